@@ -1,0 +1,34 @@
+# One static library per area of the application, so that an area and its tests
+# build on their own; the shared library `app` takes all of them whole.
+#
+#   quillory_module(NAME DIRS dir... [DEPS module...] [LIBS target...])
+#
+# DIRS are folders below app/, searched recursively for *.cpp.
+set_property(GLOBAL PROPERTY QUILLORY_MODULES "")
+
+function(quillory_module name)
+  cmake_parse_arguments(M "" "" "DIRS;DEPS;LIBS" ${ARGN})
+  set(sources "")
+  foreach(dir IN LISTS M_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
+    list(APPEND sources ${found})
+  endforeach()
+  # Windows-only units never build here.
+  list(FILTER sources EXCLUDE REGEX "_win\\.(cpp|h)$|/win32/")
+  set(target q_${name})
+  if(NOT sources)
+    set(stub ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
+    file(WRITE ${stub} "// no sources yet\n")
+    set(sources ${stub})
+  endif()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/app)
+  set(deps "")
+  foreach(d IN LISTS M_DEPS)
+    list(APPEND deps q_${d})
+  endforeach()
+  target_link_libraries(${target} PUBLIC ${deps} ${M_LIBS} PRIVATE quillory_warnings)
+  set_property(GLOBAL APPEND PROPERTY QUILLORY_MODULES ${target})
+endfunction()

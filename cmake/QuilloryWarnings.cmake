@@ -1,0 +1,11 @@
+# Warnings for our own code only: the interface target carries them to every target of ours.
+add_library(quillory_warnings INTERFACE)
+target_compile_options(quillory_warnings INTERFACE -Wall -Wextra)
+target_compile_definitions(quillory_warnings INTERFACE
+  QUILLORY_VERSION="${PROJECT_VERSION}"
+  QUILLORY_BUILD_NUMBER="${QUILLORY_BUILD_NUMBER}"
+  QUILLORY_SERVICE_URL="${QUILLORY_SERVICE_URL}")
+if(QUILLORY_ASAN)
+  target_compile_options(quillory_warnings INTERFACE -fsanitize=address -fno-omit-frame-pointer)
+  target_link_options(quillory_warnings INTERFACE -fsanitize=address)
+endif()

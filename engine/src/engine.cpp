@@ -1,0 +1,1 @@
+// The engine layer: filled in by the foundation work.
