@@ -1,0 +1,188 @@
+#include "features/document/model/quill_document.h"
+
+#include "features/document/model/format_read.h"
+
+#include <QHash>
+
+#include <mutex>
+
+namespace quillory {
+
+namespace detail {
+
+// First position of every block id, in page order. Built on demand for a
+// document and handed on to results whose block positions did not move.
+struct BlockIndex {
+    QHash<QString, QuillDocument::BlockPosition> first;
+};
+
+} // namespace detail
+
+struct QuillDocument::IndexSlot {
+    std::mutex mutex;
+    std::shared_ptr<const detail::BlockIndex> index;
+};
+
+namespace {
+
+// Below this many blocks a plain search is cheaper than building an index.
+constexpr std::size_t kIndexThreshold = 64;
+
+} // namespace
+
+QuillDocument::QuillDocument(QString id, QString projectId, DocMetadata metadata, DocTheme theme, PageList pages)
+    : id_(std::move(id))
+    , projectId_(std::move(projectId))
+    , metadata_(std::move(metadata))
+    , theme_(std::move(theme))
+    , pages_(std::move(pages))
+    , index_(std::make_unique<IndexSlot>())
+{
+}
+
+QuillDocument::~QuillDocument() = default;
+
+QString QuillDocument::fileName() const
+{
+    QString name;
+    name.reserve(metadata_.title().size());
+    for (const QChar c : metadata_.title()) {
+        switch (c.unicode()) {
+        case u'\\':
+        case u'/':
+        case u':':
+        case u'*':
+        case u'?':
+        case u'"':
+        case u'<':
+        case u'>':
+        case u'|':
+            break;
+        default:
+            name.push_back(c);
+        }
+    }
+    name = name.trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("document");
+    return name + QStringLiteral(".pdf");
+}
+
+DocumentPtr QuillDocument::fromJson(const Json& json)
+{
+    const Json& o = json.is_object() ? json : format::emptyObject();
+    std::optional<QString> givenId = format::optString(o, "id");
+    QString id = givenId ? std::move(*givenId) : newId();
+    QString projectId = format::stringOr(o, "projectId");
+    const Json* metadata = format::optObject(o, "metadata");
+    const Json* theme = format::optObject(o, "theme");
+    DocMetadata meta = DocMetadata::fromJson(metadata ? *metadata : format::emptyObject());
+    DocTheme docTheme = DocTheme::fromJson(theme ? *theme : format::emptyObject());
+    std::vector<PagePtr> pages;
+    if (const Json* list = format::optArray(o, "pages")) {
+        pages.reserve(list->size());
+        for (const Json& entry : *list)
+            if (entry.is_object())
+                pages.push_back(DocPage::fromJson(entry));
+    }
+    return std::make_shared<QuillDocument>(std::move(id), std::move(projectId), std::move(meta), std::move(docTheme),
+                                           PageList(std::move(pages)));
+}
+
+DocumentPtr QuillDocument::fromJsonText(std::string_view text)
+{
+    Json parsed;
+    try {
+        parsed = json::parse(text);
+    } catch (const JsonError& e) {
+        throw DocumentFormatException(e.what());
+    }
+    if (!parsed.is_object())
+        throw DocumentFormatException(std::string("a document must be a JSON object, not ") + json::typeName(parsed));
+    return fromJson(parsed);
+}
+
+DocumentPtr QuillDocument::fromJsonText(const QByteArray& text)
+{
+    return fromJsonText(std::string_view(text.constData(), std::size_t(text.size())));
+}
+
+Json QuillDocument::toJson() const
+{
+    Json out = Json::object();
+    out["id"] = json::toStd(id_);
+    out["projectId"] = json::toStd(projectId_);
+    out["metadata"] = metadata_.toJson();
+    out["theme"] = theme_.toJson();
+    Json pages = Json::array();
+    for (const PagePtr& page : pages_)
+        pages.push_back(page->toJson());
+    out["pages"] = std::move(pages);
+    return out;
+}
+
+DocumentPtr QuillDocument::copyWith(std::optional<QString> projectId, std::optional<DocMetadata> metadata,
+                                    std::optional<DocTheme> theme, std::optional<PageList> pages) const
+{
+    return std::make_shared<QuillDocument>(id_, projectId ? std::move(*projectId) : projectId_,
+                                           metadata ? std::move(*metadata) : metadata_,
+                                           theme ? std::move(*theme) : theme_, pages ? std::move(*pages) : pages_);
+}
+
+std::shared_ptr<const detail::BlockIndex> QuillDocument::blockIndex() const
+{
+    std::lock_guard lock(index_->mutex);
+    if (!index_->index) {
+        auto index = std::make_shared<detail::BlockIndex>();
+        for (std::size_t p = 0; p < pages_.size(); ++p) {
+            const BlockList& blocks = pages_[p]->blocks();
+            for (std::size_t b = 0; b < blocks.size(); ++b)
+                if (!index->first.contains(blocks[b]->id()))
+                    index->first.insert(blocks[b]->id(), BlockPosition{p, b});
+        }
+        index_->index = std::move(index);
+    }
+    return index_->index;
+}
+
+void QuillDocument::adoptBlockIndex(std::shared_ptr<const detail::BlockIndex> index) const
+{
+    std::lock_guard lock(index_->mutex);
+    index_->index = std::move(index);
+}
+
+std::optional<QuillDocument::BlockPosition> QuillDocument::findBlock(const QString& blockId) const
+{
+    bool indexed;
+    {
+        std::lock_guard lock(index_->mutex);
+        indexed = index_->index != nullptr;
+    }
+    if (!indexed) {
+        std::size_t total = 0;
+        for (const PagePtr& page : pages_)
+            total += page->blocks().size();
+        indexed = total > kIndexThreshold;
+    }
+    if (indexed) {
+        const auto index = blockIndex();
+        const auto it = index->first.constFind(blockId);
+        if (it == index->first.cend())
+            return std::nullopt;
+        return *it;
+    }
+    for (std::size_t p = 0; p < pages_.size(); ++p) {
+        const BlockList& blocks = pages_[p]->blocks();
+        for (std::size_t b = 0; b < blocks.size(); ++b)
+            if (blocks[b]->id() == blockId)
+                return BlockPosition{p, b};
+    }
+    return std::nullopt;
+}
+
+QString versionKey(const QuillDocument& document)
+{
+    return document.id() + u'@' + QString::number(document.metadata().updatedAt().microsSinceEpoch());
+}
+
+} // namespace quillory

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/json/json.h"
+#include "features/document/model/doc_block.h"
+#include "features/document/model/doc_metadata.h"
+#include "features/document/model/doc_page.h"
+#include "features/document/model/doc_theme.h"
+#include "features/document/model/document_format_exception.h"
+#include "features/document/model/immutable_list.h"
+#include "features/document/model/new_id.h"
+#include "features/document/model/parse_color.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace quillory {
+
+class QuillDocument;
+using DocumentPtr = std::shared_ptr<const QuillDocument>;
+using PageList = ImmutableList<DocPage>;
+
+namespace detail {
+struct BlockIndex;
+}
+
+// An immutable document: metadata, theme and an ordered list of pages. It is
+// shared by pointer; a change builds a new object that shares every part it
+// does not touch. Two documents are equal only when they are one object.
+class QuillDocument {
+public:
+    QuillDocument(QString id, QString projectId, DocMetadata metadata, DocTheme theme, PageList pages);
+    ~QuillDocument();
+    QuillDocument(const QuillDocument&) = delete;
+    QuillDocument& operator=(const QuillDocument&) = delete;
+
+    const QString& id() const { return id_; }
+    const QString& projectId() const { return projectId_; }
+    const DocMetadata& metadata() const { return metadata_; }
+    const DocTheme& theme() const { return theme_; }
+    const PageList& pages() const { return pages_; }
+
+    // The metadata title made safe as a file name, with ".pdf".
+    QString fileName() const;
+
+    // Reads the JSON form; missing keys fall back, a present value of the
+    // wrong type fails the whole read with DocumentFormatException.
+    static DocumentPtr fromJson(const Json& json);
+    // Parses the text (strict UTF-8 JSON) and reads it; any failure is a
+    // DocumentFormatException.
+    static DocumentPtr fromJsonText(std::string_view text);
+    static DocumentPtr fromJsonText(const QByteArray& text);
+
+    Json toJson() const;
+
+    // Absent arguments keep the field; the id is always kept.
+    DocumentPtr copyWith(std::optional<QString> projectId = std::nullopt,
+                         std::optional<DocMetadata> metadata = std::nullopt,
+                         std::optional<DocTheme> theme = std::nullopt,
+                         std::optional<PageList> pages = std::nullopt) const;
+
+    // Where the first block with this id stands (page index, block index),
+    // in page order; none when no block has it.
+    struct BlockPosition {
+        std::size_t page;
+        std::size_t block;
+    };
+    std::optional<BlockPosition> findBlock(const QString& blockId) const;
+
+private:
+    friend class DocumentService;
+    std::shared_ptr<const detail::BlockIndex> blockIndex() const;
+    void adoptBlockIndex(std::shared_ptr<const detail::BlockIndex> index) const;
+
+    QString id_;
+    QString projectId_;
+    DocMetadata metadata_;
+    DocTheme theme_;
+    PageList pages_;
+    struct IndexSlot;
+    std::unique_ptr<IndexSlot> index_;
+};
+
+// The key under which a version of a document is stored: the document id,
+// "@" and its updatedAt in microseconds since 1970-01-01 UTC.
+QString versionKey(const QuillDocument& document);
+
+} // namespace quillory
