@@ -1,0 +1,61 @@
+#pragma once
+
+#include "features/document/render/pdf_layout/element.h"
+#include "features/document/render/pdf_layout/text_style.h"
+
+#include <QByteArray>
+#include <QMarginsF>
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace quillory::pdf {
+
+enum class Orientation { portrait, landscape };
+
+// A page's paper size in points, its orientation and the margins inside it.
+struct PageFormat {
+    QSizeF size;
+    Orientation orientation = Orientation::portrait;
+    QMarginsF margins;
+
+    // 210 × 297 mm.
+    static PageFormat a4(QMarginsF margins = {});
+    // The size as laid out: width and height swapped in landscape.
+    QSizeF orientedSize() const;
+};
+
+struct DocumentInfo {
+    QString title;
+    QString author;
+};
+
+// A PDF document of laid-out pages. Pages are built, laid out and painted in
+// order when the document is saved; the build callback of a page returns its
+// content, which is laid out at exactly the page's size inside its margins.
+// An exception thrown while a page is built or laid out ends the save: no
+// bytes come out. Usable from any thread.
+class LayoutDocument {
+public:
+    LayoutDocument(DocumentInfo info, TextTheme theme);
+
+    void addPage(PageFormat format, std::function<ElementPtr()> build);
+    std::size_t pageCount() const { return pages_.size(); }
+
+    // The PDF file's bytes, fonts embedded. Throws std::logic_error for a
+    // document without pages, which the writer cannot express.
+    QByteArray save() const;
+
+private:
+    struct Page {
+        PageFormat format;
+        std::function<ElementPtr()> build;
+    };
+    DocumentInfo info_;
+    TextTheme theme_;
+    std::vector<Page> pages_;
+};
+
+} // namespace quillory::pdf

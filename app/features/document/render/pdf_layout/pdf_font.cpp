@@ -1,0 +1,254 @@
+#include "features/document/render/pdf_layout/pdf_font.h"
+
+#include <QFontDatabase>
+#include <QRawFont>
+#include <QtEndian>
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// The resolution that fonts made without a device are laid out at.
+Q_GUI_EXPORT int qt_defaultDpiY();
+
+namespace quillory::pdf {
+
+struct PdfFont::Face {
+    QByteArray bytes;
+    QString family;
+    QString postScriptName;
+    int weight = 400;
+};
+
+namespace {
+
+quint16 read16(const QByteArray& data, qsizetype at)
+{
+    return qFromBigEndian<quint16>(data.constData() + at);
+}
+
+quint32 read32(const QByteArray& data, qsizetype at)
+{
+    return qFromBigEndian<quint32>(data.constData() + at);
+}
+
+void put16(QByteArray& out, quint16 value)
+{
+    char b[2];
+    qToBigEndian(value, b);
+    out.append(b, 2);
+}
+
+quint32 tableChecksum(const QByteArray& table)
+{
+    QByteArray padded = table;
+    while (padded.size() % 4 != 0)
+        padded.append('\0');
+    quint32 sum = 0;
+    for (qsizetype i = 0; i < padded.size(); i += 4)
+        sum += read32(padded, i);
+    return sum;
+}
+
+struct TableRecord {
+    qsizetype recordAt = 0; // where the record stands in the table directory
+    quint32 offset = 0;
+    quint32 length = 0;
+};
+
+std::optional<TableRecord> findTable(const QByteArray& font, const char tag[4])
+{
+    if (font.size() < 12)
+        return std::nullopt;
+    const quint16 count = read16(font, 4);
+    for (quint16 i = 0; i < count; ++i) {
+        const qsizetype at = 12 + qsizetype(i) * 16;
+        if (at + 16 > font.size())
+            return std::nullopt;
+        if (std::equal(tag, tag + 4, font.constData() + at)) {
+            TableRecord record{at, read32(font, at + 8), read32(font, at + 12)};
+            if (qsizetype(record.offset) + qsizetype(record.length) > font.size())
+                return std::nullopt;
+            return record;
+        }
+    }
+    return std::nullopt;
+}
+
+QString postScriptNameOf(const QByteArray& font, const TableRecord& name)
+{
+    const QByteArray table = font.mid(name.offset, name.length);
+    if (table.size() < 6)
+        return {};
+    const quint16 count = read16(table, 2);
+    const quint16 storage = read16(table, 4);
+    for (quint16 i = 0; i < count; ++i) {
+        const qsizetype at = 6 + qsizetype(i) * 12;
+        if (at + 12 > table.size())
+            break;
+        const quint16 platform = read16(table, at);
+        const quint16 nameId = read16(table, at + 6);
+        const quint16 length = read16(table, at + 8);
+        const quint16 offset = read16(table, at + 10);
+        if (nameId != 6 || qsizetype(storage) + offset + length > table.size())
+            continue;
+        const QByteArray raw = table.mid(storage + offset, length);
+        if (platform == 1)
+            return QString::fromLatin1(raw);
+        QString text;
+        for (qsizetype k = 0; k + 1 < raw.size(); k += 2)
+            text.append(QChar(read16(raw, k)));
+        return text;
+    }
+    return {};
+}
+
+// A copy of the font whose family names (ids 1, 16 and 21) read `family`.
+// The new name table is appended and the directory entry points at it; the
+// old table stays in place, unreferenced.
+QByteArray withFamilyName(const QByteArray& font, const TableRecord& name, const QString& family)
+{
+    const QByteArray table = font.mid(name.offset, name.length);
+    if (table.size() < 6)
+        throw FontLoadError("the font's name table is damaged");
+    const quint16 count = read16(table, 2);
+    const quint16 storage = read16(table, 4);
+
+    struct Record {
+        quint16 platform, encoding, language, nameId;
+        QByteArray text;
+    };
+    std::vector<Record> records;
+    for (quint16 i = 0; i < count; ++i) {
+        const qsizetype at = 6 + qsizetype(i) * 12;
+        if (at + 12 > table.size())
+            throw FontLoadError("the font's name table is damaged");
+        Record r{read16(table, at), read16(table, at + 2), read16(table, at + 4), read16(table, at + 6), {}};
+        const quint16 length = read16(table, at + 8);
+        const quint16 offset = read16(table, at + 10);
+        if (qsizetype(storage) + offset + length > table.size())
+            throw FontLoadError("the font's name table is damaged");
+        if (r.language >= 0x8000)
+            continue; // language-tag records of format 1; format 0 is written
+        r.text = table.mid(storage + offset, length);
+        if (r.nameId == 1 || r.nameId == 16 || r.nameId == 21) {
+            if (r.platform == 1) {
+                r.text = family.toLatin1();
+            } else if (r.platform == 0 || r.platform == 3) {
+                r.text.clear();
+                for (QChar c : family)
+                    put16(r.text, c.unicode());
+            }
+        }
+        records.push_back(std::move(r));
+    }
+
+    QByteArray out;
+    put16(out, 0);
+    put16(out, quint16(records.size()));
+    put16(out, quint16(6 + records.size() * 12));
+    QByteArray strings;
+    for (const Record& r : records) {
+        put16(out, r.platform);
+        put16(out, r.encoding);
+        put16(out, r.language);
+        put16(out, r.nameId);
+        put16(out, quint16(r.text.size()));
+        put16(out, quint16(strings.size()));
+        strings.append(r.text);
+    }
+    out.append(strings);
+
+    QByteArray patched = font;
+    while (patched.size() % 4 != 0)
+        patched.append('\0');
+    const quint32 newOffset = quint32(patched.size());
+    patched.append(out);
+    qToBigEndian(tableChecksum(out), patched.data() + name.recordAt + 4);
+    qToBigEndian(newOffset, patched.data() + name.recordAt + 8);
+    qToBigEndian(quint32(out.size()), patched.data() + name.recordAt + 12);
+    return patched;
+}
+
+std::mutex& registryMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<std::shared_ptr<const PdfFont::Face>>& registry()
+{
+    static std::vector<std::shared_ptr<const PdfFont::Face>> faces;
+    return faces;
+}
+
+} // namespace
+
+PdfFont PdfFont::fromTrueType(const QByteArray& bytes)
+{
+    std::lock_guard lock(registryMutex());
+    for (const auto& face : registry()) {
+        if (face->bytes.constData() == bytes.constData() || face->bytes == bytes)
+            return PdfFont(face);
+    }
+
+    if (bytes.size() < 12 || read32(bytes, 0) == 0x74746366 /* ttcf */)
+        throw FontLoadError("the data is not a TrueType font");
+    const auto name = findTable(bytes, "name");
+    if (!name)
+        throw FontLoadError("the font has no name table");
+    if (!QRawFont(bytes, 12).isValid())
+        throw FontLoadError("the data is not a TrueType font");
+
+    auto face = std::make_shared<Face>();
+    face->bytes = bytes;
+    face->postScriptName = postScriptNameOf(bytes, *name);
+    if (const auto os2 = findTable(bytes, "OS/2"); os2 && os2->length >= 6)
+        face->weight = std::clamp<int>(read16(bytes, os2->offset + 4), 1, 1000);
+    face->family = QStringLiteral("Quillory PDF face %1").arg(registry().size() + 1);
+
+    const int id = QFontDatabase::addApplicationFontFromData(withFamilyName(bytes, *name, face->family));
+    if (id < 0)
+        throw FontLoadError("the font could not be registered");
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (!families.isEmpty())
+        face->family = families.first();
+    registry().push_back(face);
+    return PdfFont(std::move(face));
+}
+
+QString PdfFont::postScriptName() const
+{
+    return face_ ? face_->postScriptName : QString();
+}
+
+int PdfFont::weight() const
+{
+    return face_ ? face_->weight : 400;
+}
+
+QFont PdfFont::font(qreal size) const
+{
+    // Text is laid out without a device, at the platform's default
+    // resolution, with a point size chosen so that one pixel of the layout is
+    // one point. Laid out against a 72-dpi device instead, Qt would drop
+    // absolute letter spacing (it scales it by an integer ratio of
+    // resolutions, which is 0 below the default).
+    const qreal pointSize = size * 72.0 / qreal(std::max(1, qt_defaultDpiY()));
+    QFont f;
+    if (face_) {
+        f.setFamilies({face_->family});
+        f.setWeight(QFont::Weight(face_->weight));
+    }
+    f.setStyle(QFont::StyleNormal);
+    f.setPointSizeF(pointSize);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    // Glyphs the face lacks are not taken from another font: every page uses
+    // only the document's own faces.
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferOutline));
+    f.setKerning(true);
+    return f;
+}
+
+} // namespace quillory::pdf

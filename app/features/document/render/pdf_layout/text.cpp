@@ -1,0 +1,127 @@
+#include "features/document/render/pdf_layout/text.h"
+
+#include <QPainter>
+#include <QTextCharFormat>
+#include <QTextOption>
+
+#include <algorithm>
+
+namespace quillory::pdf {
+
+namespace {
+
+// Wider than any page; used as the line width when the width is unbounded,
+// so that only explicit line breaks start new lines.
+constexpr qreal kUnwrappedLineWidth = 1e6;
+
+QString layoutText(QString text)
+{
+    // QTextLayout breaks lines only at the Unicode line separator.
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return text;
+}
+
+QFont spanFont(const TextStyle& style, const LayoutContext& context)
+{
+    const PdfFont& face = !style.font.isNull() ? style.font
+                          : context.theme     ? context.theme->normal
+                                              : style.font;
+    QFont font = face.font(style.size);
+    if (style.letterSpacing != 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
+    return font;
+}
+
+bool sameStyle(const TextStyle& a, const TextStyle& b)
+{
+    return a.font.postScriptName() == b.font.postScriptName() && a.font.isNull() == b.font.isNull() &&
+           a.size == b.size && a.color == b.color && a.letterSpacing == b.letterSpacing;
+}
+
+} // namespace
+
+Text::Text(QString text, TextStyle style, TextAlign align)
+    : Text(std::vector<TextSpan>{TextSpan{std::move(text), std::move(style)}}, align)
+{
+}
+
+Text::Text(std::vector<TextSpan> spans, TextAlign align) : spans_(std::move(spans)), align_(align)
+{
+    if (spans_.empty())
+        spans_.push_back(TextSpan{});
+    for (const TextSpan& span : spans_)
+        text_ += span.text;
+}
+
+Text::~Text() = default;
+
+void Text::build(const LayoutContext& context)
+{
+    const TextStyle& first = spans_.front().style;
+    layout_ = std::make_unique<QTextLayout>(layoutText(text_), spanFont(first, context));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setUseDesignMetrics(true);
+    option.setAlignment(Qt::AlignLeft);
+    layout_->setTextOption(option);
+
+    const bool uniform = std::all_of(spans_.begin(), spans_.end(),
+                                     [&](const TextSpan& s) { return sameStyle(s.style, first); });
+    QList<QTextLayout::FormatRange> formats;
+    int start = 0;
+    for (const TextSpan& span : spans_) {
+        QTextLayout::FormatRange range;
+        range.start = start;
+        range.length = int(span.text.size());
+        if (!uniform)
+            range.format.setFont(spanFont(span.style, context));
+        range.format.setForeground(span.style.color);
+        formats.append(range);
+        start += range.length;
+    }
+    layout_->setFormats(formats);
+    layout_->setCacheEnabled(true);
+}
+
+QSizeF Text::performLayout(const Constraints& constraints, const LayoutContext& context)
+{
+    const qreal lineWidth = constraints.hasBoundedWidth() ? constraints.maxWidth : kUnwrappedLineWidth;
+    if (!layout_ || lineWidth != laidOutWidth_) {
+        if (!layout_)
+            build(context);
+        const qreal lineSpacing = spans_.front().style.lineSpacing;
+        qreal y = 0;
+        qreal widest = 0;
+        bool firstLine = true;
+        layout_->beginLayout();
+        for (QTextLine line = layout_->createLine(); line.isValid(); line = layout_->createLine()) {
+            line.setLineWidth(lineWidth);
+            if (!firstLine)
+                y += lineSpacing;
+            firstLine = false;
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+            widest = std::max(widest, line.naturalTextWidth());
+        }
+        layout_->endLayout();
+        natural_ = QSizeF(widest, y);
+        laidOutWidth_ = lineWidth;
+    }
+    const QSizeF size = constraints.atLeastMinimum(natural_);
+    for (int i = 0; i < layout_->lineCount(); ++i) {
+        QTextLine line = layout_->lineAt(i);
+        const qreal x = align_ == TextAlign::right ? size.width() - line.naturalTextWidth() : 0;
+        line.setPosition(QPointF(x, line.position().y()));
+    }
+    return size;
+}
+
+void Text::paint(QPainter& painter, QPointF origin) const
+{
+    if (layout_)
+        layout_->draw(&painter, origin);
+}
+
+} // namespace quillory::pdf

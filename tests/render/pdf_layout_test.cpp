@@ -1,0 +1,526 @@
+#include "layout_fixture.h"
+#include "pdf_probe.h"
+
+#include "features/document/render/pdf_layout/box.h"
+#include "features/document/render/pdf_layout/custom_layout.h"
+#include "features/document/render/pdf_layout/flex.h"
+#include "features/document/render/pdf_layout/image_box.h"
+#include "features/document/render/pdf_layout/layout_document.h"
+#include "features/document/render/pdf_layout/stack.h"
+#include "features/document/render/pdf_layout/table.h"
+#include "features/document/render/pdf_layout/text.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QtConcurrent>
+
+#include <gtest/gtest.h>
+
+using namespace quillory::pdf;
+using layoutfixture::Measure;
+
+namespace {
+
+std::unique_ptr<Box> filled(QColor color, std::optional<qreal> width = {}, std::optional<qreal> height = {})
+{
+    auto box = std::make_unique<Box>();
+    box->setFill(color);
+    if (width)
+        box->setWidth(*width);
+    if (height)
+        box->setHeight(*height);
+    return box;
+}
+
+// Lays the tree out within the limits and paints it on a white image of the
+// given size (one pixel per point).
+QImage paintTree(Element& root, const Constraints& limits, QSize imageSize)
+{
+    Measure measure;
+    root.layout(limits, measure.context);
+    QImage image(imageSize, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    root.paint(painter, QPointF(0, 0));
+    painter.end();
+    return image;
+}
+
+QColor px(const QImage& image, int x, int y)
+{
+    return image.pixelColor(x, y);
+}
+
+TextStyle style(qreal size, qreal letterSpacing = 0, qreal lineSpacing = 0)
+{
+    TextStyle s;
+    s.size = size;
+    s.letterSpacing = letterSpacing;
+    s.lineSpacing = lineSpacing;
+    return s;
+}
+
+QSizeF measureText(const QString& text, const TextStyle& s, qreal maxWidth = kUnbounded)
+{
+    Measure measure;
+    Text t(text, s);
+    return t.layout(Constraints{0, maxWidth, 0, kUnbounded}, measure.context);
+}
+
+QByteArray saveOnePage(std::function<ElementPtr()> build, DocumentInfo info = {})
+{
+    LayoutDocument document(std::move(info), layoutfixture::interTheme());
+    document.addPage(PageFormat::a4(), std::move(build));
+    return document.save();
+}
+
+QByteArray pngOf(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+TEST(FlexLayout, FlexibleChildrenShareWhatFixedChildrenLeaveInProportion)
+{
+    // 300 high: 50 fixed + 10 gap leave 240, shared 1:2.
+    auto column = makeColumn(CrossAlign::stretch, MainSize::max);
+    column->add(filled(Qt::red, {}, 50));
+    column->addFlexible(filled(Qt::green), 1);
+    column->addGap(10);
+    column->addFlexible(filled(Qt::blue), 2);
+    const QImage image = paintTree(*column, Constraints::tight(QSizeF(200, 300)), QSize(200, 300));
+    EXPECT_EQ(column->size(), QSizeF(200, 300));
+    const struct {
+        int y;
+        QColor color;
+    } probes[] = {{1, Qt::red}, {48, Qt::red}, {52, Qt::green}, {128, Qt::green},
+                  {135, Qt::white}, {142, Qt::blue}, {298, Qt::blue}};
+    for (const auto& probe : probes)
+        EXPECT_EQ(px(image, 199, probe.y), probe.color) << "at y " << probe.y;
+}
+
+TEST(FlexLayout, SizesAlongBothAxes)
+{
+    struct Case {
+        const char* name;
+        Axis axis;
+        CrossAlign cross;
+        MainSize main;
+        Constraints limits;
+        QSizeF expected;
+    };
+    // Children: 40×10 and 20×30.
+    const Case cases[] = {
+        {"column min, start", Axis::vertical, CrossAlign::start, MainSize::min, Constraints::loose({100, 100}),
+         {40, 40}},
+        {"column max, stretch", Axis::vertical, CrossAlign::stretch, MainSize::max, Constraints::loose({100, 100}),
+         {100, 100}},
+        {"row min, centre", Axis::horizontal, CrossAlign::center, MainSize::min, Constraints::loose({100, 100}),
+         {60, 30}},
+        {"column max under unbounded height", Axis::vertical, CrossAlign::start, MainSize::max,
+         Constraints{0, 100, 0, kUnbounded}, {40, 40}},
+        {"column overflowing its height keeps its content height", Axis::vertical, CrossAlign::start, MainSize::max,
+         Constraints::loose({100, 25}), {40, 40}},
+    };
+    for (const Case& c : cases) {
+        Flex flex(c.axis, c.cross, c.main);
+        flex.add(filled(Qt::red, 40, 10));
+        flex.add(filled(Qt::blue, 20, 30));
+        Measure measure;
+        EXPECT_EQ(flex.layout(c.limits, measure.context), c.expected) << c.name;
+    }
+}
+
+TEST(FlexLayout, RowCentresChildrenAcross)
+{
+    auto row = makeRow(CrossAlign::center, MainSize::min);
+    row->add(filled(Qt::red, 10, 10));
+    row->add(filled(Qt::blue, 20, 30));
+    const QImage image = paintTree(*row, Constraints::loose({100, 100}), QSize(100, 100));
+    EXPECT_EQ(px(image, 5, 9), Qt::white);
+    EXPECT_EQ(px(image, 5, 11), Qt::red);
+    EXPECT_EQ(px(image, 5, 19), Qt::red);
+    EXPECT_EQ(px(image, 5, 21), Qt::white);
+    EXPECT_EQ(px(image, 15, 1), Qt::blue);
+}
+
+TEST(BoxLayout, MarginsBordersPaddingAndFixedSizes)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<Box>()> make;
+        Constraints limits;
+        QSizeF expected;
+    };
+    const Case cases[] = {
+        {"fixed size in loose limits",
+         [] { return filled(Qt::red, 30, 20); }, Constraints::loose({100, 100}), {30, 20}},
+        {"fixed size gives way to tight limits",
+         [] { return filled(Qt::red, 30, 20); }, Constraints::tight({50, 60}), {50, 60}},
+        {"margin, border and padding around a child",
+         [] {
+             auto b = std::make_unique<Box>(filled(Qt::blue, 10, 10));
+             b->setMargin({1, 2, 3, 4}).setPadding({5, 5, 5, 5}).setBorders({Qt::black, 2}, {}, {}, {Qt::black, 1});
+             return b;
+         },
+         Constraints::loose({100, 100}), {1 + 2 + 5 + 10 + 5 + 3, 2 + 5 + 10 + 5 + 1 + 4}},
+        {"empty box without size takes the minimum", [] { return std::make_unique<Box>(); },
+         Constraints{20, 100, 0, 100}, {20, 0}},
+    };
+    for (const Case& c : cases) {
+        auto box = c.make();
+        Measure measure;
+        EXPECT_EQ(box->layout(c.limits, measure.context), c.expected) << c.name;
+    }
+}
+
+TEST(BoxLayout, LeftBorderCircleAndRoundedCornersArePainted)
+{
+    auto column = makeColumn(CrossAlign::start, MainSize::min);
+    auto quote = std::make_unique<Box>(filled(Qt::green, 40, 20));
+    quote->setBorders({Qt::red, 3}, {}, {}, {}).setPadding({5, 0, 0, 0});
+    column->add(std::move(quote));
+    auto dot = filled(Qt::blue, 20, 20);
+    dot->setShape(BoxShape::circle);
+    column->add(std::move(dot));
+    auto rounded = filled(Qt::black, 40, 40);
+    rounded->setRadius(10);
+    column->add(std::move(rounded));
+    const QImage image = paintTree(*column, Constraints::loose({100, 100}), QSize(100, 100));
+    EXPECT_EQ(px(image, 1, 10), Qt::red);     // the border
+    EXPECT_EQ(px(image, 4, 10), Qt::white);   // the padding
+    EXPECT_EQ(px(image, 9, 10), Qt::green);   // the child
+    EXPECT_EQ(px(image, 10, 30), Qt::blue);   // centre of the circle
+    EXPECT_EQ(px(image, 1, 21), Qt::white);   // outside the circle's corner
+    EXPECT_EQ(px(image, 0, 40), Qt::white);   // rounded corner cut off
+    EXPECT_EQ(px(image, 20, 60), Qt::black);
+}
+
+TEST(AlignLayout, PlacesChildAtBottomLeftOrCentre)
+{
+    for (Alignment alignment : {Alignment::bottomLeft, Alignment::center}) {
+        Align align(alignment, filled(Qt::red, 10, 10));
+        const QImage image = paintTree(align, Constraints::tight({100, 50}), QSize(100, 50));
+        EXPECT_EQ(align.size(), QSizeF(100, 50));
+        if (alignment == Alignment::bottomLeft) {
+            EXPECT_EQ(px(image, 1, 48), Qt::red);
+            EXPECT_EQ(px(image, 1, 38), Qt::white);
+        } else {
+            EXPECT_EQ(px(image, 50, 25), Qt::red);
+            EXPECT_EQ(px(image, 1, 48), Qt::white);
+        }
+    }
+}
+
+TEST(StackLayout, PositionedChildSpansTheHeightAndEverythingIsClipped)
+{
+    auto outer = makeColumn(CrossAlign::start, MainSize::min);
+    auto stack = std::make_unique<Stack>();
+    stack->addPositioned(Position{0.0, 0.0, 0.0}, filled(Qt::red, 6));
+    auto padded = std::make_unique<Padding>(QMarginsF(10, 0, 0, 0), filled(Qt::blue, 50, 40));
+    stack->add(std::move(padded));
+    // Larger than the stack: cut off at the stack's edge.
+    stack->addPositioned(Position{30.0, 30.0, std::nullopt}, filled(Qt::green, 60, 60));
+    Stack* stackPtr = stack.get();
+    outer->add(std::move(stack));
+    const QImage image = paintTree(*outer, Constraints::loose({100, 100}), QSize(100, 100));
+    EXPECT_EQ(stackPtr->size(), QSizeF(60, 40));
+    EXPECT_EQ(px(image, 2, 1), Qt::red);
+    EXPECT_EQ(px(image, 2, 38), Qt::red);
+    EXPECT_EQ(px(image, 2, 42), Qt::white);
+    EXPECT_EQ(px(image, 20, 20), Qt::blue);
+    EXPECT_EQ(px(image, 45, 35), Qt::green);
+    EXPECT_EQ(px(image, 45, 45), Qt::white); // below the stack
+    EXPECT_EQ(px(image, 70, 35), Qt::white); // right of the stack
+}
+
+TEST(TableLayout, ColumnWidths)
+{
+    struct Case {
+        const char* name;
+        qreal available;
+        std::vector<std::vector<qreal>> cellWidths;
+        std::vector<qreal> expected;
+    };
+    const Case cases[] = {
+        {"flexible first column takes what the intrinsic ones leave", 300, {{10, 40, 30}, {10, 60, 20}},
+         {210, 60, 30}},
+        {"short rows count only their cells", 300, {{10, 40}, {10, 60, 20}}, {220, 60, 20}},
+        {"intrinsic columns wider than the table shrink in proportion", 300, {{100, 250, 150}}, {60, 150, 90}},
+    };
+    for (const Case& c : cases) {
+        Table table;
+        table.setColumnWidths({{0, ColumnWidth::flex(1.6)}});
+        for (const auto& widths : c.cellWidths) {
+            TableRow row;
+            for (qreal w : widths)
+                row.cells.push_back(filled(Qt::red, w, 10));
+            table.addRow(std::move(row));
+        }
+        Measure measure;
+        const QSizeF size = table.layout(Constraints{0, c.available, 0, kUnbounded}, measure.context);
+        EXPECT_EQ(size.width(), c.available) << c.name;
+        ASSERT_EQ(table.columnWidths().size(), c.expected.size()) << c.name;
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_NEAR(table.columnWidths()[i], c.expected[i], 1e-9) << c.name << " column " << i;
+    }
+}
+
+TEST(TableLayout, RowFillsRulesAndTopAlignedCells)
+{
+    Table table;
+    table.setColumnWidths({{0, ColumnWidth::flex(1)}});
+    table.setBorder({{Qt::black, 2}, {Qt::black, 2}});
+    for (int r = 0; r < 3; ++r) {
+        TableRow row;
+        row.cells.push_back(filled(Qt::blue, 10, 10));
+        row.cells.push_back(filled(Qt::red, 20, r == 1 ? 30 : 20)); // the middle row is taller
+        if (r == 1)
+            row.fill = Qt::green;
+        table.addRow(std::move(row));
+    }
+    const QImage image = paintTree(table, Constraints{0, 100, 0, kUnbounded}, QSize(100, 100));
+    EXPECT_EQ(table.size(), QSizeF(100, 70));
+    EXPECT_EQ(px(image, 5, 5), Qt::blue);
+    EXPECT_EQ(px(image, 5, 15), Qt::white);   // first row: cell shorter than its row, top-aligned
+    EXPECT_EQ(px(image, 5, 20), Qt::black);   // rule between rows 1 and 2
+    EXPECT_EQ(px(image, 5, 35), Qt::green);   // fill of row 2 around its short cell
+    EXPECT_EQ(px(image, 90, 40), Qt::red);
+    EXPECT_EQ(px(image, 5, 69), Qt::black);   // bottom rule
+    EXPECT_EQ(px(image, 5, 1), Qt::blue);     // no top rule
+}
+
+TEST(TextLayout, LineSpacingIsAddedBetweenLinesOnly)
+{
+    const QString text = QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod "
+                                        "tempor incididunt ut labore et dolore magna aliqua.");
+    const qreal line = measureText(QStringLiteral("Lorem"), style(10)).height();
+    const QSizeF tight = measureText(text, style(10), 120);
+    const QSizeF spaced = measureText(text, style(10, 0, 4), 120);
+    const int lines = int(std::lround(tight.height() / line));
+    ASSERT_GT(lines, 3);
+    EXPECT_NEAR(tight.height(), lines * line, 0.01);
+    EXPECT_NEAR(spaced.height(), lines * line + (lines - 1) * 4, 0.01);
+    EXPECT_LE(tight.width(), 120);
+    EXPECT_NEAR(measureText(QString(), style(10)).height(), line, 0.01);
+    EXPECT_EQ(measureText(QString(), style(10)).width(), 0);
+    EXPECT_NEAR(measureText(QStringLiteral("a\nb"), style(10)).height(), 2 * line, 0.01);
+    EXPECT_NEAR(measureText(QStringLiteral("a\r\nb"), style(10)).height(), 2 * line, 0.01);
+}
+
+TEST(TextLayout, SizesAreInPointsAndLetterSpacingWidens)
+{
+    const QString word = QStringLiteral("Quillory");
+    const qreal w10 = measureText(word, style(10)).width();
+    const qreal w20 = measureText(word, style(20)).width();
+    EXPECT_NEAR(w20, 2 * w10, 0.2);
+    // Inter's capital H is 0.74 em wide; a 100 pt H is about 74 pt.
+    EXPECT_NEAR(measureText(QStringLiteral("H"), style(100)).width(), 74, 6);
+    const qreal spaced = measureText(word, style(10, 1.5)).width();
+    EXPECT_NEAR(spaced - w10, 1.5 * word.size(), 0.5);
+    // A word wider than the line is broken inside itself instead of overflowing.
+    EXPECT_LE(measureText(QStringLiteral("Precipitevolissimevolmente"), style(10), 40).width(), 40.01);
+}
+
+TEST(TextLayout, SpansKeepTheirOwnSizes)
+{
+    TextStyle big = style(20);
+    Measure measure;
+    Text rich(std::vector<TextSpan>{{QStringLiteral("ab"), style(10)}, {QStringLiteral("cd"), big}});
+    const qreal width = rich.layout(Constraints::unbounded(), measure.context).width();
+    const qreal parts = measureText(QStringLiteral("ab"), style(10)).width() +
+                        measureText(QStringLiteral("cd"), big).width();
+    EXPECT_NEAR(width, parts, 0.5);
+}
+
+TEST(LayoutDocumentSave, WritesA4PagesWithInfoEmbeddedFacesAndExactText)
+{
+    LayoutDocument document({QStringLiteral("Relazione — è"), QStringLiteral("Studio Rossi & C.")},
+                            layoutfixture::interTheme());
+    const QString sample = QStringLiteral("Perché — 3 × 4: città àèéìòù");
+    for (const QString face : {"Regular", "Medium", "SemiBold", "Bold"}) {
+        document.addPage(PageFormat::a4(), [face, sample] {
+            TextStyle s;
+            s.font = layoutfixture::face(face);
+            s.size = 12;
+            auto column = makeColumn(CrossAlign::stretch, MainSize::max);
+            column->add(std::make_unique<Text>(sample + QLatin1Char(' ') + face, s));
+            return std::make_unique<Padding>(QMarginsF(50, 50, 50, 50), std::move(column));
+        });
+    }
+    const QByteArray pdf = document.save();
+
+    const auto info = pdfprobe::info(pdf);
+    EXPECT_EQ(info.pages, 4);
+    EXPECT_EQ(info.fields.value("Title"), QStringLiteral("Relazione — è"));
+    EXPECT_EQ(info.fields.value("Author"), QStringLiteral("Studio Rossi & C."));
+    EXPECT_TRUE(info.fields.value("Page size").contains(QLatin1String("A4"))) << info.fields.value("Page size").toStdString();
+
+    const QStringList fonts = pdfprobe::embeddedFonts(pdf);
+    EXPECT_EQ(fonts, (QStringList{"Inter-Regular", "Inter-Medium", "Inter-SemiBold", "Inter-Bold"}));
+
+    const auto pages = pdfprobe::words(pdf);
+    ASSERT_EQ(pages.size(), 4u);
+    EXPECT_EQ(pages[1].text(), sample + QStringLiteral(" Medium"));
+    const pdfprobe::Word* first = pages[0].find(QStringLiteral("Perché"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_NEAR(first->box.left(), 50, 1);
+    EXPECT_NEAR(first->box.top(), 50, 3);
+}
+
+TEST(LayoutDocumentSave, RightAlignedTextEndsAtTheRightEdge)
+{
+    const QByteArray pdf = saveOnePage([] {
+        auto row = makeRow(CrossAlign::start, MainSize::max);
+        row->addFlexible(std::make_unique<Text>(QStringLiteral("sinistra"), style(10)));
+        row->addFlexible(std::make_unique<Text>(QStringLiteral("destra"), style(10), TextAlign::right));
+        return std::make_unique<Padding>(QMarginsF(100, 100, 100, 100), std::move(row));
+    });
+    const auto pages = pdfprobe::words(pdf);
+    ASSERT_EQ(pages.size(), 1u);
+    const auto* left = pages[0].find(QStringLiteral("sinistra"));
+    const auto* right = pages[0].find(QStringLiteral("destra"));
+    ASSERT_TRUE(left && right);
+    EXPECT_NEAR(left->box.left(), 100, 1);
+    EXPECT_NEAR(right->box.right(), PageFormat::a4().size.width() - 100, 1);
+}
+
+TEST(LayoutDocumentSave, FailuresEndTheSaveWithoutBytes)
+{
+    LayoutDocument failing({}, layoutfixture::interTheme());
+    failing.addPage(PageFormat::a4(), [] { return filled(Qt::red); });
+    failing.addPage(PageFormat::a4(), []() -> ElementPtr { throw std::runtime_error("page two"); });
+    EXPECT_THROW(
+        {
+            try {
+                failing.save();
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "page two");
+                throw;
+            }
+        },
+        std::runtime_error);
+
+    LayoutDocument empty({}, layoutfixture::interTheme());
+    EXPECT_THROW(empty.save(), std::logic_error);
+}
+
+namespace {
+
+// Refuses a child taller than its maximum height, like the renderer's
+// content areas do.
+class Refuse final : public CustomLayout {
+public:
+    using CustomLayout::CustomLayout;
+    std::optional<QSizeF> seen;
+
+protected:
+    QSizeF performLayout(const Constraints& incoming, const LayoutContext& context) override
+    {
+        const QSizeF child = layoutChild({incoming.minWidth, incoming.maxWidth, 0, kUnbounded}, context);
+        seen = child;
+        if (child.height() > incoming.maxHeight)
+            throw std::range_error("too tall");
+        placeChild(QPointF(0, 0));
+        return incoming.constrain(child);
+    }
+};
+
+} // namespace
+
+TEST(CustomLayoutElement, SeesIncomingLimitsAndTheChildsNaturalSize)
+{
+    auto column = makeColumn(CrossAlign::stretch, MainSize::max);
+    column->add(filled(Qt::red, {}, 500));
+    auto refuse = std::make_unique<Refuse>(std::move(column));
+    Refuse* probe = refuse.get();
+    Measure measure;
+    EXPECT_THROW(refuse->layout(Constraints::tight({100, 400}), measure.context), std::range_error);
+    ASSERT_TRUE(probe->seen);
+    EXPECT_EQ(*probe->seen, QSizeF(100, 500));
+    EXPECT_EQ(refuse->layout(Constraints::tight({100, 600}), measure.context), QSizeF(100, 600));
+}
+
+TEST(ImageBoxElement, ScalesToCoverCentredInsideARoundedClip)
+{
+    // Left half red, right half blue, 200 × 100 pixels, in a 100 × 100 box:
+    // scaled by 1 to cover, the middle 100 pixels show.
+    QImage source(200, 100, QImage::Format_RGB32);
+    source.fill(Qt::blue);
+    QPainter p(&source);
+    p.fillRect(0, 0, 100, 100, Qt::red);
+    p.end();
+    const QByteArray png = pngOf(source);
+    for (const char* format : {"PNG", "JPEG"}) {
+        QByteArray encoded = png;
+        if (QByteArray(format) == "JPEG") {
+            QBuffer buffer(&encoded);
+            encoded.clear();
+            buffer.open(QIODevice::WriteOnly);
+            source.save(&buffer, "JPEG", 95);
+        }
+        const QByteArray pdf = saveOnePage([encoded] {
+            auto row = makeRow(CrossAlign::start, MainSize::min);
+            auto frame = std::make_unique<Box>(std::make_unique<ImageBox>(encoded, 100, 20));
+            frame->setWidth(100);
+            row->add(std::move(frame));
+            return std::make_unique<Padding>(QMarginsF(100, 100, 0, 0), std::move(row));
+        });
+        const QImage page = pdfprobe::pageImage(pdf, 0, 144);
+        auto at = [&](qreal x, qreal y) { return pdfprobe::colorAt(page, QPointF(x, y), 144); };
+        EXPECT_TRUE(pdfprobe::near(at(110, 150), Qt::red, 30)) << format;
+        EXPECT_TRUE(pdfprobe::near(at(190, 150), Qt::blue, 30)) << format;
+        EXPECT_TRUE(pdfprobe::near(at(101, 101), Qt::white, 10)) << format << " corner not clipped";
+        EXPECT_TRUE(pdfprobe::near(at(150, 205), Qt::white, 10)) << format << " overflow below the box";
+    }
+}
+
+TEST(ImageBoxElement, UndecodableBytesAreRefused)
+{
+    const QByteArray cases[] = {QByteArray(), QByteArray("not an image"),
+                                QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200")};
+    for (const QByteArray& bytes : cases)
+        EXPECT_THROW(ImageBox(bytes, 100), ImageDecodeError) << bytes.toHex().toStdString();
+}
+
+TEST(PdfFontFaces, RefusesDataThatIsNoFontAndSharesRegistrations)
+{
+    EXPECT_THROW(PdfFont::fromTrueType(QByteArray("definitely not a font file")), FontLoadError);
+    EXPECT_THROW(PdfFont::fromTrueType(QByteArray()), FontLoadError);
+    const PdfFont a = layoutfixture::face(QStringLiteral("SemiBold"));
+    const PdfFont b = layoutfixture::face(QStringLiteral("SemiBold"));
+    EXPECT_EQ(a.font(10).family(), b.font(10).family());
+    EXPECT_EQ(a.postScriptName(), QStringLiteral("Inter-SemiBold"));
+    EXPECT_EQ(a.weight(), 600);
+    EXPECT_NE(a.font(10).family(), layoutfixture::face(QStringLiteral("Regular")).font(10).family());
+}
+
+TEST(LayoutDocumentSave, ConcurrentSavesInWorkerThreadsGiveTheSameText)
+{
+    auto job = [](int n) {
+        LayoutDocument document({QStringLiteral("T%1").arg(n), {}}, layoutfixture::interTheme());
+        for (int page = 0; page < 3; ++page) {
+            document.addPage(PageFormat::a4(), [page] {
+                auto column = makeColumn(CrossAlign::stretch, MainSize::max);
+                for (int i = 0; i < 20; ++i)
+                    column->add(std::make_unique<Text>(QStringLiteral("Riga %1 della pagina %2 — però").arg(i).arg(page),
+                                                       style(9)));
+                return column;
+            });
+        }
+        return pdfprobe::plainText(document.save());
+    };
+    QList<QFuture<QString>> futures;
+    for (int n = 0; n < 4; ++n)
+        futures << QtConcurrent::run(job, n);
+    const QString expected = job(99);
+    for (auto& f : futures)
+        EXPECT_EQ(f.result(), expected);
+    EXPECT_TRUE(expected.contains(QStringLiteral("Riga 19 della pagina 2 — però")));
+}

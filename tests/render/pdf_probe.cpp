@@ -1,0 +1,169 @@
+#include "pdf_probe.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace pdfprobe {
+
+namespace {
+
+QByteArray runTool(const QString& program, QStringList arguments, const QByteArray& pdf)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        throw std::runtime_error("no temporary folder");
+    const QString path = dir.filePath(QStringLiteral("probe.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        throw std::runtime_error("cannot write the probe file");
+    file.close();
+    arguments.replaceInStrings(QStringLiteral("%in"), path);
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        throw std::runtime_error(("tool failed: " + program).toStdString());
+    if (process.exitCode() != 0)
+        throw std::runtime_error(
+            (program + " exited with " + QString::number(process.exitCode()) + ": " +
+             QString::fromUtf8(process.readAllStandardError()))
+                .toStdString());
+    return process.readAllStandardOutput();
+}
+
+} // namespace
+
+QString Page::text() const
+{
+    QStringList parts;
+    for (const Word& w : words)
+        parts << w.text;
+    return parts.join(QLatin1Char(' '));
+}
+
+const Word* Page::find(const QString& text) const
+{
+    for (const Word& w : words) {
+        if (w.text == text)
+            return &w;
+    }
+    return nullptr;
+}
+
+std::vector<const Word*> Page::findAll(const QString& text) const
+{
+    std::vector<const Word*> out;
+    for (const Word& w : words) {
+        if (w.text == text)
+            out.push_back(&w);
+    }
+    return out;
+}
+
+std::vector<Page> words(const QByteArray& pdf)
+{
+    const QByteArray xml = runTool(QStringLiteral("pdftotext"),
+                                   {QStringLiteral("-bbox"), QStringLiteral("%in"), QStringLiteral("-")}, pdf);
+    std::vector<Page> pages;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement())
+            continue;
+        const auto a = reader.attributes();
+        if (reader.name() == QLatin1String("page")) {
+            pages.push_back(Page{QSizeF(a.value("width").toDouble(), a.value("height").toDouble()), {}});
+        } else if (reader.name() == QLatin1String("word") && !pages.empty()) {
+            const qreal x0 = a.value("xMin").toDouble(), y0 = a.value("yMin").toDouble();
+            const qreal x1 = a.value("xMax").toDouble(), y1 = a.value("yMax").toDouble();
+            pages.back().words.push_back(Word{reader.readElementText(), QRectF(QPointF(x0, y0), QPointF(x1, y1))});
+        }
+    }
+    return pages;
+}
+
+QStringList embeddedFonts(const QByteArray& pdf)
+{
+    const QString out = QString::fromUtf8(runTool(QStringLiteral("pdffonts"), {QStringLiteral("%in")}, pdf));
+    QStringList names;
+    const QStringList lines = out.split(QLatin1Char('\n'));
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QStringList cols = lines[i].split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        if (cols.size() < 5)
+            continue;
+        QString name = cols.first();
+        if (name.size() > 7 && name[6] == QLatin1Char('+'))
+            name = name.mid(7);
+        // A font that is listed but not embedded is of no use to a reader.
+        if (!lines[i].contains(QLatin1String(" yes ")))
+            name += QStringLiteral(" (not embedded)");
+        names << name;
+    }
+    return names;
+}
+
+Info info(const QByteArray& pdf)
+{
+    const QString out = QString::fromUtf8(
+        runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("%in")},
+                pdf));
+    Info result;
+    for (const QString& line : out.split(QLatin1Char('\n'))) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon <= 0)
+            continue;
+        result.fields.insert(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+    }
+    result.pages = result.fields.value(QStringLiteral("Pages")).toInt();
+    return result;
+}
+
+QString plainText(const QByteArray& pdf)
+{
+    return QString::fromUtf8(runTool(QStringLiteral("pdftotext"), {QStringLiteral("%in"), QStringLiteral("-")}, pdf));
+}
+
+QImage pageImage(const QByteArray& pdf, int page, qreal dpi)
+{
+    QByteArray copy = pdf;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    if (document.status() != QPdfDocument::Status::Ready || page >= document.pageCount())
+        throw std::runtime_error("Qt Pdf cannot open the document or the page");
+    const QSizeF points = document.pagePointSize(page);
+    const QSize pixels(int(std::lround(points.width() * dpi / 72)), int(std::lround(points.height() * dpi / 72)));
+    const QImage raw = document.render(page, pixels);
+    // The page comes back transparent where nothing is drawn.
+    QImage image(pixels, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.drawImage(0, 0, raw);
+    painter.end();
+    return image;
+}
+
+QColor colorAt(const QImage& image, QPointF points, qreal dpi)
+{
+    const int x = int(std::floor(points.x() * dpi / 72));
+    const int y = int(std::floor(points.y() * dpi / 72));
+    return image.pixelColor(std::clamp(x, 0, image.width() - 1), std::clamp(y, 0, image.height() - 1));
+}
+
+bool near(QColor a, QColor b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+} // namespace pdfprobe

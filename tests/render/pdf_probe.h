@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QMap>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// Reads a PDF back the way a reader sees it: the poppler tools for text with
+// positions, fonts and document information, Qt Pdf for page images.
+namespace pdfprobe {
+
+struct Word {
+    QString text;
+    QRectF box; // points, origin at the page's top-left corner
+};
+
+struct Page {
+    QSizeF size; // points
+    std::vector<Word> words;
+
+    QString text() const;                       // the words joined by single spaces
+    const Word* find(const QString& text) const; // the first word equal to `text`
+    std::vector<const Word*> findAll(const QString& text) const;
+};
+
+struct Info {
+    int pages = 0;
+    QMap<QString, QString> fields; // "Title", "Author", "Page size", ...
+};
+
+std::vector<Page> words(const QByteArray& pdf);
+// The names of the embedded fonts, subset prefixes removed.
+QStringList embeddedFonts(const QByteArray& pdf);
+Info info(const QByteArray& pdf);
+// The text of the whole document as pdftotext gives it in reading order.
+QString plainText(const QByteArray& pdf);
+
+// The page (from 0) rasterised at `dpi` over white.
+QImage pageImage(const QByteArray& pdf, int page, qreal dpi = 72);
+// The colour at a point given in PDF points on an image made at `dpi`.
+QColor colorAt(const QImage& image, QPointF points, qreal dpi = 72);
+// True when the colours differ by at most `tolerance` in every channel.
+bool near(QColor a, QColor b, int tolerance = 6);
+
+} // namespace pdfprobe
