@@ -44,7 +44,7 @@ std::string keyText(std::string_view key) { return std::string(key); }
 
 [[noreturn]] void wrongType(std::string_view key, const Json& value, const char* expected)
 {
-    throw JsonError("\"" + keyText(key) + "\" must be " + expected + ", not " + typeName(value));
+    throw JsonTypeError("\"" + keyText(key) + "\" must be " + expected + ", not " + typeName(value));
 }
 
 const Json* find(const Json& object, std::string_view key)

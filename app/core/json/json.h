@@ -24,6 +24,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A present value of the wrong type (or out of range for the reader): a
+// program-side fault of the data, never cured by reading again.
+class JsonTypeError : public JsonError {
+public:
+    using JsonError::JsonError;
+};
+
 namespace json {
 
 // Deepest nesting accepted from outside; deeper input fails cleanly instead

@@ -1,0 +1,44 @@
+#include "core/async/async.h"
+
+#include <QException>
+
+namespace quillory {
+
+std::exception_ptr unwrapException(std::exception_ptr error)
+{
+    // Nested wrappers are possible when a worker itself waited on a future.
+    for (int i = 0; i < 8 && error; ++i) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const QUnhandledException& wrapped) {
+            if (!wrapped.exception())
+                return error;
+            error = wrapped.exception();
+        } catch (...) {
+            return error;
+        }
+    }
+    return error;
+}
+
+Task<> delay(std::int64_t ms, CancelToken token, Scheduler& scheduler)
+{
+    token.throwIfCancelled();
+    OneShot<void> shot;
+    TimerHandle timer = scheduler.start(ms, [shot] { shot.resolve(); });
+    auto reg = token.onCancel([shot] { shot.reject(std::make_exception_ptr(Cancelled())); });
+    co_await shot;
+}
+
+namespace detail {
+
+void postToMainThread(std::function<void()> fn)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return; // shutting down: nobody is left to resume
+    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+} // namespace detail
+} // namespace quillory
