@@ -1,0 +1,113 @@
+#pragma once
+
+#include "core/json/json.h"
+#include "core/time/date_time.h"
+#include "core/platform/file_system_exception.h"
+#include "features/storage/store_notice_holder.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillory {
+
+// The only code that touches the per-user data folder. Every file is a JSON
+// object whose first key "version" holds 1, written compactly to a temporary
+// file that is flushed and then renamed over the old one. Reads are retried;
+// unusable files are moved aside, never deleted; a newer format version or a
+// file that cannot be read makes the store stop writing for the rest of the
+// process. Synchronous; one interface thread; no locks.
+//
+// Writes and deletions throw FileSystemException (core/platform); callers
+// catch exactly that and hand it to saveFailed.
+class LocalStore {
+public:
+    // Knobs for tests: the pause between read attempts (default: block the
+    // thread for 50 ms).
+    struct Options {
+        std::function<void()> retryPause;
+    };
+
+    explicit LocalStore(QString root, Options options = {});
+    LocalStore(const LocalStore&) = delete;
+    LocalStore& operator=(const LocalStore&) = delete;
+
+    // The store of this process, at the data folder (QUILLORY_DATA when set
+    // and not empty, else the "data" folder of the application-data folder).
+    // Nothing is created or read here.
+    static std::unique_ptr<LocalStore> open();
+
+    // Every character outside [A-Za-z0-9_.@-] becomes "_".
+    static QString safeName(QStringView id);
+
+    const QString& root() const { return root_; }
+    // Full path of a relative name ("documents/a.json").
+    QString pathOf(const QString& relativeName) const;
+
+    StoreNoticeHolder& notices() { return notices_; }
+    bool newerData() const { return newerData_; }
+    bool heldUnreadable() const { return heldUnreadable_; }
+    bool isReadOnly() const { return newerData_ || heldUnreadable_; }
+    const QSet<QString>& pendingWrites() const { return pendingWrites_; }
+    bool hasUnsavedWrites() const { return !pendingWrites_.isEmpty(); }
+
+    std::optional<Json> readWorkspace();
+    void writeWorkspace(const Json& payload);
+
+    std::optional<Json> readPreferences();
+    void writePreferences(const Json& payload);
+
+    std::optional<Json> readDocument(const QString& id);
+    void writeDocument(const QString& id, const Json& payload);
+    void deleteDocument(const QString& id);
+    QStringList documentIds();
+
+    std::optional<Json> readChat(const QString& id);
+    void writeChat(const QString& id, const Json& payload);
+    void deleteChat(const QString& id);
+    void setAsideChat(const QString& id);
+    QStringList chatIds();
+    std::optional<DateTime> chatModifiedAt(const QString& id);
+
+    std::optional<Json> readSnapshot(const QString& key);
+    void writeSnapshot(const QString& key, const Json& payload);
+    bool hasSnapshot(const QString& key);
+
+    // Moves a served file aside under its name + ".corrupt-" + milliseconds.
+    void setAside(const QString& relativeName);
+
+    // Reports a failed write: a debug line and a SaveFailedNotice carrying
+    // the error's message (the operating system's words).
+    void saveFailed(const FileSystemException& error);
+
+    static QString documentName(const QString& id);
+    static QString chatName(const QString& id);
+    static QString snapshotName(const QString& key);
+    static const QString workspaceName;
+    static const QString workspaceCopyName;
+    static const QString preferencesName;
+
+    // The envelope's text: {"version":1, then the payload's keys in order}.
+    static QByteArray encode(const Json& payload);
+
+private:
+    std::optional<Json> readFile(const QString& relativeName);
+    void writeFile(const QString& relativeName, const Json& payload, bool keepPrevious);
+    void deleteFile(const QString& relativeName);
+    QStringList idsIn(const QString& folder) const;
+    void hold(const QString& relativeName, const FileSystemException& error);
+    void publish(StoreNoticePtr notice) { notices_.set(std::move(notice)); }
+
+    QString root_;
+    Options options_;
+    StoreNoticeHolder notices_;
+    bool newerData_ = false;
+    bool heldUnreadable_ = false;
+    QSet<QString> pendingWrites_;
+};
+
+} // namespace quillory
