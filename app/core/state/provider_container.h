@@ -68,7 +68,7 @@ struct Override {
 };
 
 struct ContainerOptions {
-    std::vector<Override> overrides;
+    std::vector<Override> overrides = {};
     // Timers of retries and delayed disposal; null: the system scheduler.
     Scheduler* scheduler = nullptr;
 };

@@ -642,8 +642,9 @@ public:
     // Takes Ref by value: it is a coroutine.
     virtual Task<T> build(Ref ref) = 0;
 
-    // The current state; during a build it still holds the last value.
-    AsyncValue<T> state() const
+    // The current state; during a build it still holds the last value. A
+    // reference into the container: copy it to keep it across a setState.
+    const AsyncValue<T>& state() const
     {
         if (!element_)
             throw StateError(QStringLiteral("notifier used after its provider was disposed"));

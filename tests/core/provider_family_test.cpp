@@ -1,0 +1,201 @@
+#include "core/state/state.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace quillory;
+
+namespace {
+
+struct Session {
+    QString text;
+};
+
+struct AgentState {
+    std::map<QString, Ptr<Session>> byThread;
+    Ptr<Session> of(const QString& id) const
+    {
+        static const Ptr<Session> empty = std::make_shared<const Session>();
+        auto it = byThread.find(id);
+        return it == byThread.end() ? empty : it->second;
+    }
+};
+
+class Agent : public Notifier<Ptr<AgentState>> {
+public:
+    Ptr<AgentState> build(Ref&) override { return std::make_shared<const AgentState>(); }
+    // Copies the map, replaces one entry; the others stay the same objects.
+    void write(const QString& id, const QString& text)
+    {
+        auto next = std::make_shared<AgentState>(*state());
+        next->byThread[id] = std::make_shared<const Session>(Session{text});
+        setState(std::move(next));
+    }
+};
+const NotifierProvider<Agent> agentProvider;
+
+int sessionBuilds = 0;
+const ProviderFamily<Ptr<Session>, QString> sessionProvider([](Ref& ref, const QString& id) {
+    ++sessionBuilds;
+    return ref.watch(agentProvider.select([id](const Ptr<AgentState>& s) { return s->of(id); }));
+});
+
+TEST(ProviderFamily, OnlyTheChangedMembersListenersAreNotified)
+{
+    FakeScheduler fake;
+    ProviderContainer c({.scheduler = &fake});
+    std::map<QString, int> heard;
+    std::vector<Watch> views;
+    const QStringList ids = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    for (const QString& id : ids)
+        views.emplace_back(c, sessionProvider(id), [&heard, id](const Ptr<Session>&) { ++heard[id]; });
+    // Watch paints once at once.
+    for (const QString& id : ids)
+        EXPECT_EQ(heard[id], 1);
+    sessionBuilds = 0;
+
+    c.notifier(agentProvider)->write(QStringLiteral("b"), QStringLiteral("streaming"));
+    c.notifier(agentProvider)->write(QStringLiteral("b"), QStringLiteral("streaming more"));
+
+    EXPECT_EQ(heard[QStringLiteral("a")], 1);
+    EXPECT_EQ(heard[QStringLiteral("b")], 3);
+    EXPECT_EQ(heard[QStringLiteral("c")], 1);
+    EXPECT_EQ(sessionBuilds, 2); // b twice; a and c never rebuilt
+    EXPECT_EQ(c.read(sessionProvider(QStringLiteral("b")))->text, QStringLiteral("streaming more"));
+}
+
+// --- auto-dispose ---
+
+int pdfBuilds = 0;
+int pdfDisposals = 0;
+const AsyncProviderFamily<QByteArray, QString> pdfProvider(
+    [](Ref ref, QString key) -> Task<QByteArray> {
+        ++pdfBuilds;
+        ref.onDispose([] { ++pdfDisposals; });
+        co_return key.toUtf8();
+    },
+    Lifetime::disposeWhenUnused());
+
+const AsyncProviderFamily<QByteArray, QString> thumbnailProvider(
+    [](Ref ref, QString key) -> Task<QByteArray> {
+        ++pdfBuilds;
+        ref.onDispose([] { ++pdfDisposals; });
+        co_return key.toUtf8();
+    },
+    Lifetime::disposeWhenUnused(60'000));
+
+class FamilyDisposal : public ::testing::Test {
+protected:
+    void SetUp() override { pdfBuilds = pdfDisposals = 0; }
+    FakeScheduler fake;
+    ProviderContainer c{{.scheduler = &fake}};
+};
+
+TEST_F(FamilyDisposal, AMemberIsDisposedWhenItsLastListenerLeaves)
+{
+    const auto member = pdfProvider(QStringLiteral("d1"));
+    auto first = c.listen(member, [](const AsyncValue<QByteArray>*, const AsyncValue<QByteArray>&) {});
+    auto second = c.listen(member, [](const AsyncValue<QByteArray>*, const AsyncValue<QByteArray>&) {});
+    first.reset();
+    fake.runDue();
+    EXPECT_TRUE(c.exists(member));
+    second.reset();
+    EXPECT_TRUE(c.exists(member)); // disposal happens on the next turn, not inside the call
+    fake.runDue();
+    EXPECT_FALSE(c.exists(member));
+    EXPECT_EQ(pdfDisposals, 1);
+    EXPECT_EQ(pdfProvider.sizeIn(c), 0u);
+    // Asked again later, it builds again.
+    auto again = c.listen(member, [](const AsyncValue<QByteArray>*, const AsyncValue<QByteArray>&) {});
+    EXPECT_EQ(pdfBuilds, 2);
+}
+
+TEST_F(FamilyDisposal, AReadWithoutListenersKeepsTheMemberUntilTheNextTurn)
+{
+    const auto member = pdfProvider(QStringLiteral("d1"));
+    EXPECT_EQ(c.read(member).value(), QByteArray("d1"));
+    EXPECT_TRUE(c.exists(member));
+    fake.runDue();
+    EXPECT_FALSE(c.exists(member));
+}
+
+TEST_F(FamilyDisposal, ADelayedMemberStaysItsDelayAndAReturningListenerKeepsIt)
+{
+    struct Case {
+        const char* name;
+        std::int64_t leaveFor;  // ms without a listener before coming back (-1: never)
+        bool disposed;
+    };
+    const Case cases[] = {
+        {"gone after the full delay", -1, true},
+        {"back just before the delay", 59'999, false},
+    };
+    for (const Case& k : cases) {
+        FakeScheduler clock;
+        ProviderContainer cc({.scheduler = &clock});
+        pdfBuilds = pdfDisposals = 0;
+        const auto member = thumbnailProvider(QStringLiteral("v@1"));
+        auto sub = cc.listen(member, [](const AsyncValue<QByteArray>*, const AsyncValue<QByteArray>&) {});
+        sub.reset();
+        if (k.leaveFor >= 0) {
+            clock.advance(k.leaveFor);
+            sub = cc.listen(member, [](const AsyncValue<QByteArray>*, const AsyncValue<QByteArray>&) {});
+        }
+        clock.advance(60'000);
+        EXPECT_EQ(!cc.exists(member), k.disposed) << k.name;
+        EXPECT_EQ(pdfBuilds, 1) << k.name;
+    }
+    // Exactly 60 s: still there one millisecond before, gone at 60 s.
+    const auto member = thumbnailProvider(QStringLiteral("v@2"));
+    auto sub = c.listen(member, [](const AsyncValue<QByteArray>*, const AsyncValue<QByteArray>&) {});
+    sub.reset();
+    fake.advance(59'999);
+    EXPECT_TRUE(c.exists(member));
+    fake.advance(1);
+    EXPECT_FALSE(c.exists(member));
+}
+
+// A review-like member: holds itself while its work runs.
+Completer<int> reviewAnswer;
+const AsyncProviderFamily<int, QString> reviewProvider([](Ref ref, QString) -> Task<int> {
+    KeepAlive hold = ref.keepAlive();
+    const int result = co_await reviewAnswer.future(ref.token());
+    co_return result; // the hold ends with the build
+});
+
+TEST_F(FamilyDisposal, AKeepAliveHoldKeepsAnUnlistenedMemberUntilReleased)
+{
+    reviewAnswer = Completer<int>();
+    const auto member = reviewProvider(QStringLiteral("doc"));
+    EXPECT_TRUE(c.read(member).isLoading()); // started by a read, nobody listens
+    fake.advance(10'000);
+    EXPECT_TRUE(c.exists(member));
+    reviewAnswer.complete(5);
+    EXPECT_EQ(c.read(member).value(), 5);
+    fake.runDue();
+    EXPECT_FALSE(c.exists(member));
+}
+
+TEST_F(FamilyDisposal, DisposingAMemberCancelsItsRunningBuild)
+{
+    reviewAnswer = Completer<int>();
+    static bool resumed = false;
+    resumed = false;
+    static const AsyncProviderFamily<int, QString> slow([](Ref ref, QString) -> Task<int> {
+        co_await ref.delay(1000);
+        resumed = true;
+        co_return 1;
+    });
+    const auto member = slow(QStringLiteral("x"));
+    {
+        auto sub = c.listen(member, [](const AsyncValue<int>*, const AsyncValue<int>&) {});
+    }
+    fake.runDue();
+    EXPECT_FALSE(c.exists(member));
+    fake.advance(5000);
+    EXPECT_FALSE(resumed);
+    EXPECT_EQ(fake.pendingCount(), 0u);
+}
+
+} // namespace
