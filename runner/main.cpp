@@ -1,12 +1,36 @@
+// The program: starts the engine on the application library in data/ beside
+// itself and runs the event loop until its window is closed.
+
+#include "engine_window.h"
+
 #include <QApplication>
-#include <QWidget>
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+
+    // The arguments after the program name, as UTF-8, taken before Qt removes
+    // the ones it understands.
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(QString::fromLocal8Bit(argv[i]).toStdString());
+
     QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Quillory"));
-    window.setGeometry(60, 40, 1480, 900);
-    window.show();
+    QApplication::setApplicationName(QStringLiteral("Quillory"));
+
+    const QString data = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
+    quillory::runner::EngineWindow window(quillory::engine::EngineProject::fromDataFolder(data, arguments), sinceStart);
+    QString error;
+    if (!window.start(&error)) {
+        std::fprintf(stderr, "Failed to create view controller.\n%s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
     return app.exec();
 }

@@ -1,1 +1,379 @@
-// The engine layer: filled in by the foundation work.
+#include "engine/engine.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QImage>
+#include <QLayout>
+#include <QLibrary>
+#include <QMap>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <exception>
+#include <queue>
+
+namespace quillory::engine {
+
+namespace {
+
+// The engine's view: the window's only child. The application's root view
+// fills it.
+class EngineView final : public QWidget {
+public:
+    void setRoot(QWidget* root)
+    {
+        root_ = root;
+        if (root_) {
+            root_->setParent(this);
+            root_->setGeometry(rect());
+            root_->show();
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (root_)
+            root_->setGeometry(rect());
+    }
+
+private:
+    QPointer<QWidget> root_;
+};
+
+// Layouts of a window that was never shown are not active yet; activate them
+// parents first so that an offscreen frame has the sizes a shown one would.
+void activateLayouts(QWidget* top)
+{
+    std::queue<QWidget*> pending;
+    pending.push(top);
+    while (!pending.empty()) {
+        QWidget* w = pending.front();
+        pending.pop();
+        w->ensurePolished();
+        if (QLayout* layout = w->layout())
+            layout->activate();
+        for (QObject* child : w->children()) {
+            if (child->isWidgetType())
+                pending.push(static_cast<QWidget*>(child));
+        }
+    }
+}
+
+} // namespace
+
+struct Engine::Impl final : public AppHost {
+    EngineProject project;
+    LocalMessengerPair messengers;
+    PluginRegistry plugins{messengers.host()};
+    QLibrary library;
+    AppEntry entry = nullptr;
+    bool ran = false;
+
+    QObject context;
+    QPointer<EngineView> view;
+    QPointer<QWidget> root;
+    std::unique_ptr<QObject> paintWatcher;
+
+    bool drawQueued = false;
+    bool frameQueued = false;
+    bool firstFrame = false;
+    std::vector<std::function<void()>> nextFrameCallbacks;
+    std::vector<std::function<void()>> firstFrameCallbacks;
+    QMap<int, std::function<void()>> frameListeners;
+    int nextListenerId = 1;
+
+    std::function<void()> closeWindow;
+    std::function<void(ExitAnswer)> exitRequestHandler;
+    bool exitQuestionOpen = false;
+
+    // ---- AppHost ----
+
+    std::shared_ptr<BinaryMessenger> messenger() override { return messengers.app(); }
+
+    void setRootView(QWidget* next) override
+    {
+        if (next == root)
+            return;
+        QWidget* previous = root;
+        root = next;
+        if (view)
+            view->setRoot(next);
+        delete previous;
+        scheduleDraw();
+    }
+
+    QWidget* rootView() const override { return root; }
+
+    void requestFrame() override { scheduleDraw(); }
+
+    bool firstFrameDrawn() const override { return firstFrame; }
+
+    void onFirstFrame(std::function<void()> callback) override
+    {
+        if (!callback)
+            return;
+        if (firstFrame)
+            QTimer::singleShot(0, &context, std::move(callback));
+        else
+            firstFrameCallbacks.push_back(std::move(callback));
+    }
+
+    int addFrameListener(std::function<void()> listener) override
+    {
+        const int id = nextListenerId++;
+        frameListeners.insert(id, std::move(listener));
+        return id;
+    }
+
+    void removeFrameListener(int id) override { frameListeners.remove(id); }
+
+    void setExitRequestHandler(std::function<void(ExitAnswer)> handler) override
+    {
+        exitRequestHandler = std::move(handler);
+    }
+
+    void exitApplication(bool cancelable) override
+    {
+        if (cancelable) {
+            requestClose();
+            return;
+        }
+        QTimer::singleShot(0, &context, [this]() { closeNow(); });
+    }
+
+    QString assetsPath() const override { return project.assetsPath; }
+
+    bool hasPlugin(const QString& name) const override { return plugins.contains(name); }
+
+    // ---- frames ----
+
+    void scheduleDraw()
+    {
+        if (drawQueued)
+            return;
+        drawQueued = true;
+        QTimer::singleShot(0, &context, [this]() {
+            drawQueued = false;
+            draw();
+        });
+    }
+
+    void draw()
+    {
+        if (!root || !view)
+            return;
+        if (view->isVisible()) {
+            root->update();
+            return;
+        }
+        // Hidden: paint the view offscreen, as a first frame before the
+        // window shows. The paint events it sends are seen by paintWatcher.
+        QWidget* top = view->window();
+        activateLayouts(top);
+        QSize size = view->size();
+        if (size.isEmpty())
+            size = root->sizeHint().expandedTo(QSize(1, 1));
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        view->render(&image);
+    }
+
+    // A widget of the root view painted; the frame is done once this turn of
+    // the loop has finished painting.
+    void painted()
+    {
+        if (frameQueued)
+            return;
+        frameQueued = true;
+        QTimer::singleShot(0, &context, [this]() {
+            frameQueued = false;
+            frameDone();
+        });
+    }
+
+    void frameDone()
+    {
+        if (!root)
+            return;
+        std::vector<std::function<void()>> callbacks;
+        if (!firstFrame) {
+            firstFrame = true;
+            callbacks.swap(firstFrameCallbacks);
+        }
+        std::vector<std::function<void()>> next;
+        next.swap(nextFrameCallbacks);
+        for (auto& cb : next)
+            callbacks.push_back(std::move(cb));
+        for (const auto& listener : std::as_const(frameListeners))
+            callbacks.push_back(listener);
+        for (auto& cb : callbacks)
+            cb();
+    }
+
+    // ---- closing ----
+
+    void requestClose()
+    {
+        if (!exitRequestHandler) {
+            closeNow();
+            return;
+        }
+        if (exitQuestionOpen)
+            return;
+        exitQuestionOpen = true;
+        QPointer<QObject> guard(&context);
+        auto answered = std::make_shared<bool>(false);
+        exitRequestHandler([this, guard, answered](bool exit) {
+            if (!guard || *answered)
+                return;
+            *answered = true;
+            exitQuestionOpen = false;
+            if (exit)
+                QTimer::singleShot(0, &context, [this]() { closeNow(); });
+        });
+    }
+
+    void closeNow()
+    {
+        if (closeWindow)
+            closeWindow();
+    }
+};
+
+namespace {
+
+class PaintWatcher final : public QObject {
+public:
+    explicit PaintWatcher(std::function<void(QWidget*)> onPaint) : onPaint_(std::move(onPaint)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType())
+            onPaint_(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> onPaint_;
+};
+
+} // namespace
+
+EngineProject EngineProject::fromDataFolder(const QString& dataFolder, std::vector<std::string> arguments)
+{
+    const QDir data(dataFolder);
+    EngineProject project;
+    project.assetsPath = data.filePath(QStringLiteral("assets"));
+    project.icuDataPath = data.filePath(QStringLiteral("icudtl.dat"));
+#if defined(_WIN32)
+    project.appLibraryPath = data.filePath(QStringLiteral("app.dll"));
+#else
+    project.appLibraryPath = data.filePath(QStringLiteral("libapp.so"));
+#endif
+    project.entryArguments = std::move(arguments);
+    return project;
+}
+
+Engine::Engine() : impl_(std::make_unique<Impl>()) {}
+
+std::unique_ptr<Engine> Engine::create(const EngineProject& project, QString* error)
+{
+    std::unique_ptr<Engine> engine(new Engine());
+    Impl& d = *engine->impl_;
+    d.project = project;
+    if (project.entry) {
+        d.entry = project.entry;
+    } else {
+        d.library.setFileName(project.appLibraryPath);
+        if (!d.library.load()) {
+            if (error)
+                *error = QStringLiteral("Cannot load the application library %1: %2")
+                             .arg(project.appLibraryPath, d.library.errorString());
+            return nullptr;
+        }
+        d.entry = reinterpret_cast<AppEntry>(d.library.resolve(appEntryName));
+        if (!d.entry) {
+            if (error)
+                *error = QStringLiteral("The application library %1 has no entry %2")
+                             .arg(project.appLibraryPath, QString::fromLatin1(appEntryName));
+            return nullptr;
+        }
+    }
+    d.view = new EngineView;
+    d.view->setObjectName(QStringLiteral("EngineView"));
+    Impl* impl = &d;
+    d.paintWatcher = std::make_unique<PaintWatcher>([impl](QWidget* w) {
+        if (impl->root && (w == impl->root || impl->root->isAncestorOf(w)))
+            impl->painted();
+    });
+    qApp->installEventFilter(d.paintWatcher.get());
+    return engine;
+}
+
+Engine::~Engine()
+{
+    // The application's widgets go first, while the messenger and the host
+    // they may still use in their destructors exist.
+    delete impl_->view.data();
+    delete impl_->root.data();
+    impl_->paintWatcher.reset();
+    impl_->exitRequestHandler = {};
+    impl_->frameListeners.clear();
+}
+
+std::shared_ptr<BinaryMessenger> Engine::messenger() const { return impl_->messengers.host(); }
+
+PluginRegistry& Engine::plugins() { return impl_->plugins; }
+
+QWidget* Engine::view() const { return impl_->view; }
+
+bool Engine::run(QString* error)
+{
+    Impl& d = *impl_;
+    if (d.ran) {
+        if (error)
+            *error = QStringLiteral("The application's entry has already run");
+        return false;
+    }
+    d.ran = true;
+    std::vector<const char*> argv;
+    argv.reserve(d.project.entryArguments.size());
+    for (const std::string& a : d.project.entryArguments)
+        argv.push_back(a.c_str());
+    int code = 0;
+    try {
+        code = d.entry(&d, static_cast<int>(argv.size()), argv.empty() ? nullptr : argv.data());
+    } catch (const std::exception& e) {
+        if (error)
+            *error = QStringLiteral("The application's entry failed: %1").arg(QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (code != 0) {
+        if (error)
+            *error = QStringLiteral("The application's entry ended with code %1").arg(code);
+        return false;
+    }
+    return true;
+}
+
+void Engine::setNextFrameCallback(std::function<void()> callback)
+{
+    if (callback)
+        impl_->nextFrameCallbacks.push_back(std::move(callback));
+}
+
+void Engine::forceRedraw() { impl_->scheduleDraw(); }
+
+bool Engine::firstFrameDrawn() const { return impl_->firstFrame; }
+
+void Engine::setCloseHandler(std::function<void()> closeWindow) { impl_->closeWindow = std::move(closeWindow); }
+
+void Engine::requestClose() { impl_->requestClose(); }
+
+} // namespace quillory::engine

@@ -1,0 +1,54 @@
+#pragma once
+// The runner's one top-level window: it starts the engine on the application
+// library, makes the engine's view its only child, serves the application
+// channel, shows itself once the first frame is drawn, and closes when the
+// application agrees.
+
+#include "engine/engine.h"
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <memory>
+
+namespace quillory::runner {
+
+class WindowChannelHost;
+class WindowEvents;
+
+class EngineWindow final : public QWidget {
+public:
+    static constexpr int originX = 60;
+    static constexpr int originY = 40;
+    static constexpr int width = 1480;
+    static constexpr int height = 900;
+    static constexpr int minimumWidth = 640;
+    static constexpr int minimumHeight = 560;
+
+    // The clock is the program's since start, for the diagnostic line.
+    EngineWindow(engine::EngineProject project, QElapsedTimer sinceStart);
+    ~EngineWindow() override;
+
+    // Creates the engine, registers the plug-ins, opens the channel, puts the
+    // view in and runs the application's entry. The window stays hidden.
+    // False with the reason when anything fails.
+    bool start(QString* error);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void reveal();
+    void postWindowEvent(const QString& reason);
+    void stopEngine();
+
+    engine::EngineProject project_;
+    QElapsedTimer sinceStart_;
+    std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<WindowChannelHost> channel_;
+    std::unique_ptr<WindowEvents> events_;
+    bool closing_ = false;
+};
+
+} // namespace quillory::runner
