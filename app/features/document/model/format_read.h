@@ -8,6 +8,9 @@
 
 #include <QStringList>
 
+#include <cmath>
+#include <cstdint>
+
 namespace quillory::format {
 
 inline std::optional<QString> optString(const Json& o, std::string_view key)
@@ -34,13 +37,25 @@ inline std::optional<double> optNumber(const Json& o, std::string_view key)
     }
 }
 
+// A number truncated towards zero and saturated to 64 bits.
 inline std::optional<std::int64_t> optInteger(const Json& o, std::string_view key)
 {
-    try {
-        return json::optInteger(o, key);
-    } catch (const JsonError& e) {
-        throw DocumentFormatException(e.what());
+    const std::optional<double> number = optNumber(o, key);
+    if (!number)
+        return std::nullopt;
+    const Json& value = o.at(std::string(key));
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<std::uint64_t>();
+        return u > std::uint64_t(INT64_MAX) ? INT64_MAX : std::int64_t(u);
     }
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
+    const double d = std::trunc(*number);
+    if (d >= 9.2e18)
+        return INT64_MAX;
+    if (d <= -9.2e18)
+        return INT64_MIN;
+    return std::int64_t(d);
 }
 
 inline const Json* optArray(const Json& o, std::string_view key)

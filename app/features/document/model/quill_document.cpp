@@ -1,22 +1,11 @@
 #include "features/document/model/quill_document.h"
 
+#include "features/document/model/block_index.h"
 #include "features/document/model/format_read.h"
-
-#include <QHash>
 
 #include <mutex>
 
 namespace quillory {
-
-namespace detail {
-
-// First position of every block id, in page order. Built on demand for a
-// document and handed on to results whose block positions did not move.
-struct BlockIndex {
-    QHash<QString, QuillDocument::BlockPosition> first;
-};
-
-} // namespace detail
 
 struct QuillDocument::IndexSlot {
     std::mutex mutex;
@@ -142,6 +131,12 @@ std::shared_ptr<const detail::BlockIndex> QuillDocument::blockIndex() const
         }
         index_->index = std::move(index);
     }
+    return index_->index;
+}
+
+std::shared_ptr<const detail::BlockIndex> QuillDocument::builtBlockIndex() const
+{
+    std::lock_guard lock(index_->mutex);
     return index_->index;
 }
 

@@ -25,7 +25,8 @@ using PageList = ImmutableList<DocPage>;
 
 namespace detail {
 struct BlockIndex;
-}
+struct BlockIndexAccess;
+} // namespace detail
 
 // An immutable document: metadata, theme and an ordered list of pages. It is
 // shared by pointer; a change builds a new object that shares every part it
@@ -71,8 +72,9 @@ public:
     std::optional<BlockPosition> findBlock(const QString& blockId) const;
 
 private:
-    friend class DocumentService;
+    friend struct detail::BlockIndexAccess;
     std::shared_ptr<const detail::BlockIndex> blockIndex() const;
+    std::shared_ptr<const detail::BlockIndex> builtBlockIndex() const;
     void adoptBlockIndex(std::shared_ptr<const detail::BlockIndex> index) const;
 
     QString id_;

@@ -14,8 +14,8 @@ namespace quillory {
 
 // Inserts the page at `index` (clamped), by default after the last page.
 struct AddPage {
-    PagePtr page;
-    std::optional<std::int64_t> index;
+    PagePtr page{};
+    std::optional<std::int64_t> index = std::nullopt;
 };
 
 // Removes the page at `pageIndex`; never the last page of the document.
@@ -32,38 +32,38 @@ struct MovePage {
 // Replaces what is given of the page at `pageIndex`.
 struct UpdatePage {
     std::int64_t pageIndex = 0;
-    std::optional<QString> title;
-    std::optional<PageLayout> layout;
-    std::optional<BlockList> blocks;
+    std::optional<QString> title = std::nullopt;
+    std::optional<PageLayout> layout = std::nullopt;
+    std::optional<BlockList> blocks = std::nullopt;
 };
 
 // Replaces every occurrence of `find`, in one page or in the whole document.
 struct ReplaceText {
-    QString find;
-    QString replace;
-    std::optional<std::int64_t> pageIndex;
+    QString find{};
+    QString replace{};
+    std::optional<std::int64_t> pageIndex = std::nullopt;
 };
 
 // Inserts the block into the page at `index` (clamped), by default at its end.
 struct InsertBlock {
     std::int64_t pageIndex = 0;
-    BlockPtr block;
-    std::optional<std::int64_t> index;
+    BlockPtr block{};
+    std::optional<std::int64_t> index = std::nullopt;
 };
 
 // Puts the block in place of the first block that has the same id.
 struct UpdateBlock {
-    BlockPtr block;
+    BlockPtr block{};
 };
 
 // Removes the first block with that id.
 struct RemoveBlock {
-    QString blockId;
+    QString blockId{};
 };
 
 // Moves the block by `offset` positions within its page (clamped).
 struct MoveBlock {
-    QString blockId;
+    QString blockId{};
     std::int64_t offset = 0;
 };
 
@@ -74,11 +74,11 @@ struct SetTheme {
 
 // Replaces what is given of the metadata.
 struct UpdateMetadata {
-    std::optional<QString> title;
-    std::optional<QString> subtitle;
-    std::optional<QString> client;
-    std::optional<QString> author;
-    std::optional<DocumentStatus> status;
+    std::optional<QString> title = std::nullopt;
+    std::optional<QString> subtitle = std::nullopt;
+    std::optional<QString> client = std::nullopt;
+    std::optional<QString> author = std::nullopt;
+    std::optional<DocumentStatus> status = std::nullopt;
 };
 
 using DocOperation = std::variant<UpdateMetadata, SetTheme, InsertBlock, UpdateBlock, MoveBlock, RemoveBlock,

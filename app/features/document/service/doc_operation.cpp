@@ -1,0 +1,34 @@
+#include "features/document/service/doc_operation.h"
+
+namespace quillory {
+
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+} // namespace
+
+const char* operationName(const DocOperation& operation)
+{
+    return std::visit(Overloaded{
+                          [](const UpdateMetadata&) { return "UpdateMetadata"; },
+                          [](const SetTheme&) { return "SetTheme"; },
+                          [](const InsertBlock&) { return "InsertBlock"; },
+                          [](const UpdateBlock&) { return "UpdateBlock"; },
+                          [](const MoveBlock&) { return "MoveBlock"; },
+                          [](const RemoveBlock&) { return "RemoveBlock"; },
+                          [](const ReplaceText&) { return "ReplaceText"; },
+                          [](const AddPage&) { return "AddPage"; },
+                          [](const UpdatePage&) { return "UpdatePage"; },
+                          [](const MovePage&) { return "MovePage"; },
+                          [](const DeletePage&) { return "DeletePage"; },
+                      },
+                      operation);
+}
+
+} // namespace quillory

@@ -1,0 +1,246 @@
+#include "features/document/service/page_change.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace quillory {
+
+namespace {
+
+std::string blockText(const DocBlock& block) { return json::dump(block.toJson()); }
+
+bool samePage(const DocPage& a, const DocPage& b)
+{
+    if (&a == &b)
+        return true;
+    if (a.title() != b.title() || a.layout() != b.layout() || a.blocks().size() != b.blocks().size())
+        return false;
+    for (std::size_t i = 0; i < a.blocks().size(); ++i) {
+        const BlockPtr& x = a.blocks()[i];
+        const BlockPtr& y = b.blocks()[i];
+        if (x != y && blockText(*x) != blockText(*y))
+            return false;
+    }
+    return true;
+}
+
+bool detailsChanged(const QuillDocument& before, const QuillDocument& after)
+{
+    const DocTheme& t0 = before.theme();
+    const DocTheme& t1 = after.theme();
+    const DocMetadata& m0 = before.metadata();
+    const DocMetadata& m1 = after.metadata();
+    return t0.accent() != t1.accent() || t0.brandName() != t1.brandName() || m0.title() != m1.title() ||
+           m0.subtitle() != m1.subtitle() || m0.client() != m1.client();
+}
+
+// Beyond this many table cells (about 128 MB) the full table is not built.
+constexpr std::uint64_t kMaxDiffCells = 64ull * 1024 * 1024;
+
+template <class Cell>
+void walkTable(const std::vector<int>& a, const std::vector<int>& b, const QStringList& oldLines,
+               const QStringList& newLines, qsizetype offset, std::vector<DiffLine>& out)
+{
+    const std::size_t n = a.size();
+    const std::size_t m = b.size();
+    const std::size_t width = m + 1;
+    std::vector<Cell> L((n + 1) * width, 0);
+    for (std::size_t i = n; i-- > 0;) {
+        Cell* row = &L[i * width];
+        const Cell* below = &L[(i + 1) * width];
+        const int ai = a[i];
+        for (std::size_t j = m; j-- > 0;)
+            row[j] = ai == b[j] ? Cell(below[j + 1] + 1) : std::max(below[j], row[j + 1]);
+    }
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < n && j < m) {
+        if (a[i] == b[j]) {
+            out.push_back({DiffOp::same, oldLines[offset + qsizetype(i)]});
+            ++i;
+            ++j;
+        } else if (L[(i + 1) * width + j] < L[i * width + j + 1]) {
+            out.push_back({DiffOp::added, newLines[offset + qsizetype(j)]});
+            ++j;
+        } else {
+            out.push_back({DiffOp::removed, oldLines[offset + qsizetype(i)]});
+            ++i;
+        }
+    }
+    for (; i < n; ++i)
+        out.push_back({DiffOp::removed, oldLines[offset + qsizetype(i)]});
+    for (; j < m; ++j)
+        out.push_back({DiffOp::added, newLines[offset + qsizetype(j)]});
+}
+
+} // namespace
+
+QString pageChangeKindName(PageChangeKind kind)
+{
+    switch (kind) {
+    case PageChangeKind::added:
+        return QStringLiteral("added");
+    case PageChangeKind::removed:
+        return QStringLiteral("removed");
+    case PageChangeKind::edited:
+        return QStringLiteral("edited");
+    }
+    return {};
+}
+
+int PageChange::wordsBefore() const { return before ? before->wordCount() : 0; }
+int PageChange::wordsAfter() const { return after ? after->wordCount() : 0; }
+
+std::vector<DiffLine> PageChange::lines() const
+{
+    return diffLines(pageLines(before).value_or(QStringList()), pageLines(after).value_or(QStringList()));
+}
+
+std::vector<PageChange> comparePages(const QuillDocument& before, const QuillDocument& after)
+{
+    const PageList& oldPages = before.pages();
+    const PageList& newPages = after.pages();
+
+    QHash<QString, std::size_t> oldById;
+    oldById.reserve(qsizetype(oldPages.size()));
+    for (std::size_t k = 0; k < oldPages.size(); ++k)
+        oldById.insert(oldPages[k]->id(), k); // a later page with the same id wins
+    QSet<QString> newIds;
+    newIds.reserve(qsizetype(newPages.size()));
+    for (const PagePtr& page : newPages)
+        newIds.insert(page->id());
+
+    std::vector<PageChange> changes;
+    for (std::size_t j = 0; j < newPages.size(); ++j) {
+        const PagePtr& page = newPages[j];
+        const auto it = oldById.constFind(page->id());
+        if (it == oldById.cend()) {
+            changes.push_back({PageChangeKind::added, page->title(), std::nullopt, j, nullptr, page});
+        } else if (!samePage(*oldPages[*it], *page)) {
+            changes.push_back({PageChangeKind::edited, page->title(), *it, j, oldPages[*it], page});
+        }
+    }
+    for (std::size_t k = 0; k < oldPages.size(); ++k) {
+        const PagePtr& page = oldPages[k];
+        if (!newIds.contains(page->id()))
+            changes.push_back({PageChangeKind::removed, page->title(), k, std::nullopt, page, nullptr});
+    }
+
+    if (detailsChanged(before, after) && !oldPages.empty() && !newPages.empty() &&
+        std::none_of(changes.begin(), changes.end(), [](const PageChange& c) { return c.afterIndex == 0u; })) {
+        changes.insert(changes.begin(), PageChange{PageChangeKind::edited, newPages[0]->title(), 0u, 0u,
+                                                   oldPages[0], newPages[0]});
+    }
+
+    std::stable_sort(changes.begin(), changes.end(), [](const PageChange& x, const PageChange& y) {
+        const std::size_t px = x.afterIndex ? *x.afterIndex : *x.beforeIndex;
+        const std::size_t py = y.afterIndex ? *y.afterIndex : *y.beforeIndex;
+        return px < py;
+    });
+    return changes;
+}
+
+std::optional<QStringList> pageLines(const DocPage* page)
+{
+    if (!page)
+        return std::nullopt;
+    const QString bar = QStringLiteral(" | ");
+    QStringList lines;
+    for (const BlockPtr& block : page->blocks()) {
+        switch (block->kind()) {
+        case BlockKind::heading: {
+            const auto& h = static_cast<const HeadingBlock&>(*block);
+            lines.push_back(QString(h.level(), u'#') + u' ' + h.text());
+            break;
+        }
+        case BlockKind::paragraph:
+            lines.push_back(static_cast<const ParagraphBlock&>(*block).text());
+            break;
+        case BlockKind::bullets:
+            for (const QString& item : static_cast<const BulletListBlock&>(*block).items())
+                lines.push_back(QStringLiteral("• ") + item);
+            break;
+        case BlockKind::table: {
+            const auto& t = static_cast<const TableBlock&>(*block);
+            lines.push_back(t.columns().join(bar));
+            for (const QStringList& row : t.rows())
+                lines.push_back(row.join(bar));
+            break;
+        }
+        case BlockKind::metrics:
+            for (const Metric& metric : static_cast<const MetricsBlock&>(*block).items()) {
+                QString line = metric.label() + QStringLiteral(": ") + metric.value();
+                if (!metric.delta().isEmpty())
+                    line += QStringLiteral(" (") + metric.delta() + u')';
+                lines.push_back(std::move(line));
+            }
+            break;
+        case BlockKind::quote: {
+            const auto& q = static_cast<const QuoteBlock&>(*block);
+            lines.push_back(QStringLiteral("“") + q.text() + QStringLiteral("” — ") + q.author());
+            break;
+        }
+        case BlockKind::callout: {
+            const auto& c = static_cast<const CalloutBlock&>(*block);
+            lines.push_back(u'[' + c.title() + QStringLiteral("] ") + c.text());
+            break;
+        }
+        case BlockKind::image:
+            lines.push_back(QStringLiteral("[image] ") + static_cast<const ImageBlock&>(*block).caption());
+            break;
+        }
+    }
+    return lines;
+}
+
+std::vector<DiffLine> diffLines(const QStringList& oldLines, const QStringList& newLines)
+{
+    std::vector<DiffLine> out;
+    out.reserve(std::size_t(oldLines.size() + newLines.size()));
+
+    // A leading run of equal lines is always walked as "same" first, so it
+    // can be taken off before the table is built without changing the result.
+    qsizetype prefix = 0;
+    while (prefix < oldLines.size() && prefix < newLines.size() && oldLines[prefix] == newLines[prefix]) {
+        out.push_back({DiffOp::same, oldLines[prefix]});
+        ++prefix;
+    }
+
+    // Lines as small integers: one hash per line instead of a text
+    // comparison per table cell.
+    QHash<QString, int> ids;
+    const auto intern = [&ids](const QStringList& lines, qsizetype from) {
+        std::vector<int> out;
+        out.reserve(std::size_t(lines.size() - from));
+        for (qsizetype i = from; i < lines.size(); ++i) {
+            auto it = ids.constFind(lines[i]);
+            if (it == ids.cend())
+                it = ids.insert(lines[i], int(ids.size()));
+            out.push_back(*it);
+        }
+        return out;
+    };
+    const std::vector<int> a = intern(oldLines, prefix);
+    const std::vector<int> b = intern(newLines, prefix);
+
+    const std::uint64_t cells = std::uint64_t(a.size() + 1) * std::uint64_t(b.size() + 1);
+    if (cells > kMaxDiffCells) {
+        // Too large for the full table: every remaining old line removed,
+        // then every remaining new line added (still a correct difference).
+        for (std::size_t i = 0; i < a.size(); ++i)
+            out.push_back({DiffOp::removed, oldLines[prefix + qsizetype(i)]});
+        for (std::size_t j = 0; j < b.size(); ++j)
+            out.push_back({DiffOp::added, newLines[prefix + qsizetype(j)]});
+        return out;
+    }
+    if (std::min(a.size(), b.size()) < 0xFFFF)
+        walkTable<std::uint16_t>(a, b, oldLines, newLines, prefix, out);
+    else
+        walkTable<std::uint32_t>(a, b, oldLines, newLines, prefix, out);
+    return out;
+}
+
+} // namespace quillory
