@@ -1,0 +1,358 @@
+#include "core/theme/app_theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QProxyStyle>
+#include <QStyleFactory>
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+namespace quillory {
+
+namespace {
+
+// An opaque colour from #RRGGBB.
+QColor rgb(QRgb value)
+{
+    return QColor::fromRgb(0xFF000000u | value);
+}
+
+const QStringList& interFamily()
+{
+    static const QStringList families{QStringLiteral("Inter")};
+    return families;
+}
+
+const QStringList& monoFamilies()
+{
+    // "DejaVu Sans Mono" is what Linux has where none of the others exist.
+    static const QStringList families{QStringLiteral("Consolas"), QStringLiteral("Cascadia Mono"),
+                                      QStringLiteral("Menlo"), QStringLiteral("monospace"),
+                                      QStringLiteral("DejaVu Sans Mono")};
+    return families;
+}
+
+TextStyle inter(double size, std::optional<int> weight, std::optional<double> lineHeight, QColor color)
+{
+    return TextStyle{interFamily(), size, weight, lineHeight, color, interLetterSpacing(size)};
+}
+
+TextStyle mono(double size, QColor color)
+{
+    return TextStyle{monoFamilies(), size, std::nullopt, 1.5, color, 0};
+}
+
+QColor lerpColor(const QColor& a, const QColor& b, double t)
+{
+    auto channel = [t](int from, int to) {
+        return std::clamp(static_cast<int>(std::lround(from + (to - from) * t)), 0, 255);
+    };
+    return QColor(channel(a.red(), b.red()), channel(a.green(), b.green()), channel(a.blue(), b.blue()),
+                  channel(a.alpha(), b.alpha()));
+}
+
+double lerpNumber(double a, double b, double t)
+{
+    return a + (b - a) * t;
+}
+
+template <typename T>
+std::optional<T> lerpOptional(std::optional<T> a, std::optional<T> b, double t)
+{
+    if (a && b)
+        return static_cast<T>(lerpNumber(*a, *b, t) + (std::is_integral_v<T> ? 0.5 : 0.0));
+    return t < 0.5 ? a : b;
+}
+
+ThemeColors colorsFor(Brightness brightness)
+{
+    if (brightness == Brightness::dark)
+        return {rgb(0xD6B15D), rgb(0x1C1912), rgb(0x090A0A), rgb(0xE7E8E6), rgb(0x000000)};
+    return {rgb(0x315DD5), rgb(0xFFFFFF), rgb(0xFFFFFF), rgb(0x111827), rgb(0xFFFFFF)};
+}
+
+// Fusion with the recipe's timings and sizes that a style sheet cannot set.
+class AppStyle : public QProxyStyle {
+public:
+    AppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return 500;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        switch (metric) {
+        case PM_ScrollBarExtent: return 6;
+        case PM_SmallIconSize:
+        case PM_ButtonIconSize:
+        case PM_ToolBarIconSize: return 16;
+        default: return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+};
+
+QString css(const QColor& color)
+{
+    return color.name(QColor::HexRgb);
+}
+
+} // namespace
+
+double interLetterSpacing(double size)
+{
+    return size >= 18 ? -0.3 : -0.05;
+}
+
+const AppTokens& AppTokens::light()
+{
+    static const AppTokens tokens{rgb(0xF1F3F6), rgb(0xF9FAFB), rgb(0xE6E8EC), rgb(0xD5D9E0),
+                                  rgb(0xF1F3F7), rgb(0x5F6B7A), rgb(0x637080), rgb(0x087BA8),
+                                  rgb(0x237F4A), rgb(0x9B5B08), rgb(0xDC2626), rgb(0xF7F8FA)};
+    return tokens;
+}
+
+const AppTokens& AppTokens::dark()
+{
+    static const AppTokens tokens{rgb(0x090A0A), rgb(0x191A1A), rgb(0x282A2A), rgb(0x3A3C3B),
+                                  rgb(0x232525), rgb(0xA4A8A7), rgb(0x969C99), rgb(0x65C8F0),
+                                  rgb(0x34D399), rgb(0xE7A94B), rgb(0xF87171), rgb(0x101111)};
+    return tokens;
+}
+
+const AppTokens& AppTokens::of()
+{
+    return ThemeController::instance().current().tokens;
+}
+
+AppTokens AppTokens::lerp(const AppTokens* other, double t) const
+{
+    if (!other)
+        return *this;
+    const AppTokens& b = *other;
+    return {lerpColor(canvas, b.canvas, t),   lerpColor(panel, b.panel, t),
+            lerpColor(border, b.border, t),   lerpColor(borderStrong, b.borderStrong, t),
+            lerpColor(hover, b.hover, t),     lerpColor(muted, b.muted, t),
+            lerpColor(faint, b.faint, t),     lerpColor(info, b.info, t),
+            lerpColor(success, b.success, t), lerpColor(warning, b.warning, t),
+            lerpColor(danger, b.danger, t),   lerpColor(codeBackground, b.codeBackground, t)};
+}
+
+QFont TextStyle::font() const
+{
+    QFont font;
+    font.setFamilies(families);
+    // Sizes are logical pixels; Qt's pixel size is whole, the point size is
+    // not (72 points = 96 logical pixels).
+    font.setPointSizeF(size * 72.0 / 96.0);
+    if (weight)
+        font.setWeight(static_cast<QFont::Weight>(*weight));
+    font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    return font;
+}
+
+TextStyle TextStyle::lerp(const TextStyle& other, double t) const
+{
+    return TextStyle{t < 0.5 ? families : other.families,
+                     lerpNumber(size, other.size, t),
+                     lerpOptional(weight, other.weight, t),
+                     lerpOptional(lineHeight, other.lineHeight, t),
+                     lerpColor(color, other.color, t),
+                     lerpNumber(letterSpacing, other.letterSpacing, t)};
+}
+
+const AppText& AppText::of()
+{
+    return ThemeController::instance().current().text;
+}
+
+AppText AppText::lerp(const AppText* other, double t) const
+{
+    if (!other)
+        return *this;
+    return {prose.lerp(other->prose, t),         navLabel.lerp(other->navLabel, t),
+            mono.lerp(other->mono, t),           monoSmall.lerp(other->monoSmall, t),
+            keyHint.lerp(other->keyHint, t),     badge.lerp(other->badge, t),
+            math.lerp(other->math, t)};
+}
+
+AppThemeData AppTheme::build(Brightness brightness)
+{
+    AppThemeData theme;
+    theme.brightness = brightness;
+    theme.colors = colorsFor(brightness);
+    theme.tokens = brightness == Brightness::dark ? AppTokens::dark() : AppTokens::light();
+    const QColor text = theme.colors.onSurface;
+    const QColor muted = theme.tokens.muted;
+    const QColor faint = theme.tokens.faint;
+
+    theme.text = AppText{
+        inter(15, 400, 1.5, text),
+        inter(13.5, 400, std::nullopt, text),
+        mono(12.5, text),
+        mono(10.5, faint),
+        inter(10.5, 500, std::nullopt, faint),
+        inter(10, 700, std::nullopt, text),
+        inter(16, 400, std::nullopt, text),
+    };
+    theme.textTheme = TextTheme{
+        inter(28, 700, std::nullopt, text), inter(22, 600, std::nullopt, text), inter(18, 600, std::nullopt, text),
+        inter(14, 600, std::nullopt, text), inter(13, 600, std::nullopt, text), inter(14, 400, 1.5, text),
+        inter(13, 400, 1.45, text),         inter(12, 400, 1.4, muted),         inter(13, 500, std::nullopt, text),
+        inter(12, 500, std::nullopt, text), inter(11, 500, std::nullopt, muted),
+    };
+    return theme;
+}
+
+QColor AppTheme::pageShadow()
+{
+    return QColor::fromRgbF(0, 0, 0, 0.08f);
+}
+
+Brightness AppTheme::brightnessFor(QStringView themeMode, bool systemDark)
+{
+    if (themeMode == u"light")
+        return Brightness::light;
+    if (themeMode == u"dark")
+        return Brightness::dark;
+    return systemDark ? Brightness::dark : Brightness::light;
+}
+
+QPalette AppThemeData::palette() const
+{
+    const ThemeColors& c = colors;
+    const AppTokens& t = tokens;
+    QPalette palette;
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool disabled = group == QPalette::Disabled;
+        const QColor text = disabled ? t.faint : c.onSurface;
+        palette.setColor(group, QPalette::Window, c.surface);
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Base, c.surface);
+        palette.setColor(group, QPalette::AlternateBase, t.panel);
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::Button, c.surface);
+        palette.setColor(group, QPalette::ButtonText, text);
+        palette.setColor(group, QPalette::ToolTipBase, c.onSurface);
+        palette.setColor(group, QPalette::ToolTipText, c.tooltipText);
+        palette.setColor(group, QPalette::PlaceholderText, t.faint);
+        palette.setColor(group, QPalette::Highlight, disabled ? t.hover : c.primary);
+        palette.setColor(group, QPalette::HighlightedText, disabled ? t.faint : c.onPrimary);
+        palette.setColor(group, QPalette::Link, c.primary);
+        palette.setColor(group, QPalette::LinkVisited, c.primary);
+        palette.setColor(group, QPalette::BrightText, t.danger);
+        palette.setColor(group, QPalette::Light, t.hover);
+        palette.setColor(group, QPalette::Midlight, t.border);
+        palette.setColor(group, QPalette::Mid, t.borderStrong);
+        palette.setColor(group, QPalette::Dark, t.borderStrong);
+        palette.setColor(group, QPalette::Shadow, AppTheme::pageShadow());
+    }
+    return palette;
+}
+
+QString AppThemeData::styleSheet() const
+{
+    const ThemeColors& c = colors;
+    const AppTokens& t = tokens;
+    QString s;
+    // Tooltips and snack bars: text-on-surface background, reversed text.
+    s += QStringLiteral("QToolTip { background-color: %1; color: %2; border: none; border-radius: 6px; "
+                        "padding: 4px 8px; font-size: 11.5px; font-weight: 500; }\n")
+             .arg(css(c.onSurface), css(c.tooltipText));
+    s += QStringLiteral("QFrame[snackBar=\"true\"] { background-color: %1; border-radius: 8px; max-width: 420px; }\n"
+                        "QFrame[snackBar=\"true\"] QLabel { color: %2; font-size: 13px; font-weight: 500; }\n")
+             .arg(css(c.onSurface), css(c.tooltipText));
+    // Buttons: filled by default, outlined and text buttons by property.
+    s += QStringLiteral("QPushButton { border-radius: 8px; min-height: 34px; padding: 0px 14px; font-size: 13px; "
+                        "font-weight: 500; background-color: %1; color: %2; border: none; }\n"
+                        "QPushButton:disabled { background-color: %3; color: %4; }\n")
+             .arg(css(c.primary), css(c.onPrimary), css(t.hover), css(t.faint));
+    s += QStringLiteral("QPushButton[buttonKind=\"outlined\"] { background-color: transparent; color: %1; "
+                        "border: 1px solid %2; }\n"
+                        "QPushButton[buttonKind=\"text\"] { background-color: transparent; color: %1; border: none; }\n"
+                        "QPushButton[buttonKind=\"outlined\"]:hover, QPushButton[buttonKind=\"text\"]:hover "
+                        "{ background-color: %3; }\n")
+             .arg(css(c.onSurface), css(t.borderStrong), css(t.hover));
+    // Segmented buttons: checkable buttons marked as segments.
+    s += QStringLiteral("QPushButton[segment=\"true\"] { background-color: transparent; color: %1; "
+                        "border: 1px solid %2; font-size: 12.5px; font-weight: 500; }\n"
+                        "QPushButton[segment=\"true\"]:checked { background-color: %3; color: %4; }\n")
+             .arg(css(t.muted), css(t.border), css(t.hover), css(c.onSurface));
+    // Icon buttons: exactly 32 x 32 with a 16-pixel icon.
+    s += QStringLiteral("QToolButton { border: none; border-radius: 8px; min-width: 32px; max-width: 32px; "
+                        "min-height: 32px; max-height: 32px; color: %1; background-color: transparent; "
+                        "qproperty-iconSize: 16px 16px; }\n"
+                        "QToolButton:hover { background-color: %2; }\n")
+             .arg(css(t.muted), css(t.hover));
+    // Input fields: dense, filled with surface, border at rest, primary when focused.
+    s += QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit, QSpinBox, QComboBox { background-color: %1; color: %2; "
+                        "border: 1px solid %3; border-radius: 8px; padding: 4px 8px; font-size: 13px; }\n"
+                        "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QSpinBox:focus, QComboBox:focus "
+                        "{ border: 1.2px solid %4; }\n")
+             .arg(css(c.surface), css(c.onSurface), css(t.border), css(c.primary));
+    // Cards and dividers.
+    s += QStringLiteral("QFrame[card=\"true\"] { background-color: %1; border: 1px solid %2; border-radius: 12px; }\n"
+                        "QFrame[divider=\"true\"] { background-color: %2; border: none; min-height: 1px; "
+                        "max-height: 1px; }\n")
+             .arg(css(c.surface), css(t.border));
+    // Menus and dialogs.
+    s += QStringLiteral("QMenu { background-color: %1; border: 1px solid %2; border-radius: 8px; padding: 4px; }\n"
+                        "QMenu::item { color: %3; font-size: 13px; font-weight: 400; padding: 6px 12px; "
+                        "border-radius: 6px; }\n"
+                        "QMenu::item:selected { background-color: %4; }\n"
+                        "QMenu::separator { height: 1px; background-color: %2; margin: 4px 0px; }\n"
+                        "QDialog { background-color: %1; border-radius: 12px; }\n")
+             .arg(css(c.surface), css(t.border), css(c.onSurface), css(t.hover));
+    // Scrollbars: 6 thick, round thumbs, no arrows.
+    s += QStringLiteral("QScrollBar:vertical { width: 6px; background: transparent; margin: 0px; }\n"
+                        "QScrollBar:horizontal { height: 6px; background: transparent; margin: 0px; }\n"
+                        "QScrollBar::handle { background-color: %1; border-radius: 3px; min-height: 24px; "
+                        "min-width: 24px; }\n"
+                        "QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; }\n"
+                        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n")
+             .arg(css(t.borderStrong));
+    return s;
+}
+
+bool loadInterFonts(const QString& assetsFolder)
+{
+    const QDir fonts(QDir(assetsFolder).filePath(QStringLiteral("fonts")));
+    bool all = true;
+    for (const auto* name : {"Inter-Regular.ttf", "Inter-Medium.ttf", "Inter-SemiBold.ttf", "Inter-Bold.ttf"}) {
+        if (QFontDatabase::addApplicationFont(fonts.filePath(QString::fromLatin1(name))) < 0)
+            all = false;
+    }
+    return all;
+}
+
+ThemeController::ThemeController() : current_(AppTheme::light()) {}
+
+ThemeController& ThemeController::instance()
+{
+    static ThemeController controller;
+    return controller;
+}
+
+void ThemeController::apply(const AppThemeData& theme)
+{
+    current_ = theme;
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        if (!styled_) {
+            QApplication::setStyle(new AppStyle);
+            styled_ = true;
+        }
+        QApplication::setPalette(theme.palette());
+        app->setStyleSheet(theme.styleSheet());
+        QApplication::setFont(theme.textTheme.bodyMedium.font());
+    }
+    emit changed();
+}
+
+} // namespace quillory

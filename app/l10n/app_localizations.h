@@ -1,0 +1,157 @@
+#pragma once
+
+// Every user-facing text, in Italian and English.
+//
+// Adding a text:
+//  - a fixed text: one line `TEXT(accessorName)` in QUILLORY_FIXED_TEXTS below,
+//    then one line `TEXT(accessorName, "…")` in app_localizations_it.cpp and in
+//    app_localizations_en.cpp;
+//  - a text with values: one line `FORMAT(accessorName, (parameters), (sample
+//    arguments))` in QUILLORY_FORMATTED_TEXTS below, then one function
+//    `QString AppLocalizationsIt::accessorName(parameters) const { … }` in each
+//    language file. Counts choose their form with `plural` (plural.h).
+// A language that lacks an accessor does not compile; the tests call every
+// accessor of both languages (the samples for formats) and reject empty texts.
+// Keep the lists grouped by the area that shows the texts.
+
+#include <QLocale>
+#include <QString>
+
+#include <memory>
+
+namespace quillory {
+
+#define QUILLORY_FIXED_TEXTS(TEXT)                                                                                    \
+    /* application and frame */                                                                                     \
+    TEXT(appTitle)                                                                                                   \
+    TEXT(instanceUnavailable)                                                                                        \
+    TEXT(exitUnsavedTitle)                                                                                           \
+    TEXT(exitUnsavedHelp)                                                                                            \
+    TEXT(keepOpen)                                                                                                   \
+    TEXT(quitWithoutSaving)                                                                                          \
+    TEXT(gotIt)                                                                                                      \
+    /* application menu and actions */                                                                               \
+    TEXT(newChat)                                                                                                    \
+    TEXT(newDocument)                                                                                                \
+    TEXT(exportPdf)                                                                                                  \
+    TEXT(reviewChanges)                                                                                              \
+    TEXT(toggleDarkMode)                                                                                             \
+    TEXT(exportNeedsDocument)                                                                                        \
+    /* side-panel tab kinds */                                                                                       \
+    TEXT(tabPreview)                                                                                                 \
+    TEXT(tabSource)                                                                                                  \
+    TEXT(tabReview)                                                                                                  \
+    TEXT(tabLibrary)                                                                                                 \
+    TEXT(tabLog)                                                                                                     \
+    /* workspace */                                                                                                  \
+    TEXT(firstProject)                                                                                               \
+    TEXT(untitledProject)                                                                                            \
+    TEXT(copy)                                                                                                       \
+    TEXT(undoAgentTurn)                                                                                              \
+    /* local store notices */                                                                                        \
+    TEXT(storeNewerData)                                                                                             \
+    TEXT(storeIndexRestored)                                                                                         \
+    /* agent service */                                                                                              \
+    TEXT(streamSilent)                                                                                               \
+    TEXT(streamEnded)                                                                                                \
+    TEXT(serverUnknownError)                                                                                         \
+    TEXT(agentNotConnected)                                                                                          \
+    /* model labels: document status */                                                                              \
+    TEXT(statusDraft)                                                                                                \
+    TEXT(statusReview)                                                                                               \
+    TEXT(statusApproved)                                                                                             \
+    /* model labels: page layout */                                                                                  \
+    TEXT(layoutCover)                                                                                                \
+    TEXT(layoutStandard)                                                                                             \
+    TEXT(layoutTwoColumn)                                                                                            \
+    TEXT(layoutPremium)                                                                                              \
+    /* model labels: block kind */                                                                                   \
+    TEXT(blockHeading)                                                                                               \
+    TEXT(blockParagraph)                                                                                             \
+    TEXT(blockBullets)                                                                                               \
+    TEXT(blockTable)                                                                                                 \
+    TEXT(blockMetrics)                                                                                               \
+    TEXT(blockQuote)                                                                                                 \
+    TEXT(blockCallout)                                                                                               \
+    TEXT(blockImage)                                                                                                 \
+    /* model labels: document operations without values */                                                           \
+    TEXT(opUpdateMetadata)                                                                                           \
+    TEXT(opSetTheme)                                                                                                 \
+    TEXT(opMoveBlock)                                                                                                \
+    TEXT(opRemoveBlock)                                                                                              \
+    TEXT(opAddPage)
+
+#define QUILLORY_FORMATTED_TEXTS(FORMAT)                                                                              \
+    /* application actions */                                                                                        \
+    FORMAT(undidStep, (const QString& label), (QStringLiteral("Sposta blocco")))                                    \
+    FORMAT(redidStep, (const QString& label), (QStringLiteral("Sposta blocco")))                                    \
+    /* local store notices */                                                                                        \
+    FORMAT(storeSaveFailed, (const QString& message), (QStringLiteral("disk full")))                                \
+    FORMAT(storeUnreadable, (const QString& message), (QStringLiteral("access denied")))                            \
+    FORMAT(storeIndexRecovered, (int documents, int conversations, const QString& project),                        \
+           (2, 3, QStringLiteral("Lavoro recuperato")))                                                              \
+    /* agent */                                                                                                      \
+    FORMAT(agentHistoryLabel, (const QString& name), (QStringLiteral("add_page")))                                  \
+    FORMAT(streamBroken, (const QString& detail), (QStringLiteral("timeout")))                                      \
+    FORMAT(evidenceSummary, (int claims, int sources), (3, 1))                                                       \
+    /* model labels: document operations with values (kind: a block kind's label) */                                 \
+    FORMAT(opUpdateBlock, (const QString& kind), (QStringLiteral("tabella")))                                       \
+    FORMAT(opInsertBlock, (const QString& kind), (QStringLiteral("tabella")))                                       \
+    FORMAT(opReplaceText, (const QString& find), (QStringLiteral("art. 5")))                                        \
+    FORMAT(opUpdatePage, (int pageNumber), (2))                                                                      \
+    FORMAT(opMovePage, (int pageNumber), (2))                                                                        \
+    FORMAT(opDeletePage, (int pageNumber), (2))
+
+// The abstract string set: one accessor per text.
+class AppLocalizations {
+public:
+    virtual ~AppLocalizations() = default;
+
+    // The canonical name of the set's locale: "it" or "en".
+    const QString& localeTag() const { return localeTag_; }
+
+#define QUILLORY_DECLARE_TEXT(name) virtual QString name() const = 0;
+#define QUILLORY_DECLARE_FORMAT(name, parameters, samples) virtual QString name parameters const = 0;
+    QUILLORY_FIXED_TEXTS(QUILLORY_DECLARE_TEXT)
+    QUILLORY_FORMATTED_TEXTS(QUILLORY_DECLARE_FORMAT)
+#undef QUILLORY_DECLARE_TEXT
+#undef QUILLORY_DECLARE_FORMAT
+
+protected:
+    explicit AppLocalizations(QString localeTag) : localeTag_(std::move(localeTag)) {}
+
+private:
+    QString localeTag_;
+};
+
+#define QUILLORY_OVERRIDE_TEXT(name) QString name() const override;
+#define QUILLORY_OVERRIDE_FORMAT(name, parameters, samples) QString name parameters const override;
+
+class AppLocalizationsIt final : public AppLocalizations {
+public:
+    AppLocalizationsIt() : AppLocalizations(QStringLiteral("it")) {}
+    QUILLORY_FIXED_TEXTS(QUILLORY_OVERRIDE_TEXT)
+    QUILLORY_FORMATTED_TEXTS(QUILLORY_OVERRIDE_FORMAT)
+};
+
+class AppLocalizationsEn final : public AppLocalizations {
+public:
+    AppLocalizationsEn() : AppLocalizations(QStringLiteral("en")) {}
+    QUILLORY_FIXED_TEXTS(QUILLORY_OVERRIDE_TEXT)
+    QUILLORY_FORMATTED_TEXTS(QUILLORY_OVERRIDE_FORMAT)
+};
+
+#undef QUILLORY_OVERRIDE_TEXT
+#undef QUILLORY_OVERRIDE_FORMAT
+
+// The string set for the locale's language: a new Italian set for "it" (any
+// country), a new English set for "en"; any other language is a program
+// error (std::invalid_argument naming the locale).
+std::shared_ptr<const AppLocalizations> lookupAppLocalizations(const QLocale& locale);
+std::shared_ptr<const AppLocalizations> lookupAppLocalizations(const QString& localeName);
+
+// The running string set for code without a view: the locale is always
+// Italian, so this is the Italian set.
+const AppLocalizations& currentL10n();
+
+} // namespace quillory

@@ -1,0 +1,123 @@
+#include "l10n/app_localizations.h"
+#include "l10n/plural.h"
+
+namespace quillory {
+
+#define TEXT(name, value) \
+    QString AppLocalizationsEn::name() const { return QStringLiteral(value); }
+
+// application and frame
+TEXT(appTitle, "Jelvor")
+TEXT(instanceUnavailable, "Jelvor is already open or its data folder is unavailable. Close the other window and try again; if the issue persists, check folder permissions.")
+TEXT(exitUnsavedTitle, "Unsaved changes")
+TEXT(exitUnsavedHelp, "Saving failed. Keep the app open and try again after checking disk space and permissions. Quitting will discard unsaved changes.")
+TEXT(keepOpen, "Keep open")
+TEXT(quitWithoutSaving, "Quit without saving")
+TEXT(gotIt, "Got it")
+// application menu and actions
+TEXT(newChat, "New chat")
+TEXT(newDocument, "New document")
+TEXT(exportPdf, "Export PDF")
+TEXT(reviewChanges, "Review changes")
+TEXT(toggleDarkMode, "Toggle dark mode")
+TEXT(exportNeedsDocument, "Open a document to export it.")
+// side-panel tab kinds
+TEXT(tabPreview, "Live preview")
+TEXT(tabSource, "Source")
+TEXT(tabReview, "Review")
+TEXT(tabLibrary, "Library")
+TEXT(tabLog, "Diagnostics")
+// workspace
+TEXT(firstProject, "General")
+TEXT(untitledProject, "Untitled project")
+TEXT(copy, "Copy")
+TEXT(undoAgentTurn, "Undo agent turn")
+// local store notices
+TEXT(storeNewerData, "This data was saved by a newer version of Quillory: you can read it, but changes will not be saved until you update the app.")
+TEXT(storeIndexRestored, "The saved work index was damaged: I restored the last valid save. The damaged file was left in the data folder.")
+// agent service
+TEXT(streamSilent, "The agent server has shown no sign of life for several minutes: the request was stopped. Try again.")
+TEXT(streamEnded, "The connection to the agent closed before the reply was finished. Try again.")
+TEXT(serverUnknownError, "Unknown server error.")
+TEXT(agentNotConnected, "Agent not connected")
+// model labels
+TEXT(statusDraft, "Draft")
+TEXT(statusReview, "In review")
+TEXT(statusApproved, "Approved")
+TEXT(layoutCover, "Cover")
+TEXT(layoutStandard, "Standard")
+TEXT(layoutTwoColumn, "Two columns")
+TEXT(layoutPremium, "Premium")
+TEXT(blockHeading, "Heading")
+TEXT(blockParagraph, "Paragraph")
+TEXT(blockBullets, "Bullet list")
+TEXT(blockTable, "Table")
+TEXT(blockMetrics, "Metrics")
+TEXT(blockQuote, "Quote")
+TEXT(blockCallout, "Callout")
+TEXT(blockImage, "Image")
+TEXT(opUpdateMetadata, "Update details")
+TEXT(opSetTheme, "Change theme")
+TEXT(opMoveBlock, "Move block")
+TEXT(opRemoveBlock, "Remove block")
+TEXT(opAddPage, "Add page")
+
+#undef TEXT
+
+QString AppLocalizationsEn::undidStep(const QString& label) const { return QStringLiteral("Undid: ") + label; }
+QString AppLocalizationsEn::redidStep(const QString& label) const { return QStringLiteral("Redid: ") + label; }
+
+QString AppLocalizationsEn::storeSaveFailed(const QString& message) const
+{
+    return QStringLiteral("Cannot save your work to disk (") + message +
+           QStringLiteral("). Your changes stay open: I will try again at the next change.");
+}
+
+QString AppLocalizationsEn::storeUnreadable(const QString& message) const
+{
+    return QStringLiteral("Cannot read part of your saved work (") + message +
+           QStringLiteral("): another program may have it open. I show what I could read, but changes are not saved "
+                          "until you reopen Quillory.");
+}
+
+QString AppLocalizationsEn::storeIndexRecovered(int documents, int conversations, const QString& project) const
+{
+    return QStringLiteral("The saved work index was unreadable: I recovered ") + QString::number(documents) +
+           QStringLiteral(" documents and ") + QString::number(conversations) +
+           QStringLiteral(" conversations into the project \"") + project + QStringLiteral("\".");
+}
+
+QString AppLocalizationsEn::agentHistoryLabel(const QString& name) const { return QStringLiteral("Agent · ") + name; }
+
+QString AppLocalizationsEn::streamBroken(const QString& detail) const
+{
+    return QStringLiteral("The connection to the agent was interrupted: ") + detail;
+}
+
+// The English set keeps the Italian words here and has no plural forms.
+QString AppLocalizationsEn::evidenceSummary(int claims, int sources) const
+{
+    return QString::number(claims) + QStringLiteral(" affermazioni · ") + QString::number(sources) +
+           QStringLiteral(" fonti richiamate");
+}
+
+QString AppLocalizationsEn::opUpdateBlock(const QString& kind) const { return QStringLiteral("Edit ") + kind; }
+QString AppLocalizationsEn::opInsertBlock(const QString& kind) const { return QStringLiteral("Insert ") + kind; }
+QString AppLocalizationsEn::opReplaceText(const QString& find) const
+{
+    return QStringLiteral("Replace \"") + find + QStringLiteral("\"");
+}
+QString AppLocalizationsEn::opUpdatePage(int pageNumber) const
+{
+    return QStringLiteral("Update page ") + QString::number(pageNumber);
+}
+QString AppLocalizationsEn::opMovePage(int pageNumber) const
+{
+    return QStringLiteral("Move page ") + QString::number(pageNumber);
+}
+QString AppLocalizationsEn::opDeletePage(int pageNumber) const
+{
+    return QStringLiteral("Delete page ") + QString::number(pageNumber);
+}
+
+} // namespace quillory

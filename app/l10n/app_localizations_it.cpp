@@ -1,0 +1,124 @@
+#include "l10n/app_localizations.h"
+#include "l10n/plural.h"
+
+namespace quillory {
+
+#define TEXT(name, value) \
+    QString AppLocalizationsIt::name() const { return QStringLiteral(value); }
+
+// application and frame
+TEXT(appTitle, "Jelvor")
+TEXT(instanceUnavailable, "Jelvor è già aperto oppure la cartella dei dati non è accessibile. Chiudi l’altra finestra e riprova; se il problema persiste, verifica i permessi della cartella.")
+TEXT(exitUnsavedTitle, "Modifiche non salvate")
+TEXT(exitUnsavedHelp, "Il salvataggio non è riuscito. Mantieni aperta l’app e riprova dopo aver verificato spazio e permessi del disco. Uscendo perderai le modifiche non salvate.")
+TEXT(keepOpen, "Mantieni aperto")
+TEXT(quitWithoutSaving, "Esci senza salvare")
+TEXT(gotIt, "Ho capito")
+// application menu and actions
+TEXT(newChat, "Nuova conversazione")
+TEXT(newDocument, "Nuovo documento")
+TEXT(exportPdf, "Esporta PDF")
+TEXT(reviewChanges, "Rivedi le modifiche")
+TEXT(toggleDarkMode, "Tema chiaro o scuro")
+TEXT(exportNeedsDocument, "Apri un documento per esportarlo.")
+// side-panel tab kinds
+TEXT(tabPreview, "Anteprima")
+TEXT(tabSource, "Fonte")
+TEXT(tabReview, "Revisione")
+TEXT(tabLibrary, "Libreria")
+TEXT(tabLog, "Diagnostica")
+// workspace
+TEXT(firstProject, "Generale")
+TEXT(untitledProject, "Progetto senza nome")
+TEXT(copy, "Copia")
+TEXT(undoAgentTurn, "Modifiche della richiesta annullate")
+// local store notices
+TEXT(storeNewerData, "Questi dati sono stati salvati da una versione più recente di Quillory: puoi consultarli, ma le modifiche non verranno salvate finché non aggiorni l'app.")
+TEXT(storeIndexRestored, "L’indice del lavoro salvato era danneggiato: ho ripristinato l’ultimo salvataggio valido. L’originale è rimasto nella cartella dati.")
+// agent service
+TEXT(streamSilent, "Il servizio dell'agente non dà segni di vita da qualche minuto: la richiesta è stata interrotta. Riprova.")
+TEXT(streamEnded, "Il collegamento con l'agente si è chiuso prima della fine della risposta. Riprova.")
+TEXT(serverUnknownError, "Errore sconosciuto del servizio.")
+TEXT(agentNotConnected, "Agente non collegato")
+// model labels
+TEXT(statusDraft, "Bozza")
+TEXT(statusReview, "In revisione")
+TEXT(statusApproved, "Approvato")
+TEXT(layoutCover, "Copertina")
+TEXT(layoutStandard, "Classica")
+TEXT(layoutTwoColumn, "Due colonne")
+TEXT(layoutPremium, "Curata")
+TEXT(blockHeading, "Titolo")
+TEXT(blockParagraph, "Paragrafo")
+TEXT(blockBullets, "Elenco puntato")
+TEXT(blockTable, "Tabella")
+TEXT(blockMetrics, "Indicatori")
+TEXT(blockQuote, "Citazione")
+TEXT(blockCallout, "Riquadro")
+TEXT(blockImage, "Immagine")
+TEXT(opUpdateMetadata, "Aggiorna dettagli")
+TEXT(opSetTheme, "Cambia tema")
+TEXT(opMoveBlock, "Sposta blocco")
+TEXT(opRemoveBlock, "Rimuovi blocco")
+TEXT(opAddPage, "Aggiungi pagina")
+
+#undef TEXT
+
+QString AppLocalizationsIt::undidStep(const QString& label) const { return QStringLiteral("Annullato: ") + label; }
+QString AppLocalizationsIt::redidStep(const QString& label) const { return QStringLiteral("Ripristinato: ") + label; }
+
+QString AppLocalizationsIt::storeSaveFailed(const QString& message) const
+{
+    return QStringLiteral("Non riesco a salvare il lavoro sul disco (") + message +
+           QStringLiteral("). Le modifiche restano aperte: riprovo alla prossima modifica.");
+}
+
+QString AppLocalizationsIt::storeUnreadable(const QString& message) const
+{
+    return QStringLiteral("Non riesco a leggere una parte del lavoro salvato (") + message +
+           QStringLiteral("): forse è aperta in un altro programma. Ti mostro quello che ho letto, ma non salvo le "
+                          "modifiche finché non riapri Quillory.");
+}
+
+QString AppLocalizationsIt::storeIndexRecovered(int documents, int conversations, const QString& project) const
+{
+    return QStringLiteral("L'indice del lavoro salvato era illeggibile: ho recuperato ") + QString::number(documents) +
+           QStringLiteral(" documenti e ") + QString::number(conversations) +
+           QStringLiteral(" conversazioni nel progetto «") + project + QStringLiteral("».");
+}
+
+QString AppLocalizationsIt::agentHistoryLabel(const QString& name) const { return QStringLiteral("Agente · ") + name; }
+
+QString AppLocalizationsIt::streamBroken(const QString& detail) const
+{
+    return QStringLiteral("Collegamento con l'agente interrotto: ") + detail;
+}
+
+QString AppLocalizationsIt::evidenceSummary(int claims, int sources) const
+{
+    return plural(claims, QStringLiteral("1 affermazione"), QString::number(claims) + QStringLiteral(" affermazioni")) +
+           QStringLiteral(" · ") +
+           plural(sources, QStringLiteral("1 fonte richiamata"),
+                  QString::number(sources) + QStringLiteral(" fonti richiamate"));
+}
+
+QString AppLocalizationsIt::opUpdateBlock(const QString& kind) const { return QStringLiteral("Modifica ") + kind; }
+QString AppLocalizationsIt::opInsertBlock(const QString& kind) const { return QStringLiteral("Inserisci ") + kind; }
+QString AppLocalizationsIt::opReplaceText(const QString& find) const
+{
+    return QStringLiteral("Sostituisci «") + find + QStringLiteral("»");
+}
+QString AppLocalizationsIt::opUpdatePage(int pageNumber) const
+{
+    return QStringLiteral("Aggiorna pagina ") + QString::number(pageNumber);
+}
+QString AppLocalizationsIt::opMovePage(int pageNumber) const
+{
+    return QStringLiteral("Sposta pagina ") + QString::number(pageNumber);
+}
+QString AppLocalizationsIt::opDeletePage(int pageNumber) const
+{
+    return QStringLiteral("Elimina pagina ") + QString::number(pageNumber);
+}
+
+} // namespace quillory
