@@ -6,39 +6,64 @@ namespace quillory::json {
 
 namespace {
 
-// Walks the text once, outside strings, to refuse nesting that the recursive
-// parser could not survive. Cheap next to the parse itself.
-void checkDepth(std::string_view bytes)
-{
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        switch (c) {
-        case '"':
-            inString = true;
-            break;
-        case '[':
-        case '{':
-            if (++depth > kMaxDepth)
-                throw JsonError("JSON nested too deeply");
-            break;
-        case ']':
-        case '}':
-            --depth;
-            break;
-        default:
-            break;
-        }
+// Builds the document through the library's own DOM builder and checks on
+// the way what the builder would let pass: nesting deeper than kMaxDepth
+// (later recursive walks could exhaust the stack), an integer literal too
+// large for 64 bits (the library would turn it into an inexact real) and a
+// real too large for a double (it would be written back as null).
+class StrictBuilder {
+public:
+    explicit StrictBuilder(Json& result) : dom_(result, true) {}
+
+    bool null() { return dom_.null(); }
+    bool boolean(bool v) { return dom_.boolean(v); }
+    bool number_integer(Json::number_integer_t v) { return dom_.number_integer(v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return dom_.number_unsigned(v); }
+    bool number_float(Json::number_float_t v, const std::string& text)
+    {
+        if (text.find_first_of(".eE") == std::string::npos)
+            throw JsonError("invalid JSON: the integer " + text + " does not fit in 64 bits");
+        if (!std::isfinite(v))
+            throw JsonError("invalid JSON: the number " + text + " is out of range");
+        return dom_.number_float(v, text);
     }
-}
+    bool string(std::string& v) { return dom_.string(v); }
+    bool binary(Json::binary_t& v) { return dom_.binary(v); }
+    bool start_object(std::size_t n)
+    {
+        enter();
+        return dom_.start_object(n);
+    }
+    bool key(std::string& k) { return dom_.key(k); }
+    bool end_object()
+    {
+        --depth_;
+        return dom_.end_object();
+    }
+    bool start_array(std::size_t n)
+    {
+        enter();
+        return dom_.start_array(n);
+    }
+    bool end_array()
+    {
+        --depth_;
+        return dom_.end_array();
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e)
+    {
+        throw JsonError(std::string("invalid JSON: ") + e.what());
+    }
+
+private:
+    void enter()
+    {
+        if (++depth_ > kMaxDepth)
+            throw JsonError("JSON nested too deeply");
+    }
+    nlohmann::detail::json_sax_dom_parser<Json> dom_;
+    int depth_ = 0;
+};
 
 std::string keyText(std::string_view key) { return std::string(key); }
 
@@ -61,13 +86,17 @@ const Json* find(const Json& object, std::string_view key)
 
 Json parse(std::string_view bytes)
 {
-    checkDepth(bytes);
+    Json result;
+    StrictBuilder builder(result);
     try {
-        return Json::parse(bytes.begin(), bytes.end());
+        Json::sax_parse(bytes.begin(), bytes.end(), &builder, nlohmann::json::input_format_t::json, /*strict=*/true);
     } catch (const nlohmann::json::exception& e) {
         throw JsonError(std::string("invalid JSON: ") + e.what());
     }
+    return result;
 }
+
+Json parse(const char* text) { return parse(std::string_view(text ? text : "")); }
 
 Json parse(const QByteArray& bytes) { return parse(std::string_view(bytes.constData(), std::size_t(bytes.size()))); }
 
@@ -137,20 +166,22 @@ std::optional<std::int64_t> optInteger(const Json& object, std::string_view key)
     const Json* v = find(object, key);
     if (!v)
         return std::nullopt;
-    if (v->is_number_integer())
-        return v->get<std::int64_t>();
     if (v->is_number_unsigned()) {
         const auto u = v->get<std::uint64_t>();
-        return u > std::uint64_t(INT64_MAX) ? INT64_MAX : std::int64_t(u);
+        if (u > std::uint64_t(INT64_MAX))
+            throw JsonTypeError("\"" + keyText(key) + "\" is out of range");
+        return std::int64_t(u);
     }
+    if (v->is_number_integer())
+        return v->get<std::int64_t>();
     if (v->is_number_float()) {
-        const double d = std::trunc(v->get<double>());
-        if (std::isnan(d))
+        // A real is accepted only when it is a whole number (2.0 from a
+        // writer that knows no integers); 2.5 is not silently cut to 2.
+        const double d = v->get<double>();
+        if (std::trunc(d) != d)
             wrongType(key, *v, "a whole number");
-        if (d >= 9.2e18)
-            return INT64_MAX;
-        if (d <= -9.2e18)
-            return INT64_MIN;
+        if (d >= 9223372036854775808.0 || d < -9223372036854775808.0)
+            throw JsonTypeError("\"" + keyText(key) + "\" is out of range");
         return std::int64_t(d);
     }
     wrongType(key, *v, "a number");
@@ -180,6 +211,50 @@ const Json* optArray(const Json& object, std::string_view key)
     if (v && !v->is_array())
         wrongType(key, *v, "an array");
     return v;
+}
+
+namespace {
+[[noreturn]] void missing(std::string_view key) { throw JsonTypeError("\"" + keyText(key) + "\" is missing"); }
+} // namespace
+
+QString requireString(const Json& object, std::string_view key)
+{
+    auto v = optString(object, key);
+    if (!v)
+        missing(key);
+    return *v;
+}
+
+std::int64_t requireInteger(const Json& object, std::string_view key)
+{
+    auto v = optInteger(object, key);
+    if (!v)
+        missing(key);
+    return *v;
+}
+
+bool requireBool(const Json& object, std::string_view key)
+{
+    auto v = optBool(object, key);
+    if (!v)
+        missing(key);
+    return *v;
+}
+
+const Json& requireObject(const Json& object, std::string_view key)
+{
+    const Json* v = optObject(object, key);
+    if (!v)
+        missing(key);
+    return *v;
+}
+
+const Json& requireArray(const Json& object, std::string_view key)
+{
+    const Json* v = optArray(object, key);
+    if (!v)
+        missing(key);
+    return *v;
 }
 
 QString stringOr(const Json& object, std::string_view key, const QString& fallback)

@@ -37,10 +37,13 @@ namespace json {
 // of exhausting the stack.
 inline constexpr int kMaxDepth = 512;
 
-// Parses a complete JSON text: strict UTF-8, nesting at most kMaxDepth, no
-// trailing content. Throws JsonError.
+// Parses a complete JSON text: strict UTF-8 (also in escapes: no lone
+// surrogates), nesting at most kMaxDepth, no trailing content, no integer
+// beyond 64 bits and no real beyond a double (both would come back changed).
+// Integers stay integers and reals stay reals. Throws JsonError.
 Json parse(std::string_view bytes);
 Json parse(const QByteArray& bytes);
+Json parse(const char* text); // a literal: neither overload above would be preferred
 
 // Compact form in key order, UTF-8.
 std::string dump(const Json& value);
@@ -66,10 +69,19 @@ bool isMissing(const Json& object, std::string_view key);
 // another type throws JsonError naming the key.
 std::optional<QString> optString(const Json& object, std::string_view key);
 std::optional<double> optNumber(const Json& object, std::string_view key);
+// An integer; a real only when it is whole (2.0). Out of range or 2.5: JsonTypeError.
 std::optional<std::int64_t> optInteger(const Json& object, std::string_view key);
 std::optional<bool> optBool(const Json& object, std::string_view key);
 const Json* optObject(const Json& object, std::string_view key);
 const Json* optArray(const Json& object, std::string_view key);
+
+// Required readers: like the above, and a missing key (or null) throws
+// JsonTypeError "\"key\" is missing".
+QString requireString(const Json& object, std::string_view key);
+std::int64_t requireInteger(const Json& object, std::string_view key);
+bool requireBool(const Json& object, std::string_view key);
+const Json& requireObject(const Json& object, std::string_view key);
+const Json& requireArray(const Json& object, std::string_view key);
 
 // Lenient readers: a missing key or any other type gives the fallback.
 QString stringOr(const Json& object, std::string_view key, const QString& fallback = {});

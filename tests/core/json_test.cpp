@@ -1,0 +1,134 @@
+#include "core/json/json.h"
+#include "core/state/app_exception.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillory;
+
+namespace {
+
+std::string nested(int depth)
+{
+    return std::string(std::size_t(depth), '[') + std::string(std::size_t(depth), ']');
+}
+
+TEST(Json, ReadsValidTextsAndWritesThemBackCompactlyInKeyOrder)
+{
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {R"({"b":1,"a":[1.0,2,-3,0.1,1e20],"c":null})", R"({"b":1,"a":[1.0,2,-3,0.1,1e+20],"c":null})"},
+        {R"( { "z" : true , "y" : "x" } )", R"({"z":true,"y":"x"})"},
+        {R"(["\u00e8","\ud83d\ude00","è","😀"])", R"(["è","😀","è","😀"])"},
+        {R"("tab\tquote\"")", R"("tab\tquote\"")"},
+        {R"(9223372036854775807)", "9223372036854775807"},
+        {R"(-9223372036854775808)", "-9223372036854775808"},
+        {R"(18446744073709551615)", "18446744073709551615"},
+        {R"(1.7976931348623157e308)", "1.7976931348623157e+308"},
+        {"\xEF\xBB\xBF{}", "{}"}, // a UTF-8 byte-order mark is skipped
+        {R"({"k":1,"k":2})", R"({"k":2})"}, // a repeated key: the last one wins, in the first one's place
+        {nested(json::kMaxDepth), nested(json::kMaxDepth)},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(json::dump(json::parse(k.in)), k.out) << k.in;
+    EXPECT_TRUE(json::parse("2").is_number_integer());
+    EXPECT_TRUE(json::parse("2.0").is_number_float());
+}
+
+TEST(Json, RefusesBadTextsWithAReadableError)
+{
+    struct Case {
+        std::string in;
+        std::string messagePart;
+    };
+    const Case cases[] = {
+        {"", "invalid JSON"},
+        {"{", "invalid JSON"},
+        {"{} x", "invalid JSON"},
+        {"[1,]", "invalid JSON"},
+        {"// c\n{}", "invalid JSON"},
+        {"{'a':1}", "invalid JSON"},
+        {"NaN", "invalid JSON"},
+        {"\"\xC0\x80\"", "invalid JSON"},          // overlong encoding
+        {"\"\xED\xA0\x80\"", "invalid JSON"},      // a surrogate written as UTF-8
+        {"\"\xE2\x82\"", "invalid JSON"},          // cut short
+        {"\"\x80\"", "invalid JSON"},              // a lone continuation byte
+        {"\"\xF4\x90\x80\x80\"", "invalid JSON"},  // beyond U+10FFFF
+        {"\"\xFF\"", "invalid JSON"},
+        {R"("\ud800")", "invalid JSON"},           // lone high surrogate
+        {R"("\udc00x")", "invalid JSON"},          // lone low surrogate
+        {"18446744073709551616", "does not fit in 64 bits"},
+        {"-9223372036854775809", "does not fit in 64 bits"},
+        {"1e400", "overflow"},
+        {"-1e400", "overflow"},
+        {nested(json::kMaxDepth + 1), "nested too deeply"},
+        {"[" + nested(100000), "nested too deeply"},
+        // Brackets inside strings do not count as nesting.
+    };
+    for (const Case& k : cases) {
+        try {
+            json::parse(k.in);
+            ADD_FAILURE() << "accepted: " << k.in.substr(0, 40);
+        } catch (const JsonError& e) {
+            EXPECT_NE(std::string(e.what()).find(k.messagePart), std::string::npos) << k.in.substr(0, 40) << ": " << e.what();
+        }
+    }
+    const std::string deepText = "[\"" + std::string(2000, '[') + "\"]";
+    EXPECT_NO_THROW(json::parse(deepText));
+}
+
+TEST(Json, StrictReadersNameTheKeyAndKeepIntegerAndRealApart)
+{
+    const Json o = json::parse(R"({"s":"t","i":3,"u":18446744073709551615,"w":2.0,"f":2.5,"big":1e19,"b":true,
+                                   "n":null,"a":[1],"o":{"x":1},"neg":-4})");
+    struct Case {
+        const char* name;
+        std::function<void()> read;
+        std::string error; // empty: no error
+    };
+    const std::vector<Case> cases = {
+        {"string", [&] { EXPECT_EQ(*json::optString(o, "s"), QStringLiteral("t")); }, ""},
+        {"string of number", [&] { json::optString(o, "i"); }, "\"i\" must be a string, not a number"},
+        {"integer", [&] { EXPECT_EQ(*json::optInteger(o, "i"), 3); }, ""},
+        {"negative integer", [&] { EXPECT_EQ(*json::optInteger(o, "neg"), -4); }, ""},
+        {"whole real as integer", [&] { EXPECT_EQ(*json::optInteger(o, "w"), 2); }, ""},
+        {"fraction as integer", [&] { json::optInteger(o, "f"); }, "\"f\" must be a whole number, not a number"},
+        {"unsigned beyond int64", [&] { json::optInteger(o, "u"); }, "\"u\" is out of range"},
+        {"real beyond int64", [&] { json::optInteger(o, "big"); }, "\"big\" is out of range"},
+        {"integer of text", [&] { json::optInteger(o, "s"); }, "\"s\" must be a number, not a string"},
+        {"number", [&] { EXPECT_EQ(*json::optNumber(o, "f"), 2.5); }, ""},
+        {"bool of number", [&] { json::optBool(o, "i"); }, "\"i\" must be a boolean, not a number"},
+        {"null is missing", [&] { EXPECT_FALSE(json::optString(o, "n").has_value()); }, ""},
+        {"absent is missing", [&] { EXPECT_FALSE(json::optInteger(o, "zz").has_value()); }, ""},
+        {"array of object", [&] { json::optArray(o, "o"); }, "\"o\" must be an array, not an object"},
+        {"object of array", [&] { json::optObject(o, "a"); }, "\"a\" must be an object, not an array"},
+        {"required missing", [&] { json::requireString(o, "revision"); }, "\"revision\" is missing"},
+        {"required null", [&] { json::requireInteger(o, "n"); }, "\"n\" is missing"},
+        {"required present", [&] { EXPECT_TRUE(json::requireBool(o, "b")); }, ""},
+    };
+    for (const Case& k : cases) {
+        try {
+            k.read();
+            EXPECT_TRUE(k.error.empty()) << k.name << ": expected an error";
+        } catch (const JsonTypeError& e) {
+            EXPECT_EQ(e.what(), k.error) << k.name;
+            // A wrong type is a program-side fault: never retried.
+            EXPECT_TRUE(isProgramError(std::current_exception())) << k.name;
+        }
+    }
+}
+
+TEST(Json, ScalarTextsAndLenientReaders)
+{
+    const Json values = json::parse(R"(["a",1,-2,1.0,0.1,true,null,[1],{"k":1}])");
+    const QStringList expected = {"a", "1", "-2", "1.0", "0.1", "true", "null", "[1]", "{\"k\":1}"};
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(json::scalarText(values[std::size_t(i)]), expected[i]) << i;
+    const Json o = json::parse(R"({"s":1,"n":"x"})");
+    EXPECT_EQ(json::stringOr(o, "s", QStringLiteral("fallback")), QStringLiteral("fallback"));
+    EXPECT_EQ(json::numberOr(o, "n", 7), 7);
+}
+
+} // namespace
