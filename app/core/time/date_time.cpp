@@ -19,7 +19,7 @@ public:
 };
 
 const SystemClock systemClock;
-std::atomic<const Clock*> installed{nullptr};
+std::atomic<const Clock*> installedClock{nullptr};
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b)
 {
@@ -49,11 +49,13 @@ int digits(QStringView s, qsizetype& pos, int count)
 
 const Clock& Clock::current()
 {
-    const Clock* c = installed.load();
+    const Clock* c = installedClock.load();
     return c ? *c : systemClock;
 }
 
-void Clock::install(const Clock* clock) { installed.store(clock); }
+void Clock::install(const Clock* clock) { installedClock.store(clock); }
+
+const Clock* Clock::installed() { return installedClock.load(); }
 
 DateTime DateTime::fromMicros(std::int64_t microsSinceEpoch, bool utc)
 {
@@ -85,8 +87,14 @@ QString DateTime::toIso8601() const
     const QDateTime dt = QDateTime::fromMSecsSinceEpoch(ms, utc_ ? Qt::UTC : Qt::LocalTime);
     const QDate date = dt.date();
     const QTime time = dt.time();
+    const int year = date.year();
+    QString yearText = QString::number(std::abs(year)).rightJustified(year >= 0 && year <= 9999 ? 4 : 6, QLatin1Char('0'));
+    if (year < 0)
+        yearText.prepend(QLatin1Char('-'));
+    else if (year > 9999)
+        yearText.prepend(QLatin1Char('+'));
     QString out = QStringLiteral("%1-%2-%3T%4:%5:%6.%7")
-                      .arg(date.year(), 4, 10, QLatin1Char('0'))
+                      .arg(yearText)
                       .arg(date.month(), 2, 10, QLatin1Char('0'))
                       .arg(date.day(), 2, 10, QLatin1Char('0'))
                       .arg(time.hour(), 2, 10, QLatin1Char('0'))
@@ -109,7 +117,19 @@ std::optional<DateTime> DateTime::parseIso8601(QStringView text)
         negativeYear = s[pos] == u'-';
         ++pos;
     }
-    int year = digits(s, pos, 4);
+    const bool signedYear = pos > 0;
+    int year = -1;
+    if (signedYear) {
+        // A sign allows up to six digits (the expanded form).
+        const qsizetype start = pos;
+        int value = 0;
+        while (pos < s.size() && pos - start < 6 && s[pos] >= u'0' && s[pos] <= u'9')
+            value = value * 10 + (s[pos++].unicode() - u'0');
+        if (pos - start >= 4)
+            year = value;
+    } else {
+        year = digits(s, pos, 4);
+    }
     if (year < 0)
         return std::nullopt;
     if (negativeYear)
@@ -172,6 +192,8 @@ std::optional<DateTime> DateTime::parseIso8601(QStringView text)
         }
         if (hour > 24 || minute > 59 || second > 59 || (hour == 24 && (minute || second || fractionMicros)))
             return std::nullopt;
+        if (pos + 1 < s.size() && s[pos] == u' ' && (s[pos + 1] == u'Z' || s[pos + 1] == u'z' || s[pos + 1] == u'+' || s[pos + 1] == u'-'))
+            ++pos;
         if (pos < s.size()) {
             if (s[pos] == u'Z' || s[pos] == u'z') {
                 hasZone = true;
@@ -190,6 +212,8 @@ std::optional<DateTime> DateTime::parseIso8601(QStringView text)
                     if (om < 0)
                         return std::nullopt;
                 }
+                if (oh > 23 || om > 59)
+                    return std::nullopt;
                 hasZone = true;
                 offsetSeconds = sign * (oh * 3600 + om * 60);
             }

@@ -35,13 +35,15 @@ public:
     QDateTime toQDateTime() const;
 
     // YYYY-MM-DDTHH:MM:SS.mmm, then three more digits when the microseconds
-    // are not zero, then "Z" only for a UTC time.
+    // are not zero, then "Z" only for a UTC time. Years before 0 or after
+    // 9999 are written with a sign ("-0001", "+012345").
     QString toIso8601() const;
 
-    // Accepts the ISO 8601 forms a permissive parser would: date only, "T" or
-    // a blank before the time, minutes or seconds, any number of fraction
-    // digits (kept to microseconds), "Z" or a +hh[:mm] offset (both give a
-    // UTC time). Returns none for anything else.
+    // Accepts the ISO 8601 forms a permissive parser would: extended or basic
+    // form, date only, "T" or a blank before the time, hours, minutes or
+    // seconds, any number of fraction digits (cut to microseconds), a signed
+    // year of up to six digits, "Z" or a +hh[[:]mm] offset, optionally after
+    // a blank (both give a UTC time). Returns none for anything else.
     static std::optional<DateTime> parseIso8601(QStringView text);
 
     friend bool operator==(const DateTime& a, const DateTime& b) { return a.micros_ == b.micros_; }
@@ -63,6 +65,8 @@ public:
     static const Clock& current();
     // Installs a clock (not owned); nullptr goes back to the system clock.
     static void install(const Clock* clock);
+    // The installed clock, or null for the system clock.
+    static const Clock* installed();
 };
 
 // A clock whose time a test sets and moves by hand.
@@ -78,13 +82,16 @@ private:
     std::int64_t micros_;
 };
 
-// Installs a clock for the life of a scope.
+// Installs a clock for the life of a scope; nested scopes restore the outer one.
 class ScopedClock {
 public:
-    explicit ScopedClock(const Clock& clock) { Clock::install(&clock); }
-    ~ScopedClock() { Clock::install(nullptr); }
+    explicit ScopedClock(const Clock& clock) : previous_(Clock::installed()) { Clock::install(&clock); }
+    ~ScopedClock() { Clock::install(previous_); }
     ScopedClock(const ScopedClock&) = delete;
     ScopedClock& operator=(const ScopedClock&) = delete;
+
+private:
+    const Clock* previous_;
 };
 
 } // namespace quillory
