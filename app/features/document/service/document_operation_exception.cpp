@@ -48,10 +48,9 @@ QString DocumentOperationException::englishText(DocumentFailure failure, const Q
 }
 
 DocumentOperationException::DocumentOperationException(DocumentFailure failure, QVariantList arguments)
-    : std::runtime_error(italianText(failure, arguments).toStdString())
+    : AppException(italianText(failure, arguments))
     , failure_(failure)
     , arguments_(std::move(arguments))
-    , message_(italianText(failure_, arguments_))
 {
 }
 
@@ -82,7 +81,7 @@ DocumentOperationException DocumentOperationException::noDocument()
 
 QString DocumentOperationException::localized(QStringView localeTag) const
 {
-    return localeTag == u"it" ? message_ : englishText(failure_, arguments_);
+    return localeTag == u"it" ? message() : englishText(failure_, arguments_);
 }
 
 } // namespace quillory

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/app_exception.h"
+
 #include <QString>
 #include <QStringView>
 #include <QVariantList>
@@ -13,7 +15,7 @@ enum class DocumentFailure { lastPage, noPage, noBlock, emptySearch, noDocument 
 
 // The one failure that document operations raise. `message` is the Italian
 // text, sent as is to the agent; `localized` is the user's text.
-class DocumentOperationException : public std::runtime_error {
+class DocumentOperationException : public AppException {
 public:
     DocumentOperationException(DocumentFailure failure, QVariantList arguments);
 
@@ -25,9 +27,8 @@ public:
     static DocumentOperationException noDocument();
 
     DocumentFailure failure() const { return failure_; }
-    const QString& message() const { return message_; }
     const QVariantList& arguments() const { return arguments_; }
-    QString toString() const { return message_; }
+    QString toString() const { return message(); }
 
     // The message in the language of a string set: the Italian message for
     // the locale tag "it", the English text for any other.
@@ -46,7 +47,6 @@ public:
 private:
     DocumentFailure failure_;
     QVariantList arguments_;
-    QString message_;
 };
 
 } // namespace quillory

@@ -1,0 +1,162 @@
+// Fuzz target: the bytes are decoded into a starting document and a list of
+// document operations. applyAll either fails with DocumentOperationException
+// and leaves the document as it was, or gives a later version that keeps at
+// least one page and reads back from its own JSON form.
+
+#include "document/document_fixtures.h"
+#include "features/document/service/document_service.h"
+#include "features/document/service/page_change.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace quillory;
+using namespace quillory::testing;
+
+namespace {
+
+[[noreturn]] void fault(const char* what)
+{
+    std::fprintf(stderr, "document operation fault: %s\n", what);
+    std::abort();
+}
+
+class Bytes {
+public:
+    Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    bool done() const { return pos_ >= size_; }
+    std::uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+    // Small values mostly, now and then an extreme one.
+    std::int64_t index()
+    {
+        const std::uint8_t b = byte();
+        switch (b % 16) {
+        case 0:
+            return INT64_MAX;
+        case 1:
+            return INT64_MIN;
+        case 2:
+            return -std::int64_t(byte());
+        default:
+            return std::int64_t(b / 16);
+        }
+    }
+    std::optional<std::int64_t> optIndex() { return byte() % 3 == 0 ? std::nullopt : std::optional(index()); }
+    QString text()
+    {
+        static const char* const words[] = {"", "a", "aa", "x", " | ", "Blocco", "\n", "è", "b0", "h1", "p2", "—"};
+        QString out;
+        const int n = byte() % 3;
+        for (int i = 0; i < n; ++i)
+            out += QString::fromUtf8(words[byte() % std::size(words)]);
+        return out;
+    }
+    QString id() { return (byte() % 2 ? u'b' : u'h') + QString::number(byte() % 6); }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+BlockPtr block(Bytes& in)
+{
+    const QString id = in.id();
+    switch (in.byte() % 8) {
+    case 0:
+        return std::make_shared<HeadingBlock>(id, in.text(), 1 + in.byte() % 3);
+    case 1:
+        return std::make_shared<BulletListBlock>(id, QStringList{in.text(), in.text()});
+    case 2:
+        return std::make_shared<TableBlock>(id, QStringList{in.text()}, QList<QStringList>{{in.text(), in.text()}},
+                                            in.text());
+    case 3:
+        return std::make_shared<MetricsBlock>(id, QList<Metric>{Metric(in.text(), in.text(), in.text())});
+    case 4:
+        return std::make_shared<QuoteBlock>(id, in.text(), in.text());
+    case 5:
+        return std::make_shared<CalloutBlock>(id, in.text(), in.text());
+    case 6:
+        return std::make_shared<ImageBlock>(id, QByteArray("\x89PNG", 4), in.text());
+    default:
+        return std::make_shared<ParagraphBlock>(id, in.text());
+    }
+}
+
+PagePtr newPage(Bytes& in)
+{
+    std::vector<BlockPtr> blocks;
+    const int n = in.byte() % 4;
+    for (int i = 0; i < n; ++i)
+        blocks.push_back(block(in));
+    return page(u'p' + QString::number(in.byte() % 8), in.text(), std::move(blocks),
+                kPageLayouts[in.byte() % kPageLayouts.size()]);
+}
+
+DocOperation operation(Bytes& in)
+{
+    switch (in.byte() % 11) {
+    case 0:
+        return UpdateMetadata{in.byte() % 2 ? std::optional(in.text()) : std::nullopt, std::nullopt,
+                              in.byte() % 2 ? std::optional(in.text()) : std::nullopt, std::nullopt,
+                              kDocumentStatuses[in.byte() % 3]};
+    case 1:
+        return SetTheme{DocTheme(std::uint32_t(in.byte()) * 0x010101u, in.text())};
+    case 2:
+        return InsertBlock{in.index(), block(in), in.optIndex()};
+    case 3:
+        return UpdateBlock{block(in)};
+    case 4:
+        return MoveBlock{in.id(), in.index()};
+    case 5:
+        return RemoveBlock{in.id()};
+    case 6:
+        return ReplaceText{in.text(), in.text(), in.optIndex()};
+    case 7:
+        return AddPage{newPage(in), in.optIndex()};
+    case 8:
+        return UpdatePage{in.index(), in.byte() % 2 ? std::optional(in.text()) : std::nullopt,
+                          in.byte() % 2 ? std::optional(kPageLayouts[in.byte() % 4]) : std::nullopt,
+                          in.byte() % 2 ? std::optional(BlockList{block(in)}) : std::nullopt};
+    case 9:
+        return MovePage{in.index(), in.index()};
+    default:
+        return DeletePage{in.index()};
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Bytes in(data, size);
+    const DocumentPtr start = simpleDocument(1 + in.byte() % 4);
+    std::vector<DocOperation> ops;
+    while (!in.done() && ops.size() < 64)
+        ops.push_back(operation(in));
+
+    const std::string before = json::dump(start->toJson());
+    const DocumentService& service = DocumentService::instance();
+    DocumentPtr result;
+    try {
+        result = service.applyAll(start, ops);
+    } catch (const DocumentOperationException& e) {
+        if (e.message().isEmpty())
+            fault("a failure without a message");
+    }
+    if (json::dump(start->toJson()) != before)
+        fault("the given document changed");
+    if (!result)
+        return 0;
+    if (ops.empty() ? result != start : result->metadata().updatedAt() <= start->metadata().updatedAt())
+        fault("the update time did not move forward");
+    if (result->pages().empty())
+        fault("the last page was removed");
+    for (const PageChange& change : comparePages(*start, *result))
+        (void)change.lines();
+    (void)service.countOccurrences(*result, QStringLiteral("a"));
+    const std::string written = json::dump(result->toJson());
+    if (json::dump(QuillDocument::fromJsonText(written)->toJson()) != written)
+        fault("a result does not read back from its JSON form");
+    return 0;
+}
