@@ -1,0 +1,332 @@
+#include "features/workspace/workspace_repository.h"
+
+#include "core/platform/debug_output.h"
+#include "features/document/model/new_id.h"
+
+#include <QSet>
+
+namespace quillory {
+
+namespace {
+
+const QString kIndexName = QStringLiteral("workspace.json");
+
+QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+// Puts `value` under `id`: a new id goes last, a known id keeps its place.
+template <class T>
+void putOrdered(QList<std::pair<QString, T>>& list, QHash<QString, qsizetype>& positions, const QString& id, T value)
+{
+    if (const auto it = positions.constFind(id); it != positions.constEnd()) {
+        list[*it].second = std::move(value);
+        return;
+    }
+    positions.insert(id, list.size());
+    list.append({id, std::move(value)});
+}
+
+struct SampleThread {
+    const char16_t* id;
+    const char16_t* title;
+};
+constexpr SampleThread kSampleThreads[] = {
+    {u"chat-q3-polish", u"Polish the Q3 proposal"},
+    {u"chat-q3-draft", u"Draft Q3 proposal for Acme"},
+    {u"chat-onepager", u"Studio capabilities one-pager"},
+};
+constexpr SampleThread kSampleProjects[] = {
+    {u"project-acme", u"Acme Corp"},
+    {u"project-internal", u"Internal"},
+};
+constexpr const char16_t* kSampleDocuments[] = {u"doc-q3-proposal", u"doc-studio-onepager"};
+
+const char16_t* sampleTitle(const SampleThread* table, std::size_t size, const QString& id)
+{
+    for (std::size_t i = 0; i < size; ++i)
+        if (id == QStringView(table[i].id))
+            return table[i].title;
+    return nullptr;
+}
+
+bool isSampleDocument(const QString& id)
+{
+    for (const char16_t* sample : kSampleDocuments)
+        if (id == QStringView(sample))
+            return true;
+    return false;
+}
+
+bool worksOn(const ChatThread& thread, const QString& documentId)
+{
+    if (thread.documentId() == documentId)
+        return true;
+    for (const PanelTab& tab : thread.tabs())
+        if (tab.documentId == documentId)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString WorkspaceRepository::recoveredProjectName() { return QStringLiteral("Lavoro recuperato"); }
+QString WorkspaceRepository::recoveredThreadTitle() { return QStringLiteral("Conversazione recuperata"); }
+
+WorkspaceRepository::WorkspaceRepository(std::shared_ptr<LocalStore> store)
+    : store_(std::move(store))
+{
+}
+
+// ---- the index form ----------------------------------------------------------
+
+Json WorkspaceRepository::toJson(const StoredWorkspace& workspace)
+{
+    Json projects = Json::array();
+    for (const ProjectPtr& project : workspace.projects)
+        projects.push_back(project->toJson());
+    Json threads = Json::array();
+    for (const auto& [id, thread] : workspace.threads)
+        threads.push_back(thread->toJson());
+    Json documents = Json::array();
+    for (const auto& [id, document] : workspace.documents)
+        documents.push_back(json::toStd(id));
+    Json out = Json::object();
+    out["projects"] = std::move(projects);
+    out["threads"] = std::move(threads);
+    out["documents"] = std::move(documents);
+    out["activeThreadId"] = workspace.activeThreadId ? Json(json::toStd(*workspace.activeThreadId)) : Json(nullptr);
+    return out;
+}
+
+StoredWorkspacePtr WorkspaceRepository::fromJson(const Json& index, const DocumentReader& readDocument)
+{
+    auto workspace = std::make_shared<StoredWorkspace>();
+    if (const Json* projects = json::optArray(index, "projects"))
+        for (const Json& entry : *projects)
+            if (entry.is_object())
+                workspace->projects.append(Project::fromJson(entry));
+    if (workspace->projects.isEmpty())
+        return nullptr;
+
+    QHash<QString, qsizetype> threadPositions;
+    if (const Json* threads = json::optArray(index, "threads")) {
+        for (const Json& entry : *threads) {
+            if (!entry.is_object())
+                continue;
+            ChatThreadPtr thread = ChatThread::fromJson(entry);
+            const QString id = thread->id();
+            putOrdered(workspace->threads, threadPositions, id, std::move(thread));
+        }
+    }
+
+    QHash<QString, qsizetype> documentPositions;
+    if (const Json* documents = json::optArray(index, "documents")) {
+        for (const Json& entry : *documents) {
+            if (!entry.is_string())
+                continue;
+            const QString id = json::toQString(entry.get_ref<const std::string&>());
+            const std::optional<Json> stored = readDocument(id);
+            if (!stored)
+                continue;
+            putOrdered(workspace->documents, documentPositions, id, QuillDocument::fromJson(*stored));
+        }
+    }
+
+    // A written null is "no active thread", not a damaged index.
+    if (const std::optional<QString> active = json::optString(index, "activeThreadId"))
+        if (threadPositions.contains(*active))
+            workspace->activeThreadId = *active;
+    return workspace;
+}
+
+// ---- loading -------------------------------------------------------------------
+
+StoredWorkspacePtr WorkspaceRepository::load()
+{
+    savedDocuments_.clear();
+    StoredWorkspacePtr result;
+    if (StoredWorkspacePtr loaded = loadIndex()) {
+        result = withoutUntouchedDemo(loaded);
+        for (const auto& [id, document] : loaded->documents)
+            savedDocuments_.insert(id, document);
+    } else {
+        auto [rebuilt, asRead] = recover();
+        result = std::move(rebuilt);
+        for (const auto& [id, document] : asRead)
+            savedDocuments_.insert(id, document);
+    }
+    return result;
+}
+
+StoredWorkspacePtr WorkspaceRepository::loadIndex()
+{
+    const std::optional<Json> index = store_->readWorkspace();
+    if (!index)
+        return nullptr;
+    try {
+        return fromJson(*index, [this](const QString& id) { return store_->readDocument(id); });
+    } catch (const std::exception& e) {
+        debugLine(QStringLiteral("workspace index unreadable: ") + errorText(e));
+        store_->setAside(kIndexName);
+        return nullptr;
+    }
+}
+
+std::pair<StoredWorkspacePtr, QList<std::pair<QString, DocumentPtr>>> WorkspaceRepository::recover()
+{
+    QList<std::pair<QString, DocumentPtr>> asRead;
+    for (const QString& id : store_->documentIds()) {
+        const std::optional<Json> stored = store_->readDocument(id);
+        if (!stored)
+            continue;
+        try {
+            asRead.append({id, QuillDocument::fromJson(*stored)});
+        } catch (const std::exception& e) {
+            debugLine(QStringLiteral("document ") + id + QStringLiteral(" unreadable: ") + errorText(e));
+        }
+    }
+    const QStringList chatIds = store_->chatIds();
+    if (asRead.isEmpty() && chatIds.isEmpty())
+        return {nullptr, {}};
+
+    auto workspace = std::make_shared<StoredWorkspace>();
+    const ProjectPtr project = std::make_shared<const Project>(newId(), recoveredProjectName());
+    workspace->projects.append(project);
+
+    // The projects the documents name were in the lost index; file them under
+    // the recovered project, where the notice says they are. Their objects
+    // differ from the ones read, so the first save writes them with it.
+    for (const auto& [id, document] : asRead)
+        workspace->documents.append({id, document->copyWith(project->id())});
+
+    for (const QString& id : chatIds) {
+        const std::optional<DateTime> modified = store_->chatModifiedAt(id);
+        if (!modified)
+            continue;
+        workspace->threads.append(
+            {id, std::make_shared<const ChatThread>(id, project->id(), recoveredThreadTitle(), *modified, *modified)});
+    }
+
+    store_->notices().set(std::make_shared<IndexRecoveredNotice>(int(workspace->documents.size()),
+                                                                 int(workspace->threads.size()), recoveredProjectName()));
+    return {workspace, asRead};
+}
+
+// ---- saving --------------------------------------------------------------------
+
+void WorkspaceRepository::save(const StoredWorkspace& workspace)
+{
+    try {
+        for (const auto& [id, document] : workspace.documents) {
+            const auto saved = savedDocuments_.constFind(id);
+            if (saved != savedDocuments_.constEnd() && saved->get() == document.get())
+                continue;
+            store_->writeDocument(id, document->toJson());
+        }
+
+        // Documents that are gone stay listed until their file is deleted,
+        // so that a failed deletion is tried again at the next save.
+        QHash<QString, DocumentPtr> next;
+        next.reserve(workspace.documents.size());
+        QSet<QString> fileNames;
+        for (const auto& [id, document] : workspace.documents) {
+            next.insert(id, document);
+            fileNames.insert(LocalStore::documentName(id));
+        }
+        QList<QString> gone;
+        for (auto it = savedDocuments_.constBegin(); it != savedDocuments_.constEnd(); ++it) {
+            if (next.contains(it.key()))
+                continue;
+            // An id that shares its file with a kept document (ids that differ
+            // only in unsafe characters) must not take that file with it.
+            if (fileNames.contains(LocalStore::documentName(it.key())))
+                continue;
+            gone.append(it.key());
+            next.insert(it.key(), it.value());
+        }
+        savedDocuments_ = std::move(next);
+
+        // The index goes before the deletions: an index on disk never lists
+        // a document whose file is already gone.
+        store_->writeWorkspace(toJson(workspace));
+
+        for (const QString& id : gone) {
+            store_->deleteDocument(id);
+            savedDocuments_.remove(id);
+        }
+    } catch (const FileSystemException& e) {
+        store_->saveFailed(e);
+    }
+}
+
+// ---- first run and sample content ------------------------------------------------
+
+StoredWorkspacePtr firstRunWorkspace(const QString& projectName)
+{
+    auto workspace = std::make_shared<StoredWorkspace>();
+    workspace->projects.append(std::make_shared<const Project>(newId(), projectName));
+    return workspace;
+}
+
+StoredWorkspacePtr withoutUntouchedDemo(const StoredWorkspacePtr& workspace)
+{
+    if (!workspace)
+        return nullptr;
+    bool dropped = false;
+
+    QList<std::pair<QString, ChatThreadPtr>> threads;
+    for (const auto& entry : workspace->threads) {
+        const ChatThread& thread = *entry.second;
+        const char16_t* sample = sampleTitle(kSampleThreads, std::size(kSampleThreads), thread.id());
+        if (sample && thread.title() == QStringView(sample) && thread.updatedAt() <= thread.createdAt()) {
+            dropped = true;
+            continue;
+        }
+        threads.append(entry);
+    }
+
+    QList<std::pair<QString, DocumentPtr>> documents;
+    for (const auto& entry : workspace->documents) {
+        const QuillDocument& document = *entry.second;
+        if (isSampleDocument(document.id()) && document.metadata().updatedAt() <= document.metadata().createdAt()) {
+            const bool used = std::any_of(threads.begin(), threads.end(),
+                                          [&](const auto& t) { return worksOn(*t.second, document.id()); });
+            if (!used) {
+                dropped = true;
+                continue;
+            }
+        }
+        documents.append(entry);
+    }
+
+    QList<ProjectPtr> projects;
+    for (const ProjectPtr& project : workspace->projects) {
+        const char16_t* sample = sampleTitle(kSampleProjects, std::size(kSampleProjects), project->id());
+        if (sample && project->name() == QStringView(sample)) {
+            const bool used = std::any_of(threads.begin(), threads.end(),
+                                          [&](const auto& t) { return t.second->projectId() == project->id(); })
+                || std::any_of(documents.begin(), documents.end(),
+                               [&](const auto& d) { return d.second->projectId() == project->id(); });
+            if (!used) {
+                dropped = true;
+                continue;
+            }
+        }
+        projects.append(project);
+    }
+
+    if (projects.isEmpty())
+        return nullptr;
+    if (!dropped)
+        return workspace;
+    auto out = std::make_shared<StoredWorkspace>();
+    out->projects = std::move(projects);
+    out->documents = std::move(documents);
+    out->threads = std::move(threads);
+    if (workspace->activeThreadId
+        && std::any_of(out->threads.begin(), out->threads.end(),
+                       [&](const auto& t) { return t.first == *workspace->activeThreadId; }))
+        out->activeThreadId = workspace->activeThreadId;
+    return out;
+}
+
+} // namespace quillory

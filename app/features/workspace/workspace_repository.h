@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/json/json.h"
+#include "features/storage/local_store.h"
+#include "features/workspace/stored_workspace.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillory {
+
+// Turns the workspace into the workspace index and one file per document in
+// the data folder, and back. Also decides what to start with when nothing
+// usable is stored (recovery from the loose files, or none: the caller then
+// uses the first-run workspace) and removes the untouched sample content of
+// an earlier build.
+class WorkspaceRepository {
+public:
+    // Gives a document's stored object by id (the store's readDocument).
+    using DocumentReader = std::function<std::optional<Json>(const QString& id)>;
+
+    static QString recoveredProjectName();  // "Lavoro recuperato"
+    static QString recoveredThreadTitle();  // "Conversazione recuperata"
+
+    explicit WorkspaceRepository(std::shared_ptr<LocalStore> store);
+
+    LocalStore& store() const { return *store_; }
+
+    // Reads the index (or rebuilds it from the document and chat files) once,
+    // right after the repository is made. None: nothing usable to start from.
+    StoredWorkspacePtr load();
+
+    // Writes the documents whose object is not the one last written or
+    // loaded, then the index, then deletes the files of documents that are
+    // gone. File-system failures go to the store's saveFailed; other errors
+    // propagate.
+    void save(const StoredWorkspace& workspace);
+
+    // The documents as last written or loaded, by id.
+    const QHash<QString, DocumentPtr>& savedDocuments() const { return savedDocuments_; }
+
+    // The index payload: projects, threads, document ids, activeThreadId.
+    static Json toJson(const StoredWorkspace& workspace);
+    // Builds the workspace from the index; none when it lists no project.
+    // A missing or mistyped required key or a bad document throws.
+    static StoredWorkspacePtr fromJson(const Json& index, const DocumentReader& readDocument);
+
+private:
+    StoredWorkspacePtr loadIndex();
+    // The rebuilt workspace and the documents as they were read from disk.
+    std::pair<StoredWorkspacePtr, QList<std::pair<QString, DocumentPtr>>> recover();
+
+    std::shared_ptr<LocalStore> store_;
+    QHash<QString, DocumentPtr> savedDocuments_;
+};
+
+// The workspace of a first start: one project of that name, nothing else.
+StoredWorkspacePtr firstRunWorkspace(const QString& projectName);
+
+// The loaded workspace without the sample content of an earlier build that
+// the user never touched: the same object when nothing is dropped, none when
+// no project is left.
+StoredWorkspacePtr withoutUntouchedDemo(const StoredWorkspacePtr& workspace);
+
+} // namespace quillory

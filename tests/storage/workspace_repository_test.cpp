@@ -1,0 +1,458 @@
+#include "store_fixture.h"
+#include "workspace_builders.h"
+
+#include "features/workspace/workspace_repository.h"
+
+#include <QDirIterator>
+
+namespace quillory::testing {
+namespace {
+
+const QByteArray kStamp = "stamp";
+
+class Repository : public StoreFixture {
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        shared = std::shared_ptr<LocalStore>(makeStore());
+    }
+
+    std::unique_ptr<WorkspaceRepository> repository() { return std::make_unique<WorkspaceRepository>(shared); }
+
+    StoredWorkspace sample()
+    {
+        StoredWorkspace w;
+        w.projects = {std::make_shared<const Project>(QStringLiteral("p1"), QStringLiteral("Studio"), QStringLiteral("Clienti"), 0xFF10B981),
+                      std::make_shared<const Project>(QStringLiteral("p2"), QStringLiteral("Interno"))};
+        w.documents = {{QStringLiteral("d1"), makeDocument(QStringLiteral("d1"), QStringLiteral("p1"), 2)},
+                       {QStringLiteral("d2"), makeDocument(QStringLiteral("d2"), QStringLiteral("p2"))}};
+        w.threads = {{QStringLiteral("t1"), makeThread(QStringLiteral("t1"), QStringLiteral("p1"), QStringLiteral("Bozza"), QStringLiteral("d1"))},
+                     {QStringLiteral("t2"), makeThread(QStringLiteral("t2"), QStringLiteral("p2"))}};
+        w.activeThreadId = QStringLiteral("t1");
+        return w;
+    }
+
+    // Replaces every stored document file and the index with a marker, so
+    // that a later save shows which files it wrote.
+    void stampAll()
+    {
+        QDirIterator it(path(QStringLiteral("documents")), QDir::Files);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(kStamp);
+        }
+        put(QStringLiteral("workspace.json"), kStamp);
+    }
+
+    QStringList written() const
+    {
+        QStringList names;
+        for (const QString& name : namesIn(QStringLiteral("documents")))
+            if (bytesOf(QStringLiteral("documents/") + name) != kStamp)
+                names.append(QStringLiteral("documents/") + name);
+        if (has(QStringLiteral("workspace.json")) && bytesOf(QStringLiteral("workspace.json")) != kStamp)
+            names.append(QStringLiteral("workspace.json"));
+        return names;
+    }
+
+    Json indexOnDisk() const { return json::parse(bytesOf(QStringLiteral("workspace.json"))); }
+
+    std::shared_ptr<LocalStore> shared;
+};
+
+TEST_F(Repository, SavesAndLoadsTheWorkspaceInItsOrder)
+{
+    const StoredWorkspace original = sample();
+    repository()->save(original);
+
+    EXPECT_EQ(json::dump(indexOnDisk()),
+              "{\"version\":1,\"projects\":[{\"id\":\"p1\",\"name\":\"Studio\",\"description\":\"Clienti\",\"color\":4279286145},"
+              "{\"id\":\"p2\",\"name\":\"Interno\",\"description\":\"\",\"color\":4283071743}],"
+              "\"threads\":[" + json::dump(original.threads[0].second->toJson()) + "," + json::dump(original.threads[1].second->toJson()) + "],"
+              "\"documents\":[\"d1\",\"d2\"],\"activeThreadId\":\"t1\"}");
+    EXPECT_EQ(bytesOf(QStringLiteral("documents/d1.json")), LocalStore::encode(original.documents[0].second->toJson()));
+
+    auto again = repository();
+    const StoredWorkspacePtr loaded = again->load();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(WorkspaceRepository::toJson(*loaded).dump(), WorkspaceRepository::toJson(original).dump());
+    ASSERT_EQ(loaded->documents.size(), 2);
+    EXPECT_EQ(loaded->documents[0].second->toJson().dump(), original.documents[0].second->toJson().dump());
+    EXPECT_EQ(again->savedDocuments().size(), 2);
+    EXPECT_EQ(shared->notices().value(), nullptr);
+}
+
+TEST_F(Repository, WritesOnlyDocumentsWhoseObjectChangedAndAlwaysTheIndex)
+{
+    auto repo = repository();
+    StoredWorkspace w = sample();
+    repo->save(w);
+
+    stampAll();
+    repo->save(w);
+    EXPECT_EQ(written(), QStringList{QStringLiteral("workspace.json")}) << "no change: only the index";
+
+    stampAll();
+    // Same content, new object: identity decides, so it is written.
+    w = withDocument(w, makeDocument(QStringLiteral("d2"), QStringLiteral("p2")));
+    repo->save(w);
+    EXPECT_EQ(written(), (QStringList{QStringLiteral("documents/d2.json"), QStringLiteral("workspace.json")}));
+
+    stampAll();
+    w = withoutDocument(w, QStringLiteral("d1"));
+    repo->save(w);
+    EXPECT_FALSE(has(QStringLiteral("documents/d1.json"))) << "a removed document's file goes at the next save";
+    EXPECT_EQ(written(), QStringList{QStringLiteral("workspace.json")});
+    EXPECT_EQ(indexOnDisk()["documents"], Json::array({"d2"}));
+}
+
+TEST_F(Repository, TheFirstSaveAfterLoadingWritesNoUnchangedDocument)
+{
+    repository()->save(sample());
+    stampAll();
+    auto repo = repository();
+    // The stamped files no longer read: restore them through a fresh save first.
+    QDir(path(QStringLiteral("documents"))).removeRecursively();
+    repository()->save(sample());
+    const StoredWorkspacePtr loaded = repo->load();
+    ASSERT_TRUE(loaded);
+    stampAll();
+    repo->save(*loaded);
+    EXPECT_EQ(written(), QStringList{QStringLiteral("workspace.json")});
+}
+
+TEST_F(Repository, AFailedDocumentWriteLeavesTheIndexAloneAndIsRetried)
+{
+    auto repo = repository();
+    const StoredWorkspace first = sample();
+    repo->save(first);
+    const QByteArray indexBefore = bytesOf(QStringLiteral("workspace.json"));
+
+    StoredWorkspace next = withDocument(first, makeDocument(QStringLiteral("d3"), QStringLiteral("p1")));
+    // A folder where the temporary file goes makes the write fail.
+    put(QStringLiteral("documents/d3.json.tmp/inner"), "x");
+    repo->save(next);
+
+    ASSERT_TRUE(shared->notices().value());
+    EXPECT_TRUE(shared->notices().value()->isA<SaveFailedNotice>());
+    EXPECT_EQ(bytesOf(QStringLiteral("workspace.json")), indexBefore) << "the index never lists a document that failed";
+    EXPECT_TRUE(shared->hasUnsavedWrites());
+    EXPECT_TRUE(debugLines.last().startsWith(QStringLiteral("Quillory: could not save: ")));
+
+    QDir(path(QStringLiteral("documents/d3.json.tmp"))).removeRecursively();
+    stampAll();
+    repo->save(next);
+    EXPECT_EQ(written(), (QStringList{QStringLiteral("documents/d3.json"), QStringLiteral("workspace.json")}))
+        << "the document of the failed save is written again";
+    EXPECT_FALSE(shared->hasUnsavedWrites());
+}
+
+TEST_F(Repository, TheIndexIsWrittenBeforeAGoneDocumentIsDeleted)
+{
+    auto repo = repository();
+    StoredWorkspace w = sample();
+    repo->save(w);
+    // A folder with content in place of d1's file cannot be deleted.
+    QFile::remove(path(QStringLiteral("documents/d1.json")));
+    put(QStringLiteral("documents/d1.json/inner"), "x");
+
+    w = withoutDocument(w, QStringLiteral("d1"));
+    repo->save(w);
+    EXPECT_EQ(indexOnDisk()["documents"], Json::array({"d2"}));
+    EXPECT_TRUE(shared->notices().value() && shared->notices().value()->isA<SaveFailedNotice>());
+
+    QDir(path(QStringLiteral("documents/d1.json"))).removeRecursively();
+    put(QStringLiteral("documents/d1.json"), "{}");
+    repo->save(w);
+    EXPECT_FALSE(has(QStringLiteral("documents/d1.json"))) << "the deletion is tried again";
+}
+
+TEST_F(Repository, ARemovedIdNeverDeletesTheFileOfAKeptIdWithTheSameSafeName)
+{
+    auto repo = repository();
+    StoredWorkspace w = sample();
+    w = withDocument(w, makeDocument(QStringLiteral("a/b"), QStringLiteral("p1")));
+    repo->save(w);
+    w = withDocument(withoutDocument(w, QStringLiteral("a/b")), makeDocument(QStringLiteral("a_b"), QStringLiteral("p1")));
+    repo->save(w);
+    EXPECT_TRUE(has(QStringLiteral("documents/a_b.json")));
+    EXPECT_EQ(json::parse(bytesOf(QStringLiteral("documents/a_b.json")))["id"], "a_b");
+}
+
+TEST_F(Repository, AReadOnlyStoreAdvancesWithoutWritingAndStaysUnsaved)
+{
+    put(QStringLiteral("preferences.json"), R"({"version":2})");
+    shared->readPreferences();
+    auto repo = repository();
+    repo->save(sample());
+    EXPECT_EQ(namesIn(), QStringList{QStringLiteral("preferences.json")});
+    EXPECT_EQ(repo->savedDocuments().size(), 2);
+    EXPECT_TRUE(shared->hasUnsavedWrites());
+}
+
+// ---- reading the index ---------------------------------------------------------
+
+TEST_F(Repository, ReadsTheIndexLeniently)
+{
+    put(QStringLiteral("documents/d1.json"), QByteArray::fromStdString(documentJson(QStringLiteral("d1"), QStringLiteral("p1")).dump()));
+    put(QStringLiteral("documents/bad.json"), "not json");
+    const Json index = Json::parse(R"({"version":1,
+        "projects":[{"id":"p1"}, 7, "x"],
+        "threads":[{"id":"t1","projectId":"p1","createdAt":"2024-05-01T08:00:00.000","tabs":[{"kind":"preview"},{"kind":"library","documentId":"ignored"},{"kind":"nope"},3]},
+                   {"id":"t2","projectId":"p1","title":"first"}, "skip",
+                   {"id":"t1","projectId":"p1","title":"second t1","createdAt":"2024-05-01T08:00:00.000"}],
+        "documents":["d1", 5, "missing", "bad"],
+        "activeThreadId":null})");
+    put(QStringLiteral("workspace.json"), QByteArray::fromStdString(index.dump()));
+
+    const StoredWorkspacePtr w = repository()->load();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->projects.size(), 1);
+    EXPECT_EQ(w->projects[0]->name(), QStringLiteral("Progetto senza nome"));
+    EXPECT_EQ(w->projects[0]->color(), 0xFF4A7CFFu);
+    ASSERT_EQ(w->threads.size(), 2);
+    EXPECT_EQ(w->threads[0].first, QStringLiteral("t1")) << "a repeated id keeps its first place";
+    EXPECT_EQ(w->threads[0].second->title(), QStringLiteral("second t1")) << "and its last value";
+    EXPECT_EQ(w->threads[1].second->title(), QStringLiteral("first"));
+    ASSERT_EQ(w->documents.size(), 1) << "absent and unusable document files are skipped";
+    EXPECT_EQ(w->documents[0].first, QStringLiteral("d1"));
+    EXPECT_FALSE(w->activeThreadId.has_value()) << "null is no active thread, not damage";
+    EXPECT_TRUE(has(QStringLiteral("workspace.json")));
+    EXPECT_EQ(namesIn(QStringLiteral("documents")).filter(QStringLiteral("bad.json.corrupt-")).size(), 1);
+    EXPECT_EQ(shared->notices().value(), nullptr);
+}
+
+TEST_F(Repository, KeepsTheActiveThreadOnlyWhenItExists)
+{
+    struct Case {
+        const char* active;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {{R"("t1")", QStringLiteral("t1")}, {R"("gone")", std::nullopt}, {"null", std::nullopt}};
+    for (const Case& c : cases) {
+        const Json index = Json::parse(std::string(R"({"projects":[{"id":"p"}],"threads":[{"id":"t1","projectId":"p"}],"activeThreadId":)") + c.active + "}");
+        const StoredWorkspacePtr w = WorkspaceRepository::fromJson(index, [](const QString&) { return std::nullopt; });
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->activeThreadId, c.expected) << c.active;
+    }
+}
+
+TEST_F(Repository, AnIndexThatCannotBeBuiltIsMovedAsideAndTheWorkspaceRebuilt)
+{
+    struct Case {
+        const char* name;
+        const char* index;
+    };
+    const Case cases[] = {
+        {"thread without projectId", R"({"projects":[{"id":"p"}],"threads":[{"id":"t"}]})"},
+        {"project id not text", R"({"projects":[{"id":5}]})"},
+        {"projects not a list", R"({"projects":{"id":"p"}})"},
+        {"active thread not text", R"({"projects":[{"id":"p"}],"activeThreadId":5})"},
+        {"tab document id of the wrong type", R"({"projects":[{"id":"p"}],"threads":[{"id":"t","projectId":"p","tabs":[{"kind":"review","documentId":5}]}]})"},
+        {"tabs not a list", R"({"projects":[{"id":"p"}],"threads":[{"id":"t","projectId":"p","tabs":{}}]})"},
+        {"colour as text", R"({"projects":[{"id":"p","color":"#fff"}]})"},
+        {"bad document", R"({"projects":[{"id":"p"}],"documents":["broken"]})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString r = dir.filePath(QStringLiteral("data"));
+        auto write = [&](const QString& name, const QByteArray& bytes) {
+            QDir().mkpath(QFileInfo(QDir(r).filePath(name)).absolutePath());
+            QFile f(QDir(r).filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        write(QStringLiteral("workspace.json"), c.index);
+        write(QStringLiteral("documents/d1.json"), QByteArray::fromStdString(documentJson(QStringLiteral("d1"), QStringLiteral("old")).dump()));
+        write(QStringLiteral("documents/broken.json"), R"({"id":"broken","pages":5})");
+        write(QStringLiteral("chats/c1.json"), R"({"messages":[]})");
+        write(QStringLiteral("chats/c2.json"), R"({"messages":[]})");
+        debugLines.clear();
+        auto s = std::make_shared<LocalStore>(r);
+        WorkspaceRepository repo(s);
+
+        const StoredWorkspacePtr w = repo.load();
+
+        ASSERT_TRUE(w);
+        EXPECT_FALSE(QFileInfo::exists(QDir(r).filePath(QStringLiteral("workspace.json"))));
+        EXPECT_EQ(QDir(r).entryList({QStringLiteral("workspace.json.corrupt-*")}).size(), 1);
+        ASSERT_GE(debugLines.size(), 1);
+        EXPECT_TRUE(debugLines[0].startsWith(QStringLiteral("Quillory: workspace index unreadable: "))) << debugLines[0].toStdString();
+        EXPECT_TRUE(debugLines.last().startsWith(QStringLiteral("Quillory: document broken unreadable: "))) << debugLines.last().toStdString();
+        ASSERT_EQ(w->projects.size(), 1);
+        EXPECT_EQ(w->projects[0]->name(), QStringLiteral("Lavoro recuperato"));
+        EXPECT_EQ(w->documents.size(), 1);
+        EXPECT_EQ(w->threads.size(), 2);
+        const auto* notice = dynamic_cast<const IndexRecoveredNotice*>(s->notices().value().get());
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->text(true), QStringLiteral("L'indice del lavoro salvato era illeggibile: ho recuperato 1 documenti e 2 conversazioni nel progetto «Lavoro recuperato»."));
+    }
+}
+
+TEST_F(Repository, AnIndexWithoutProjectsRebuildsWithoutMovingTheIndexAside)
+{
+    for (const char* index : {R"({"projects":[]})", R"({"projects":[1,"x",null]})", R"({"threads":[]})"}) {
+        SCOPED_TRACE(index);
+        put(QStringLiteral("workspace.json"), index);
+        put(QStringLiteral("chats/c1.json"), R"({"messages":[]})");
+        debugLines.clear();
+        const StoredWorkspacePtr w = repository()->load();
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->threads.size(), 1);
+        EXPECT_TRUE(has(QStringLiteral("workspace.json")));
+        EXPECT_TRUE(debugLines.isEmpty());
+    }
+}
+
+TEST_F(Repository, RecoveryFilesTheDocumentsAndChatsUnderTheRecoveredProject)
+{
+    ManualClock clock(1'700'000'000'000'000);
+    ScopedClock scoped(clock);
+    put(QStringLiteral("documents/d2.json"), QByteArray::fromStdString(documentJson(QStringLiteral("d2"), QStringLiteral("lost")).dump()));
+    put(QStringLiteral("documents/d1.json"), QByteArray::fromStdString(documentJson(QStringLiteral("d1"), QStringLiteral("lost")).dump()));
+    put(QStringLiteral("documents/junk.json"), "junk");
+    put(QStringLiteral("chats/c1.json"), R"({"messages":[]})");
+    const QDateTime mtime = QDateTime::fromMSecsSinceEpoch(1'650'000'000'000);
+    {
+        QFile f(path(QStringLiteral("chats/c1.json")));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(mtime, QFileDevice::FileModificationTime));
+    }
+
+    auto repo = repository();
+    const StoredWorkspacePtr w = repo->load();
+    ASSERT_TRUE(w);
+    const ProjectPtr project = w->projects.value(0);
+    ASSERT_TRUE(project);
+    EXPECT_EQ(project->name(), QStringLiteral("Lavoro recuperato"));
+    EXPECT_EQ(project->description(), QString());
+    EXPECT_EQ(project->color(), 0xFF4A7CFFu);
+    EXPECT_EQ(project->id().size(), 36);
+    ASSERT_EQ(w->documents.size(), 2);
+    EXPECT_EQ(w->documents[0].first, QStringLiteral("d1")) << "documents in sorted id order";
+    for (const auto& [id, document] : w->documents)
+        EXPECT_EQ(document->projectId(), project->id()) << "filed under the recovered project";
+    ASSERT_EQ(w->threads.size(), 1);
+    const ChatThread& thread = *w->threads[0].second;
+    EXPECT_EQ(thread.id(), QStringLiteral("c1"));
+    EXPECT_EQ(thread.projectId(), project->id());
+    EXPECT_EQ(thread.title(), QStringLiteral("Conversazione recuperata"));
+    EXPECT_EQ(thread.createdAt().millisSinceEpoch(), mtime.toMSecsSinceEpoch());
+    EXPECT_EQ(thread.updatedAt(), thread.createdAt());
+    EXPECT_FALSE(thread.documentId().has_value());
+    EXPECT_TRUE(thread.tabs().isEmpty());
+    EXPECT_FALSE(w->activeThreadId.has_value());
+    EXPECT_FALSE(has(QStringLiteral("workspace.json"))) << "nothing is written before the first save";
+
+    repo->save(*w);
+    const StoredWorkspacePtr reloaded = repository()->load();
+    ASSERT_TRUE(reloaded);
+    ASSERT_EQ(reloaded->documents.size(), 2);
+    EXPECT_EQ(reloaded->documents[1].second->projectId(), project->id()) << "the refiled documents were written";
+    EXPECT_EQ(reloaded->projects[0]->id(), project->id());
+}
+
+TEST_F(Repository, NothingToLoadGivesNoneAndTheFirstRunWorkspaceFollows)
+{
+    EXPECT_EQ(repository()->load(), nullptr);
+    EXPECT_EQ(shared->notices().value(), nullptr);
+    const StoredWorkspacePtr first = firstRunWorkspace(QStringLiteral("Generale"));
+    ASSERT_EQ(first->projects.size(), 1);
+    EXPECT_EQ(first->projects[0]->name(), QStringLiteral("Generale"));
+    EXPECT_EQ(first->projects[0]->description(), QString());
+    EXPECT_EQ(first->projects[0]->color(), 0xFF4A7CFFu);
+    EXPECT_TRUE(first->documents.isEmpty());
+    EXPECT_TRUE(first->threads.isEmpty());
+    EXPECT_FALSE(first->activeThreadId.has_value());
+    EXPECT_NE(firstRunWorkspace(QStringLiteral("Generale"))->projects[0]->id(), first->projects[0]->id());
+    EXPECT_EQ(namesIn(), QStringList());
+}
+
+// ---- sample content ------------------------------------------------------------
+
+ChatThreadChanges titled(const QString& title)
+{
+    ChatThreadChanges c;
+    c.title = title;
+    return c;
+}
+
+ChatThreadChanges updatedAt(DateTime at)
+{
+    ChatThreadChanges c;
+    c.updatedAt = at;
+    return c;
+}
+
+StoredWorkspace demo()
+{
+    const std::int64_t created = 1'600'000'000'000'000;
+    StoredWorkspace w;
+    w.projects = {std::make_shared<const Project>(QStringLiteral("project-acme"), QStringLiteral("Acme Corp")),
+                  std::make_shared<const Project>(QStringLiteral("project-internal"), QStringLiteral("Internal"))};
+    const QString same = QStringLiteral("2020-09-13T12:26:40.000");
+    w.documents = {{QStringLiteral("doc-q3-proposal"), makeDocument(QStringLiteral("doc-q3-proposal"), QStringLiteral("project-acme"), 1, 1, same, same)},
+                   {QStringLiteral("doc-studio-onepager"), makeDocument(QStringLiteral("doc-studio-onepager"), QStringLiteral("project-internal"), 1, 1, same, same)}};
+    w.threads = {{QStringLiteral("chat-q3-polish"), makeThread(QStringLiteral("chat-q3-polish"), QStringLiteral("project-acme"), QStringLiteral("Polish the Q3 proposal"), QStringLiteral("doc-q3-proposal"), created, created)},
+                 {QStringLiteral("chat-q3-draft"), makeThread(QStringLiteral("chat-q3-draft"), QStringLiteral("project-acme"), QStringLiteral("Draft Q3 proposal for Acme"), std::nullopt, created, created)},
+                 {QStringLiteral("chat-onepager"), makeThread(QStringLiteral("chat-onepager"), QStringLiteral("project-internal"), QStringLiteral("Studio capabilities one-pager"), QStringLiteral("doc-studio-onepager"), created, created)}};
+    w.activeThreadId = QStringLiteral("chat-q3-polish");
+    return w;
+}
+
+TEST_F(Repository, AnUntouchedDemoLoadsAsNothingAndItsFilesGoAtTheFirstSave)
+{
+    repository()->save(demo());
+    auto repo = repository();
+    EXPECT_EQ(repo->load(), nullptr);
+    repo->save(*firstRunWorkspace(QStringLiteral("Generale")));
+    EXPECT_EQ(namesIn(QStringLiteral("documents")), QStringList());
+}
+
+TEST(SampleContent, IsDroppedOnlyWhileUntouched)
+{
+    const auto base = std::make_shared<const StoredWorkspace>(demo());
+    EXPECT_EQ(withoutUntouchedDemo(base), nullptr);
+
+    // A retitled sample thread keeps itself, its document and its project.
+    StoredWorkspace retitled = demo();
+    retitled.threads[0].second = retitled.threads[0].second->copyWith(titled(QStringLiteral("Mine now")));
+    const StoredWorkspacePtr a = withoutUntouchedDemo(std::make_shared<const StoredWorkspace>(retitled));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->projects.size(), 1);
+    EXPECT_EQ(a->projects[0]->id(), QStringLiteral("project-acme"));
+    ASSERT_EQ(a->documents.size(), 1);
+    EXPECT_EQ(a->documents[0].first, QStringLiteral("doc-q3-proposal"));
+    ASSERT_EQ(a->threads.size(), 1);
+    EXPECT_EQ(a->activeThreadId, QStringLiteral("chat-q3-polish"));
+
+    // An updated sample thread counts as touched too.
+    StoredWorkspace updated = demo();
+    updated.threads[2].second = updated.threads[2].second->copyWith(updatedAt(DateTime::fromMicros(1'600'000'000'000'001)));
+    const StoredWorkspacePtr b = withoutUntouchedDemo(std::make_shared<const StoredWorkspace>(updated));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->documents.size(), 1);
+    EXPECT_EQ(b->documents[0].first, QStringLiteral("doc-studio-onepager"));
+    EXPECT_FALSE(b->activeThreadId.has_value()) << "the active sample thread was dropped";
+
+    // An edited sample document stays with its project; a renamed project stays.
+    StoredWorkspace edited = demo();
+    edited.documents[0].second = makeDocument(QStringLiteral("doc-q3-proposal"), QStringLiteral("project-acme"));
+    edited.projects[1] = std::make_shared<const Project>(QStringLiteral("project-internal"), QStringLiteral("Interno"));
+    const StoredWorkspacePtr c = withoutUntouchedDemo(std::make_shared<const StoredWorkspace>(edited));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->projects.size(), 2);
+    EXPECT_EQ(c->documents.size(), 1);
+    EXPECT_TRUE(c->threads.isEmpty());
+
+    // Nothing to drop: the very same object.
+    const auto own = std::make_shared<const StoredWorkspace>(StoredWorkspace{
+        {std::make_shared<const Project>(QStringLiteral("p"), QStringLiteral("Mio"))}, {}, {}, std::nullopt});
+    EXPECT_EQ(withoutUntouchedDemo(own), own);
+}
+
+} // namespace
+} // namespace quillory::testing
