@@ -252,7 +252,9 @@ TEST(TableLayout, ColumnWidths)
         {"flexible first column takes what the intrinsic ones leave", 300, {{10, 40, 30}, {10, 60, 20}},
          {210, 60, 30}},
         {"short rows count only their cells", 300, {{10, 40}, {10, 60, 20}}, {220, 60, 20}},
-        {"intrinsic columns wider than the table shrink in proportion", 300, {{100, 250, 150}}, {60, 150, 90}},
+        {"too wide: narrow columns keep their width, wide ones share the rest in proportion", 300,
+         {{100, 250, 150}}, {100, 125, 75}},
+        {"too wide and all wide: every column in proportion", 300, {{200, 250, 150}}, {100, 125, 75}},
     };
     for (const Case& c : cases) {
         Table table;

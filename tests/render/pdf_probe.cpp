@@ -56,6 +56,12 @@ const Word* Page::find(const QString& text) const
         if (w.text == text)
             return &w;
     }
+    // A line marked with its actual text (spaced capitals) is one word of
+    // several: its box is the line's.
+    for (const Word& w : words) {
+        if (w.text.split(QLatin1Char(' ')).contains(text))
+            return &w;
+    }
     return nullptr;
 }
 
@@ -164,6 +170,30 @@ bool near(QColor a, QColor b, int tolerance)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+} // namespace pdfprobe
+
+namespace pdfprobe {
+
+QColor strongestIn(const QImage& image, const QRectF& points, qreal dpi, QColor background)
+{
+    const QRect px(QPoint(int(std::floor(points.left() * dpi / 72)), int(std::floor(points.top() * dpi / 72))),
+                   QPoint(int(std::ceil(points.right() * dpi / 72)), int(std::ceil(points.bottom() * dpi / 72))));
+    QColor best = Qt::white;
+    int bestDistance = -1;
+    for (int y = std::max(0, px.top()); y <= std::min(image.height() - 1, px.bottom()); ++y) {
+        for (int x = std::max(0, px.left()); x <= std::min(image.width() - 1, px.right()); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int d = std::abs(background.red() - c.red()) + std::abs(background.green() - c.green()) +
+                          std::abs(background.blue() - c.blue());
+            if (d > bestDistance) {
+                bestDistance = d;
+                best = c;
+            }
+        }
+    }
+    return best;
 }
 
 } // namespace pdfprobe

@@ -24,7 +24,7 @@ struct Page {
     std::vector<Word> words;
 
     QString text() const;                       // the words joined by single spaces
-    const Word* find(const QString& text) const; // the first word equal to `text`
+    const Word* find(const QString& text) const; // the first word equal to `text`, or holding it
     std::vector<const Word*> findAll(const QString& text) const;
 };
 
@@ -47,4 +47,10 @@ QColor colorAt(const QImage& image, QPointF points, qreal dpi = 72);
 // True when the colours differ by at most `tolerance` in every channel.
 bool near(QColor a, QColor b, int tolerance = 6);
 
+} // namespace pdfprobe
+
+namespace pdfprobe {
+// The pixel of the rectangle (in points) that stands farthest from the
+// background: the ink of a text or the fill of a thin shape.
+QColor strongestIn(const QImage& image, const QRectF& points, qreal dpi, QColor background = Qt::white);
 } // namespace pdfprobe

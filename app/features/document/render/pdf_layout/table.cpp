@@ -62,9 +62,31 @@ QSizeF Table::performLayout(const Constraints& constraints, const LayoutContext&
                 widths[std::size_t(i)] = free * std::max<qreal>(0, w.factor) / flexTotal;
         }
     } else {
-        const qreal all = std::accumulate(intrinsic.begin(), intrinsic.end(), qreal(0));
+        // Too wide: columns narrower than a fair share keep their width, the
+        // others share what is left in proportion to their widest cells.
+        std::vector<bool> settled(std::size_t(n), false);
+        qreal remaining = available;
+        int open = n;
+        for (bool changed = true; changed && open > 0;) {
+            changed = false;
+            const qreal fair = remaining / open;
+            for (int i = 0; i < n; ++i) {
+                if (!settled[std::size_t(i)] && intrinsic[std::size_t(i)] <= fair) {
+                    settled[std::size_t(i)] = true;
+                    widths[std::size_t(i)] = intrinsic[std::size_t(i)];
+                    remaining -= intrinsic[std::size_t(i)];
+                    --open;
+                    changed = true;
+                }
+            }
+        }
+        qreal wide = 0;
         for (int i = 0; i < n; ++i)
-            widths[std::size_t(i)] = all > 0 ? available * intrinsic[std::size_t(i)] / all : available / n;
+            wide += settled[std::size_t(i)] ? 0 : intrinsic[std::size_t(i)];
+        for (int i = 0; i < n; ++i) {
+            if (!settled[std::size_t(i)])
+                widths[std::size_t(i)] = wide > 0 ? remaining * intrinsic[std::size_t(i)] / wide : 0;
+        }
     }
 
     rowTops_.assign(rows_.size(), 0);

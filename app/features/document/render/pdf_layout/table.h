@@ -36,8 +36,9 @@ struct TableBorder {
 // Rows of cells in columns, spanning the whole width it is given; cells are
 // top-aligned and as wide as their column. Columns without an entry in the
 // width map are intrinsic. When the intrinsic widths alone exceed the width,
-// every column is narrowed in proportion to its widest cell and the cells
-// wrap, so no cell is cut off.
+// the columns narrower than a fair share keep their width and the others
+// share the rest in proportion to their widest cells, their texts wrapping,
+// so no cell is cut off.
 class Table final : public Element {
 public:
     Table() = default;

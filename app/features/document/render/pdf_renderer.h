@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/async/async.h"
+#include "features/document/model/quill_document.h"
+#include "features/document/render/pdf_font_set.h"
+#include "features/document/render/pdf_layout_exception.h"
+
+#include <QByteArray>
+
+namespace quillory {
+
+// Width over height of an A4 page (210 ÷ 297), for page thumbnails and
+// placeholders drawn at the page's proportions.
+inline constexpr double kA4AspectRatio = 0.7070707070707071;
+
+// Turns a document into the bytes of a PDF file: one A4 page per document
+// page, in order, each laid out by its page layout with the theme's accent
+// and the four faces of the font set. A pure function of the document and
+// the fonts: no state, no input or output.
+//
+//   const PdfFontSet fonts = PdfFontSet::load(dataDir);        // once per process
+//   QByteArray pdf = co_await PdfRenderer(fonts).renderInBackground(document);
+class PdfRenderer {
+public:
+    explicit PdfRenderer(PdfFontSet fonts) : fonts_(std::move(fonts)) {}
+
+    const PdfFontSet& fonts() const { return fonts_; }
+
+    // Renders on the calling thread. Throws PdfLayoutException naming the
+    // first page whose content does not fit, PdfImageException for an image
+    // that cannot be decoded, AssetReadError when a face of the font set is
+    // not a usable font, AppException for a document without pages. No bytes
+    // come out of a failed render.
+    QByteArray render(const QuillDocument& document) const;
+
+    // Renders in a worker thread of its own, over the (immutable, shared)
+    // document and a copy of the font set, and resumes on the event-loop
+    // thread with the bytes or with the exception the render threw, its type
+    // and fields kept.
+    Task<QByteArray> renderInBackground(DocumentPtr document) const;
+
+private:
+    PdfFontSet fonts_;
+};
+
+} // namespace quillory
