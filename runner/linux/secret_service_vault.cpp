@@ -14,9 +14,6 @@ std::shared_ptr<CredentialVault> makeSystemCredentialVault() { return std::make_
 
 namespace {
 
-constexpr const char* busName = "org.freedesktop.secrets";
-constexpr const char* servicePath = "/org/freedesktop/secrets";
-constexpr const char* serviceInterface = "org.freedesktop.Secret.Service";
 constexpr const char* targetAttribute = "target";
 
 // Items are matched by their target alone, whatever schema name stored them.
@@ -44,40 +41,18 @@ void take(GError* error, std::string& detail)
     detail = owned ? owned->message : "unknown failure";
 }
 
-// One connection to the session bus and the Secret Service on it, with an
-// open session for transferring secrets. Closed again on destruction.
+// The Secret Service with an open session for transferring secrets.
 class Session {
 public:
     bool open(std::string& detail)
     {
+        // A new service object for every call (not libsecret's shared one), so
+        // that nothing of ours outlives the call. A daemon that the bus starts
+        // on demand comes up with its keyring locked, which reads as a
+        // failure below: nothing here ever asks to unlock.
         GError* error = nullptr;
-        gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-        if (!address) {
-            take(error, detail);
-            return false;
-        }
-        bus_ = g_dbus_connection_new_for_address_sync(
-            address,
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &error);
-        g_free(address);
-        if (!bus_) {
-            take(error, detail);
-            return false;
-        }
-        // Not the process-wide bus: a fresh proxy on our own connection, so
-        // nothing outlives the call. A daemon that the bus starts on demand
-        // comes up with its keyring locked, which reads as "vault" below
-        // (nothing here ever asks to unlock).
-        service_ = static_cast<SecretService*>(g_initable_new(
-            SECRET_TYPE_SERVICE, nullptr, &error, "g-flags", G_DBUS_PROXY_FLAGS_NONE, "g-name", busName,
-            "g-connection", bus_, "g-object-path", servicePath, "g-interface-name", serviceInterface, nullptr));
+        service_ = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
         if (!service_) {
-            take(error, detail);
-            return false;
-        }
-        if (!secret_service_ensure_session_sync(service_, nullptr, &error)) {
             take(error, detail);
             return false;
         }
@@ -88,10 +63,6 @@ public:
     {
         if (service_)
             g_object_unref(service_);
-        if (bus_) {
-            g_dbus_connection_close_sync(bus_, nullptr, nullptr);
-            g_object_unref(bus_);
-        }
     }
 
     SecretService* service() const { return service_; }
@@ -133,7 +104,6 @@ public:
     }
 
 private:
-    GDBusConnection* bus_ = nullptr;
     SecretService* service_ = nullptr;
 };
 

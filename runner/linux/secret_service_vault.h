@@ -3,10 +3,10 @@
 // through libsecret. One item per entry, found by its attribute "target"
 // ("Jelvor/" + entry name), in the default collection.
 //
-// Each call opens its own connection to the session bus named by the current
-// environment and closes it again: nothing is kept between calls. No bus, no
-// Secret Service or a locked collection make the call fail, never a silent
-// "no entry" and never a plain file.
+// Each call opens its own Secret Service session and drops it again: nothing
+// of ours is kept between calls (GLib keeps the process's one connection to
+// the session bus). No bus, no Secret Service or a locked collection make the
+// call fail, never a silent "no entry" and never a plain file.
 
 #include "../credential_vault.h"
 
