@@ -258,6 +258,39 @@ TEST_F(FrameRecoveryStateTest, stopCancelsTheRunningWatch)
     EXPECT_TRUE(lines.isEmpty());
 }
 
+TEST(QtOneShotTimer, aRestartReplacesTheCallbackAndCancelStopsIt)
+{
+    auto timer = makeQtOneShotTimer();
+    QStringList fired;
+    timer->start(0, [&] { fired << QStringLiteral("first"); });
+    timer->start(0, [&] { fired << QStringLiteral("second"); });
+    for (int i = 0; i < 10 && fired.isEmpty(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(fired, QStringList{QStringLiteral("second")});
+
+    timer->start(0, [&] { fired << QStringLiteral("cancelled"); });
+    timer->cancel();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(fired, QStringList{QStringLiteral("second")});
+}
+
+TEST(AppLifecycle, observersHearOnlyRealChangesAndNamesAreTheLogNames)
+{
+    AppLifecycle lifecycle(std::nullopt);
+    QStringList heard;
+    QObject::connect(&lifecycle, &AppLifecycle::changed, &lifecycle,
+                     [&](LifecycleState state) { heard << lifecycleName(state); });
+    lifecycle.set(LifecycleState::inactive);
+    lifecycle.set(LifecycleState::inactive);
+    lifecycle.set(LifecycleState::hidden);
+    lifecycle.set(LifecycleState::paused);
+    lifecycle.set(LifecycleState::detached);
+    lifecycle.announceResumed();
+    lifecycle.announceResumed();
+    EXPECT_EQ(heard, (QStringList{"inactive", "hidden", "paused", "detached", "resumed"}));
+}
+
 // The view wired to real Qt events under the offscreen platform.
 class FrameRecoveryViewTest : public ::testing::Test {
 protected:

@@ -1,4 +1,5 @@
 #include "l10n/app_localizations.h"
+#include "l10n/l10n_provider.h"
 #include "l10n/model_labels.h"
 #include "l10n/plural.h"
 
@@ -162,6 +163,15 @@ TEST(AppLocalizations, lookupChoosesByLanguageOnly)
     }
     EXPECT_NE(lookupAppLocalizations(QStringLiteral("it")), lookupAppLocalizations(QStringLiteral("it")));
     EXPECT_EQ(currentL10n().localeTag(), QStringLiteral("it"));
+}
+
+TEST(AppLocalizations, theProviderGivesTheItalianSetAndCanBeOverridden)
+{
+    ProviderContainer plain;
+    EXPECT_EQ(plain.read(l10nProvider)->localeTag(), QStringLiteral("it"));
+    EXPECT_EQ(plain.read(l10nProvider), plain.read(l10nProvider)); // kept, not remade per read
+    ProviderContainer english({.overrides = {l10nProvider.overrideWithValue(std::make_shared<AppLocalizationsEn>())}});
+    EXPECT_EQ(english.read(l10nProvider)->newChat(), QStringLiteral("New chat"));
 }
 
 TEST(AppLocalizations, otherLanguagesAreAProgramErrorNamingTheLocale)

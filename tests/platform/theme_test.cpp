@@ -158,6 +158,17 @@ TEST(AppTheme, applyingAThemeInstallsPaletteStyleAndSheet)
     EXPECT_EQ(changes, 2);
 }
 
+TEST(AppTheme, anExplicitSavedModeWinsOverTheSystem)
+{
+    ThemeController::instance().applyThemeMode(u"dark");
+    EXPECT_EQ(ThemeController::instance().current().brightness, Brightness::dark);
+    ThemeController::instance().applyThemeMode(u"light");
+    EXPECT_EQ(ThemeController::instance().current().brightness, Brightness::light);
+    ThemeController::instance().applyThemeMode(u"system");
+    EXPECT_EQ(ThemeController::instance().current().brightness,
+              systemPrefersDark() ? Brightness::dark : Brightness::light);
+}
+
 TEST(SystemTheme, gtkSettingsDecideTheLinuxChoice)
 {
     struct Case {

@@ -4,6 +4,9 @@
 
 #include <QDir>
 
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 
 namespace quillory {

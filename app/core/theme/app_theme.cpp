@@ -1,5 +1,7 @@
 #include "core/theme/app_theme.h"
 
+#include "core/platform/system_theme.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
@@ -353,6 +355,15 @@ void ThemeController::apply(const AppThemeData& theme)
         QApplication::setFont(theme.textTheme.bodyMedium.font());
     }
     emit changed();
+}
+
+} // namespace quillory
+
+namespace quillory {
+
+void ThemeController::applyThemeMode(QStringView themeMode)
+{
+    apply(AppTheme::build(AppTheme::brightnessFor(themeMode, systemPrefersDark())));
 }
 
 } // namespace quillory

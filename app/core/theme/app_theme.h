@@ -126,6 +126,9 @@ public:
     static ThemeController& instance();
 
     void apply(const AppThemeData& theme);
+    // The saved theme mode at start or after a toggle: "light", "dark", or
+    // "system" (anything else), which asks the system for its choice.
+    void applyThemeMode(QStringView themeMode);
     const AppThemeData& current() const { return current_; }
 
 signals:
