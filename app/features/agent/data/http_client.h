@@ -1,0 +1,170 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <coroutine>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace quillory {
+
+// What went wrong with a request, in the categories the user texts tell apart.
+enum class HttpErrorKind {
+    refused,   // the host actively refused the connection
+    socket,    // any other network failure: unknown host, reset, unreachable
+    tls,       // handshake or certificate failure
+    timeout,   // one of our own limits passed (see HttpError::phase)
+    protocol,  // the peer broke HTTP: a reply cut short, an unsupported address
+    tooLarge,  // the body passed the caller's size cap
+    cancelled, // the caller aborted the request
+    closed,    // the client was closed before or during the request
+    other,
+};
+
+// Which of the limits ran out.
+enum class HttpPhase { connect, head, silence, total };
+
+// A failed request. The message is for logs and never holds request headers.
+class HttpError : public std::runtime_error {
+public:
+    HttpError(HttpErrorKind kind, const QString& message, int networkError = 0,
+              std::optional<HttpPhase> phase = std::nullopt);
+
+    HttpErrorKind kind() const { return kind_; }
+    // The QNetworkReply::NetworkError behind it, 0 when it is our own.
+    int networkError() const { return networkError_; }
+    std::optional<HttpPhase> phase() const { return phase_; }
+
+private:
+    HttpErrorKind kind_;
+    int networkError_;
+    std::optional<HttpPhase> phase_;
+};
+
+// One outgoing request. Redirects are never followed: a 3xx reply is handed
+// back as it is.
+struct HttpRequest {
+    QByteArray method = "GET";
+    QUrl url;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    // Sets a header, replacing an earlier one of the same name (any case).
+    void setHeader(const QByteArray& name, const QByteArray& value);
+    QByteArray header(const QByteArray& name) const;
+    bool hasHeader(const QByteArray& name) const;
+};
+
+// Limits of one request; a zero duration or a negative size means no limit.
+// The connection limit belongs to the client.
+struct HttpLimits {
+    std::chrono::milliseconds head{0};    // from the connection to the reply head
+    std::chrono::milliseconds silence{0}; // between two chunks of the body
+    std::chrono::milliseconds total{0};   // from sending to the end of the body
+    qint64 maxBodyBytes = -1;
+};
+
+class HttpClient;
+
+// A request under way. Await head() first, then the body with nextChunk() or
+// readAll(). To stop early call abort(): the awaiting coroutine then gets a
+// cancelled HttpError. Never destroy a reply that a coroutine is awaiting.
+class HttpReply : public QObject {
+    Q_OBJECT
+public:
+    ~HttpReply() override;
+
+    // Completes once the status line and headers arrived; throws HttpError.
+    QCoro::Task<void> head();
+    int status() const { return status_; }
+    QByteArray header(const QByteArray& name) const;
+
+    // The next bytes of the body as they arrived, none at its end; throws HttpError.
+    QCoro::Task<std::optional<QByteArray>> nextChunk();
+    // The rest of the body; throws HttpError (tooLarge past the size cap).
+    QCoro::Task<QByteArray> readAll();
+
+    void abort();
+    bool isFinished() const { return finished_; }
+
+private:
+    friend class HttpClient;
+    struct Wake {
+        HttpReply* reply;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) noexcept { reply->waiter_ = h; }
+        void await_resume() const noexcept {}
+    };
+
+    HttpReply(QNetworkReply* reply, std::chrono::milliseconds connectTimeout, HttpLimits limits);
+    explicit HttpReply(HttpError failure);
+
+    void onConnected();
+    void onHead();
+    void onReadyRead();
+    void onFinished();
+    void onPhaseTimeout();
+    void stop(HttpErrorKind reason, std::optional<HttpPhase> phase, const QString& message);
+    void notify();
+
+    QPointer<QNetworkReply> reply_;
+    HttpLimits limits_;
+    QTimer phaseTimer_;
+    QTimer totalTimer_;
+    HttpPhase phase_ = HttpPhase::connect;
+    bool headReady_ = false;
+    bool finished_ = false;
+    int status_ = 0;
+    QList<std::pair<QByteArray, QByteArray>> headers_;
+    QByteArray buffer_;
+    qint64 received_ = 0;
+    std::optional<HttpError> stopReason_;
+    std::optional<HttpError> failure_;
+    std::coroutine_handle<> waiter_;
+};
+
+// A small HTTP client: one connection pool, its own connection limit,
+// manual redirects, no cookies, no cache. Plain http goes only to this
+// computer's loopback addresses.
+class HttpClient : public QObject {
+    Q_OBJECT
+public:
+    explicit HttpClient(std::chrono::milliseconds connectTimeout, QObject* parent = nullptr);
+    ~HttpClient() override;
+
+    // Starts the request at once. Failures (also refusals before any network
+    // use) surface when the reply is awaited.
+    std::unique_ptr<HttpReply> send(const HttpRequest& request, HttpLimits limits = {});
+
+    // force: aborts every request under way. Otherwise requests under way
+    // finish and only later ones fail. Either way the client takes no more.
+    void close(bool force);
+    bool isClosed() const { return closed_; }
+
+    std::chrono::milliseconds connectTimeout() const { return connectTimeout_; }
+
+    // 127.0.0.0/8, ::1 and "localhost".
+    static bool isLoopbackHost(const QString& host);
+
+private:
+    QNetworkAccessManager* manager_;
+    std::chrono::milliseconds connectTimeout_;
+    bool closed_ = false;
+    QList<QPointer<HttpReply>> live_;
+};
+
+} // namespace quillory

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/json/json.h"
+#include "support/await_task.h"
+#include "support/memory_credential_channel.h"
+#include "support/service_double.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace quillory::testing {
+
+// Keeps one environment variable as it was before the test.
+class SavedVariable {
+public:
+    explicit SavedVariable(const char* name) : name_(name), set_(qEnvironmentVariableIsSet(name)), value_(qgetenv(name)) {}
+    ~SavedVariable()
+    {
+        if (set_)
+            qputenv(name_, value_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool set_;
+    QByteArray value_;
+};
+
+// A home folder of its own for every test, with no administrator address.
+class AccessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home_.isValid());
+        qputenv("HOME", home_.path().toUtf8());
+        qunsetenv("USERPROFILE");
+        qunsetenv("QUILLORY_URL");
+    }
+
+    QString home() const { return home_.path(); }
+    QString serverFilePath() const { return home_.path() + QStringLiteral("/.quillory/server.json"); }
+
+    void writeServerFile(const QByteArray& content) const
+    {
+        QDir().mkpath(home_.path() + QStringLiteral("/.quillory"));
+        QFile f(serverFilePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+    }
+    void pointServerFileAt(const QUrl& url) const
+    {
+        writeServerFile(json::dumpBytes(Json{{"url", json::toStd(url.toString())}}));
+    }
+    std::optional<QByteArray> readServerFile() const
+    {
+        QFile f(serverFilePath());
+        if (!f.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return f.readAll();
+    }
+
+private:
+    SavedVariable savedHome_{"HOME"};
+    SavedVariable savedProfile_{"USERPROFILE"};
+    SavedVariable savedUrl_{"QUILLORY_URL"};
+    QTemporaryDir home_;
+};
+
+// A port on 127.0.0.1 where nobody listens.
+quint16 refusedPort();
+
+} // namespace quillory::testing

@@ -1,0 +1,253 @@
+#include "access_fixture.h"
+#include "features/agent/data/http_client.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using namespace quillory;
+using namespace quillory::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Outcome {
+    int status = 0;
+    QByteArray body;
+    std::optional<HttpErrorKind> error;
+    std::optional<HttpPhase> phase;
+};
+
+QCoro::Task<Outcome> fetch(HttpClient* client, HttpRequest request, HttpLimits limits)
+{
+    Outcome outcome;
+    auto reply = client->send(request, limits);
+    try {
+        co_await reply->head();
+        outcome.status = reply->status();
+        outcome.body = co_await reply->readAll();
+    } catch (const HttpError& e) {
+        outcome.error = e.kind();
+        outcome.phase = e.phase();
+    }
+    co_return outcome;
+}
+
+HttpRequest get(const QUrl& base, const QString& path)
+{
+    HttpRequest r;
+    r.url = base.resolved(QUrl(path));
+    return r;
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(service.listen()); }
+    Outcome run(const HttpRequest& request, HttpLimits limits = {}, std::chrono::milliseconds connect = 2000ms)
+    {
+        HttpClient client(connect);
+        return awaitTask(fetch(&client, request, limits));
+    }
+    ServiceDouble service;
+};
+
+TEST_F(HttpClientTest, HandsBackEveryStatusWithItsBody)
+{
+    struct Case {
+        int status;
+        QByteArray body;
+    };
+    const Case cases[] = {{200, "ok"}, {401, "{\"detail\":\"no\"}"}, {403, "denied"}, {404, ""},
+                          {426, "upgrade"}, {500, "boom"}, {503, "{}"}};
+    for (const auto& c : cases) {
+        service.reply("GET", "/x", ScriptedReply::text(c.status, c.body));
+        const Outcome o = run(get(service.baseUrl(), "/x"));
+        EXPECT_FALSE(o.error) << c.status;
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.body, c.body) << c.status;
+    }
+}
+
+TEST_F(HttpClientTest, RedirectIsReturnedNotFollowed)
+{
+    service.reply("GET", "/x", ScriptedReply::redirect(302, "/elsewhere"));
+    service.reply("GET", "/elsewhere", ScriptedReply::text(200, "followed"));
+    const Outcome o = run(get(service.baseUrl(), "/x"));
+    EXPECT_FALSE(o.error);
+    EXPECT_EQ(o.status, 302);
+    EXPECT_TRUE(service.requests("/elsewhere").isEmpty());
+}
+
+TEST_F(HttpClientTest, SendsMethodHeadersAndBody)
+{
+    service.reply("POST", "/echo", ScriptedReply::json(200, Json::object()));
+    HttpRequest r = get(service.baseUrl(), "/echo");
+    r.method = "POST";
+    r.setHeader("X-One", "1");
+    r.setHeader("x-one", "2"); // replaces, any case
+    r.setHeader("content-type", "application/json; charset=utf-8");
+    r.body = "{\"a\":1}";
+    ASSERT_FALSE(run(r).error);
+    ASSERT_EQ(service.requests().size(), 1);
+    const auto& got = service.requests().first();
+    EXPECT_EQ(got.method, "POST");
+    EXPECT_EQ(got.header("x-one"), "2");
+    EXPECT_EQ(got.body, "{\"a\":1}");
+}
+
+TEST_F(HttpClientTest, EachLimitIsToldApartFromTheOthers)
+{
+    struct Case {
+        const char* name;
+        ScriptedReply reply;
+        HttpLimits limits;
+        HttpPhase phase;
+    };
+    const Case cases[] = {
+        {"no head", ScriptedReply::silence(), HttpLimits{150ms, 0ms, 0ms, -1}, HttpPhase::head},
+        {"late head", ScriptedReply::text(200, "x").headDelay(2000), HttpLimits{150ms, 0ms, 0ms, -1}, HttpPhase::head},
+        {"silent body", ScriptedReply::stream().write("a\n").stall(), HttpLimits{0ms, 150ms, 0ms, -1}, HttpPhase::silence},
+        {"slow body", ScriptedReply::stream().write("a").pause(100).write("b").pause(100).write("c").stall(),
+         HttpLimits{0ms, 1000ms, 150ms, -1}, HttpPhase::total},
+    };
+    for (const auto& c : cases) {
+        service.reply("GET", "/x", c.reply);
+        const Outcome o = run(get(service.baseUrl(), "/x"), c.limits);
+        ASSERT_TRUE(o.error) << c.name;
+        EXPECT_EQ(*o.error, HttpErrorKind::timeout) << c.name;
+        ASSERT_TRUE(o.phase) << c.name;
+        EXPECT_EQ(*o.phase, c.phase) << c.name;
+    }
+}
+
+TEST_F(HttpClientTest, ChunksWithinTheSilenceLimitKeepTheReplyAlive)
+{
+    service.reply("GET", "/x", ScriptedReply::stream().write("a").pause(80).write("b").pause(80).write("c"));
+    const Outcome o = run(get(service.baseUrl(), "/x"), HttpLimits{0ms, 1000ms, 0ms, -1});
+    EXPECT_FALSE(o.error);
+    EXPECT_EQ(o.body, "abc");
+}
+
+TEST_F(HttpClientTest, BodyCapCountsEveryByte)
+{
+    const QByteArray atCap(65536, 'a');
+    service.reply("GET", "/at", ScriptedReply::text(200, atCap));
+    service.reply("GET", "/over", ScriptedReply::text(200, atCap + "b"));
+    service.reply("GET", "/over-chunked", ScriptedReply::stream().write(atCap).write("b"));
+    const HttpLimits cap{0ms, 0ms, 0ms, 65536};
+    EXPECT_EQ(run(get(service.baseUrl(), "/at"), cap).body, atCap);
+    EXPECT_EQ(run(get(service.baseUrl(), "/over"), cap).error, HttpErrorKind::tooLarge);
+    EXPECT_EQ(run(get(service.baseUrl(), "/over-chunked"), cap).error, HttpErrorKind::tooLarge);
+}
+
+TEST_F(HttpClientTest, ConnectionFailuresHaveTheirCategory)
+{
+    EXPECT_EQ(run(get(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(refusedPort())), "/x")).error,
+              HttpErrorKind::refused);
+
+    service.reply("GET", "/cut", ScriptedReply::text(200, "0123456789").declareLength(100).cut());
+    EXPECT_EQ(run(get(service.baseUrl(), "/cut")).error, HttpErrorKind::protocol);
+
+    service.reply("GET", "/hangup", ScriptedReply::hangUp());
+    EXPECT_EQ(run(get(service.baseUrl(), "/hangup")).error, HttpErrorKind::socket);
+}
+
+TEST_F(HttpClientTest, TlsHandshakeWithAPeerThatIsNotTlsFails)
+{
+    QTcpServer notTls;
+    ASSERT_TRUE(notTls.listen(QHostAddress::LocalHost));
+    QObject::connect(&notTls, &QTcpServer::newConnection, &notTls, [&notTls]() {
+        QTcpSocket* s = notTls.nextPendingConnection();
+        s->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+        s->flush();
+    });
+    HttpRequest r;
+    r.url = QUrl(QStringLiteral("https://127.0.0.1:%1/x").arg(notTls.serverPort()));
+    EXPECT_EQ(run(r).error, HttpErrorKind::tls);
+}
+
+TEST_F(HttpClientTest, TlsPeerThatNeverAnswersRunsIntoTheConnectLimit)
+{
+    // The double does not speak TLS: the handshake never completes.
+    HttpRequest r;
+    r.url = QUrl(QStringLiteral("https://127.0.0.1:%1/x").arg(service.port()));
+    const Outcome o = run(r, {}, 200ms);
+    EXPECT_EQ(o.error, HttpErrorKind::timeout);
+    EXPECT_EQ(o.phase, HttpPhase::connect);
+}
+
+TEST_F(HttpClientTest, AbortIsACancellationNotATimeout)
+{
+    service.reply("GET", "/x", ScriptedReply::stream().write("a\n").stall());
+    HttpClient client(2000ms);
+    auto task = [](HttpClient* client, QUrl url) -> QCoro::Task<std::optional<HttpErrorKind>> {
+        HttpRequest r;
+        r.url = url;
+        auto reply = client->send(r, HttpLimits{0ms, 5000ms, 0ms, -1});
+        co_await reply->head();
+        const auto first = co_await reply->nextChunk();
+        if (!first || *first != "a\n")
+            co_return HttpErrorKind::other;
+        QTimer::singleShot(20, reply.get(), [r = reply.get()]() { r->abort(); });
+        try {
+            co_await reply->nextChunk();
+        } catch (const HttpError& e) {
+            co_return e.kind();
+        }
+        co_return std::nullopt;
+    }(&client, service.baseUrl().resolved(QUrl("/x")));
+    EXPECT_EQ(awaitTask(std::move(task)), HttpErrorKind::cancelled);
+}
+
+TEST_F(HttpClientTest, ForcedCloseEndsRequestsUnderWay)
+{
+    service.reply("GET", "/x", ScriptedReply::silence());
+    HttpClient client(2000ms);
+    QTimer::singleShot(50, &client, [&client]() { client.close(true); });
+    const Outcome o = awaitTask(fetch(&client, get(service.baseUrl(), "/x"), {}));
+    EXPECT_EQ(o.error, HttpErrorKind::closed);
+    EXPECT_TRUE(waitUntil([this]() { return service.openConnections() == 0; }));
+}
+
+TEST_F(HttpClientTest, GentleCloseLetsRequestsUnderWayFinish)
+{
+    service.reply("GET", "/x", ScriptedReply::text(200, "done").headDelay(100));
+    HttpClient client(2000ms);
+    auto running = fetch(&client, get(service.baseUrl(), "/x"), {});
+    client.close(false);
+    EXPECT_EQ(awaitTask(fetch(&client, get(service.baseUrl(), "/x"), {})).error, HttpErrorKind::closed);
+    const Outcome o = awaitTask(std::move(running));
+    EXPECT_FALSE(o.error);
+    EXPECT_EQ(o.body, "done");
+}
+
+TEST_F(HttpClientTest, RefusesUnsafeRequestsBeforeAnyNetworkUse)
+{
+    struct Case {
+        const char* url;
+        QByteArray headerValue;
+    };
+    const Case cases[] = {
+        {"http://10.1.2.3:9/x", "v"},          // plain http off this computer
+        {"http://example.com/x", "v"},
+        {"ftp://127.0.0.1/x", "v"},
+        {"http://127.0.0.1:9/x", "a\r\nInjected: 1"}, // a header value with a line break
+    };
+    for (const auto& c : cases) {
+        HttpRequest r;
+        r.url = QUrl(QString::fromLatin1(c.url));
+        r.setHeader("X-Value", c.headerValue);
+        EXPECT_EQ(run(r).error, HttpErrorKind::protocol) << c.url;
+    }
+}
+
+TEST(HttpClientLoopback, KnowsTheLoopbackHosts)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"localhost", true}, {"LOCALHOST", true}, {"127.0.0.1", true}, {"127.8.9.10", true}, {"::1", true},
+        {"128.0.0.1", false}, {"10.0.0.1", false}, {"localhost.example", false}, {"::2", false}, {"", false},
+    };
+    for (const auto& [host, loopback] : cases)
+        EXPECT_EQ(HttpClient::isLoopbackHost(QString::fromLatin1(host)), loopback) << host;
+}
+
+} // namespace

@@ -1,0 +1,424 @@
+#include "support/service_double.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace quillory::testing {
+
+QByteArray RecordedRequest::header(const QByteArray& name) const
+{
+    const QByteArray lower = name.toLower();
+    for (const auto& h : headers)
+        if (h.first == lower)
+            return h.second;
+    return {};
+}
+
+bool RecordedRequest::hasHeader(const QByteArray& name) const
+{
+    const QByteArray lower = name.toLower();
+    for (const auto& h : headers)
+        if (h.first == lower)
+            return true;
+    return false;
+}
+
+Json RecordedRequest::json() const
+{
+    return json::parse(body);
+}
+
+ScriptedReply ScriptedReply::json(int status, const Json& body)
+{
+    return text(status, json::dumpBytes(body), "application/json");
+}
+
+ScriptedReply ScriptedReply::text(int status, const QByteArray& body, const QByteArray& contentType)
+{
+    ScriptedReply r;
+    r.status = status;
+    r.header("Content-Type", contentType);
+    r.write(body);
+    return r;
+}
+
+ScriptedReply ScriptedReply::redirect(int status, const QByteArray& location)
+{
+    ScriptedReply r;
+    r.status = status;
+    r.header("Location", location);
+    return r;
+}
+
+ScriptedReply ScriptedReply::stream(int status, const QByteArray& contentType)
+{
+    ScriptedReply r;
+    r.status = status;
+    r.chunked = true;
+    r.header("Content-Type", contentType);
+    return r;
+}
+
+ScriptedReply ScriptedReply::silence()
+{
+    ScriptedReply r;
+    r.headDelayMs = -1;
+    return r;
+}
+
+ScriptedReply ScriptedReply::hangUp()
+{
+    ScriptedReply r;
+    r.hangUpAtOnce = true;
+    return r;
+}
+
+ScriptedReply& ScriptedReply::header(const QByteArray& name, const QByteArray& value)
+{
+    headers.append({name, value});
+    return *this;
+}
+
+ScriptedReply& ScriptedReply::headDelay(int ms)
+{
+    headDelayMs = ms;
+    return *this;
+}
+
+ScriptedReply& ScriptedReply::write(const QByteArray& bytes)
+{
+    steps.append({Step::write, bytes, 0});
+    return *this;
+}
+
+ScriptedReply& ScriptedReply::line(const Json& value)
+{
+    return write(json::dumpBytes(value) + "\n");
+}
+
+ScriptedReply& ScriptedReply::pause(int ms)
+{
+    steps.append({Step::pause, {}, ms});
+    return *this;
+}
+
+ScriptedReply& ScriptedReply::stall()
+{
+    steps.append({Step::stall, {}, 0});
+    return *this;
+}
+
+ScriptedReply& ScriptedReply::cut()
+{
+    steps.append({Step::cut, {}, 0});
+    return *this;
+}
+
+ScriptedReply& ScriptedReply::declareLength(qint64 length)
+{
+    declaredLength = length;
+    return *this;
+}
+
+namespace {
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 426: return "Upgrade Required";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+// Requests bigger than this are refused: the double serves tests, not uploads
+// of unbounded size.
+constexpr qsizetype kMaxRequestBytes = 256 * 1024 * 1024;
+
+} // namespace
+
+// One client connection: parses requests and plays their scripted replies.
+class ServiceDouble::Connection : public QObject {
+public:
+    Connection(ServiceDouble* owner, QTcpSocket* socket) : QObject(socket), owner_(owner), socket_(socket)
+    {
+        connect(socket, &QTcpSocket::readyRead, this, &Connection::onReadyRead);
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+private:
+    void onReadyRead()
+    {
+        buffer_ += socket_->readAll();
+        if (busy_)
+            return;
+        parse();
+    }
+
+    void parse()
+    {
+        const qsizetype end = buffer_.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> lines = buffer_.left(end).split('\n');
+        RecordedRequest request;
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        if (first.size() < 3) {
+            socket_->disconnectFromHost();
+            return;
+        }
+        request.method = first[0];
+        request.target = first[1];
+        qint64 length = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            request.headers.append({name, value});
+            if (name == "content-length")
+                length = value.toLongLong();
+        }
+        if (length < 0 || length > kMaxRequestBytes) {
+            socket_->disconnectFromHost();
+            return;
+        }
+        if (buffer_.size() < end + 4 + length)
+            return; // the body is still coming
+        request.body = buffer_.mid(end + 4, length);
+        buffer_.remove(0, end + 4 + length);
+
+        const QUrl url = QUrl::fromEncoded("http://double" + request.target);
+        request.path = url.path(QUrl::FullyDecoded);
+        request.query = QUrlQuery(url);
+
+        busy_ = true;
+        reply_ = owner_->dispatch(request);
+        play();
+    }
+
+    void play()
+    {
+        if (reply_.hangUpAtOnce) {
+            socket_->abort();
+            return;
+        }
+        if (reply_.headDelayMs < 0)
+            return; // never answers; the client gives up and closes
+        if (reply_.headDelayMs > 0) {
+            QTimer::singleShot(reply_.headDelayMs, this, [this]() { sendHead(); });
+            return;
+        }
+        sendHead();
+    }
+
+    void sendHead()
+    {
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply_.status) + " " + reasonPhrase(reply_.status) + "\r\n";
+        for (const auto& h : reply_.headers)
+            head += h.first + ": " + h.second + "\r\n";
+        if (reply_.chunked) {
+            head += "Transfer-Encoding: chunked\r\n";
+        } else {
+            qint64 length = 0;
+            for (const auto& step : reply_.steps)
+                if (step.kind == ScriptedReply::Step::write)
+                    length += step.data.size();
+            head += "Content-Length: " + QByteArray::number(reply_.declaredLength.value_or(length)) + "\r\n";
+        }
+        head += "Connection: close\r\n\r\n";
+        socket_->write(head);
+        next_ = 0;
+        step();
+    }
+
+    void step()
+    {
+        while (next_ < reply_.steps.size()) {
+            const auto& s = reply_.steps[next_++];
+            switch (s.kind) {
+            case ScriptedReply::Step::write:
+                if (s.data.isEmpty())
+                    break; // an empty chunk would end a chunked body
+                if (reply_.chunked)
+                    socket_->write(QByteArray::number(s.data.size(), 16) + "\r\n" + s.data + "\r\n");
+                else
+                    socket_->write(s.data);
+                socket_->flush();
+                break;
+            case ScriptedReply::Step::pause:
+                QTimer::singleShot(s.ms, this, [this]() { step(); });
+                return;
+            case ScriptedReply::Step::stall:
+                return; // silence until the client gives up
+            case ScriptedReply::Step::cut:
+                socket_->flush();
+                socket_->disconnectFromHost();
+                return;
+            }
+        }
+        if (reply_.chunked)
+            socket_->write("0\r\n\r\n");
+        socket_->disconnectFromHost();
+    }
+
+    ServiceDouble* owner_;
+    QTcpSocket* socket_;
+    QByteArray buffer_;
+    bool busy_ = false;
+    ScriptedReply reply_;
+    qsizetype next_ = 0;
+};
+
+ServiceDouble::ServiceDouble(QObject* parent) : QObject(parent), server_(new QTcpServer(this))
+{
+    connect(server_, &QTcpServer::newConnection, this, &ServiceDouble::accept);
+}
+
+ServiceDouble::~ServiceDouble()
+{
+    for (const auto& socket : sockets_)
+        if (socket)
+            socket->abort();
+}
+
+bool ServiceDouble::listen(quint16 port)
+{
+    return server_->listen(QHostAddress::LocalHost, port);
+}
+
+quint16 ServiceDouble::port() const
+{
+    return server_->serverPort();
+}
+
+QUrl ServiceDouble::baseUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
+}
+
+void ServiceDouble::accept()
+{
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
+        sockets_.removeAll(nullptr);
+        sockets_.append(socket);
+        new Connection(this, socket);
+    }
+}
+
+int ServiceDouble::openConnections() const
+{
+    int n = 0;
+    for (const auto& socket : sockets_)
+        if (socket && socket->state() == QAbstractSocket::ConnectedState)
+            ++n;
+    return n;
+}
+
+void ServiceDouble::on(const QByteArray& method, const QString& pattern, RouteHandler handler)
+{
+    const QStringList segments = pattern.split(QLatin1Char('/'));
+    for (auto& route : routes_) {
+        if (route.method == method && route.segments == segments) {
+            route.handler = std::move(handler);
+            return;
+        }
+    }
+    routes_.append({method, segments, std::move(handler)});
+}
+
+void ServiceDouble::reply(const QByteArray& method, const QString& pattern, const ScriptedReply& reply)
+{
+    on(method, pattern, [reply](const RecordedRequest&) { return reply; });
+}
+
+void ServiceDouble::replies(const QByteArray& method, const QString& pattern, QList<ScriptedReply> replies)
+{
+    auto queue = std::make_shared<QList<ScriptedReply>>(std::move(replies));
+    on(method, pattern, [queue](const RecordedRequest&) {
+        if (queue->size() > 1)
+            return queue->takeFirst();
+        return queue->isEmpty() ? ScriptedReply::json(500, Json::object()) : queue->first();
+    });
+}
+
+ScriptedReply ServiceDouble::dispatch(RecordedRequest& request)
+{
+    const QStringList segments = request.path.split(QLatin1Char('/'));
+    for (const auto& route : routes_) {
+        if (route.method != request.method || route.segments.size() != segments.size())
+            continue;
+        QMap<QString, QString> params;
+        bool match = true;
+        for (qsizetype i = 0; i < segments.size() && match; ++i) {
+            const QString& want = route.segments[i];
+            if (want.startsWith(QLatin1Char('{')) && want.endsWith(QLatin1Char('}')))
+                params.insert(want.mid(1, want.size() - 2), segments[i]);
+            else
+                match = want == segments[i];
+        }
+        if (!match)
+            continue;
+        request.params = params;
+        requests_.append(request);
+        emit requestReceived(request);
+        return route.handler(request);
+    }
+    requests_.append(request);
+    emit requestReceived(request);
+    return ScriptedReply::json(404, Json{{"detail", "Not Found"}});
+}
+
+QList<RecordedRequest> ServiceDouble::requests(const QString& path) const
+{
+    QList<RecordedRequest> found;
+    for (const auto& r : requests_)
+        if (r.path == path)
+            found.append(r);
+    return found;
+}
+
+bool ServiceDouble::waitForRequests(qsizetype n, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (requests_.size() < n && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    return requests_.size() >= n;
+}
+
+void ServiceDouble::installServiceRoutes(const QString& acceptedKey)
+{
+    const QByteArray bearer = "Bearer " + acceptedKey.toUtf8();
+    const Json refused{{"detail", "Chiave di accesso non valida."}};
+    const Json healthy{{"schema", 1}, {"maintenance", false}};
+    on("GET", QStringLiteral("/v1/tools"), [bearer, refused](const RecordedRequest& r) {
+        if (r.header("authorization") != bearer)
+            return ScriptedReply::json(401, refused);
+        return ScriptedReply::json(200, Json{{"tools", Json::array()}});
+    });
+    reply("GET", QStringLiteral("/v1/client/status"), ScriptedReply::json(200, healthy));
+    on("POST", QStringLiteral("/v1/client/presence"), [bearer, refused, healthy](const RecordedRequest& r) {
+        if (r.header("authorization") != bearer)
+            return ScriptedReply::json(401, refused);
+        return ScriptedReply::json(200, healthy);
+    });
+}
+
+} // namespace quillory::testing

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "core/json/json.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace quillory::testing {
+
+// One request as the double received it.
+struct RecordedRequest {
+    QByteArray method;
+    QByteArray target;              // path and query as sent
+    QString path;                   // decoded path
+    QUrlQuery query;
+    QList<std::pair<QByteArray, QByteArray>> headers; // names in lower case, in order
+    QByteArray body;
+    QMap<QString, QString> params;  // the route's {name} segments, decoded
+
+    QByteArray header(const QByteArray& name) const;
+    bool hasHeader(const QByteArray& name) const;
+    // The body as JSON; throws JsonError.
+    Json json() const;
+};
+
+// What the double sends back, step by step. A plain reply carries a
+// Content-Length; a streamed one is sent in chunks (Transfer-Encoding:
+// chunked), each write() one chunk, with pauses, silence or a cut between.
+class ScriptedReply {
+public:
+    struct Step {
+        enum Kind { write, pause, stall, cut } kind;
+        QByteArray data;
+        int ms = 0;
+    };
+
+    static ScriptedReply json(int status, const Json& body);
+    static ScriptedReply text(int status, const QByteArray& body, const QByteArray& contentType = "text/plain; charset=utf-8");
+    static ScriptedReply redirect(int status, const QByteArray& location);
+    // Chunked body; add write()/line()/pause()/stall()/cut() steps.
+    static ScriptedReply stream(int status = 200, const QByteArray& contentType = "application/x-ndjson");
+    // Never sends even the head: the client's patience runs out first.
+    static ScriptedReply silence();
+    // Closes the connection without a reply.
+    static ScriptedReply hangUp();
+
+    ScriptedReply& header(const QByteArray& name, const QByteArray& value);
+    ScriptedReply& headDelay(int ms);
+    ScriptedReply& write(const QByteArray& bytes);
+    // One JSON value as a line ending in "\n".
+    ScriptedReply& line(const Json& value);
+    ScriptedReply& pause(int ms);
+    ScriptedReply& stall();
+    ScriptedReply& cut();
+    // A plain reply that announces more bytes than it sends (use with cut()).
+    ScriptedReply& declareLength(qint64 length);
+
+    int status = 200;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QList<Step> steps;
+    bool chunked = false;
+    int headDelayMs = 0; // < 0: the head never comes
+    bool hangUpAtOnce = false;
+    std::optional<qint64> declaredLength;
+};
+
+using RouteHandler = std::function<ScriptedReply(const RecordedRequest&)>;
+
+// An HTTP/1.1 server on 127.0.0.1 that plays the hosted service. Routes are
+// a method and a path pattern whose "{name}" segments match one segment
+// each. Every request is recorded; an unknown route gets 404.
+class ServiceDouble : public QObject {
+    Q_OBJECT
+public:
+    explicit ServiceDouble(QObject* parent = nullptr);
+    ~ServiceDouble() override;
+
+    // Listens on 127.0.0.1; port 0 picks a free one.
+    bool listen(quint16 port = 0);
+    quint16 port() const;
+    // "http://127.0.0.1:<port>"
+    QUrl baseUrl() const;
+
+    // Replaces the route's handler.
+    void on(const QByteArray& method, const QString& pattern, RouteHandler handler);
+    // Always the same reply.
+    void reply(const QByteArray& method, const QString& pattern, const ScriptedReply& reply);
+    // The replies in order; the last one repeats.
+    void replies(const QByteArray& method, const QString& pattern, QList<ScriptedReply> replies);
+
+    // The endpoints as the application expects them, accepting one key:
+    // GET /v1/tools, GET /v1/client/status, POST /v1/client/presence.
+    void installServiceRoutes(const QString& acceptedKey);
+
+    const QList<RecordedRequest>& requests() const { return requests_; }
+    QList<RecordedRequest> requests(const QString& path) const;
+    void clearRequests() { requests_.clear(); }
+    // Spins the event loop until n requests arrived or the time passed.
+    bool waitForRequests(qsizetype n, int timeoutMs = 5000);
+
+    // Connections currently open (a client that gave up closes its own).
+    int openConnections() const;
+
+signals:
+    void requestReceived(const quillory::testing::RecordedRequest& request);
+
+private:
+    struct Route {
+        QByteArray method;
+        QStringList segments;
+        RouteHandler handler;
+    };
+    class Connection;
+
+    void accept();
+    ScriptedReply dispatch(RecordedRequest& request);
+
+    QTcpServer* server_;
+    QList<Route> routes_;
+    QList<RecordedRequest> requests_;
+    QList<QPointer<QTcpSocket>> sockets_;
+};
+
+} // namespace quillory::testing
