@@ -79,4 +79,39 @@ inline PagePtr richPage(const QString& prefix, const QString& title)
                 PageLayout::twoColumn);
 }
 
+// A long document of `pageCount` pages, each holding every block kind with
+// texts of a realistic length (about 10 KB of JSON per page).
+inline DocumentPtr largeDocument(int pageCount)
+{
+    const QString sentence = QStringLiteral("Il presente accordo disciplina i rapporti tra le parti, è valido per tre anni e si rinnova. ");
+    QByteArray image(5000, '\0');
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = char((i * 131) & 0xff);
+    std::vector<PagePtr> pages;
+    pages.reserve(std::size_t(pageCount));
+    for (int p = 0; p < pageCount; ++p) {
+        const QString n = QString::number(p);
+        const auto id = [&n](const char* suffix) { return QStringLiteral("pg%1-%2").arg(n, QLatin1String(suffix)); };
+        QList<QStringList> rows;
+        for (int r = 0; r < 8; ++r)
+            rows.push_back({QStringLiteral("Voce %1").arg(r), QStringLiteral("%1 €").arg(r * 1250),
+                            QStringLiteral("%1%").arg(r * 3), QStringLiteral("nota breve")});
+        pages.push_back(page(
+            u'p' + n, QStringLiteral("Pagina ") + n,
+            {std::make_shared<HeadingBlock>(id("h"), QStringLiteral("Sezione ") + n, 1 + p % 3),
+             std::make_shared<ParagraphBlock>(id("p"), sentence.repeated(20)),
+             std::make_shared<BulletListBlock>(id("l"), QStringList{sentence, sentence, sentence, sentence, sentence}),
+             std::make_shared<TableBlock>(id("t"), QStringList{"Voce", "Importo", "Quota", "Nota"}, rows,
+                                          QStringLiteral("Tabella ") + n),
+             std::make_shared<MetricsBlock>(id("m"), QList<Metric>{Metric("Ricavi", "5,2 M€", "+3%"),
+                                                                   Metric("Clienti", "1.204", "+12"),
+                                                                   Metric("Margine", "31%", "-1%")}),
+             std::make_shared<QuoteBlock>(id("q"), sentence.repeated(2), QStringLiteral("Avv. Rossi")),
+             std::make_shared<CalloutBlock>(id("c"), QStringLiteral("Attenzione"), sentence.repeated(3)),
+             std::make_shared<ImageBlock>(id("i"), image, QStringLiteral("Figura ") + n, 160.0)},
+            kPageLayouts[std::size_t(p) % kPageLayouts.size()]));
+    }
+    return document(std::move(pages));
+}
+
 } // namespace quillory::testing

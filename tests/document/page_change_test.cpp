@@ -227,3 +227,67 @@ TEST(PageChanges, DuplicatePageIdsIndexTheLaterOldPage)
     // The new page matches the later old page (same content): no change.
     EXPECT_TRUE(changes.empty()) << summary(changes).size();
 }
+
+TEST(PageChanges, EveryFieldOfEveryKindCountsForSamePage)
+{
+    const PagePtr base = richPage("r", "Pagina");
+    const DocumentPtr before = document({base});
+    // Each case puts one changed block at its index in a copy of the page.
+    struct Case {
+        const char* name;
+        std::size_t index;
+        BlockPtr block;
+    } cases[] = {
+        {"heading level", 0, std::make_shared<HeadingBlock>("r-h", "Piano \"Alfa\"", 3)},
+        {"heading text", 0, std::make_shared<HeadingBlock>("r-h", "Piano", 2)},
+        {"block id", 1, std::make_shared<ParagraphBlock>("r-p2", "Testo con accenti: è più così.")},
+        {"paragraph", 1, std::make_shared<ParagraphBlock>("r-p", "Testo con accenti: e più così.")},
+        {"bullets", 2, std::make_shared<BulletListBlock>("r-l", QStringList{"uno", "due", ""})},
+        {"table cell", 3, std::make_shared<TableBlock>("r-t", QStringList{"Fase", "Costo"},
+                                                       QList<QStringList>{{"Analisi", "11"}, {"Solo"}}, "Tabella 1")},
+        {"table row count", 3, std::make_shared<TableBlock>("r-t", QStringList{"Fase", "Costo"},
+                                                            QList<QStringList>{{"Analisi", "10"}, {"Solo"}, {}}, "Tabella 1")},
+        {"metric delta", 4, std::make_shared<MetricsBlock>("r-m", QList<Metric>{Metric("Ricavi", "5 M", "+4%")})},
+        {"quote author", 5, std::make_shared<QuoteBlock>("r-q", "Citazione", "Autore")},
+        {"callout title", 6, std::make_shared<CalloutBlock>("r-c", "Note", "Attenzione")},
+        {"image bytes", 7, std::make_shared<ImageBlock>("r-i", QByteArray("x"), "Logo", 120.0)},
+        {"image without bytes", 7, std::make_shared<ImageBlock>("r-i", std::nullopt, "Logo", 120.0)},
+        {"image height", 7,
+         std::make_shared<ImageBlock>("r-i", QByteArray::fromHex("89504e470d0a1a0a0000000d49484452"), "Logo", 120.5)},
+        {"kind", 1, std::make_shared<HeadingBlock>("r-p", "Testo con accenti: è più così.", 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DocumentPtr after = document({base->copyWith(base->blocks().with(c.index, c.block))});
+        ASSERT_EQ(comparePages(*before, *after).size(), 1u);
+        EXPECT_EQ(comparePages(*before, *after)[0].kind, PageChangeKind::edited);
+    }
+    // Rebuilt from the JSON form: other objects, same content.
+    EXPECT_TRUE(comparePages(*before, *QuillDocument::fromJson(before->toJson())).empty());
+    // 0.0 and -0.0 are written differently, so they differ here too.
+    const auto zero = [](double h) { return document({page("z", "", {std::make_shared<ImageBlock>("i", std::nullopt, "", h)})}); };
+    EXPECT_EQ(comparePages(*zero(0.0), *zero(-0.0)).size(), 1u);
+    EXPECT_TRUE(comparePages(*zero(0.0), *zero(0.0)).empty());
+}
+
+TEST(PageChanges, HugeLineDifferencesStillRebuildBothSides)
+{
+    // Too large for the full table (over 64 Mi cells): the difference is
+    // still one that turns the old lines into the new ones.
+    QStringList a, b;
+    for (int i = 0; i < 9000; ++i) {
+        a.push_back(QStringLiteral("riga %1").arg(i));
+        b.push_back(QStringLiteral("riga %1").arg(i % 3 ? i : -i));
+    }
+    const std::vector<DiffLine> diff = diffLines(a, b);
+    QStringList oldSide, newSide;
+    for (const DiffLine& line : diff) {
+        if (line.op != DiffOp::added)
+            oldSide.push_back(line.text);
+        if (line.op != DiffOp::removed)
+            newSide.push_back(line.text);
+    }
+    EXPECT_EQ(oldSide, a);
+    EXPECT_EQ(newSide, b);
+    EXPECT_EQ(diff.front().op, DiffOp::same); // the common first line
+}

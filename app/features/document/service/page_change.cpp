@@ -10,7 +10,83 @@ namespace quillory {
 
 namespace {
 
-std::string blockText(const DocBlock& block) { return json::dump(block.toJson()); }
+// Equal JSON forms, decided field by field instead of by writing both out:
+// texts compare as the UTF-8 they are written as, image bytes as their
+// Base64, and heights as the number text (so 0.0 and -0.0 differ, as in JSON).
+bool sameText(const QString& a, const QString& b)
+{
+    if (a == b)
+        return true;
+    // Texts that differ only in ill-formed UTF-16 can still be written alike.
+    return a.size() == b.size() && a.toUtf8() == b.toUtf8();
+}
+
+bool sameTexts(const QStringList& a, const QStringList& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!sameText(a[i], b[i]))
+            return false;
+    return true;
+}
+
+bool sameNumber(double a, double b) { return json::dump(json::real(a)) == json::dump(json::real(b)); }
+
+bool sameBlock(const DocBlock& x, const DocBlock& y)
+{
+    if (x.kind() != y.kind() || !sameText(x.id(), y.id()))
+        return false;
+    switch (x.kind()) {
+    case BlockKind::heading: {
+        const auto& a = static_cast<const HeadingBlock&>(x);
+        const auto& b = static_cast<const HeadingBlock&>(y);
+        return a.level() == b.level() && sameText(a.text(), b.text());
+    }
+    case BlockKind::paragraph:
+        return sameText(static_cast<const ParagraphBlock&>(x).text(), static_cast<const ParagraphBlock&>(y).text());
+    case BlockKind::bullets:
+        return sameTexts(static_cast<const BulletListBlock&>(x).items(), static_cast<const BulletListBlock&>(y).items());
+    case BlockKind::table: {
+        const auto& a = static_cast<const TableBlock&>(x);
+        const auto& b = static_cast<const TableBlock&>(y);
+        if (!sameText(a.caption(), b.caption()) || !sameTexts(a.columns(), b.columns()) ||
+            a.rows().size() != b.rows().size())
+            return false;
+        for (qsizetype i = 0; i < a.rows().size(); ++i)
+            if (!sameTexts(a.rows()[i], b.rows()[i]))
+                return false;
+        return true;
+    }
+    case BlockKind::metrics: {
+        const auto& a = static_cast<const MetricsBlock&>(x).items();
+        const auto& b = static_cast<const MetricsBlock&>(y).items();
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (!sameText(a[i].label(), b[i].label()) || !sameText(a[i].value(), b[i].value()) ||
+                !sameText(a[i].delta(), b[i].delta()))
+                return false;
+        return true;
+    }
+    case BlockKind::quote: {
+        const auto& a = static_cast<const QuoteBlock&>(x);
+        const auto& b = static_cast<const QuoteBlock&>(y);
+        return sameText(a.text(), b.text()) && sameText(a.author(), b.author());
+    }
+    case BlockKind::callout: {
+        const auto& a = static_cast<const CalloutBlock&>(x);
+        const auto& b = static_cast<const CalloutBlock&>(y);
+        return sameText(a.title(), b.title()) && sameText(a.text(), b.text());
+    }
+    case BlockKind::image: {
+        const auto& a = static_cast<const ImageBlock&>(x);
+        const auto& b = static_cast<const ImageBlock&>(y);
+        return a.data() == b.data() && sameText(a.caption(), b.caption()) && sameNumber(a.height(), b.height());
+    }
+    }
+    return false;
+}
 
 bool samePage(const DocPage& a, const DocPage& b)
 {
@@ -21,7 +97,7 @@ bool samePage(const DocPage& a, const DocPage& b)
     for (std::size_t i = 0; i < a.blocks().size(); ++i) {
         const BlockPtr& x = a.blocks()[i];
         const BlockPtr& y = b.blocks()[i];
-        if (x != y && blockText(*x) != blockText(*y))
+        if (x != y && !sameBlock(*x, *y))
             return false;
     }
     return true;
