@@ -13,6 +13,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtConcurrent>
 
 #include <gtest/gtest.h>
@@ -525,4 +527,61 @@ TEST(LayoutDocumentSave, ConcurrentSavesInWorkerThreadsGiveTheSameText)
     for (auto& f : futures)
         EXPECT_EQ(f.result(), expected);
     EXPECT_TRUE(expected.contains(QStringLiteral("Riga 19 della pagina 2 — però")));
+}
+
+TEST(LayoutDocumentSave, LetterSpacedLinesExtractBackAsWritten)
+{
+    struct Line {
+        QString text;
+        qreal size;
+        qreal letterSpacing;
+    };
+    const Line lines[] = {{"RELAZIONE PERITALE", 9, 1.2}, {"DATA", 7, 1.0},       {"STUDIO FERRAÙ", 8.5, 1.6},
+                          {"QUANTITÀ", 7, 0.6},           {"Titolo stretto", 22, -0.3}, {"testo normale", 10, 0}};
+    const QByteArray pdf = saveOnePage([&] {
+        auto column = makeColumn(CrossAlign::start, MainSize::max);
+        for (const Line& line : lines) {
+            TextStyle s = style(line.size, line.letterSpacing);
+            s.font = layoutfixture::face(QStringLiteral("SemiBold"));
+            column->add(std::make_unique<Text>(line.text, s));
+            column->addGap(20);
+        }
+        return std::make_unique<Padding>(QMarginsF(60, 60, 60, 60), std::move(column));
+    });
+    // The reader's three ways of reading a page all give the lines whole.
+    for (const char* mode : {"", "-layout", "-raw"}) {
+        QTemporaryDir dir;
+        QFile file(dir.filePath("x.pdf"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pdf);
+        file.close();
+        QProcess tool;
+        QStringList args;
+        if (*mode)
+            args << QString::fromLatin1(mode);
+        tool.start(QStringLiteral("pdftotext"), args << file.fileName() << QStringLiteral("-"));
+        ASSERT_TRUE(tool.waitForFinished(30000));
+        const QStringList out = QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n'));
+        QStringList trimmed;
+        for (const QString& l : out) {
+            if (!l.trimmed().isEmpty())
+                trimmed << l.trimmed();
+        }
+        QStringList expected;
+        for (const Line& line : lines)
+            expected << line.text;
+        EXPECT_EQ(trimmed, expected) << mode;
+    }
+    // The page shows the same glyphs at the same places: the letter spacing
+    // is still drawn (a spaced line is wider than an unspaced one).
+    const auto words = pdfprobe::words(pdf);
+    const auto* spaced = words[0].find(QStringLiteral("DATA"));
+    ASSERT_NE(spaced, nullptr);
+    TextStyle semiBold = style(7, 1.0);
+    semiBold.font = layoutfixture::face(QStringLiteral("SemiBold"));
+    const qreal spacedWidth = measureText(QStringLiteral("DATA"), semiBold).width();
+    semiBold.letterSpacing = 0;
+    const qreal plainWidth = measureText(QStringLiteral("DATA"), semiBold).width();
+    EXPECT_NEAR(spacedWidth - plainWidth, 4 * 1.0, 0.1);
+    EXPECT_NEAR(spaced->box.width(), spacedWidth, 1.2);
 }

@@ -7,6 +7,9 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <string_view>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -130,11 +133,24 @@ QByteArray dictionaryOf(const QByteArray& object)
 
 std::optional<int> reference(const QByteArray& dictionary, const char* key)
 {
-    const QRegularExpression re(QStringLiteral("/%1\\s+(\\d+)\\s+0\\s+R").arg(QLatin1String(key)));
-    const auto m = re.match(QString::fromLatin1(dictionary));
-    if (!m.hasMatch())
-        return std::nullopt;
-    return m.captured(1).toInt();
+    // "/Key N 0 R"
+    const QByteArray name = QByteArray("/") + key;
+    for (qsizetype at = dictionary.indexOf(name); at >= 0; at = dictionary.indexOf(name, at + 1)) {
+        const char* p = dictionary.constData() + at + name.size();
+        const char* end = dictionary.constData() + dictionary.size();
+        if (p < end && std::isalnum(static_cast<unsigned char>(*p)))
+            continue; // a longer key with the same start
+        while (p < end && *p == ' ')
+            ++p;
+        int number = 0;
+        const auto parsed = std::from_chars(p, end, number);
+        if (parsed.ec != std::errc() || parsed.ptr == p)
+            continue;
+        p = parsed.ptr;
+        if (end - p >= 4 && std::string_view(p, 4) == " 0 R")
+            return number;
+    }
+    return std::nullopt;
 }
 
 // CID → width in thousandths of the font size, from a /W array.
@@ -202,7 +218,8 @@ QByteArray inflate(const QByteArray& data)
 
 QByteArray deflate(const QByteArray& data)
 {
-    return qCompress(data).mid(4);
+    // A fast level: the streams are small and written once.
+    return qCompress(data, 3).mid(4);
 }
 
 // CID → the UTF-16 text it stands for, from a ToUnicode CMap.
@@ -261,17 +278,18 @@ using Fonts = QHash<QByteArray, FontInfo>; // by resource name
 
 // Marks each text object whose glyphs stand apart by letter spacing as a
 // span with its actual text; returns nothing when no object needs it.
+// The writer puts one operation on a line: "/F8 9 Tf 1 0 0 -1 0 0 Tm", then
+// "dx dy Td <glyph> Tj" for every glyph.
 std::optional<QByteArray> withActualText(const QByteArray& content, const Fonts& fonts)
 {
-    static const QRegularExpression tf(QStringLiteral("/(\\S+)\\s+([-\\d.]+)\\s+Tf"));
-    static const QRegularExpression glyph(
-        QStringLiteral("([-\\d.]+)\\s+([-\\d.]+)\\s+Td\\s*<([0-9A-Fa-f]*)>\\s*Tj"));
     struct Span {
         qsizetype begin; // at "BT"
         qsizetype end;   // just after "ET\n"
         QString text;
     };
     std::vector<Span> spans;
+    std::vector<double> gaps;
+    const char* const data = content.constData();
     qsizetype from = 0;
     while (true) {
         const qsizetype bt = content.indexOf("BT\n", from);
@@ -281,37 +299,70 @@ std::optional<QByteArray> withActualText(const QByteArray& content, const Fonts&
         if (et < 0)
             break;
         from = et + 3;
-        const QString text = QString::fromLatin1(content.mid(bt + 3, et - bt - 3));
-        QRegularExpressionMatch font;
-        int fontCount = 0;
-        for (auto it = tf.globalMatch(text); it.hasNext(); ++fontCount)
-            font = it.next();
-        if (fontCount != 1)
-            continue;
-        const auto info = fonts.constFind(font.captured(1).toLatin1());
-        if (info == fonts.constEnd())
-            continue;
-        const double size = font.captured(2).toDouble();
-        const int shows = int(text.count(QLatin1String("Tj")) + text.count(QLatin1String("TJ")));
-        std::vector<double> gaps;
-        QString actual;
-        int glyphs = 0;
+
+        const FontInfo* font = nullptr;
+        double size = 0;
+        int fontOps = 0;
         bool usable = true;
-        double previousWidth = -1;
-        for (auto it = glyph.globalMatch(text); it.hasNext() && usable;) {
-            const auto g = it.next();
-            const QString hex = g.captured(3);
-            const int cid = hex.toInt(nullptr, 16);
-            const double dx = g.captured(1).toDouble(), dy = g.captured(2).toDouble();
+        int glyphs = 0;
+        double previousWidth = 0;
+        QString actual;
+        gaps.clear();
+        for (qsizetype line = bt + 3; line < et && usable;) {
+            qsizetype stop = content.indexOf('\n', line);
+            if (stop < 0 || stop > et)
+                stop = et;
+            const std::string_view op(data + line, std::size_t(stop - line));
+            line = stop + 1;
+            if (op.empty())
+                continue;
+            if (op.front() == '/') {
+                // "/Name size Tf ..."
+                const std::size_t space = op.find(' ');
+                const auto it = space == std::string_view::npos
+                                    ? fonts.constEnd()
+                                    : fonts.constFind(QByteArray(op.data() + 1, qsizetype(space - 1)));
+                const char* p = op.data() + (space == std::string_view::npos ? op.size() : space + 1);
+                const auto parsed = std::from_chars(p, op.data() + op.size(), size);
+                ++fontOps;
+                usable = it != fonts.constEnd() && parsed.ec == std::errc() && op.find(" Tf") != std::string_view::npos &&
+                         fontOps == 1;
+                font = usable ? &*it : nullptr;
+                continue;
+            }
+            if (op.find("Tj") == std::string_view::npos && op.find("TJ") == std::string_view::npos)
+                continue;
+            // "dx dy Td <XXXX> Tj"
+            double dx = 0, dy = 0;
+            const char* p = op.data();
+            const char* end = op.data() + op.size();
+            auto r1 = std::from_chars(p, end, dx);
+            auto r2 = r1.ec == std::errc() && r1.ptr < end ? std::from_chars(r1.ptr + 1, end, dy) : r1;
+            const std::string_view rest = r2.ec == std::errc() ? std::string_view(r2.ptr, std::size_t(end - r2.ptr))
+                                                                : std::string_view();
+            if (!font || r1.ec != std::errc() || r2.ec != std::errc() || rest.size() != 13 ||
+                rest.substr(0, 5) != " Td <" || rest.substr(9) != "> Tj") {
+                usable = false;
+                break;
+            }
+            int cid = 0;
+            if (std::from_chars(rest.data() + 5, rest.data() + 9, cid, 16).ec != std::errc()) {
+                usable = false;
+                break;
+            }
+            const auto text = font->unicode.constFind(cid);
             // One glyph per show, all on one line, each with its text.
-            usable = hex.size() == 4 && info->unicode.contains(cid) && (glyphs == 0 || (dy == 0 && dx > 0));
+            if (text == font->unicode.constEnd() || (glyphs > 0 && (dy != 0 || dx <= 0))) {
+                usable = false;
+                break;
+            }
             if (glyphs > 0)
                 gaps.push_back(dx - previousWidth);
-            previousWidth = info->widths.value(cid, 0) * size / 1000.0;
-            actual += info->unicode.value(cid);
+            previousWidth = font->widths.value(cid, 0) * size / 1000.0;
+            actual += *text;
             ++glyphs;
         }
-        if (!usable || glyphs != shows || gaps.empty())
+        if (!usable || !font || gaps.empty())
             continue;
         std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
         if (gaps[gaps.size() / 2] <= 0.03 * size)
@@ -322,6 +373,7 @@ std::optional<QByteArray> withActualText(const QByteArray& content, const Fonts&
     if (spans.empty())
         return std::nullopt;
     QByteArray out;
+    out.reserve(content.size() + qsizetype(spans.size()) * 64);
     qsizetype copied = 0;
     for (const Span& span : spans) {
         out += content.mid(copied, span.begin - copied);
@@ -356,9 +408,11 @@ QByteArray PdfFileRewriter::finish(const QByteArray& writerOutput, const QString
     }
 
     // Actual text for the letter-spaced lines of the pages' content streams.
+    QHash<int, FontInfo> fontCache; // by font object: the pages share their fonts
     for (const Object& object : file.objects) {
         const QByteArray dict = dictionaryOf(object.bytes);
-        if (!QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")).match(QString::fromLatin1(dict)).hasMatch())
+        const qsizetype typeAt = dict.indexOf("/Type /Page");
+        if (typeAt < 0 || dict.mid(typeAt + 11, 1) == "s")
             continue;
         const auto contents = reference(dict, "Contents");
         const auto resources = reference(dict, "Resources");
@@ -375,7 +429,12 @@ QByteArray PdfFileRewriter::finish(const QByteArray& writerOutput, const QString
             for (auto it = fontRef.globalMatch(QString::fromLatin1(resourceDict.mid(open, close - open)));
                  it.hasNext();) {
                 const auto m = it.next();
-                const QByteArray* type0 = file.object(m.captured(2).toInt());
+                const int fontObject = m.captured(2).toInt();
+                if (const auto known = fontCache.constFind(fontObject); known != fontCache.constEnd()) {
+                    fonts.insert(m.captured(1).toLatin1(), *known);
+                    continue;
+                }
+                const QByteArray* type0 = file.object(fontObject);
                 if (!type0)
                     continue;
                 static const QRegularExpression descendant(QStringLiteral("/DescendantFonts\\s*\\[\\s*(\\d+)\\s+0\\s+R"));
@@ -383,9 +442,11 @@ QByteArray PdfFileRewriter::finish(const QByteArray& writerOutput, const QString
                 const QByteArray* cidFont = d.hasMatch() ? file.object(d.captured(1).toInt()) : nullptr;
                 const auto toUnicode = reference(dictionaryOf(*type0), "ToUnicode");
                 const QByteArray* cmap = toUnicode ? file.object(*toUnicode) : nullptr;
-                if (cidFont && cmap)
-                    fonts.insert(m.captured(1).toLatin1(),
-                                 FontInfo{widthsOf(dictionaryOf(*cidFont)), unicodeMapOf(*cmap)});
+                if (cidFont && cmap) {
+                    const FontInfo info{widthsOf(dictionaryOf(*cidFont)), unicodeMapOf(*cmap)};
+                    fontCache.insert(fontObject, info);
+                    fonts.insert(m.captured(1).toLatin1(), info);
+                }
             }
         }
 
@@ -439,6 +500,7 @@ QByteArray PdfFileRewriter::finish(const QByteArray& writerOutput, const QString
     }
 
     QByteArray out = file.header;
+    out.reserve(writerOutput.size() + writerOutput.size() / 8 + 4096);
     std::vector<qsizetype> offsets(std::size_t(std::max(file.size, 1)), -1);
     for (const Object& object : file.objects) {
         if (object.number >= 0 && std::size_t(object.number) < offsets.size())
