@@ -121,12 +121,6 @@ void DocumentReview::requireExport(const QSet<QString>& confirmed) const
         throw DocumentReviewFailure(DocumentReviewFailure::exportHeldBack());
 }
 
-DocumentReviewFailure::DocumentReviewFailure(const QString& message)
-    : std::runtime_error(message.toStdString())
-    , m_message(message)
-{
-}
-
 // These texts exist only in Italian.
 QString DocumentReviewFailure::noReviewer()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json/json.h"
+#include "core/state/app_exception.h"
 
 #include <QList>
 #include <QSet>
@@ -47,26 +48,22 @@ struct DocumentReview {
 };
 
 // A review failure the user acts on; the message is the user's text.
-class DocumentReviewFailure : public std::runtime_error {
+class DocumentReviewFailure : public AppException {
 public:
-    explicit DocumentReviewFailure(const QString& message);
-    const QString& message() const { return m_message; }
+    explicit DocumentReviewFailure(const QString& message) : AppException(message) {}
 
     // The four situations, by their texts.
     static QString noReviewer();           // no reviewing service connected
     static QString exportHeldBack();       // the review does not allow the export
     static QString changedDuringReview();  // the document changed while it was reviewed
     static QString changedDuringDialog();  // it changed while the save dialog was open
-
-private:
-    QString m_message;
 };
 
-// An unreadable review reply. A program-level fault of the peer rather than a
-// passing trouble, so the state container does not retry it.
-class DocumentReviewReadError : public std::logic_error {
+// An unreadable review reply: a type error of the data that reading again
+// cannot mend, so the state container does not retry it.
+class DocumentReviewReadError : public JsonTypeError {
 public:
-    using std::logic_error::logic_error;
+    using JsonTypeError::JsonTypeError;
 };
 
 } // namespace quillory

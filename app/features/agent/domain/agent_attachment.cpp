@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace quillory {
 
@@ -43,7 +44,8 @@ AttachmentCard AttachmentCard::fromJson(const Json& object)
         throw JsonError(std::string("an upload answer must be a JSON object, not ") + json::typeName(object));
     AttachmentCard card;
     card.name = json::optString(object, "name").value_or(QString());
-    card.pages = int(std::clamp<std::int64_t>(json::optInteger(object, "pages").value_or(0), INT_MIN, INT_MAX));
+    // A real count is truncated to an integer.
+    card.pages = int(std::clamp(std::trunc(json::optNumber(object, "pages").value_or(0)), double(INT_MIN), double(INT_MAX)));
     card.kind = json::optString(object, "kind").value_or(QString());
     if (const Json* notes = json::optArray(object, "notes")) {
         for (const Json& note : *notes)

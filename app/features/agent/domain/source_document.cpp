@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace quillory {
 
@@ -9,10 +10,13 @@ namespace {
 
 int requiredInt(const Json& reply, std::string_view key)
 {
-    const std::optional<std::int64_t> v = json::optInteger(reply, key);
+    // Numbers are truncated to integers.
+    const std::optional<double> v = json::optNumber(reply, key);
     if (!v)
         throw JsonError("\"" + std::string(key) + "\" is missing");
-    return int(std::clamp<std::int64_t>(*v, INT_MIN, INT_MAX));
+    if (std::isnan(*v))
+        throw JsonTypeError("\"" + std::string(key) + "\" must be a number");
+    return int(std::clamp(std::trunc(*v), double(INT_MIN), double(INT_MAX)));
 }
 
 } // namespace

@@ -1,0 +1,87 @@
+#include "features/workspace/pdf_export.h"
+
+#include "core/platform/file_system_exception.h"
+#include "features/storage/durable_file.h"
+#include "features/workspace/document_review.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace quillory {
+
+namespace {
+
+Task<std::optional<QString>> runExport(ExportSources sources, DocumentPtr document)
+{
+    // 1-3: the PDF of this very value, reviewed on its own (not a review
+    // made earlier in the background).
+    const QByteArray pdf = co_await sources.renderPdf(document);
+    const std::shared_ptr<DocumentReviewer> reviewer = sources.reviewer();
+    const DocumentReview review = co_await reviewer->reviewDocument(document, pdf);
+    review.requireExport(sources.confirmed());
+    if (sources.currentDocument(document->id()) != document)
+        throw DocumentReviewFailure(DocumentReviewFailure::changedDuringReview());
+
+    std::optional<QString> chosen = co_await sources.dialog->askSavePath(document->fileName());
+    if (!chosen || chosen->isEmpty())
+        co_return std::nullopt;
+    QString path = *chosen;
+    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        path += QStringLiteral(".pdf");
+    if (sources.currentDocument(document->id()) != document)
+        throw DocumentReviewFailure(DocumentReviewFailure::changedDuringDialog());
+
+    ExportService::writePdf(path, pdf);
+    co_return path;
+}
+
+} // namespace
+
+Task<std::optional<QString>> ExportService::exportDocument(DocumentPtr document)
+{
+    return runExport(m_sources, std::move(document));
+}
+
+void ExportService::writePdf(const QString& path, const QByteArray& bytes)
+{
+    const QFileInfo target(path);
+    const QString folder = target.absolutePath();
+    const QString temp = target.absoluteFilePath() + QStringLiteral(".part");
+    try {
+        durable_file::writeSynced(temp, bytes);
+        durable_file::replace(temp, target.absoluteFilePath());
+    } catch (...) {
+        try {
+            durable_file::remove(temp);
+        } catch (const std::exception&) {
+            // The write's own error is the one that matters.
+        }
+        throw;
+    }
+    durable_file::syncFolder(folder);
+}
+
+Task<std::optional<QString>> SystemSaveFileDialog::askSavePath(QString suggestedName)
+{
+    QPointer<QFileDialog> dialog = new QFileDialog(m_parent ? m_parent() : nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(QStringLiteral("PDF (*.pdf)"));
+    dialog->setDefaultSuffix(QStringLiteral("pdf"));
+    dialog->selectFile(suggestedName);
+    dialog->setWindowModality(dialog->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->open();
+    // An await, not exec(): the event loop stays the application's.
+    const std::optional<int> result = co_await waitForSignal(dialog.data(), &QDialog::finished);
+    if (!result || *result != QDialog::Accepted || !dialog)
+        co_return std::nullopt;
+    const QStringList files = dialog->selectedFiles();
+    if (files.isEmpty())
+        co_return std::nullopt;
+    co_return files.first();
+}
+
+} // namespace quillory
