@@ -83,8 +83,14 @@ void writeSynced(const QString& path, const QByteArray& bytes)
         data += n;
         left -= n;
     }
-    // Delayed allocation can report a full disk only here, so the result counts.
+    // Delayed allocation can report a full disk only here, so the result
+    // counts. The data and the size are what a later read needs; the file's
+    // times are not worth a second flush.
+#ifdef Q_OS_LINUX
+    if (::fdatasync(d.fd) != 0)
+#else
     if (::fsync(d.fd) != 0)
+#endif
         throw FileSystemException(path, errnoText(errno));
     const int fd = d.fd;
     d.fd = -1;

@@ -151,9 +151,6 @@ QByteArray LocalStore::encode(const Json& payload)
 std::optional<Json> LocalStore::readFile(const QString& relativeName)
 {
     const QString path = pathOf(relativeName);
-    if (!exists(path))
-        return std::nullopt;
-
     QByteArray bytes;
     std::optional<FileSystemException> failure;
     for (int attempt = 1; attempt <= 3; ++attempt) {
@@ -162,6 +159,10 @@ std::optional<Json> LocalStore::readFile(const QString& relativeName)
             failure.reset();
             break;
         } catch (const FileSystemException& e) {
+            // Asked only after a failed open, which spares the common read a
+            // second look at the file.
+            if (attempt == 1 && !exists(path))
+                return std::nullopt;
             failure = e;
             if (attempt < 3)
                 options_.retryPause();
@@ -290,7 +291,11 @@ void LocalStore::writeFile(const QString& relativeName, const Json& payload, boo
         QFile::remove(temporary);
         throw;
     }
-    durable_file::syncFolder(folder);
+    // The index is the commit point of a workspace save: flushing its folder
+    // makes its new name durable, and the journal that carries it also
+    // carries the renames of the documents written before it.
+    if (keepPrevious)
+        durable_file::syncFolder(folder);
     if (!isReadOnly())
         pendingWrites_.remove(relativeName);
 }

@@ -1,0 +1,123 @@
+// links: q_workspace
+// Loading a large workspace from disk (1,000 documents of 20 pages, 200
+// threads) through the repository, against the floor: reading and parsing
+// the same files and nothing else.
+#include "features/workspace/workspace_repository.h"
+#include "storage/workspace_builders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace quillory;
+using namespace quillory::testing;
+
+namespace {
+
+QTemporaryDir& dataDir()
+{
+    static QTemporaryDir dir;
+    static bool filled = false;
+    if (!filled) {
+        filled = true;
+        StoredWorkspace w;
+        w.projects = {std::make_shared<const Project>(QStringLiteral("p"), QStringLiteral("Studio"))};
+        for (int i = 0; i < 1000; ++i) {
+            const QString id = newId();
+            w.documents.append({id, makeDocument(id, QStringLiteral("p"), 20, 4)});
+        }
+        for (int i = 0; i < 200; ++i) {
+            const QString id = newId();
+            w.threads.append({id, makeThread(id, QStringLiteral("p"), QStringLiteral("Conversazione %1").arg(i),
+                                             w.documents[i].first)});
+        }
+        w.activeThreadId = w.threads.front().first;
+        WorkspaceRepository(std::make_shared<LocalStore>(dir.path())).save(w);
+    }
+    return dir;
+}
+
+void BM_LoadWorkspace(benchmark::State& state)
+{
+    const QString root = dataDir().path();
+    for (auto _ : state) {
+        auto repository = std::make_unique<WorkspaceRepository>(std::make_shared<LocalStore>(root));
+        StoredWorkspacePtr w = repository->load();
+        if (!w || w->documents.size() != 1000 || w->threads.size() != 200)
+            state.SkipWithError("the workspace did not load whole");
+        benchmark::DoNotOptimize(w);
+        // The loaded workspace lives on in the application; freeing it is
+        // not part of loading.
+        state.PauseTiming();
+        w.reset();
+        repository.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadWorkspace)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The floor: the same files read whole and parsed as JSON.
+void BM_ReadAndParseFloor(benchmark::State& state)
+{
+    const QDir root(dataDir().path());
+    const QStringList names = QDir(root.filePath(QStringLiteral("documents"))).entryList({QStringLiteral("*.json")}, QDir::Files);
+    for (auto _ : state) {
+        std::size_t keys = 0;
+        auto parseFile = [&](const QString& path) {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            const Json j = json::parse(f.readAll());
+            keys += j.size();
+        };
+        parseFile(root.filePath(QStringLiteral("workspace.json")));
+        for (const QString& name : names)
+            parseFile(root.filePath(QStringLiteral("documents/") + name));
+        benchmark::DoNotOptimize(keys);
+    }
+}
+BENCHMARK(BM_ReadAndParseFloor)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+// Where the time above the floor goes: the store's reads alone, and the
+// documents built from already parsed JSON alone.
+namespace {
+void BM_StoreReadsOnly(benchmark::State& state)
+{
+    const QString root = dataDir().path();
+    for (auto _ : state) {
+        LocalStore store(root);
+        std::size_t n = 0;
+        for (const QString& id : store.documentIds())
+            n += store.readDocument(id)->size();
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_StoreReadsOnly)->Unit(benchmark::kMillisecond);
+void BM_DocumentsFromParsedJsonOnly(benchmark::State& state)
+{
+    const QString root = dataDir().path();
+    LocalStore store(root);
+    std::vector<Json> all;
+    for (const QString& id : store.documentIds())
+        all.push_back(*store.readDocument(id));
+    for (auto _ : state) {
+        std::size_t n = 0;
+        for (const Json& j : all)
+            n += QuillDocument::fromJson(j)->pages().size();
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_DocumentsFromParsedJsonOnly)->Unit(benchmark::kMillisecond);
+}

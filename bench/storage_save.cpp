@@ -1,0 +1,104 @@
+// links: q_workspace
+// Saving a large workspace after one document changed: only that document
+// and the index are written (the count is checked by a test). Run once on
+// the temporary folder's disk and once on memory-backed files, which shows
+// the cost of the two flushes to disk apart from the rest.
+#include "features/workspace/workspace_repository.h"
+#include "storage/workspace_builders.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace quillory;
+using namespace quillory::testing;
+
+namespace {
+
+void saveAfterOneChange(benchmark::State& state, const QString& base)
+{
+    QTemporaryDir dir(base.isEmpty() ? QString() : base + QStringLiteral("/bench_save-XXXXXX"));
+    auto store = std::make_shared<LocalStore>(dir.path());
+    WorkspaceRepository repository(store);
+    StoredWorkspace w;
+    w.projects = {std::make_shared<const Project>(QStringLiteral("p"), QStringLiteral("Studio"))};
+    for (int i = 0; i < 1000; ++i) {
+        const QString id = newId();
+        w.documents.append({id, makeDocument(id, QStringLiteral("p"), 20, 4)});
+    }
+    for (int i = 0; i < 200; ++i) {
+        const QString id = newId();
+        w.threads.append({id, makeThread(id, QStringLiteral("p"), QStringLiteral("Conversazione %1").arg(i), w.documents[i].first)});
+    }
+    repository.save(w);
+    // Prepared versions, so that building them is not timed.
+    std::vector<DocumentPtr> versions;
+    for (int i = 0; i < 64; ++i)
+        versions.push_back(makeDocument(w.documents[7].first, QStringLiteral("p"), 20, 4));
+    std::size_t n = 0;
+    for (auto _ : state) {
+        w.documents[7].second = versions[n++ % versions.size()];
+        repository.save(w);
+    }
+    if (store->notices().value())
+        state.SkipWithError("a save failed");
+}
+
+void BM_SaveAfterOneChange_Disk(benchmark::State& state) { saveAfterOneChange(state, QString()); }
+BENCHMARK(BM_SaveAfterOneChange_Disk)->Unit(benchmark::kMillisecond);
+
+void BM_SaveAfterOneChange_Memory(benchmark::State& state)
+{
+    if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {
+        state.SkipWithError("no /dev/shm");
+        return;
+    }
+    saveAfterOneChange(state, QStringLiteral("/dev/shm"));
+}
+BENCHMARK(BM_SaveAfterOneChange_Memory)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+// Where the time of a save goes: encoding the index, encoding one document.
+namespace {
+StoredWorkspace& bigWorkspace()
+{
+    static StoredWorkspace w = [] {
+        StoredWorkspace x;
+        x.projects = {std::make_shared<const Project>(QStringLiteral("p"), QStringLiteral("Studio"))};
+        for (int i = 0; i < 1000; ++i) {
+            const QString id = newId();
+            x.documents.append({id, makeDocument(id, QStringLiteral("p"), 20, 4)});
+        }
+        for (int i = 0; i < 200; ++i) {
+            const QString id = newId();
+            x.threads.append({id, makeThread(id, QStringLiteral("p"), QStringLiteral("Conversazione %1").arg(i), x.documents[i].first)});
+        }
+        return x;
+    }();
+    return w;
+}
+void BM_PartIndexEncode(benchmark::State& state)
+{
+    bigWorkspace();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LocalStore::encode(WorkspaceRepository::toJson(bigWorkspace())));
+}
+BENCHMARK(BM_PartIndexEncode)->Unit(benchmark::kMillisecond);
+void BM_PartDocumentEncode(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LocalStore::encode(bigWorkspace().documents[7].second->toJson()));
+}
+BENCHMARK(BM_PartDocumentEncode)->Unit(benchmark::kMillisecond);
+}
