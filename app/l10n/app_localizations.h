@@ -56,6 +56,18 @@ namespace quillory {
     TEXT(streamEnded)                                                                                                \
     TEXT(serverUnknownError)                                                                                         \
     TEXT(agentNotConnected)                                                                                          \
+    /* access: key check, service address, service status */                                                         \
+    TEXT(keyRefused)                                                                                                 \
+    TEXT(serviceMaintenance)                                                                                         \
+    TEXT(accessKeyMissing)                                                                                           \
+    TEXT(addressSetByEnvironment)                                                                                    \
+    TEXT(connectionNotRunningHere)                                                                                   \
+    TEXT(connectionNoInternet)                                                                                       \
+    TEXT(connectionSecureFailed)                                                                                     \
+    TEXT(connectionTimedOut)                                                                                         \
+    TEXT(agentServerUnreachable)                                                                                     \
+    TEXT(unexpectedError)                                                                                            \
+    TEXT(requestNotAccepted)                                                                                         \
     /* model labels: document status */                                                                              \
     TEXT(statusDraft)                                                                                                \
     TEXT(statusReview)                                                                                               \
@@ -94,6 +106,11 @@ namespace quillory {
     FORMAT(agentHistoryLabel, (const QString& name), (QStringLiteral("add_page")))                                  \
     FORMAT(streamBroken, (const QString& detail), (QStringLiteral("timeout")))                                      \
     FORMAT(evidenceSummary, (int claims, int sources), (3, 1))                                                       \
+    /* access: service address and replies that are not a success */                                                 \
+    FORMAT(configUnreadable, (const QString& path), (QStringLiteral("/home/u/.quillory/server.json")))              \
+    FORMAT(configAddressInvalid, (const QString& label, const QString& address),                                    \
+           (QStringLiteral("/home/u/.quillory/server.json"), QStringLiteral("http://10.0.0.5")))                    \
+    FORMAT(serverAnsweredError, (int status), (500))                                                                 \
     /* model labels: document operations with values (kind: a block kind's label) */                                 \
     FORMAT(opUpdateBlock, (const QString& kind), (QStringLiteral("tabella")))                                       \
     FORMAT(opInsertBlock, (const QString& kind), (QStringLiteral("tabella")))                                       \

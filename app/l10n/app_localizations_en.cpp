@@ -40,6 +40,18 @@ TEXT(streamSilent, "The agent server has shown no sign of life for several minut
 TEXT(streamEnded, "The connection to the agent closed before the reply was finished. Try again.")
 TEXT(serverUnknownError, "Unknown server error.")
 TEXT(agentNotConnected, "Agent not connected")
+// access
+TEXT(keyRefused, "The server does not recognise this key: check that you copied all of it, or ask for a new one.")
+TEXT(serviceMaintenance, "Jelvor is under maintenance")
+TEXT(accessKeyMissing, "The access key is missing: enter it in Settings, under \"Access key\".")
+TEXT(addressSetByEnvironment, "The server address is set by QUILLORY_URL: ask your administrator to update it.")
+TEXT(connectionNotRunningHere, "The Quillory connection is not running on this computer: start it and try again.")
+TEXT(connectionNoInternet, "Cannot reach the server: check your internet connection and try again.")
+TEXT(connectionSecureFailed, "The secure connection to the server failed: check that the computer's date and time are right, then try again.")
+TEXT(connectionTimedOut, "The server did not answer in time: try again in a moment.")
+TEXT(agentServerUnreachable, "Cannot reach the agent server.")
+TEXT(unexpectedError, "Si è verificato un errore imprevisto. Riprova; se si ripete, copia il registro delle attività per l’assistenza.")
+TEXT(requestNotAccepted, "The server did not accept the request (field \"dati della richiesta\"). Try again; if it happens again, report it.")
 // model labels
 TEXT(statusDraft, "Draft")
 TEXT(statusReview, "In review")
@@ -118,6 +130,23 @@ QString AppLocalizationsEn::opMovePage(int pageNumber) const
 QString AppLocalizationsEn::opDeletePage(int pageNumber) const
 {
     return QStringLiteral("Delete page ") + QString::number(pageNumber);
+}
+
+// access: service address and replies that are not a success
+QString AppLocalizationsEn::configUnreadable(const QString& path) const
+{
+    return QStringLiteral("The configuration file ") + path + QStringLiteral(" cannot be read: it needs to be replaced.");
+}
+
+QString AppLocalizationsEn::configAddressInvalid(const QString& label, const QString& address) const
+{
+    return QStringLiteral("The server address in the configuration (") + label + QStringLiteral(") is not valid: \"") +
+           address + QStringLiteral("\".");
+}
+
+QString AppLocalizationsEn::serverAnsweredError(int status) const
+{
+    return QStringLiteral("The agent server answered with an error (") + QString::number(status) + QStringLiteral(").");
 }
 
 } // namespace quillory

@@ -40,6 +40,18 @@ TEXT(streamSilent, "Il servizio dell'agente non dà segni di vita da qualche min
 TEXT(streamEnded, "Il collegamento con l'agente si è chiuso prima della fine della risposta. Riprova.")
 TEXT(serverUnknownError, "Errore sconosciuto del servizio.")
 TEXT(agentNotConnected, "Agente non collegato")
+// access
+TEXT(keyRefused, "Il servizio non riconosce questa chiave: controlla di averla copiata per intero, o chiedine una nuova.")
+TEXT(serviceMaintenance, "Jelvor è in manutenzione")
+TEXT(accessKeyMissing, "Manca la chiave di accesso: inseriscila nelle Impostazioni, alla voce «Chiave di accesso».")
+TEXT(addressSetByEnvironment, "L'indirizzo del servizio è impostato dall'ambiente QUILLORY_URL: chiedi all'amministratore di aggiornarlo.")
+TEXT(connectionNotRunningHere, "Il collegamento a Quillory non è attivo su questo computer: avvialo e riprova.")
+TEXT(connectionNoInternet, "Non riesco a raggiungere il servizio: controlla la connessione a internet e riprova.")
+TEXT(connectionSecureFailed, "Il collegamento sicuro con il servizio non è riuscito: controlla che data e ora del computer siano giuste, poi riprova.")
+TEXT(connectionTimedOut, "Il servizio non ha risposto in tempo: riprova tra un momento.")
+TEXT(agentServerUnreachable, "Non riesco a raggiungere il servizio dell'agente.")
+TEXT(unexpectedError, "Si è verificato un errore imprevisto. Riprova; se si ripete, copia il registro delle attività per l’assistenza.")
+TEXT(requestNotAccepted, "Il servizio non ha accettato la richiesta (campo «dati della richiesta»). Riprova; se si ripete, segnalalo.")
 // model labels
 TEXT(statusDraft, "Bozza")
 TEXT(statusReview, "In revisione")
@@ -119,6 +131,24 @@ QString AppLocalizationsIt::opMovePage(int pageNumber) const
 QString AppLocalizationsIt::opDeletePage(int pageNumber) const
 {
     return QStringLiteral("Elimina pagina ") + QString::number(pageNumber);
+}
+
+// access: service address and replies that are not a success
+QString AppLocalizationsIt::configUnreadable(const QString& path) const
+{
+    return QStringLiteral("La configurazione ") + path + QStringLiteral(" non è leggibile: va sostituita.");
+}
+
+QString AppLocalizationsIt::configAddressInvalid(const QString& label, const QString& address) const
+{
+    return QStringLiteral("L'indirizzo del servizio nella configurazione (") + label + QStringLiteral(") non è valido: «") +
+           address + QStringLiteral("».");
+}
+
+QString AppLocalizationsIt::serverAnsweredError(int status) const
+{
+    return QStringLiteral("Il servizio dell'agente ha risposto con un errore (") + QString::number(status) +
+           QStringLiteral(").");
 }
 
 } // namespace quillory

@@ -1,6 +1,8 @@
 #include "access_fixture.h"
+#include "core/platform/app_lifecycle.h"
 #include "features/access/desktop_credentials.h"
 #include "features/access/service_status.h"
+#include "features/access/service_status_provider.h"
 #include "features/agent/data/agent_server_config.h"
 
 #include <QDirIterator>
@@ -362,6 +364,53 @@ TEST_F(ServiceStatusTest, TheKeyAppearsOnlyInTheAuthorizationHeader)
             }
     }
     EXPECT_GE(service.requests("/v1/client/presence").size(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ServiceStatusTest, ProviderStartsPollingAndARebuildStartsAFreshStatus)
+{
+    service.reply("GET", "/v1/client/status", ScriptedReply::json(200, Json{{"schema", 1}, {"maintenance", false}}));
+    ProviderContainer container;
+    EXPECT_FALSE(container.read(desktopAccessEnabledProvider));
+    const auto first = container.read(serviceStatusProvider);
+    ASSERT_TRUE(service.waitForRequests(1));
+    ASSERT_TRUE(waitUntil([&]() { return !first->checking(); }));
+    container.invalidate(serviceStatusProvider);
+    const auto second = container.read(serviceStatusProvider);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first->disposed());
+    EXPECT_FALSE(second->disposed());
+    EXPECT_TRUE(service.waitForRequests(2));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ServiceStatusTest, LifecycleChangesCheckAndSetTheForeground)
+{
+    signIn();
+    service.reply("POST", "/v1/client/presence", ScriptedReply::json(200, Json{{"schema", 1}, {"maintenance", false}}));
+    ServiceStatusOptions options;
+    options.poll = 3600000ms;
+    ServiceStatus status(it, credentials, options);
+    status.start();
+    ASSERT_TRUE(service.waitForRequests(1));
+    ASSERT_TRUE(waitUntil([&]() { return !status.checking(); }));
+    const auto before = AppLifecycle::instance().state();
+    AppLifecycle::instance().set(LifecycleState::hidden);
+    ASSERT_TRUE(service.waitForRequests(2));
+    EXPECT_FALSE(status.foreground());
+    EXPECT_EQ(service.requests()[1].json()["foreground"], false);
+    ASSERT_TRUE(waitUntil([&]() { return !status.checking(); }));
+    AppLifecycle::instance().set(LifecycleState::resumed);
+    ASSERT_TRUE(service.waitForRequests(3));
+    EXPECT_EQ(service.requests()[2].json()["foreground"], true);
+    if (before)
+        AppLifecycle::instance().set(*before);
 }
 
 } // namespace

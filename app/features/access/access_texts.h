@@ -1,24 +1,25 @@
 #pragma once
 
+#include "l10n/app_localizations.h"
+
 #include <QString>
+
+#include <memory>
 
 namespace quillory {
 
 // The user texts of the credentials, the service address, the key check and
-// the service status, in Italian and English.
-//
-// Kept here until the application's localisation table exists; then these
-// become accessors of it and this table goes.
+// the service status, taken from one string set. A value, so coroutines can
+// hold it across their waits.
 struct AccessTexts {
-    bool italian;
+    std::shared_ptr<const AppLocalizations> l10n;
+    bool italian = true;
 
     // Service status
     QString keyRefused;
     QString maintenance;
 
     // Service address
-    QString unreadableConfigPrefix;  // + path + suffix
-    QString unreadableConfigSuffix;
     QString missingKey;
     QString addressFromEnvironment;
 
@@ -32,13 +33,17 @@ struct AccessTexts {
 
     // Replies that are not a success
     QString requestNotAccepted;
-    QString serverErrorPrefix; // + status + suffix
-    QString serverErrorSuffix;
 
-    QString unreadableConfig(const QString& path) const { return unreadableConfigPrefix + path + unreadableConfigSuffix; }
-    QString invalidAddress(const QString& label, const QString& address) const;
-    QString serverError(int status) const { return serverErrorPrefix + QString::number(status) + serverErrorSuffix; }
+    QString unreadableConfig(const QString& path) const { return l10n->configUnreadable(path); }
+    QString invalidAddress(const QString& label, const QString& address) const
+    {
+        return l10n->configAddressInvalid(label, address);
+    }
+    QString serverError(int status) const { return l10n->serverAnsweredError(status); }
 
+    static AccessTexts from(std::shared_ptr<const AppLocalizations> l10n);
+    // The texts of the string set's language.
+    static const AccessTexts& of(const AppLocalizations& l10n);
     static const AccessTexts& it();
     static const AccessTexts& en();
 };

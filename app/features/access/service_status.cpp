@@ -1,13 +1,13 @@
 #include "features/access/service_status.h"
 
 #include "core/json/json.h"
+#include "core/platform/app_lifecycle.h"
 #include "features/access/desktop_credentials.h"
 #include "features/agent/data/agent_server_config.h"
 #include "features/agent/data/http_client.h"
 #include "features/agent/data/service_request.h"
 
 #include <QDebug>
-#include <QGuiApplication>
 #include <QPointer>
 
 #include <algorithm>
@@ -46,9 +46,9 @@ void ServiceStatus::start()
     if (disposed_)
         return;
     timer_.start();
-    if (options_.followLifecycle && qGuiApp) {
-        lifecycle_ = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-                             [this](Qt::ApplicationState state) { lifecycleChanged(state == Qt::ApplicationActive); });
+    if (options_.followLifecycle) {
+        lifecycle_ = connect(&AppLifecycle::instance(), &AppLifecycle::changed, this,
+                             [this](LifecycleState state) { lifecycleChanged(state == LifecycleState::resumed); });
     }
     QPointer<ServiceStatus> self(this);
     auto answer = [self](QString version) {

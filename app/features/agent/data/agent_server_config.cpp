@@ -1,6 +1,7 @@
 #include "features/agent/data/agent_server_config.h"
 
 #include "core/json/json.h"
+#include "core/platform/user_folders.h"
 #include "features/access/desktop_credentials.h"
 #include "features/access/file_replace.h"
 #include "features/agent/data/http_client.h"
@@ -33,13 +34,10 @@ QString AgentServerConfig::defaultAddress()
 
 std::optional<QString> AgentServerConfig::file()
 {
-    QString home = qEnvironmentVariable("USERPROFILE");
-    if (!qEnvironmentVariableIsSet("USERPROFILE")) {
-        if (!qEnvironmentVariableIsSet("HOME"))
-            return std::nullopt;
-        home = qEnvironmentVariable("HOME");
-    }
-    return home + QStringLiteral("/.quillory/server.json");
+    const auto home = userHome();
+    if (!home)
+        return std::nullopt;
+    return *home + QStringLiteral("/.quillory/server.json");
 }
 
 AgentServerConfig::Source AgentServerConfig::readAddress(const AccessTexts& texts)
