@@ -348,6 +348,25 @@ TEST_F(AsyncLayer, ASignalQueuedJustBeforeTheTimeOutIsDroppedSafely)
     EXPECT_EQ(resumes, 1);
 }
 
+TEST_F(AsyncLayer, AJobSlotCancelsTheJobItsNewJobReplaces)
+{
+    auto job = [](std::string name, CancelToken t, FakeScheduler* s, std::vector<std::string>* log) -> Task<> {
+        FrameProbe probe;
+        co_await delay(100, t, *s);
+        log->push_back(name);
+    };
+    {
+        JobSlot slot;
+        spawn(job("first", slot.restart(), &fake, &log), failOnError);
+        fake.advance(50);
+        spawn(job("second", slot.restart(), &fake, &log), failOnError);
+        fake.advance(100);
+        spawn(job("third", slot.restart(), &fake, &log), failOnError);
+    } // the owner goes: its last job is cancelled too
+    fake.advance(1000);
+    EXPECT_EQ(log, (std::vector<std::string>{"second"}));
+}
+
 TEST_F(AsyncLayer, DelayOnTheRealSchedulerResumesFromTheEventLoop)
 {
     bool done = false;

@@ -88,4 +88,22 @@ private:
     CancelRegistration parentLink_;
 };
 
+// One running job per purpose: restart() cancels the job before and hands
+// out the token of the new one; the slot's destruction cancels the last.
+//
+//   CancelToken token = renderJob_.restart();   // the previous render stops
+//   spawn(render(doc, token), sink);
+class JobSlot {
+public:
+    CancelToken restart()
+    {
+        current_ = CancelSource(); // the old source cancels as it is replaced
+        return current_.token();
+    }
+    void cancel() { current_.cancel(); }
+
+private:
+    CancelSource current_;
+};
+
 } // namespace quillory

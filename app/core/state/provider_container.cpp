@@ -145,15 +145,16 @@ Subscription ElementBase::addListener(std::shared_ptr<detail::ListenerNodeBase> 
 {
     listeners_.push_back(node);
     node->self = std::prev(listeners_.end());
+    node->linked = true;
     disposeTimer_.cancel();
     return Subscription(life_, std::move(node));
 }
 
 void ElementBase::removeListener(detail::ListenerNodeBase* node)
 {
-    if (node->self != decltype(node->self){}) {
+    if (node->linked) {
+        node->linked = false;
         listeners_.erase(node->self);
-        node->self = {};
     }
     container_.scheduleDisposeCheck(*this);
 }

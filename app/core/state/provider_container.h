@@ -98,6 +98,7 @@ struct ListenerNodeBase {
     // Calls the listener when it has not seen the element's current version.
     virtual void notify(ElementBase& element) = 0;
     bool active = true;
+    bool linked = false;
     std::uint64_t seenVersion = 0;
     std::list<std::shared_ptr<ListenerNodeBase>>::iterator self;
 };
