@@ -130,7 +130,9 @@ DocOperation operation(Bytes& in)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Bytes in(data, size);
-    const DocumentPtr start = simpleDocument(1 + in.byte() % 4);
+    // Now and then a document long enough for the block id index.
+    const std::uint8_t shape = in.byte();
+    const DocumentPtr start = simpleDocument(shape % 5 == 0 ? 40 : 1 + shape % 4);
     std::vector<DocOperation> ops;
     while (!in.done() && ops.size() < 64)
         ops.push_back(operation(in));
@@ -146,6 +148,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (json::dump(start->toJson()) != before)
         fault("the given document changed");
+
+    // Step by step, the block look-up must agree with a plain search.
+    DocumentPtr step = start;
+    for (const DocOperation& op : ops) {
+        try {
+            step = service.apply(step, op);
+        } catch (const DocumentOperationException&) {
+            break;
+        }
+        for (int n = 0; n < 6; ++n) {
+            for (const QChar prefix : {u'b', u'h'}) {
+                const QString id = prefix + QString::number(n);
+                std::optional<QuillDocument::BlockPosition> expected;
+                for (std::size_t p = 0; p < step->pages().size() && !expected; ++p)
+                    for (std::size_t b = 0; b < step->pages()[p]->blocks().size() && !expected; ++b)
+                        if (step->pages()[p]->blocks()[b]->id() == id)
+                            expected = QuillDocument::BlockPosition{p, b};
+                const auto found = step->findBlock(id);
+                if (found.has_value() != expected.has_value() ||
+                    (found && (found->page != expected->page || found->block != expected->block)))
+                    fault("the block look-up disagrees with a plain search");
+            }
+        }
+    }
     if (!result)
         return 0;
     if (ops.empty() ? result != start : result->metadata().updatedAt() <= start->metadata().updatedAt())
