@@ -27,6 +27,7 @@ public:
     {
         root_ = root;
         if (root_) {
+            setFocusProxy(root_);
             root_->setParent(this);
             root_->setGeometry(rect());
             root_->show();
@@ -226,15 +227,29 @@ struct Engine::Impl final : public AppHost {
         if (exitQuestionOpen)
             return;
         exitQuestionOpen = true;
-        QPointer<QObject> guard(&context);
-        auto answered = std::make_shared<bool>(false);
-        exitRequestHandler([this, guard, answered](bool exit) {
-            if (!guard || *answered)
+        // The answer may come later, or never: an answer dropped unanswered
+        // counts as "stay open" and lets the next close request ask again.
+        struct Question {
+            Impl* impl = nullptr;
+            QPointer<QObject> guard;
+            bool answered = false;
+            ~Question()
+            {
+                if (!answered && guard)
+                    impl->exitQuestionOpen = false;
+            }
+        };
+        auto question = std::make_shared<Question>();
+        question->impl = this;
+        question->guard = &context;
+        exitRequestHandler([question](bool exit) {
+            if (!question->guard || question->answered)
                 return;
-            *answered = true;
-            exitQuestionOpen = false;
+            question->answered = true;
+            Impl* impl = question->impl;
+            impl->exitQuestionOpen = false;
             if (exit)
-                QTimer::singleShot(0, &context, [this]() { closeNow(); });
+                QTimer::singleShot(0, &impl->context, [impl]() { impl->closeNow(); });
         });
     }
 

@@ -202,6 +202,21 @@ TEST(Engine, CloseRequestsAskTheApplicationWhenItHandlesThem)
     ASSERT_TRUE(QTest::qWaitFor([&] { return closes == 2; }, 5000));
 }
 
+TEST(Engine, DroppedExitAnswerKeepsTheWindowOpenAndAllowsAskingAgain)
+{
+    auto engine = startedEngine();
+    ASSERT_TRUE(engine);
+    int closes = 0;
+    engine->setCloseHandler([&] { ++closes; });
+    ASSERT_TRUE(callApp(*engine, "guardExit").isSuccess());
+    engine->requestClose();
+    ASSERT_TRUE(callApp(*engine, "dropExitAnswer").isSuccess());
+    engine->requestClose();
+    Value answer = callApp(*engine, "allowExit", true).value;
+    EXPECT_EQ(*answer.find("questions"), Value(2)) << "the second press asked again";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closes == 1; }, 5000));
+}
+
 TEST(Engine, ApplicationCanEndItselfWithOrWithoutAsking)
 {
     auto engine = startedEngine();

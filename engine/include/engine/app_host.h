@@ -76,7 +76,8 @@ public:
     // The platform asks whether the application may exit (the window's close
     // button, or exitApplication(true)). The handler answers, now or later,
     // exactly once: true lets the window close, false keeps it open. Without a
-    // handler the window closes at once. An empty handler removes it.
+    // handler the window closes at once. An empty handler removes it. An
+    // answer that is dropped without being called counts as false.
     using ExitAnswer = std::function<void(bool exit)>;
     virtual void setExitRequestHandler(std::function<void(ExitAnswer answer)> handler) = 0;
     // Ends the application: the window closes and the program ends with code

@@ -81,6 +81,9 @@ QUILLORY_APP_ENTRY int quillory_app_main(AppHost* host, int argc, const char* co
                 app().pendingExit = std::move(answer);
             });
             result.success();
+        } else if (call.method == "dropExitAnswer") {
+            a.pendingExit = {};
+            result.success();
         } else if (call.method == "allowExit") {
             const bool open = static_cast<bool>(a.pendingExit);
             if (open) {
