@@ -1,5 +1,7 @@
 #pragma once
 
+#include "l10n/app_localizations.h"
+
 #include <QString>
 
 #include <memory>
@@ -17,6 +19,7 @@ public:
     virtual QString englishText() const = 0;
 
     // The Italian text for the Italian string set, the English one otherwise.
+    QString text(const AppLocalizations& l10n) const { return text(l10n.localeTag() == QStringLiteral("it")); }
     QString text(bool italian) const { return italian ? italianText() : englishText(); }
 
     template <class Kind>

@@ -138,6 +138,24 @@ StoredWorkspacePtr WorkspaceRepository::fromJson(const Json& index, const Docume
     return workspace;
 }
 
+Json WorkspaceRepository::indexJson(const StoredWorkspace& workspace)
+{
+    QHash<QString, std::pair<ChatThreadPtr, Json>> cache;
+    cache.reserve(workspace.threads.size());
+    Json threads = Json::array();
+    for (const auto& [id, thread] : workspace.threads) {
+        const auto known = threadJson_.constFind(id);
+        Json form = known != threadJson_.constEnd() && known->first == thread ? known->second : thread->toJson();
+        threads.push_back(form);
+        cache.insert(id, {thread, std::move(form)});
+    }
+    threadJson_ = std::move(cache);
+
+    Json out = toJson(StoredWorkspace{workspace.projects, workspace.documents, {}, workspace.activeThreadId});
+    out["threads"] = std::move(threads);
+    return out;
+}
+
 // ---- loading -------------------------------------------------------------------
 
 StoredWorkspacePtr WorkspaceRepository::load()
@@ -247,7 +265,7 @@ void WorkspaceRepository::save(const StoredWorkspace& workspace)
 
         // The index goes before the deletions: an index on disk never lists
         // a document whose file is already gone.
-        store_->writeWorkspace(toJson(workspace));
+        store_->writeWorkspace(indexJson(workspace));
 
         for (const QString& id : gone) {
             store_->deleteDocument(id);

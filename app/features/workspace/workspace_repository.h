@@ -54,8 +54,13 @@ private:
     // The rebuilt workspace and the documents as they were read from disk.
     std::pair<StoredWorkspacePtr, QList<std::pair<QString, DocumentPtr>>> recover();
 
+    // The index payload, reusing the JSON of every thread object that was
+    // already written (threads are immutable; writing their times is costly).
+    Json indexJson(const StoredWorkspace& workspace);
+
     std::shared_ptr<LocalStore> store_;
     QHash<QString, DocumentPtr> savedDocuments_;
+    QHash<QString, std::pair<ChatThreadPtr, Json>> threadJson_;
 };
 
 // The workspace of a first start: one project of that name, nothing else.
