@@ -6,6 +6,7 @@
 #include "features/document/render/pdf_layout/flex.h"
 #include "features/document/render/pdf_layout/image_box.h"
 #include "features/document/render/pdf_layout/layout_document.h"
+#include "features/document/render/pdf_layout/pdf_file_rewriter.h"
 #include "features/document/render/pdf_layout/stack.h"
 #include "features/document/render/pdf_layout/table.h"
 #include "features/document/render/pdf_layout/text.h"
@@ -584,4 +585,17 @@ TEST(LayoutDocumentSave, LetterSpacedLinesExtractBackAsWritten)
     const qreal plainWidth = measureText(QStringLiteral("DATA"), semiBold).width();
     EXPECT_NEAR(spacedWidth - plainWidth, 4 * 1.0, 0.1);
     EXPECT_NEAR(spaced->box.width(), spacedWidth, 1.2);
+}
+
+TEST(PdfFileRewriterFinish, RefusesFilesWithoutTheWritersStructure)
+{
+    const QByteArray cases[] = {
+        QByteArray(),
+        QByteArray("%PDF-1.4\nnot a pdf at all\n"),
+        QByteArray("%PDF-1.4\n1 0 obj\n<< >>\nendobj\nstartxref\n9999\n%%EOF\n"),
+        QByteArray("%PDF-1.4\n1 0 obj\n<< >>\nendobj\nxref\n0 2\n0000000000 65535 f \n0000000009 00000 n \n"
+                   "startxref\n30\n%%EOF\n"),
+    };
+    for (const QByteArray& pdf : cases)
+        EXPECT_THROW(PdfFileRewriter::finish(pdf, QStringLiteral("A")), std::logic_error) << pdf.toStdString();
 }
