@@ -21,9 +21,10 @@ QList<QByteArray> HttpLineReader::feed(const QByteArray& bytes)
     QList<QByteArray> lines;
     buffer_ += bytes;
     const qsizetype size = buffer_.size();
+    const char* data = buffer_.constData(); // no detach check per byte
     qsizetype i = scan_;
     while (i < size) {
-        const char c = buffer_[i];
+        const char c = data[i];
         if (c == '\n') {
             lines.append(take(i));
             start_ = i + 1;
@@ -31,7 +32,7 @@ QList<QByteArray> HttpLineReader::feed(const QByteArray& bytes)
             if (i + 1 == size)
                 break; // is it CR or CR LF? The next chunk tells.
             lines.append(take(i));
-            start_ = buffer_[i + 1] == '\n' ? i + 2 : i + 1;
+            start_ = data[i + 1] == '\n' ? i + 2 : i + 1;
             i = start_;
             continue;
         }
