@@ -1,0 +1,78 @@
+#pragma once
+
+#include "features/access/credential_vault.h"
+#include "features/access/desktop_credentials.h"
+#include "features/agent/data/http_agent_client.h"
+#include "l10n/app_localizations.h"
+#include "support/agent_service_routes.h"
+#include "support/await_task.h"
+#include "support/service_double.h"
+
+#include "qt_print.h"
+
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace quillory::testing {
+
+// The vault of one test, in memory.
+class MemoryVault : public CredentialVault {
+public:
+    QCoro::Task<std::optional<QString>> read(QString name) override
+    {
+        if (!entries.contains(name))
+            co_return std::nullopt;
+        co_return entries.value(name);
+    }
+    QCoro::Task<void> write(QString name, QString text) override
+    {
+        entries.insert(name, text);
+        co_return;
+    }
+    QMap<QString, QString> entries;
+};
+
+// The service double with the agent's routes, credentials with a device id
+// and an acknowledged key, and a client whose limits are short.
+class ProtocolTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        savedHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        ASSERT_TRUE(service.listen());
+        installAgentRoutes(service);
+        credentials = std::make_unique<DesktopCredentials>(std::make_shared<MemoryVault>());
+        awaitTask(credentials->initialize());
+        awaitTask(credentials->save(QStringLiteral("key-1"), true, true));
+        credentials->setArea(QStringLiteral("document"));
+        limits.runSilence = std::chrono::milliseconds(400);
+        limits.sourceHead = std::chrono::milliseconds(400);
+        limits.sourceBody = std::chrono::milliseconds(400);
+        limits.reviewTotal = std::chrono::milliseconds(600);
+    }
+
+    void TearDown() override { qputenv("HOME", savedHome); }
+
+    // A base address with a path of its own: requests still go to the root.
+    QUrl base() const { return QUrl(service.baseUrl().toString() + QStringLiteral("/api")); }
+
+    std::shared_ptr<HttpAgentClient> makeClient(const QUrl& address)
+    {
+        return std::make_shared<HttpAgentClient>(AgentServerConfig(address, QStringLiteral("key-1")), *credentials,
+            [this]() -> const AppLocalizations& { return *l10n; }, limits);
+    }
+    std::shared_ptr<HttpAgentClient> makeClient() { return makeClient(base()); }
+
+    QTemporaryDir home;
+    QByteArray savedHome;
+    ServiceDouble service;
+    std::unique_ptr<DesktopCredentials> credentials;
+    std::shared_ptr<const AppLocalizations> l10n = lookupAppLocalizations(QStringLiteral("it"));
+    AgentClientLimits limits;
+};
+
+} // namespace quillory::testing
