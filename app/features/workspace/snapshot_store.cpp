@@ -1,0 +1,120 @@
+#include "features/workspace/snapshot_store.h"
+
+#include "core/async/async.h"
+#include "core/platform/debug_output.h"
+#include "core/platform/file_system_exception.h"
+#include "features/document/render/render_providers.h"
+#include "features/storage/local_store_provider.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QPdfDocument>
+
+namespace quillory {
+
+namespace {
+// How long a stored version's PDF and page images outlive their last
+// listener, so thumbnails scrolling out of view and back are not redrawn.
+constexpr std::int64_t kKeepAWhileMs = 60'000;
+} // namespace
+
+QString SnapshotStore::put(const DocumentPtr& document)
+{
+    const QString key = versionKey(*document);
+    if (cache_.contains(key))
+        return key;
+    cache_.insert(key, document);
+    if (!store_ || store_->hasSnapshot(key))
+        return key;
+    try {
+        store_->writeSnapshot(key, document->toJson());
+    } catch (const FileSystemException& e) {
+        debugLine(QStringLiteral("could not save version ") + key + QStringLiteral(": ") + e.message());
+    }
+    return key;
+}
+
+DocumentPtr SnapshotStore::get(const QString& key)
+{
+    if (const auto it = cache_.constFind(key); it != cache_.constEnd())
+        return *it;
+    if (!store_)
+        return nullptr;
+    const std::optional<Json> json = store_->readSnapshot(key);
+    if (!json)
+        return nullptr;
+    DocumentPtr document;
+    try {
+        document = QuillDocument::fromJson(*json);
+    } catch (const std::exception& e) {
+        // A version file that no longer reads is as good as absent.
+        debugLine(QStringLiteral("could not read version ") + key + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        return nullptr;
+    }
+    cache_.insert(key, document);
+    return document;
+}
+
+const Provider<std::shared_ptr<SnapshotStore>> snapshotStoreProvider([](Ref& ref) {
+    return std::make_shared<SnapshotStore>(ref.read(localStoreProvider));
+});
+
+const AsyncProviderFamily<QByteArray, QString> snapshotPdfProvider(
+    [](Ref ref, QString key) -> Task<QByteArray> {
+        DocumentPtr document = ref.read(snapshotStoreProvider)->get(key);
+        if (!document)
+            throw StateError(QStringLiteral("Unknown snapshot ") + key);
+        // Not through documentPdfBytesProvider: stored versions never share
+        // a render with the preview.
+        const RenderFunction render = ref.read(pdfRenderProvider);
+        co_return co_await render(std::move(document));
+    },
+    Lifetime::disposeWhenUnused(kKeepAWhileMs));
+
+QByteArray rasterizePdfPage(const QByteArray& pdf, int pageIndex)
+{
+    QByteArray copy = pdf;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    if (document.status() != QPdfDocument::Status::Ready)
+        throw PageRasterError(QStringLiteral("Not a readable PDF"));
+    if (pageIndex < 0 || pageIndex >= document.pageCount())
+        throw PageRasterError(QStringLiteral("No page %1 in a PDF of %2 pages").arg(pageIndex + 1).arg(document.pageCount()));
+    // 96 dpi: 4/3 pixel per point.
+    const QSizeF points = document.pagePointSize(pageIndex);
+    const QSize pixels(qRound(points.width() * 96.0 / 72.0), qRound(points.height() * 96.0 / 72.0));
+    const QImage rendered = document.render(pageIndex, pixels);
+    if (rendered.isNull())
+        throw PageRasterError(QStringLiteral("Page %1 could not be rasterised").arg(pageIndex + 1));
+    // The rasteriser leaves the paper transparent; thumbnails want white.
+    QImage page(rendered.size(), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        painter.drawImage(0, 0, rendered);
+    }
+    QByteArray png;
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    page.save(&out, "PNG");
+    return png;
+}
+
+const Provider<PageRasterFunction> pageRasterProvider([](Ref&) -> PageRasterFunction {
+    return [](QByteArray pdf, int pageIndex) -> Task<QByteArray> {
+        co_return co_await inBackground([pdf, pageIndex] { return rasterizePdfPage(pdf, pageIndex); });
+    };
+});
+
+const AsyncProviderFamily<QByteArray, PageImageKey> pageImageProvider(
+    [](Ref ref, PageImageKey key) -> Task<QByteArray> {
+        const QByteArray pdf = co_await ref.watchFuture(snapshotPdfProvider(key.first));
+        const PageRasterFunction raster = ref.read(pageRasterProvider);
+        co_return co_await raster(pdf, key.second);
+    },
+    Lifetime::disposeWhenUnused(kKeepAWhileMs));
+
+} // namespace quillory

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/state/providers.h"
+#include "features/document/model/quill_document.h"
+#include "features/storage/local_store.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <utility>
+
+namespace quillory {
+
+// Document versions by version key: in memory for the life of the process
+// and written once each to the data folder, so they survive a restart.
+// Interface thread only; file work is synchronous.
+class SnapshotStore {
+public:
+    // store may be null: the versions then live in memory only.
+    explicit SnapshotStore(std::shared_ptr<LocalStore> store) : store_(std::move(store)) {}
+
+    // Records a version and returns its key. A version file is written at
+    // most once per key; a file-system failure is only a debug line.
+    QString put(const DocumentPtr& document);
+
+    // The document of a version, from memory or from its file; null when
+    // neither has it.
+    DocumentPtr get(const QString& key);
+
+    const std::shared_ptr<LocalStore>& store() const { return store_; }
+
+private:
+    std::shared_ptr<LocalStore> store_;
+    // Only grows: a key, once known, keeps its document for the process.
+    QHash<QString, DocumentPtr> cache_;
+};
+
+// The one SnapshotStore of the process, made at first use over the local
+// store of that moment (read once, not watched).
+extern const Provider<std::shared_ptr<SnapshotStore>> snapshotStoreProvider;
+
+// PDF bytes of a stored version; kept 60 s after its last listener left.
+// An unknown key fails with the state error "Unknown snapshot " + key.
+extern const AsyncProviderFamily<QByteArray, QString> snapshotPdfProvider;
+
+// (PDF bytes, zero-based page index) -> PNG bytes of that one page at the
+// rasteriser's default of 96 dpi, on a white background.
+using PageRasterFunction = std::function<Task<QByteArray>(QByteArray, int)>;
+extern const Provider<PageRasterFunction> pageRasterProvider;
+
+// PNG bytes of one page (zero-based index) of a stored version; kept 60 s
+// after its last listener left.
+using PageImageKey = std::pair<QString, int>;
+extern const AsyncProviderFamily<QByteArray, PageImageKey> pageImageProvider;
+
+// The rasteriser itself, on the calling thread: throws PageRasterError for
+// bytes that are not a PDF or a page the PDF does not have.
+QByteArray rasterizePdfPage(const QByteArray& pdf, int pageIndex);
+
+// A page that cannot be rasterised; not retried (the input will not change).
+class PageRasterError : public std::logic_error {
+public:
+    explicit PageRasterError(const QString& message) : std::logic_error(message.toStdString()) {}
+};
+
+} // namespace quillory
