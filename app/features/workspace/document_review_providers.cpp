@@ -1,9 +1,20 @@
 #include "features/workspace/document_review_providers.h"
 
+#include "features/document/render/render_providers.h"
+
 namespace quillory {
 
 const Provider<std::shared_ptr<DocumentReviewer>> documentReviewerProvider(
     [](Ref&) -> std::shared_ptr<DocumentReviewer> { throw DocumentReviewFailure(DocumentReviewFailure::noReviewer()); });
+
+const AsyncProviderFamily<DocumentReview, DocumentPtr> documentReviewProvider(
+    [](Ref ref, DocumentPtr document) -> Task<DocumentReview> {
+        // Released when this build ends, whether the review passed or failed.
+        const KeepAlive hold = ref.keepAlive();
+        const std::shared_ptr<DocumentReviewer> reviewer = ref.watch(documentReviewerProvider);
+        const QByteArray pdf = co_await ref.watchFuture(documentPdfBytesProvider(document));
+        co_return co_await reviewer->reviewDocument(document, pdf);
+    });
 
 QSet<QString> ConfirmedTerms::confirm(const QString& revision, const QString& key)
 {

@@ -17,6 +17,11 @@ namespace quillory {
 // a layer above this one).
 extern const Provider<std::shared_ptr<DocumentReviewer>> documentReviewerProvider;
 
+// The review of one document value, keyed by the value's identity: an
+// unchanged document keeps its finished review and every change starts a new
+// one. A running review holds itself, so it ends even when nobody listens.
+extern const AsyncProviderFamily<DocumentReview, DocumentPtr> documentReviewProvider;
+
 // The language findings the user confirmed as correct, each revision + ":" +
 // key. In memory for the life of the process; it only grows.
 class ConfirmedTerms : public Notifier<QSet<QString>> {

@@ -19,8 +19,13 @@ Task<RenderedPdfPtr> RenderedPdfNotifier::build(Ref ref)
 
     // Compare with the last shown render, not the last active document: an
     // edit during the first render of a newly opened document renders at once.
+    // A rebuild for the very same document value comes from a retry of its
+    // render, not from an edit: waiting again would leave the render unheld
+    // during the wait, so it would be dropped and started afresh forever.
+    const bool sameValue = document == m_lastDocument;
+    m_lastDocument = document;
     const RenderedPdfPtr* shown = state().valueOrNull();
-    if (shown && *shown && (*shown)->documentId == document->id()) {
+    if (!sameValue && shown && *shown && (*shown)->documentId == document->id()) {
         // Throws Cancelled when the active document changed again meanwhile
         // or the provider went away: that build's result is never shown.
         co_await ref.delay(kQuietTimeMs);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/providers.h"
+#include "features/document/model/quill_document.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,6 +30,9 @@ class RenderedPdfNotifier : public AsyncNotifier<RenderedPdfPtr> {
 public:
     static constexpr std::int64_t kQuietTimeMs = 300;
     Task<RenderedPdfPtr> build(Ref ref) override;
+
+private:
+    DocumentPtr m_lastDocument;
 };
 
 extern const AsyncNotifierProvider<RenderedPdfNotifier> renderedPdfProvider;
