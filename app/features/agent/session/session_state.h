@@ -54,14 +54,14 @@ struct SessionState {
     // activity, error and startedAt the outer optional says "replace", the
     // inner one may be none:  .activity = noText()  clears the activity.
     struct Change {
-        std::optional<AgentPhase> phase;
-        std::optional<std::optional<QString>> activity;
-        std::optional<QString> activityDetail;
-        std::optional<QList<AgentAttachment>> attachments;
-        std::optional<std::optional<QString>> error;
-        std::optional<std::optional<DateTime>> startedAt;
-        std::optional<QList<AgentLogEntry>> log;
-        std::optional<QList<TurnRecord>> turns;
+        std::optional<AgentPhase> phase = {};
+        std::optional<std::optional<QString>> activity = {};
+        std::optional<QString> activityDetail = {};
+        std::optional<QList<AgentAttachment>> attachments = {};
+        std::optional<std::optional<QString>> error = {};
+        std::optional<std::optional<DateTime>> startedAt = {};
+        std::optional<QList<AgentLogEntry>> log = {};
+        std::optional<QList<TurnRecord>> turns = {};
     };
     Ptr<SessionState> copyWith(const Change& change) const;
 
