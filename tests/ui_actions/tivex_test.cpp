@@ -1,0 +1,345 @@
+#include "../tivex/src/interaction/tiv_context_menu.h"
+#include "../tivex/src/interaction/tiv_right_click_menu.h"
+#include "../tivex/src/safe_reading_order.h"
+#include "../tivex/src/tivex.h"
+
+#include "support/await_task.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tivex {
+namespace {
+
+using quillory::testing::waitUntil;
+
+TivContextMenuItems rows(QStringList labels, QStringList* log = nullptr)
+{
+    TivContextMenuItems out;
+    for (const QString& label : labels) {
+        if (label == "-") {
+            out << TivContextMenuItem::divider;
+            continue;
+        }
+        out << TivContextMenuItem{.label = label, .onTap = [log, label] {
+                                      if (log)
+                                          *log << label;
+                                  }};
+    }
+    return out;
+}
+
+// Labels of the open menu's rows, top to bottom ("-" for a divider).
+QStringList shownRows(const Tivex& root)
+{
+    QStringList out;
+    if (!root.menu() || !root.menuLayer()->isVisible())
+        return out;
+    QList<QWidget*> widgets;
+    for (QWidget* w : root.menu()->panel()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        widgets << w;
+    std::sort(widgets.begin(), widgets.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    for (QWidget* w : widgets)
+        out << (w->objectName() == "TivContextMenuDivider" ? QStringLiteral("-") : w->accessibleName());
+    return out;
+}
+
+QWidget* rowLabelled(const Tivex& root, const QString& label)
+{
+    for (QWidget* w : root.menu()->panel()->findChildren<QWidget*>("TivContextMenuRow"))
+        if (w->accessibleName() == label)
+            return w;
+    return nullptr;
+}
+
+// A window with the root around a content of a text field, a button and a
+// label that has a right-click menu of its own.
+class TivexFixture : public ::testing::Test {
+protected:
+    void build(ShortcutMap shortcuts, TivContextMenuItems menu)
+    {
+        window = std::make_unique<QWidget>();
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        field = new QLineEdit;
+        button = new QPushButton("Press");
+        tile = new TivRightClickMenu(new QLabel("Tile"), rows({"Open", "Delete"}, &log));
+        layout->addWidget(field);
+        layout->addWidget(button);
+        layout->addWidget(tile);
+        layout->addStretch();
+        root = new Tivex(content, std::move(shortcuts), std::move(menu), window.get());
+        auto* outer = new QVBoxLayout(window.get());
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(root);
+        window->resize(1000, 900);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void rightClick(QWidget* w, QPoint at = QPoint(5, 5)) { QTest::mouseClick(w, Qt::RightButton, {}, at); }
+    QPoint globalOf(QPoint inRoot) const { return root->mapToGlobal(inRoot); }
+
+    std::unique_ptr<QWidget> window;
+    Tivex* root = nullptr;
+    QLineEdit* field = nullptr;
+    QPushButton* button = nullptr;
+    TivRightClickMenu* tile = nullptr;
+    QStringList log;
+};
+
+TEST_F(TivexFixture, ChordReachesItsCallbackFromAFocusedChildOnEveryPressAndRepeat)
+{
+    int runs = 0;
+    build({{QKeySequence(Qt::CTRL | Qt::Key_N), [&] { ++runs; }}}, {});
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(runs, 1);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_N, Qt::ControlModifier, QString(), true);
+    QApplication::sendEvent(button, &repeat);
+    EXPECT_EQ(runs, 2);
+    // Typed into a text field, a chord the field does not edit with still runs.
+    QTest::keyClick(field, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(runs, 3);
+    EXPECT_TRUE(field->text().isEmpty());
+}
+
+TEST_F(TivexFixture, ChordsNeedTheirExactModifiersAndTextFieldsKeepTheirOwnKeys)
+{
+    QStringList ran;
+    build({{QKeySequence(Qt::CTRL | Qt::Key_N), [&] { ran << "new"; }},
+           {QKeySequence(Qt::CTRL | Qt::Key_Z), [&] { ran << "undo"; }}},
+          {});
+    QTest::keyClick(button, Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyClick(button, Qt::Key_N, Qt::ControlModifier | Qt::MetaModifier);
+    QTest::keyClick(button, Qt::Key_N);
+    EXPECT_TRUE(ran.isEmpty());
+    field->setText("abc");
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(ran.isEmpty()) << "the field undoes its own typing";
+    QTest::keyClick(button, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ran, QStringList{"undo"});
+}
+
+TEST_F(TivexFixture, DeveloperChordIsTakenByTheRootAndDoesNothingVisible)
+{
+    int given = 0;
+    build({{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), [&] { ++given; }}}, rows({"A"}));
+    EXPECT_EQ(root->state().shortcuts().size(), 2u);
+    QTest::keyClick(field, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(field, Qt::Key_D, Qt::MetaModifier | Qt::ShiftModifier);
+    EXPECT_EQ(given, 0);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_FALSE(root->state().menuOpen());
+}
+
+TEST_F(TivexFixture, RightClickOpensTheRootRowsInOrderAndPressingARowClosesThenRuns)
+{
+    build({}, rows({"New chat", "New document", "-", "Toggle dark mode"}, &log));
+    rightClick(button);
+    ASSERT_TRUE(root->state().menuOpen());
+    EXPECT_EQ(shownRows(*root), (QStringList{"New chat", "New document", "-", "Toggle dark mode"}));
+    EXPECT_EQ(root->menu()->panel()->height(), 12 + 3 * 38 + 8);
+    EXPECT_EQ(*root->state().menuPosition(), button->mapToGlobal(QPoint(5, 5)));
+
+    bool openWhenRun = true;
+    root->state().showContextMenu(globalOf({300, 300}),
+                                  {{.label = "Probe", .onTap = [&] { openWhenRun = root->state().menuOpen(); }}});
+    QTest::mouseClick(rowLabelled(*root, "Probe"), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_FALSE(openWhenRun) << "the menu closes before the row's callback runs";
+    EXPECT_FALSE(root->menuLayer()->isVisible());
+
+    rightClick(button);
+    QTest::mouseClick(rowLabelled(*root, "New document"), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_EQ(log, QStringList{"New document"});
+}
+
+TEST_F(TivexFixture, ViewWithItsOwnMenuOpensItsRowsUnderTheRoot)
+{
+    build({}, rows({"Root row"}));
+    rightClick(tile->content());
+    EXPECT_EQ(shownRows(*root), (QStringList{"Open", "Delete"}));
+    EXPECT_EQ(TivRightClickMenu::enclosing(tile->content()), tile);
+    QTest::mouseClick(rowLabelled(*root, "Delete"), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_EQ(log, QStringList{"Delete"});
+}
+
+TEST_F(TivexFixture, PrimaryClickOutsideTheMenuOnlyClosesItAndRightClickElsewhereReopens)
+{
+    build({}, rows({"A", "B"}));
+    QSignalSpy clicks(button, &QPushButton::clicked);
+    rightClick(field);
+    ASSERT_TRUE(root->state().menuOpen());
+    const QPoint onButton = root->mapFromGlobal(button->mapToGlobal(QPoint(10, 10)));
+    QTest::mouseClick(root->menuLayer(), Qt::LeftButton, {}, onButton);
+    EXPECT_FALSE(root->state().menuOpen());
+    EXPECT_EQ(clicks.count(), 0) << "the button beneath is not pressed";
+    // The recorded point and rows stay after closing.
+    EXPECT_TRUE(root->state().menuPosition().has_value());
+    EXPECT_EQ(root->state().menuItems()->size(), 2);
+
+    rightClick(field);
+    const QPoint onTile = root->mapFromGlobal(tile->content()->mapToGlobal(QPoint(3, 3)));
+    QTest::mouseClick(root->menuLayer(), Qt::RightButton, {}, onTile);
+    ASSERT_TRUE(root->state().menuOpen());
+    EXPECT_EQ(*root->state().menuPosition(), root->mapToGlobal(onTile));
+    EXPECT_EQ(shownRows(*root), (QStringList{"Open", "Delete"}));
+}
+
+TEST_F(TivexFixture, EmptyRowListsOpenNothingFromARightClickButAnEmptyPanelWhenAsked)
+{
+    build({}, {});
+    rightClick(button);
+    EXPECT_FALSE(root->state().menuOpen());
+    EXPECT_FALSE(root->menuLayer()->isVisible());
+    root->state().showContextMenu(globalOf({50, 50}), {});
+    ASSERT_TRUE(root->menu());
+    EXPECT_EQ(root->menu()->panel()->height(), 12);
+    root->state().hideContextMenu();
+    QSignalSpy changes(&root->state(), &TivexState::changed);
+    root->state().hideContextMenu();
+    EXPECT_EQ(changes.count(), 0) << "hiding a closed menu changes nothing";
+}
+
+TEST_F(TivexFixture, DisabledRowIsDrawnAndRunLikeAnyOther)
+{
+    build({}, {});
+    int runs = 0;
+    root->state().showContextMenu(globalOf({40, 40}),
+                                  {{.label = "Off", .onTap = [&] { ++runs; }, .enabled = false}});
+    QTest::mouseClick(rowLabelled(*root, "Off"), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(TivexFixture, MenuIsPlacedInsideTheWindow)
+{
+    build({}, {});
+    const TivContextMenuItems seven = rows({"1", "2", "3", "-", "4", "5", "6"});
+    root->state().showContextMenu(globalOf({900, 800}), seven);
+    ASSERT_TRUE(root->menu());
+    EXPECT_EQ(root->menu()->panel()->mapTo(root, QPoint(0, 0)), QPoint(680, 636));
+    EXPECT_EQ(root->menu()->panel()->size(), QSize(220, 248));
+}
+
+TEST(TivContextMenuPlacementTest, FlipsLeftAndUpAndKeepsClearOfTheEdges)
+{
+    const TivContextMenuItems seven = rows({"1", "2", "3", "-", "4", "5", "6"});
+    EXPECT_EQ(menuPlacementHeight(seven), 248);
+    EXPECT_EQ(menuPlacementHeight({}), 12);
+    struct Case {
+        const char* what;
+        QPoint point;
+        QSize window;
+        QPoint topLeft;
+        bool flipped;
+    };
+    const Case cases[] = {
+        {"room on both sides", {100, 100}, {1000, 900}, {100, 100}, false},
+        {"100 from the right edge", {900, 100}, {1000, 900}, {680, 100}, true},
+        {"flipped but never left of 8", {150, 100}, {200, 900}, {8, 100}, true},
+        {"100 above the bottom", {100, 800}, {1000, 900}, {100, 636}, false},
+        {"too tall for the window", {100, 50}, {1000, 200}, {100, 8}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MenuPlacement placed = placeMenu(c.point, seven, c.window);
+        EXPECT_EQ(placed.topLeft, c.topLeft);
+        EXPECT_EQ(placed.flipped, c.flipped);
+    }
+    // A submenu opens beside its row, on the side the menu opened to.
+    EXPECT_EQ(placeSubmenu({{100, 100}, false}, 2, 12, {1000, 900}), QPoint(316, 182));
+    EXPECT_EQ(placeSubmenu({{680, 100}, true}, 0, 12, {1000, 900}), QPoint(464, 106));
+    EXPECT_EQ(placeSubmenu({{700, 100}, false}, 0, 12, {1000, 900}), QPoint(484, 106));
+    EXPECT_EQ(placeSubmenu({{100, 880}, false}, 1, 12, {1000, 900}), QPoint(316, 872));
+}
+
+TEST_F(TivexFixture, SubmenuRowOpensAnEmptyPanelBesideTheMenu)
+{
+    build({}, {});
+    root->state().showContextMenu(globalOf({100, 100}),
+                                  {{.label = "Plain"}, {.label = "More", .type = TivContextMenuType::submenu}});
+    QWidget* more = rowLabelled(*root, "More");
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(more, &enter);
+    ASSERT_TRUE(root->menu()->submenuPanel());
+    EXPECT_EQ(root->menu()->submenuRow(), 1);
+    EXPECT_EQ(root->menu()->submenuPanel()->mapTo(root, QPoint(0, 0)), QPoint(316, 144));
+    QApplication::sendEvent(rowLabelled(*root, "Plain"), &enter);
+    EXPECT_FALSE(root->menu()->submenuPanel());
+}
+
+TEST_F(TivexFixture, OfFindsTheNearestRootFromAnyViewBelowIt)
+{
+    build({}, {});
+    EXPECT_EQ(Tivex::of(button), &root->state());
+    EXPECT_EQ(Tivex::of(root), &root->state());
+    QWidget loose;
+    EXPECT_EQ(Tivex::of(&loose), nullptr);
+    EXPECT_EQ(root->layoutDirection(), Qt::LeftToRight);
+}
+
+TEST(TivexFocusTest, TabMovesInReadingOrderWhateverTheCreationOrder)
+{
+    QWidget window;
+    auto* content = new QWidget;
+    // Created bottom-right first; reading order is a, b (same row), then c, d.
+    auto* d = new QPushButton("d", content);
+    auto* c = new QPushButton("c", content);
+    auto* b = new QPushButton("b", content);
+    auto* a = new QPushButton("a", content);
+    a->setGeometry(10, 10, 80, 30);
+    b->setGeometry(200, 14, 80, 30);
+    c->setGeometry(10, 100, 80, 30);
+    d->setGeometry(200, 100, 80, 30);
+    for (QPushButton* p : {a, b, c, d})
+        p->setFocusPolicy(Qt::StrongFocus);
+    auto* root = new Tivex(content, {}, {}, &window);
+    root->resize(400, 300);
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(SafeReadingOrderTraversalPolicy::sortDescendants({d, c, b, a}), (QList<QWidget*>{a, b, c, d}));
+    a->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << static_cast<QPushButton*>(QApplication::focusWidget())->text();
+    }
+    EXPECT_EQ(visited, (QStringList{"b", "c", "d", "a"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), d);
+
+    // A candidate that was never laid out keeps the given order.
+    auto* unsized = new QPushButton("e", content);
+    EXPECT_EQ(SafeReadingOrderTraversalPolicy::sortDescendants({d, unsized, a}), (QList<QWidget*>{d, unsized, a}));
+}
+
+TEST(TivRightClickMenuTest, WithoutARootOpensTheStandardPopupWithTheRows)
+{
+    QStringList log;
+    auto* label = new QLabel("Tile");
+    TivRightClickMenu menu(label, rows({"Open", "-", "Delete"}, &log));
+    menu.resize(200, 60);
+    menu.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    QTest::mouseClick(label, Qt::RightButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(waitUntil([&] { return menu.popup() && menu.popup()->isVisible(); }));
+    QStringList shown;
+    for (QAction* action : menu.popup()->actions())
+        shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(shown, (QStringList{"Open", "-", "Delete"}));
+    menu.popup()->actions().last()->trigger();
+    EXPECT_EQ(log, QStringList{"Delete"});
+}
+
+} // namespace
+} // namespace tivex
