@@ -1,0 +1,109 @@
+#include "features/workspace/ui_notifier.h"
+
+#include "core/platform/file_system_exception.h"
+#include "features/storage/local_store_provider.h"
+#include "features/workspace/workspace_notifier.h"
+
+#include <algorithm>
+
+namespace quillory {
+
+UiStatePtr UiNotifier::build(Ref& ref)
+{
+    store_ = ref.read(localStoreProvider);
+    ThemeMode themeMode = ThemeMode::system;
+    if (store_) {
+        if (const std::optional<Json> preferences = store_->readPreferences()) {
+            const auto it = preferences->find("themeMode");
+            if (it != preferences->end() && it->is_string())
+                themeMode = themeModeFromName(json::toQString(it->get<std::string>())).value_or(ThemeMode::system);
+        }
+    }
+    return std::make_shared<const UiState>(AppSection::chat, themeMode);
+}
+
+void UiNotifier::showPanel()
+{
+    setState(state()->copyWith({.panelOpen = true}));
+}
+
+void UiNotifier::togglePanel()
+{
+    setState(state()->copyWith({.panelOpen = !state()->panelOpen()}));
+}
+
+void UiNotifier::toggleSidebar()
+{
+    setState(state()->copyWith({.sidebarOpen = !state()->sidebarOpen()}));
+}
+
+void UiNotifier::setEditorMode(EditorMode mode)
+{
+    setState(state()->copyWith({.editorMode = mode}));
+}
+
+void UiNotifier::show(AppSection section)
+{
+    setState(state()->copyWith({.section = section}));
+}
+
+void UiNotifier::openThread(const std::optional<QString>& threadId)
+{
+    ref().notifier(workspaceProvider)->selectThread(threadId);
+    show(AppSection::chat);
+}
+
+void UiNotifier::newChat(const std::optional<QString>& projectId)
+{
+    ref().notifier(workspaceProvider)->selectThread(std::nullopt);
+    UiStateChanges changes{.section = AppSection::chat};
+    if (projectId)
+        changes.newChatProjectId = [projectId] { return projectId; };
+    setState(state()->copyWith(changes));
+}
+
+void UiNotifier::setNewChatProject(const std::optional<QString>& projectId)
+{
+    setState(state()->copyWith({.newChatProjectId = [projectId] { return projectId; }}));
+}
+
+void UiNotifier::setThemeMode(ThemeMode mode)
+{
+    setState(state()->copyWith({.themeMode = mode}));
+    savePreferences();
+}
+
+void UiNotifier::toggleTheme(Brightness shown)
+{
+    setThemeMode(shown == Brightness::dark ? ThemeMode::light : ThemeMode::dark);
+}
+
+void UiNotifier::resizePanel(double delta)
+{
+    const double width = std::clamp(state()->panelWidth() + delta, UiState::kMinPanelWidth, UiState::kMaxPanelWidth);
+    setState(state()->copyWith({.panelWidth = width}));
+}
+
+Json UiNotifier::preferencesJson(const UiState& state)
+{
+    Json payload = Json::object();
+    payload["themeMode"] = json::toStd(themeModeName(state.themeMode()));
+    payload["locale"] = json::toStd(state.locale());
+    return payload;
+}
+
+void UiNotifier::savePreferences()
+{
+    if (!store_)
+        return;
+    try {
+        store_->writePreferences(preferencesJson(*state()));
+    } catch (const FileSystemException& error) {
+        // The chosen theme stays in effect; it is lost at the next start.
+        store_->saveFailed(error);
+    }
+}
+
+const NotifierProvider<UiNotifier> uiProvider;
+
+} // namespace quillory

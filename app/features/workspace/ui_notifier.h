@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/state/providers.h"
+#include "core/theme/app_theme.h"
+#include "features/storage/local_store.h"
+#include "features/workspace/ui_state.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace quillory {
+
+// The only writer of the view state. Only the theme mode outlives a run: it
+// is read from preferences.json at the first build and written on each
+// change of it.
+class UiNotifier : public Notifier<UiStatePtr> {
+public:
+    UiStatePtr build(Ref& ref) override;
+
+    void showPanel();
+    void togglePanel();
+    void toggleSidebar();
+    void setEditorMode(EditorMode mode);
+    void show(AppSection section);
+    // Selects the thread in the workspace (an unknown id keeps the active
+    // one), then shows the chat section.
+    void openThread(const std::optional<QString>& threadId);
+    // No open thread (the new-chat view) in the chat section; a project id
+    // replaces the new-chat project, none keeps it.
+    void newChat(const std::optional<QString>& projectId = std::nullopt);
+    void setNewChatProject(const std::optional<QString>& projectId);
+    // Replaces the mode, then writes the preferences at once.
+    void setThemeMode(ThemeMode mode);
+    // Light when the theme shown is dark, else dark.
+    void toggleTheme(Brightness shown);
+    // Adds the change to the width, within 360..1100.
+    void resizePanel(double delta);
+
+    // The payload of preferences.json, keys in order themeMode, locale.
+    static Json preferencesJson(const UiState& state);
+
+private:
+    void savePreferences();
+
+    std::shared_ptr<LocalStore> store_;
+};
+
+extern const NotifierProvider<UiNotifier> uiProvider;
+
+} // namespace quillory

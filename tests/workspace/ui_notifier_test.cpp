@@ -1,0 +1,170 @@
+#include "features/workspace/review_turn_notifier.h"
+#include "features/workspace/ui_notifier.h"
+#include "workspace_fixture.h"
+
+#include <functional>
+
+namespace quillory::testing {
+namespace {
+
+class ViewState : public WorkspaceFixture {
+protected:
+    QString preferencesPath() const { return QDir(temp.filePath("data")).filePath(LocalStore::preferencesName); }
+    void putPreferences(const QByteArray& bytes) const
+    {
+        QDir().mkpath(temp.filePath("data"));
+        QFile f(preferencesPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    QByteArray preferencesBytes() const
+    {
+        QFile f(preferencesPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    UiNotifier& ui() { return *container->notifier(uiProvider); }
+    UiStatePtr uiState() { return container->read(uiProvider); }
+};
+
+TEST_F(ViewState, TheThemeModeIsReadFromThePreferences)
+{
+    const std::vector<std::pair<QByteArray, ThemeMode>> cases = {
+        {R"({"version":1,"themeMode":"dark","locale":"it"})", ThemeMode::dark},
+        {R"({"version":1,"themeMode":"light"})", ThemeMode::light},
+        {R"({"version":1,"themeMode":"Dark"})", ThemeMode::system},
+        {R"({"version":1,"themeMode":3})", ThemeMode::system},
+        {R"({"version":1,"locale":"en"})", ThemeMode::system},
+        {"{not json", ThemeMode::system},
+        {{}, ThemeMode::system},
+    };
+    for (const auto& [bytes, mode] : cases) {
+        SCOPED_TRACE(bytes.toStdString());
+        container.reset();
+        QFile::remove(preferencesPath());
+        if (!bytes.isEmpty())
+            putPreferences(bytes);
+        start(sample(), true);
+        EXPECT_EQ(uiState()->themeMode(), mode);
+        EXPECT_EQ(uiState()->locale(), QStringLiteral("it"));
+        EXPECT_EQ(uiState()->section(), AppSection::chat);
+        EXPECT_EQ(uiState()->panelWidth(), 600);
+    }
+}
+
+TEST_F(ViewState, AThemeChangeWritesThePreferencesByteForByte)
+{
+    start(sample(), true);
+    ui().resizePanel(20);
+    ui().toggleSidebar();
+    ui().togglePanel();
+    ui().setEditorMode(EditorMode::edit);
+    EXPECT_TRUE(preferencesBytes().isEmpty()) << "only a theme change writes";
+
+    ui().setThemeMode(ThemeMode::dark);
+    EXPECT_EQ(preferencesBytes(), QByteArray(R"({"version":1,"themeMode":"dark","locale":"it"})"));
+
+    // From system, the toggle flips what is shown.
+    ui().setThemeMode(ThemeMode::system);
+    ui().toggleTheme(Brightness::dark);
+    EXPECT_EQ(uiState()->themeMode(), ThemeMode::light);
+    EXPECT_EQ(preferencesBytes(), QByteArray(R"({"version":1,"themeMode":"light","locale":"it"})"));
+    ui().toggleTheme(Brightness::light);
+    EXPECT_EQ(uiState()->themeMode(), ThemeMode::dark);
+
+    container.reset();
+    start(sample(), true);
+    EXPECT_EQ(uiState()->themeMode(), ThemeMode::dark);
+}
+
+TEST_F(ViewState, AFailedPreferencesWriteKeepsTheThemeAndTellsTheStore)
+{
+    start(sample(), true);
+    container->read(uiProvider); // reads the preferences before the blocker exists
+    // A folder where the file should be: the rename over it fails.
+    ASSERT_TRUE(QDir().mkpath(QDir(preferencesPath()).filePath("blocker")));
+    ui().setThemeMode(ThemeMode::dark);
+    EXPECT_EQ(uiState()->themeMode(), ThemeMode::dark);
+    EXPECT_TRUE(std::dynamic_pointer_cast<const SaveFailedNotice>(store->notices().value()));
+}
+
+// One operation and what the state holds after it.
+struct UiStep {
+    const char* what;
+    std::function<void(UiNotifier&)> action;
+    std::function<void(const UiState&, const WorkspaceState&)> check;
+};
+
+TEST_F(ViewState, OperationsChangeTheirFieldOnly)
+{
+    start();
+    const std::vector<UiStep> steps = {
+        {"widen past the maximum", [](UiNotifier& u) { u.resizePanel(1000); },
+         [](const UiState& s, const WorkspaceState&) { EXPECT_EQ(s.panelWidth(), 1100); }},
+        {"narrow past the minimum", [](UiNotifier& u) { u.resizePanel(-1500); },
+         [](const UiState& s, const WorkspaceState&) { EXPECT_EQ(s.panelWidth(), 360); }},
+        {"settings keep the active thread", [](UiNotifier& u) { u.show(AppSection::settings); },
+         [](const UiState& s, const WorkspaceState& w) {
+             EXPECT_EQ(s.section(), AppSection::settings);
+             EXPECT_EQ(w.activeThreadId(), QStringLiteral("ta"));
+         }},
+        {"an unknown thread keeps the active one but shows the chat",
+         [](UiNotifier& u) { u.openThread(QStringLiteral("zz")); },
+         [](const UiState& s, const WorkspaceState& w) {
+             EXPECT_EQ(s.section(), AppSection::chat);
+             EXPECT_EQ(w.activeThreadId(), QStringLiteral("ta"));
+         }},
+        {"open a thread", [](UiNotifier& u) { u.show(AppSection::settings); u.openThread(QStringLiteral("tb")); },
+         [](const UiState& s, const WorkspaceState& w) {
+             EXPECT_EQ(s.section(), AppSection::chat);
+             EXPECT_EQ(w.activeThreadId(), QStringLiteral("tb"));
+         }},
+        {"choose a new-chat project", [](UiNotifier& u) { u.setNewChatProject(QStringLiteral("p2")); },
+         [](const UiState& s, const WorkspaceState&) { EXPECT_EQ(s.newChatProjectId(), QStringLiteral("p2")); }},
+        {"new chat without a project keeps it",
+         [](UiNotifier& u) { u.show(AppSection::settings); u.newChat(); },
+         [](const UiState& s, const WorkspaceState& w) {
+             EXPECT_EQ(s.newChatProjectId(), QStringLiteral("p2"));
+             EXPECT_EQ(s.section(), AppSection::chat);
+             EXPECT_EQ(w.activeThreadId(), std::nullopt);
+         }},
+        {"new chat with another project replaces it", [](UiNotifier& u) { u.newChat(QStringLiteral("p1")); },
+         [](const UiState& s, const WorkspaceState&) { EXPECT_EQ(s.newChatProjectId(), QStringLiteral("p1")); }},
+        {"clear the project", [](UiNotifier& u) { u.setNewChatProject(std::nullopt); },
+         [](const UiState& s, const WorkspaceState&) { EXPECT_EQ(s.newChatProjectId(), std::nullopt); }},
+        {"hide and show the panel", [](UiNotifier& u) { u.togglePanel(); u.showPanel(); },
+         [](const UiState& s, const WorkspaceState&) {
+             EXPECT_TRUE(s.panelOpen());
+             EXPECT_EQ(s.panelWidth(), 360);
+             EXPECT_TRUE(s.sidebarOpen());
+         }},
+    };
+    for (const UiStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.action(ui());
+        step.check(*uiState(), *state());
+    }
+}
+
+TEST_F(ViewState, EveryOperationTellsObserversEvenWithTheSameValues)
+{
+    start();
+    int told = 0;
+    Subscription sub = container->listen(uiProvider, [&](const UiStatePtr*, const UiStatePtr&) { ++told; });
+    ui().showPanel();
+    ui().showPanel();
+    ui().setEditorMode(EditorMode::preview);
+    EXPECT_EQ(told, 3);
+    EXPECT_EQ(toString(EditorMode::preview), QStringLiteral("EditorMode.preview"));
+    EXPECT_EQ(toString(AppSection::settings), QStringLiteral("AppSection.settings"));
+}
+
+TEST_F(ViewState, TheReviewTurnIsAssignedByItsUsers)
+{
+    start();
+    EXPECT_EQ(container->read(reviewTurnProvider), std::nullopt);
+    container->notifier(reviewTurnProvider)->setState(QStringLiteral("turn-3"));
+    EXPECT_EQ(container->read(reviewTurnProvider), QStringLiteral("turn-3"));
+}
+
+} // namespace
+} // namespace quillory::testing
