@@ -1,9 +1,15 @@
 #include "features/workspace/review_request.h"
 
+#include "features/workspace/document_review_providers.h"
+
 namespace quillory {
 
+// Reading the member starts its review; a running review holds itself, and
+// its outcome is the review providers' business, not the workspace's.
 const Provider<ReviewRequest> reviewRequestProvider([](Ref&) -> ReviewRequest {
-    return [](ProviderContainer&, const DocumentPtr&) {};
+    return [](ProviderContainer& container, const DocumentPtr& document) {
+        (void)container.read(documentReviewProvider(document));
+    };
 });
 
 } // namespace quillory
