@@ -56,6 +56,30 @@ namespace quillory {
     TEXT(streamEnded)                                                                                                \
     TEXT(serverUnknownError)                                                                                         \
     TEXT(agentNotConnected)                                                                                          \
+    /* agent tools: call titles, activities, tool card details */                                                    \
+    TEXT(toolTitleWhatsappStatus)                                                                                    \
+    TEXT(toolTitleWhatsappFindContact)                                                                               \
+    TEXT(toolTitleWhatsappSendMessage)                                                                               \
+    TEXT(toolTitleReadDocument)                                                                                      \
+    TEXT(toolTitleAddPage)                                                                                           \
+    TEXT(toolTitleDeletePage)                                                                                        \
+    TEXT(toolTitleUpdatePage)                                                                                        \
+    TEXT(toolTitleInsertBlock)                                                                                       \
+    TEXT(toolTitleAddTable)                                                                                          \
+    TEXT(toolTitleAddImage)                                                                                          \
+    TEXT(toolTitleChangeLayout)                                                                                      \
+    TEXT(toolTitleSetTheme)                                                                                          \
+    TEXT(toolTitleUpdateMetadata)                                                                                    \
+    TEXT(toolTitleExportPdf)                                                                                         \
+    TEXT(toolTitleOther)                                                                                             \
+    TEXT(toolUntitledDocument)                                                                                       \
+    TEXT(toolActivityReviewing)                                                                                      \
+    TEXT(toolActivityWaitingApproval)                                                                                \
+    TEXT(toolActivityPreparing)                                                                                      \
+    TEXT(toolActivityChecking)                                                                                       \
+    TEXT(toolNoAnswerInTime)                                                                                         \
+    TEXT(toolNotApproved)                                                                                            \
+    TEXT(toolStopped)                                                                                                \
     /* access: key check, service address, service status */                                                         \
     TEXT(keyRefused)                                                                                                 \
     TEXT(serviceMaintenance)                                                                                         \
@@ -106,6 +130,15 @@ namespace quillory {
     FORMAT(agentHistoryLabel, (const QString& name), (QStringLiteral("add_page")))                                  \
     FORMAT(streamBroken, (const QString& detail), (QStringLiteral("timeout")))                                      \
     FORMAT(evidenceSummary, (int claims, int sources), (3, 1))                                                       \
+    /* agent tools: call titles and approvals */                                                                     \
+    FORMAT(toolTitleCreateDocument, (const QString& title), (QStringLiteral("Ricorso")))                             \
+    FORMAT(toolTitleReplaceText, (const QString& find), (QStringLiteral("Alfa")))                                    \
+    FORMAT(toolTitleUpdateBlock, (const QString& block), (QStringLiteral("2")))                                      \
+    FORMAT(toolTitleRemoveBlock, (const QString& block), (QStringLiteral("2")))                                      \
+    FORMAT(toolTitlePageSuffix, (const QString& page), (QStringLiteral("3")))                                        \
+    FORMAT(toolWaitingApproval, (const QString& title), (QStringLiteral("Elimino la pagina")))                       \
+    FORMAT(approvalConfirm, (const QString& title), (QStringLiteral("Elimino la pagina · pagina 7")))                \
+    FORMAT(approvalDeletePage, (int page, const QString& pageTitle, int words), (2, QStringLiteral("Fatti"), 1))     \
     /* access: service address and replies that are not a success */                                                 \
     FORMAT(configUnreadable, (const QString& path), (QStringLiteral("/home/u/.quillory/server.json")))              \
     FORMAT(configAddressInvalid, (const QString& label, const QString& address),                                    \

@@ -40,6 +40,30 @@ TEXT(streamSilent, "The agent server has shown no sign of life for several minut
 TEXT(streamEnded, "The connection to the agent closed before the reply was finished. Try again.")
 TEXT(serverUnknownError, "Unknown server error.")
 TEXT(agentNotConnected, "Agent not connected")
+// agent tools: call titles, activities, tool card details
+TEXT(toolTitleWhatsappStatus, "Checking WhatsApp")
+TEXT(toolTitleWhatsappFindContact, "Searching WhatsApp contacts")
+TEXT(toolTitleWhatsappSendMessage, "Sending a WhatsApp message")
+TEXT(toolTitleReadDocument, "Reading the document")
+TEXT(toolTitleAddPage, "Adding a page")
+TEXT(toolTitleDeletePage, "Deleting the page")
+TEXT(toolTitleUpdatePage, "Rewriting the page")
+TEXT(toolTitleInsertBlock, "Inserting a block")
+TEXT(toolTitleAddTable, "Adding a table")
+TEXT(toolTitleAddImage, "Adding an image")
+TEXT(toolTitleChangeLayout, "Changing the layout")
+TEXT(toolTitleSetTheme, "Updating the theme")
+TEXT(toolTitleUpdateMetadata, "Updating the details")
+TEXT(toolTitleExportPdf, "Exporting the PDF")
+TEXT(toolTitleOther, "Operazione in corso")
+TEXT(toolUntitledDocument, "document")
+TEXT(toolActivityReviewing, "Reviewing your request")
+TEXT(toolActivityWaitingApproval, "Waiting for your approval")
+TEXT(toolActivityPreparing, "Preparing the document")
+TEXT(toolActivityChecking, "Checking the result")
+TEXT(toolNoAnswerInTime, "No answer in time")
+TEXT(toolNotApproved, "Not approved")
+TEXT(toolStopped, "Stopped")
 // access
 TEXT(keyRefused, "The server does not recognise this key: check that you copied all of it, or ask for a new one.")
 TEXT(serviceMaintenance, "Jelvor is under maintenance")
@@ -130,6 +154,42 @@ QString AppLocalizationsEn::opMovePage(int pageNumber) const
 QString AppLocalizationsEn::opDeletePage(int pageNumber) const
 {
     return QStringLiteral("Delete page ") + QString::number(pageNumber);
+}
+
+// agent tools: call titles and approvals
+QString AppLocalizationsEn::toolTitleCreateDocument(const QString& title) const
+{
+    return QStringLiteral("Creating \"") + title + QStringLiteral("\"");
+}
+QString AppLocalizationsEn::toolTitleReplaceText(const QString& find) const
+{
+    return QStringLiteral("Replacing \"") + find + QStringLiteral("\"");
+}
+QString AppLocalizationsEn::toolTitleUpdateBlock(const QString& block) const
+{
+    return QStringLiteral("Editing block ") + block;
+}
+QString AppLocalizationsEn::toolTitleRemoveBlock(const QString& block) const
+{
+    return QStringLiteral("Removing block ") + block;
+}
+QString AppLocalizationsEn::toolTitlePageSuffix(const QString& page) const
+{
+    return QStringLiteral(" · page ") + page;
+}
+QString AppLocalizationsEn::toolWaitingApproval(const QString& title) const
+{
+    return QStringLiteral("Waiting for approval: ") + title;
+}
+QString AppLocalizationsEn::approvalConfirm(const QString& title) const
+{
+    return QStringLiteral("The agent wants to run `") + title + QStringLiteral("`.");
+}
+QString AppLocalizationsEn::approvalDeletePage(int page, const QString& pageTitle, int words) const
+{
+    const QString count = plural(words, QStringLiteral("1 word"), QString::number(words) + QStringLiteral(" words"));
+    return QStringLiteral("Page ") + QString::number(page) + QStringLiteral(" · “") + pageTitle +
+           QStringLiteral("” (") + count + QStringLiteral(") will be removed. You can undo it afterwards.");
 }
 
 // access: service address and replies that are not a success

@@ -40,6 +40,30 @@ TEXT(streamSilent, "Il servizio dell'agente non dà segni di vita da qualche min
 TEXT(streamEnded, "Il collegamento con l'agente si è chiuso prima della fine della risposta. Riprova.")
 TEXT(serverUnknownError, "Errore sconosciuto del servizio.")
 TEXT(agentNotConnected, "Agente non collegato")
+// agent tools: call titles, activities, tool card details
+TEXT(toolTitleWhatsappStatus, "Verifico WhatsApp")
+TEXT(toolTitleWhatsappFindContact, "Cerco un contatto WhatsApp")
+TEXT(toolTitleWhatsappSendMessage, "Invio un messaggio WhatsApp")
+TEXT(toolTitleReadDocument, "Leggo il documento")
+TEXT(toolTitleAddPage, "Aggiungo una pagina")
+TEXT(toolTitleDeletePage, "Elimino la pagina")
+TEXT(toolTitleUpdatePage, "Riscrivo la pagina")
+TEXT(toolTitleInsertBlock, "Inserisco un blocco")
+TEXT(toolTitleAddTable, "Aggiungo una tabella")
+TEXT(toolTitleAddImage, "Aggiungo un'immagine")
+TEXT(toolTitleChangeLayout, "Cambio l’impaginazione")
+TEXT(toolTitleSetTheme, "Aggiorno il tema")
+TEXT(toolTitleUpdateMetadata, "Aggiorno i dati")
+TEXT(toolTitleExportPdf, "Esporto il PDF")
+TEXT(toolTitleOther, "Operazione in corso")
+TEXT(toolUntitledDocument, "documento")
+TEXT(toolActivityReviewing, "Esamino la richiesta")
+TEXT(toolActivityWaitingApproval, "In attesa della tua approvazione")
+TEXT(toolActivityPreparing, "Preparo il documento")
+TEXT(toolActivityChecking, "Verifico il risultato")
+TEXT(toolNoAnswerInTime, "Nessuna risposta in tempo")
+TEXT(toolNotApproved, "Non approvato")
+TEXT(toolStopped, "Interrotto")
 // access
 TEXT(keyRefused, "Il servizio non riconosce questa chiave: controlla di averla copiata per intero, o chiedine una nuova.")
 TEXT(serviceMaintenance, "Jelvor è in manutenzione")
@@ -131,6 +155,42 @@ QString AppLocalizationsIt::opMovePage(int pageNumber) const
 QString AppLocalizationsIt::opDeletePage(int pageNumber) const
 {
     return QStringLiteral("Elimina pagina ") + QString::number(pageNumber);
+}
+
+// agent tools: call titles and approvals
+QString AppLocalizationsIt::toolTitleCreateDocument(const QString& title) const
+{
+    return QStringLiteral("Creo \"") + title + QStringLiteral("\"");
+}
+QString AppLocalizationsIt::toolTitleReplaceText(const QString& find) const
+{
+    return QStringLiteral("Sostituisco \"") + find + QStringLiteral("\"");
+}
+QString AppLocalizationsIt::toolTitleUpdateBlock(const QString& block) const
+{
+    return QStringLiteral("Modifico il blocco ") + block;
+}
+QString AppLocalizationsIt::toolTitleRemoveBlock(const QString& block) const
+{
+    return QStringLiteral("Rimuovo il blocco ") + block;
+}
+QString AppLocalizationsIt::toolTitlePageSuffix(const QString& page) const
+{
+    return QStringLiteral(" · pagina ") + page;
+}
+QString AppLocalizationsIt::toolWaitingApproval(const QString& title) const
+{
+    return QStringLiteral("In attesa di approvazione: ") + title;
+}
+QString AppLocalizationsIt::approvalConfirm(const QString& title) const
+{
+    return QStringLiteral("Confermi questa operazione? ") + title + QStringLiteral(".");
+}
+QString AppLocalizationsIt::approvalDeletePage(int page, const QString& pageTitle, int words) const
+{
+    const QString count = plural(words, QStringLiteral("1 parola"), QString::number(words) + QStringLiteral(" parole"));
+    return QStringLiteral("La pagina ") + QString::number(page) + QStringLiteral(" · «") + pageTitle +
+           QStringLiteral("» (") + count + QStringLiteral(") verrà eliminata. Potrai annullare l'operazione.");
 }
 
 // access: service address and replies that are not a success
