@@ -80,6 +80,13 @@ namespace quillory {
     TEXT(toolNoAnswerInTime)                                                                                         \
     TEXT(toolNotApproved)                                                                                            \
     TEXT(toolStopped)                                                                                                \
+    /* agent turns */                                                                                                \
+    TEXT(attachmentsNotUploaded)                                                                                     \
+    TEXT(runFinished)                                                                                                \
+    TEXT(toolFailedInternally)                                                                                       \
+    TEXT(toolResultNotSent)                                                                                          \
+    TEXT(turnStopped)                                                                                                \
+    TEXT(turnStoppedByUser)                                                                                          \
     /* access: key check, service address, service status */                                                         \
     TEXT(keyRefused)                                                                                                 \
     TEXT(serviceMaintenance)                                                                                         \
@@ -139,6 +146,10 @@ namespace quillory {
     FORMAT(toolWaitingApproval, (const QString& title), (QStringLiteral("Elimino la pagina")))                       \
     FORMAT(approvalConfirm, (const QString& title), (QStringLiteral("Elimino la pagina · pagina 7")))                \
     FORMAT(approvalDeletePage, (int page, const QString& pageTitle, int words), (2, QStringLiteral("Fatti"), 1))     \
+    /* agent turns */                                                                                                \
+    FORMAT(promptTooLong, (int length, int limit), (20001, 20000))                                                   \
+    FORMAT(unknownComponent, (const QString& type), (QStringLiteral("widget")))                                      \
+    FORMAT(turnReverted, (const QString& title), (QStringLiteral("Parere")))                                         \
     /* access: service address and replies that are not a success */                                                 \
     FORMAT(configUnreadable, (const QString& path), (QStringLiteral("/home/u/.quillory/server.json")))              \
     FORMAT(configAddressInvalid, (const QString& label, const QString& address),                                    \

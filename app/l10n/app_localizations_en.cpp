@@ -64,6 +64,13 @@ TEXT(toolActivityChecking, "Checking the result")
 TEXT(toolNoAnswerInTime, "No answer in time")
 TEXT(toolNotApproved, "Not approved")
 TEXT(toolStopped, "Stopped")
+// agent turns
+TEXT(attachmentsNotUploaded, "Uno o più allegati non sono stati caricati. Rimuovili e riprova il caricamento prima di inviare.")
+TEXT(runFinished, "Run finished")
+TEXT(toolFailedInternally, "Operazione non riuscita")
+TEXT(toolResultNotSent, "Could not report tool result: Si è verificato un errore imprevisto. Riprova; se si ripete, copia il registro delle attività per l’assistenza.")
+TEXT(turnStopped, "Stopped")
+TEXT(turnStoppedByUser, "Stopped by user")
 // access
 TEXT(keyRefused, "The server does not recognise this key: check that you copied all of it, or ask for a new one.")
 TEXT(serviceMaintenance, "Jelvor is under maintenance")
@@ -207,6 +214,21 @@ QString AppLocalizationsEn::configAddressInvalid(const QString& label, const QSt
 QString AppLocalizationsEn::serverAnsweredError(int status) const
 {
     return QStringLiteral("The agent server answered with an error (") + QString::number(status) + QStringLiteral(").");
+}
+
+QString AppLocalizationsEn::promptTooLong(int length, int limit) const
+{
+    return QStringLiteral("The message is too long (%1 characters, at most %2): attach the text as a file, or split it into several messages.").arg(length).arg(limit);
+}
+
+QString AppLocalizationsEn::unknownComponent(const QString& type) const
+{
+    return QStringLiteral("Unknown component “") + type + QStringLiteral("” skipped");
+}
+
+QString AppLocalizationsEn::turnReverted(const QString& title) const
+{
+    return QStringLiteral("Reverted “") + title + QStringLiteral("” to before the turn");
 }
 
 } // namespace quillory

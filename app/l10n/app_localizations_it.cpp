@@ -64,6 +64,13 @@ TEXT(toolActivityChecking, "Verifico il risultato")
 TEXT(toolNoAnswerInTime, "Nessuna risposta in tempo")
 TEXT(toolNotApproved, "Non approvato")
 TEXT(toolStopped, "Interrotto")
+// agent turns
+TEXT(attachmentsNotUploaded, "Uno o più allegati non sono stati caricati. Rimuovili e riprova il caricamento prima di inviare.")
+TEXT(runFinished, "Esecuzione terminata")
+TEXT(toolFailedInternally, "Operazione non riuscita")
+TEXT(toolResultNotSent, "Impossibile inviare il risultato dello strumento: Si è verificato un errore imprevisto. Riprova; se si ripete, copia il registro delle attività per l’assistenza.")
+TEXT(turnStopped, "Interrotto")
+TEXT(turnStoppedByUser, "Interrotto dall'utente")
 // access
 TEXT(keyRefused, "Il servizio non riconosce questa chiave: controlla di averla copiata per intero, o chiedine una nuova.")
 TEXT(serviceMaintenance, "Jelvor è in manutenzione")
@@ -209,6 +216,21 @@ QString AppLocalizationsIt::serverAnsweredError(int status) const
 {
     return QStringLiteral("Il servizio dell'agente ha risposto con un errore (") + QString::number(status) +
            QStringLiteral(").");
+}
+
+QString AppLocalizationsIt::promptTooLong(int length, int limit) const
+{
+    return QStringLiteral("Il messaggio è troppo lungo (%1 caratteri, al massimo %2): allega il testo come documento, o dividilo in più messaggi.").arg(length).arg(limit);
+}
+
+QString AppLocalizationsIt::unknownComponent(const QString& type) const
+{
+    return QStringLiteral("Componente sconosciuto «") + type + QStringLiteral("» ignorato");
+}
+
+QString AppLocalizationsIt::turnReverted(const QString& title) const
+{
+    return QStringLiteral("«") + title + QStringLiteral("» riportato a prima della richiesta");
 }
 
 } // namespace quillory

@@ -37,8 +37,10 @@ TEST(RunStream, HandlesEventsOneAtATimeInOrderWhileLaterOnesQueue)
         [&](AgentEvent e) -> Task<> {
             const QString name = nameOf(e);
             seen << name + ">";
-            if (name == "text:A")
-                co_await gate.future();
+            if (name == "text:A") {
+                Task<> waiting = gate.future();
+                co_await std::move(waiting);
+            }
             seen << "<" + name;
         });
     ASSERT_TRUE(run.sink);
@@ -80,7 +82,8 @@ TEST(RunStream, StopDuringAWaitingHandlerCompletesAtOnceAndRunsNothingQueued)
         [&](AgentEvent e) -> Task<> {
             seen << nameOf(e);
             if (nameOf(e) == "text:wait") {
-                co_await gate.future();
+                Task<> waiting = gate.future();
+                co_await std::move(waiting);
                 seen << "resumed";
             }
         });

@@ -46,7 +46,8 @@ Task<> drive(std::shared_ptr<RunStream::State> state)
     while (!state->stopped) {
         std::optional<AgentEvent> event;
         try {
-            event = co_await state->events->next();
+            Task<std::optional<AgentEvent>> reading = state->events->next();
+            event = co_await std::move(reading);
         } catch (...) {
             if (!state->stopped && state->onError)
                 state->onError(std::current_exception());
@@ -55,7 +56,8 @@ Task<> drive(std::shared_ptr<RunStream::State> state)
         if (!event || state->stopped)
             break;
         try {
-            co_await state->onEvent(std::move(*event));
+            Task<> handling = state->onEvent(std::move(*event));
+            co_await std::move(handling);
         } catch (...) {
             if (!state->stopped) {
                 if (state->onError)
@@ -65,7 +67,8 @@ Task<> drive(std::shared_ptr<RunStream::State> state)
             break;
         }
         if (slice.elapsed() >= kSliceMs) {
-            co_await yieldToEventLoop();
+            Task<> yielding = yieldToEventLoop();
+            co_await std::move(yielding);
             slice.restart();
         }
     }

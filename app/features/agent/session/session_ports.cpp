@@ -1,10 +1,6 @@
-#include "features/agent/session/session_workspace.h"
 #include "features/agent/session/turn_tools.h"
 
 namespace quillory {
-
-const Provider<std::shared_ptr<SessionWorkspace>> sessionWorkspaceProvider(
-    [](Ref&) { return std::shared_ptr<SessionWorkspace>(); });
 
 const Provider<std::shared_ptr<TurnTools>> turnToolsProvider([](Ref&) { return std::shared_ptr<TurnTools>(); });
 

@@ -33,7 +33,8 @@ public:
     // Marks a thread as just used.
     virtual void touchThread(const QString& threadId) = 0;
     // Creates a thread in a project and returns its id.
-    virtual QString createThread(const QString& projectId, const QString& title,
+    // title: none for a prompt that gives no title.
+    virtual QString createThread(const QString& projectId, const std::optional<QString>& title,
         const std::optional<QString>& documentId) = 0;
     virtual void openThread(const QString& threadId) = 0;
     virtual void deleteThread(const QString& threadId) = 0;
@@ -49,8 +50,9 @@ public:
     virtual void showPreviewPanel() = 0;
 };
 
-// The workspace the session works on. Null until the application binds it:
-// the session then sees no threads and changes nothing outside itself.
+// The workspace the session works on: the workspace, view and viewer
+// notifiers of the same container (tests override it; null works too: the
+// session then sees no threads and changes nothing outside itself).
 extern const Provider<std::shared_ptr<SessionWorkspace>> sessionWorkspaceProvider;
 
 } // namespace quillory

@@ -15,6 +15,7 @@
 
 namespace quillory {
 
+class AppLocalizations;
 class ChatClock;
 class ChatTranscript;
 class RunningTurn;
@@ -56,6 +57,8 @@ public:
     // attachments: the session's attachments of the turn in flight, read when needed.
     virtual std::shared_ptr<TurnToolHost> host(const QString& threadId,
         std::function<QList<AgentAttachment>()> attachments) = 0;
+    // The one-line title of a tool call (cards, progress steps).
+    virtual QString describe(const AppLocalizations& l10n, const AgentToolCall& call) const = 0;
     virtual std::shared_ptr<TurnToolRunner> runner(std::shared_ptr<TurnSurface> surface,
         std::shared_ptr<ChatClock> clock, std::shared_ptr<TurnToolHost> host, std::shared_ptr<RunningTurn> turn,
         std::shared_ptr<TurnApprovals> approvals) = 0;
