@@ -26,7 +26,7 @@ namespace quillory::testing {
 // for is recorded instead of sent; with a store, the data folder is a fresh
 // temporary one that already holds that workspace.
 class WorkspaceFixture : public ::testing::Test {
-protected:
+public:
     static StoredWorkspacePtr sample()
     {
         auto w = std::make_shared<StoredWorkspace>();
@@ -41,6 +41,7 @@ protected:
         return w;
     }
 
+protected:
     void start(StoredWorkspacePtr initial = {}, bool withStore = false, std::vector<Override> more = {})
     {
         if (!initial)

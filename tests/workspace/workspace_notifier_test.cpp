@@ -1,5 +1,6 @@
 #include "features/document/data/doc_templates.h"
 #include "features/workspace/active_document_provider.h"
+#include "features/workspace/document_review_providers.h"
 #include "workspace_fixture.h"
 
 #include <functional>
@@ -150,6 +151,26 @@ TEST_F(WorkspaceReviews, AReviewIsAskedForExactlyTheDocumentsWhoseObjectChanged)
         for (const DocumentPtr& d : reviewed)
             EXPECT_EQ(d, doc(d->id())) << "the review is of the version now in place";
     }
+}
+
+TEST(WorkspaceReviewFamily, EachNewVersionStartsItsReviewOnTheReviewFamily)
+{
+    std::vector<DocumentPtr> started;
+    FakeScheduler scheduler;
+    ProviderContainer container({.overrides = {localStoreProvider.overrideWithValue(nullptr),
+                                               firstRunWorkspaceProvider.overrideWithValue(WorkspaceFixture::sample()),
+                                               documentReviewProvider.overrideWith(
+                                                   [&started](Ref, DocumentPtr d) -> Task<DocumentReview> {
+                                                       started.push_back(d);
+                                                       co_return DocumentReview{};
+                                                   })},
+                                 .scheduler = &scheduler});
+    auto workspace = container.notifier(workspaceProvider);
+    EXPECT_EQ(idsOf(started), (QStringList{"a", "b", "c"}));
+    started.clear();
+    workspace->apply({UpdateMetadata{.title = QStringLiteral("A1")}});
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started.front(), container.read(workspaceProvider)->documents().value("a"));
 }
 
 TEST_F(WorkspaceReviews, TheActiveDocumentProviderTellsOfEveryNewVersionAndSwitch)

@@ -58,8 +58,6 @@ public:
         const qsizetype i = indexOf(id);
         if (i >= 0)
             next.entries_.removeAt(i);
-        else
-            next.entries_.detach(); // a new map even when nothing goes
         return next;
     }
 
