@@ -2,6 +2,7 @@
 
 #include "core/async/async.h"
 #include "features/agent/domain/agent_attachment.h"
+#include "features/agent/session/turn_tools.h"
 #include "features/document/model/quill_document.h"
 #include "features/document/service/doc_operation.h"
 
@@ -14,12 +15,10 @@ namespace quillory {
 
 // The document side of one chat thread as the tools see it. The workspace
 // implementation is WorkspaceToolHost; tests may provide their own.
-class ThreadToolHost {
+class ThreadToolHost : public TurnToolHost {
 public:
-    virtual ~ThreadToolHost() = default;
-
     // The thread's own bound document (not the one on screen), or null.
-    virtual DocumentPtr activeDocument() const = 0;
+    DocumentPtr activeDocument() const override = 0;
     // Applies the operations to the bound document as one undo step
     // labelled "Agente · {label}". Throws DocumentOperationException.
     virtual void applyOperations(const std::vector<DocOperation>& operations, const QString& label) = 0;
