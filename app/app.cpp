@@ -1,1 +1,236 @@
 // The application frame.
+
+#include "app.h"
+
+#include "core/platform/app_lifecycle.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QFrame>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace quillory {
+
+namespace {
+
+// The icon font's glyph for the banner (a code point of the application's icon font).
+constexpr char32_t kNoticeIcon = 57747;
+
+QVBoxLayout* bareLayout(QWidget* owner)
+{
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+} // namespace
+
+QWidget* makeLockFailureView(const AppLocalizations& l10n)
+{
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("LockFailureView"));
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(32, 32, 32, 32);
+    auto* text = new QLabel(view);
+    text->setObjectName(QStringLiteral("LockFailureText"));
+    text->setTextFormat(Qt::PlainText);
+    text->setText(l10n.instanceUnavailable());
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    layout->addWidget(text, 0, Qt::AlignCenter);
+    return view;
+}
+
+// --- save on exit ---
+
+SaveOnExit::SaveOnExit(QWidget* child, Hooks hooks, QWidget* parent) : QWidget(parent), hooks_(std::move(hooks))
+{
+    setObjectName(QStringLiteral("SaveOnExit"));
+    bareLayout(this)->addWidget(child);
+    AppLifecycle* lifecycle = hooks_.lifecycle ? hooks_.lifecycle : &AppLifecycle::instance();
+    connect(lifecycle, &AppLifecycle::changed, this, [this](LifecycleState state) {
+        // Leaving the foreground saves at once; coming back saves nothing.
+        if (state != LifecycleState::resumed && hooks_.saveNow)
+            hooks_.saveNow();
+    });
+}
+
+void SaveOnExit::onExitRequest(std::function<void(bool exit)> answer)
+{
+    if (!hooks_.saveNow || hooks_.saveNow()) {
+        answer(true);
+        return;
+    }
+    QWidget* navigator = hooks_.navigator ? hooks_.navigator() : nullptr;
+    if (!navigator || question_) {
+        // Nowhere to ask (or already asking): keep the window open.
+        answer(false);
+        return;
+    }
+    const Ptr<AppLocalizations> l10n = hooks_.l10n ? hooks_.l10n() : lookupAppLocalizations(QStringLiteral("it"));
+
+    auto* dialog = new QDialog(navigator->window());
+    dialog->setObjectName(QStringLiteral("UnsavedChangesDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setWindowTitle(l10n->exitUnsavedTitle());
+    auto* layout = new QVBoxLayout(dialog);
+    auto* title = new QLabel(l10n->exitUnsavedTitle(), dialog);
+    title->setObjectName(QStringLiteral("UnsavedChangesTitle"));
+    title->setTextFormat(Qt::PlainText);
+    QFont titleFont = title->font();
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    auto* body = new QLabel(l10n->exitUnsavedHelp(), dialog);
+    body->setObjectName(QStringLiteral("UnsavedChangesBody"));
+    body->setTextFormat(Qt::PlainText);
+    body->setWordWrap(true);
+    auto* buttons = new QDialogButtonBox(dialog);
+    auto* keep = buttons->addButton(l10n->keepOpen(), QDialogButtonBox::RejectRole);
+    keep->setObjectName(QStringLiteral("keepOpen"));
+    auto* quit = buttons->addButton(l10n->quitWithoutSaving(), QDialogButtonBox::AcceptRole);
+    quit->setObjectName(QStringLiteral("quitWithoutSaving"));
+    keep->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(title);
+    layout->addWidget(body);
+    layout->addWidget(buttons);
+
+    // Dismissing the question (Esc, the title bar) counts as keeping the window open.
+    auto answered = std::make_shared<bool>(false);
+    connect(dialog, &QDialog::finished, this, [answer, answered](int result) {
+        if (std::exchange(*answered, true))
+            return;
+        answer(result == QDialog::Accepted);
+    });
+    connect(dialog, &QObject::destroyed, this, [answer, answered] {
+        if (!std::exchange(*answered, true))
+            answer(false);
+    });
+    question_ = dialog;
+    dialog->open();
+}
+
+// --- document undo and redo keys ---
+
+bool isEditingText(const QWidget* focus)
+{
+    for (const QWidget* w = focus; w; w = w->parentWidget()) {
+        if (auto* line = qobject_cast<const QLineEdit*>(w))
+            return !line->isReadOnly();
+        if (auto* text = qobject_cast<const QTextEdit*>(w))
+            return !text->isReadOnly();
+        if (auto* plain = qobject_cast<const QPlainTextEdit*>(w))
+            return !plain->isReadOnly();
+        if (auto* spin = qobject_cast<const QAbstractSpinBox*>(w))
+            return !spin->isReadOnly();
+        if (auto* combo = qobject_cast<const QComboBox*>(w); combo && combo->isEditable())
+            return true;
+        if (w->isWindow())
+            break;
+    }
+    return false;
+}
+
+DocumentUndoKeys::DocumentUndoKeys(QWidget* child, std::function<void()> undo, std::function<void()> redo,
+                                   QWidget* parent)
+    : QWidget(parent), undo_(std::move(undo)), redo_(std::move(redo))
+{
+    setObjectName(QStringLiteral("DocumentUndoKeys"));
+    bareLayout(this)->addWidget(child);
+    // The focus holder: the keys work before the first click.
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+DocumentUndoKeys::Intent DocumentUndoKeys::intentOf(const QKeyEvent& event)
+{
+    // Control held, Alt and Meta not; Num Lock (keypad) ignored.
+    const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
+    const bool shift = mods.testFlag(Qt::ShiftModifier);
+    if (!mods.testFlag(Qt::ControlModifier) || mods.testFlag(Qt::AltModifier) || mods.testFlag(Qt::MetaModifier))
+        return Intent::none;
+    switch (event.key()) {
+    case Qt::Key_Z:
+        return shift ? Intent::redo : Intent::undo;
+    case Qt::Key_Y:
+        return shift ? Intent::none : Intent::redo;
+    default:
+        return Intent::none;
+    }
+}
+
+void DocumentUndoKeys::keyPressEvent(QKeyEvent* event)
+{
+    // A text field that handles the key never lets it get here; the check
+    // also covers fields that pass it on.
+    const Intent intent = intentOf(*event);
+    if (intent == Intent::none || isEditingText(QApplication::focusWidget())) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (intent == Intent::undo && undo_)
+        undo_();
+    else if (intent == Intent::redo && redo_)
+        redo_();
+}
+
+// --- storage notice ---
+
+StorageNotice::StorageNotice(QWidget* child, std::shared_ptr<LocalStore> store, Ptr<AppLocalizations> l10n,
+                             QWidget* parent)
+    : QWidget(parent), store_(std::move(store)), l10n_(std::move(l10n)), child_(child)
+{
+    setObjectName(QStringLiteral("StorageNotice"));
+    auto* layout = bareLayout(this);
+    banner_ = new QFrame(this);
+    banner_->setObjectName(QStringLiteral("StorageNoticeBanner"));
+    auto* row = new QHBoxLayout(banner_);
+    row->setContentsMargins(16, 8, 12, 8);
+    row->setSpacing(12);
+    auto* icon = new QLabel(QString::fromUcs4(&kNoticeIcon, 1), banner_);
+    icon->setObjectName(QStringLiteral("StorageNoticeIcon"));
+    icon->setFont(QFont(QStringLiteral("Material Icons"), 18));
+    message_ = new QLabel(banner_);
+    message_->setObjectName(QStringLiteral("StorageNoticeMessage"));
+    message_->setTextFormat(Qt::PlainText);
+    message_->setWordWrap(true);
+    auto* dismiss = new QPushButton(l10n_->gotIt(), banner_);
+    dismiss->setObjectName(QStringLiteral("StorageNoticeDismiss"));
+    row->addWidget(icon);
+    row->addWidget(message_, 1);
+    row->addWidget(dismiss);
+    layout->addWidget(banner_);
+    layout->addWidget(child_, 1);
+    banner_->hide();
+    if (store_) {
+        connect(dismiss, &QPushButton::clicked, this, [this] { store_->notices().clear(); });
+        connect(&store_->notices(), &StoreNoticeHolder::changed, this, &StorageNotice::refresh);
+        refresh();
+    }
+}
+
+void StorageNotice::refresh()
+{
+    const StoreNoticePtr& notice = store_->notices().value();
+    if (!notice) {
+        banner_->hide();
+        return;
+    }
+    message_->setText(notice->text(*l10n_));
+    banner_->show();
+}
+
+} // namespace quillory

@@ -1,7 +1,19 @@
 #include "features/document/model/quill_document.h"
 #include "features/workspace/snapshot_store.h"
 
+#include "core/async/scheduler.h"
+#include "features/document/render/pdf_renderer.h"
+#include "features/document/render/render_providers.h"
+#include "features/document/service/document_service.h"
+#include "support/await_task.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QPdfDocument>
+#include <QPdfSelection>
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -59,6 +71,144 @@ TEST(SnapshotStore, UnknownKeyAndMemoryOnlyStore)
     const DocumentPtr doc = documentAt("d2", "2026-02-03T04:05:06.000Z");
     const QString key = memoryOnly.put(doc);
     EXPECT_EQ(memoryOnly.get(key), doc);
+}
+
+TEST(SnapshotStore, ADamagedVersionFileIsSetAsideAndItsPdfIsUnknown)
+{
+    QTemporaryDir dir;
+    const DocumentPtr doc = documentAt("d3", "2026-02-03T04:05:06.000Z");
+    const QString key = SnapshotStore(std::make_shared<LocalStore>(dir.path())).put(doc);
+    QDir snapshots(dir.path() + "/snapshots");
+    const QStringList files = snapshots.entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    {
+        QFile file(snapshots.filePath(files.first()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("{\"version\":1,\"id\":"); // cut off mid-write
+    }
+
+    auto restarted = std::make_shared<SnapshotStore>(std::make_shared<LocalStore>(dir.path()));
+    EXPECT_FALSE(restarted->get(key));
+    const QStringList after = snapshots.entryList(QDir::Files);
+    EXPECT_FALSE(after.contains(files.first()));
+    EXPECT_EQ(after.filter(QStringLiteral(".corrupt-")).size(), 1);
+
+    FakeScheduler clock;
+    ProviderContainer c({.overrides = {snapshotStoreProvider.overrideWithValue(restarted)}, .scheduler = &clock});
+    try {
+        testing::awaitTask(c.future(snapshotPdfProvider(key)));
+        FAIL() << "a damaged version rendered";
+    } catch (const StateError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), "Unknown snapshot " + key);
+    }
+}
+
+// Renders with the real renderer, counting each render.
+struct ThumbnailFixture {
+    FakeScheduler clock;
+    int renders = 0;
+    std::shared_ptr<const PdfFontSet> fonts =
+        std::make_shared<const PdfFontSet>(PdfFontSet::load(QStringLiteral(QUILLORY_TEST_DATA_DIR)));
+    std::shared_ptr<SnapshotStore> snapshots = std::make_shared<SnapshotStore>(nullptr);
+    ProviderContainer c{{.overrides = {snapshotStoreProvider.overrideWithValue(snapshots),
+                                       pdfRenderProvider.overrideWith([this](Ref&) -> RenderFunction {
+                                           return [this](DocumentPtr document) -> Task<QByteArray> {
+                                               ++renders;
+                                               return PdfRenderer(*fonts).renderInBackground(std::move(document));
+                                           };
+                                       })},
+                         .scheduler = &clock}};
+
+    QByteArray pageImage(const QString& key, int index, Subscription* keep = nullptr)
+    {
+        Subscription sub = c.listen(pageImageProvider({key, index}), [](const auto*, const auto&) {});
+        QByteArray png = testing::awaitTask(c.future(pageImageProvider({key, index})), 60000);
+        if (keep)
+            *keep = std::move(sub);
+        return png;
+    }
+};
+
+TEST(PageImages, AStoredVersionKeepsItsPagesAfterTheDocumentChanged)
+{
+    ThumbnailFixture f;
+    const DocumentPtr before = documentAt("d4", "2026-02-03T04:05:06.000Z");
+    const QString key = f.snapshots->put(before);
+    const DocumentPtr after = DocumentService::instance().apply(
+        before, ReplaceText{QStringLiteral("ciao"), QStringLiteral("addio"), std::nullopt});
+    ASSERT_NE(versionKey(*after), key);
+    f.snapshots->put(after);
+
+    const QByteArray png = f.pageImage(key, 0);
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(png, "PNG"));
+    // A4 at 96 dpi: 595.28 x 841.89 points at 4/3 pixel per point.
+    EXPECT_NEAR(image.width(), 794, 1);
+    EXPECT_NEAR(image.height(), 1123, 1);
+    EXPECT_EQ(image.pixelColor(2, 2), QColor(Qt::white));
+    // The PDF behind the picture is the stored version, not the changed one.
+    const QByteArray pdf = testing::awaitTask(f.c.future(snapshotPdfProvider(key)), 60000);
+    {
+        QByteArray copy = pdf;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        QPdfDocument reader;
+        reader.load(&buffer);
+        EXPECT_TRUE(reader.getAllText(0).text().contains(QStringLiteral("ciao")));
+    }
+
+    EXPECT_THROW(rasterizePdfPage(pdf, 5), PageRasterError);
+    fprintf(stderr, "direct ok\n");
+    EXPECT_THROW(testing::awaitTask(inBackground([pdf] { return rasterizePdfPage(pdf, 5); })), PageRasterError);
+    fprintf(stderr, "background ok\n");
+    try {
+        f.pageImage(key, 5);
+        FAIL() << "a missing page gave a picture";
+    } catch (const PageRasterError&) {
+    }
+}
+
+TEST(PageImages, AThumbnailShownAgainWithinAMinuteIsNotRenderedAgain)
+{
+    ThumbnailFixture f;
+    int rasters = 0;
+    ProviderContainer c({.overrides = {snapshotStoreProvider.overrideWithValue(f.snapshots),
+                                       pdfRenderProvider.overrideWith([&f](Ref&) -> RenderFunction {
+                                           return [&f](DocumentPtr document) -> Task<QByteArray> {
+                                               ++f.renders;
+                                               return PdfRenderer(*f.fonts).renderInBackground(std::move(document));
+                                           };
+                                       }),
+                                       pageRasterProvider.overrideWith([&rasters](Ref&) -> PageRasterFunction {
+                                           return [&rasters](QByteArray pdf, int index) -> Task<QByteArray> {
+                                               ++rasters;
+                                               return inBackground([pdf = std::move(pdf), index] {
+                                                   return rasterizePdfPage(pdf, index);
+                                               });
+                                           };
+                                       })},
+                         .scheduler = &f.clock});
+    const QString key = f.snapshots->put(documentAt("d5", "2026-02-03T04:05:06.000Z"));
+    auto show = [&] {
+        Subscription shown = c.listen(pageImageProvider({key, 0}), [](const auto*, const auto&) {});
+        return testing::awaitTask(c.future(pageImageProvider({key, 0})), 60000);
+    };
+    const struct {
+        std::int64_t waitMs;
+        int renders;
+        int rasters;
+    } steps[] = {
+        {0, 1, 1},
+        {59000, 1, 1},  // back within a minute: nothing again
+        {60001, 1, 2},  // the picture was dropped; its version's PDF still held for a minute after it
+        {120001, 2, 3}, // both dropped
+    };
+    for (const auto& step : steps) {
+        f.clock.advance(step.waitMs);
+        EXPECT_FALSE(show().isEmpty());
+        EXPECT_EQ(f.renders, step.renders) << step.waitMs;
+        EXPECT_EQ(rasters, step.rasters) << step.waitMs;
+    }
 }
 
 TEST(PageRaster, RendersAPageWhiteAndRefusesMissingPagesAndGarbage)

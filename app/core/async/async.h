@@ -7,7 +7,8 @@
 //   Task<QByteArray> MyService::load(QString path, CancelToken token)   // parameters by value
 //   {
 //       co_await delay(300, token);                                 // throws Cancelled when cancelled
-//       QByteArray bytes = co_await inBackground([path] { return readAll(path); }, token);
+//       auto read = [path] { return readAll(path); };   // named: see the rule below
+//       QByteArray bytes = co_await inBackground(std::move(read), token);
 //       auto r = co_await withTimeout(10'000, [](CancelToken t) { return fetch(t); }, token);
 //       co_return bytes;
 //   }
@@ -20,6 +21,9 @@
 // check them after each await); every task is awaited or goes through spawn;
 // never QCoro::waitFor (it hangs on a throwing task) nor a nested exec().
 // Every await here takes a CancelToken and a Scheduler (fake in tests).
+// GCC 12: a temporary with a destructor (a capturing lambda, a QByteArray)
+// built inside a co_await expression can be destroyed twice, which breaks
+// shared data behind it. Bind such arguments to a named local first.
 
 #include "core/async/cancel_token.h"
 #include "core/async/completer.h"

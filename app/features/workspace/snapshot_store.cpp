@@ -104,8 +104,9 @@ QByteArray rasterizePdfPage(const QByteArray& pdf, int pageIndex)
 }
 
 const Provider<PageRasterFunction> pageRasterProvider([](Ref&) -> PageRasterFunction {
+    // Not a coroutine itself: the worker's task is handed back as it is.
     return [](QByteArray pdf, int pageIndex) -> Task<QByteArray> {
-        co_return co_await inBackground([pdf, pageIndex] { return rasterizePdfPage(pdf, pageIndex); });
+        return inBackground([pdf = std::move(pdf), pageIndex] { return rasterizePdfPage(pdf, pageIndex); });
     };
 });
 

@@ -19,7 +19,8 @@ inline constexpr double kA4AspectRatio = 0.7070707070707071;
 // the fonts: no state, no input or output.
 //
 //   const PdfFontSet fonts = PdfFontSet::load(dataDir);        // once per process
-//   QByteArray pdf = co_await PdfRenderer(fonts).renderInBackground(document);
+//   const PdfRenderer renderer(fonts);
+//   QByteArray pdf = co_await renderer.renderInBackground(document);
 class PdfRenderer {
 public:
     explicit PdfRenderer(PdfFontSet fonts) : fonts_(std::move(fonts)) {}

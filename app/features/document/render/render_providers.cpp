@@ -22,7 +22,10 @@ const Provider<RenderFunction> pdfRenderProvider([](Ref& ref) -> RenderFunction 
     return [container](DocumentPtr document) -> Task<QByteArray> {
         // Read once per call, not watched: the fonts never change.
         const std::shared_ptr<const PdfFontSet> fonts = co_await container->future(pdfFontsProvider);
-        co_return co_await PdfRenderer(*fonts).renderInBackground(std::move(document));
+        // A named renderer: temporaries inside a co_await are not safe with GCC 12.
+        const PdfRenderer renderer(*fonts);
+        QByteArray pdf = co_await renderer.renderInBackground(std::move(document));
+        co_return pdf;
     };
 });
 
