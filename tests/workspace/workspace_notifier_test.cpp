@@ -1,4 +1,5 @@
 #include "features/document/data/doc_templates.h"
+#include "features/document/service/document_operation_exception.h"
 #include "features/workspace/active_document_provider.h"
 #include "features/workspace/document_review_providers.h"
 #include "workspace_fixture.h"
@@ -63,6 +64,17 @@ TEST_F(WorkspaceSave, FlushSavesAtOnceAndEndsTheWait)
     ASSERT_TRUE(removeIndex());
     scheduler.advance(1000);
     EXPECT_TRUE(indexBytes().isEmpty());
+}
+
+TEST_F(WorkspaceSave, AFailingApplyLeavesThePendingSaveAlone)
+{
+    scheduler.advance(300);
+    workspace().renameThread("ta", QStringLiteral("Prima"));
+    scheduler.advance(200);
+    EXPECT_THROW(workspace().apply({DeletePage{.pageIndex = 9}}), DocumentOperationException);
+    EXPECT_THROW(workspace().apply({UpdateMetadata{}}, QStringLiteral("zz")), DocumentOperationException);
+    scheduler.advance(100);
+    EXPECT_TRUE(indexBytes().contains("Prima")) << "the failures restarted the wait";
 }
 
 TEST_F(WorkspaceSave, DisposingTheWorkspaceDropsThePendingSave)
