@@ -37,6 +37,11 @@ namespace quillory {
     TEXT(reviewChanges)                                                                                              \
     TEXT(toggleDarkMode)                                                                                             \
     TEXT(exportNeedsDocument)                                                                                        \
+    TEXT(dialogCancel)                                                                                               \
+    TEXT(dialogDelete)                                                                                               \
+    TEXT(templatePickerHelp)                                                                                         \
+    TEXT(deleteChatBody)                                                                                             \
+    TEXT(deleteDocumentBody)                                                                                         \
     /* side-panel tab kinds */                                                                                       \
     TEXT(tabPreview)                                                                                                 \
     TEXT(tabSource)                                                                                                  \
@@ -128,6 +133,11 @@ namespace quillory {
     /* application actions */                                                                                        \
     FORMAT(undidStep, (const QString& label), (QStringLiteral("Sposta blocco")))                                    \
     FORMAT(redidStep, (const QString& label), (QStringLiteral("Sposta blocco")))                                    \
+    FORMAT(createdDocument, (const QString& title), (QStringLiteral("Parere")))                                     \
+    FORMAT(deletedDocument, (const QString& title), (QStringLiteral("Parere")))                                     \
+    FORMAT(confirmDeleteTitle, (const QString& title), (QStringLiteral("Parere")))                                  \
+    FORMAT(exportedTo, (const QString& path), (QStringLiteral("/home/u/parere.pdf")))                               \
+    FORMAT(exportFailed, (const QString& reason), (QStringLiteral("disco pieno")))                                  \
     /* local store notices */                                                                                        \
     FORMAT(storeSaveFailed, (const QString& message), (QStringLiteral("disk full")))                                \
     FORMAT(storeUnreadable, (const QString& message), (QStringLiteral("access denied")))                            \

@@ -21,6 +21,11 @@ TEXT(exportPdf, "Export PDF")
 TEXT(reviewChanges, "Review changes")
 TEXT(toggleDarkMode, "Toggle dark mode")
 TEXT(exportNeedsDocument, "Open a document to export it.")
+TEXT(dialogCancel, "Cancel")
+TEXT(dialogDelete, "Delete")
+TEXT(templatePickerHelp, "Start from a template, or ask the agent to draft one for you.")
+TEXT(deleteChatBody, "Its messages and the files read into its case file are deleted too. This cannot be undone.")
+TEXT(deleteDocumentBody, "Its version history is deleted too. This cannot be undone.")
 // side-panel tab kinds
 TEXT(tabPreview, "Live preview")
 TEXT(tabSource, "Source")
@@ -109,6 +114,11 @@ TEXT(opAddPage, "Add page")
 
 QString AppLocalizationsEn::undidStep(const QString& label) const { return QStringLiteral("Undid: ") + label; }
 QString AppLocalizationsEn::redidStep(const QString& label) const { return QStringLiteral("Redid: ") + label; }
+QString AppLocalizationsEn::createdDocument(const QString& title) const { return QStringLiteral("Created \"") + title + QStringLiteral("\""); }
+QString AppLocalizationsEn::deletedDocument(const QString& title) const { return QStringLiteral("Deleted \"") + title + QStringLiteral("\""); }
+QString AppLocalizationsEn::confirmDeleteTitle(const QString& title) const { return QStringLiteral("Delete \"") + title + QStringLiteral("\"?"); }
+QString AppLocalizationsEn::exportedTo(const QString& path) const { return QStringLiteral("Exported to ") + path; }
+QString AppLocalizationsEn::exportFailed(const QString& reason) const { return QStringLiteral("Export failed: ") + reason; }
 
 QString AppLocalizationsEn::storeSaveFailed(const QString& message) const
 {

@@ -21,6 +21,11 @@ TEXT(exportPdf, "Esporta PDF")
 TEXT(reviewChanges, "Rivedi le modifiche")
 TEXT(toggleDarkMode, "Tema chiaro o scuro")
 TEXT(exportNeedsDocument, "Apri un documento per esportarlo.")
+TEXT(dialogCancel, "Annulla")
+TEXT(dialogDelete, "Elimina")
+TEXT(templatePickerHelp, "Parti da un modello, oppure chiedi all'agente di scriverne uno per te.")
+TEXT(deleteChatBody, "Vengono eliminati anche i suoi messaggi e i documenti letti nel suo fascicolo. L'operazione non si può annullare.")
+TEXT(deleteDocumentBody, "Viene eliminata anche la sua cronologia delle versioni. L'operazione non si può annullare.")
 // side-panel tab kinds
 TEXT(tabPreview, "Anteprima")
 TEXT(tabSource, "Fonte")
@@ -109,6 +114,11 @@ TEXT(opAddPage, "Aggiungi pagina")
 
 QString AppLocalizationsIt::undidStep(const QString& label) const { return QStringLiteral("Annullato: ") + label; }
 QString AppLocalizationsIt::redidStep(const QString& label) const { return QStringLiteral("Ripristinato: ") + label; }
+QString AppLocalizationsIt::createdDocument(const QString& title) const { return QStringLiteral("Creato «") + title + QStringLiteral("»"); }
+QString AppLocalizationsIt::deletedDocument(const QString& title) const { return QStringLiteral("Eliminato «") + title + QStringLiteral("»"); }
+QString AppLocalizationsIt::confirmDeleteTitle(const QString& title) const { return QStringLiteral("Eliminare «") + title + QStringLiteral("»?"); }
+QString AppLocalizationsIt::exportedTo(const QString& path) const { return QStringLiteral("Esportato in ") + path; }
+QString AppLocalizationsIt::exportFailed(const QString& reason) const { return QStringLiteral("Esportazione non riuscita: ") + reason; }
 
 QString AppLocalizationsIt::storeSaveFailed(const QString& message) const
 {

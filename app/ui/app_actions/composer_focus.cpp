@@ -1,0 +1,11 @@
+#include "ui/app_actions/composer_focus.h"
+
+namespace quillory {
+
+ComposerFocus& ComposerFocus::instance()
+{
+    static ComposerFocus* focus = new ComposerFocus;
+    return *focus;
+}
+
+} // namespace quillory

@@ -1,0 +1,70 @@
+#include "ui/app_actions/confirm_delete_dialog.h"
+
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quillory {
+
+ConfirmDeleteDialog::ConfirmDeleteDialog(const AppLocalizations& l10n, const QString& title, const QString& body,
+                                         QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ConfirmDeleteDialog"));
+    setWindowTitle(title);
+    const AppThemeData& theme = ThemeController::instance().current();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 18);
+    layout->setSpacing(14);
+    // Titles of chats and documents are the user's or the agent's: plain text.
+    auto* heading = new QLabel(title);
+    heading->setObjectName(QStringLiteral("ConfirmDeleteTitle"));
+    heading->setTextFormat(Qt::PlainText);
+    heading->setWordWrap(true);
+    heading->setFont(theme.textTheme.headlineSmall.font());
+    auto* text = new QLabel(body);
+    text->setObjectName(QStringLiteral("ConfirmDeleteBody"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setFixedWidth(360);
+    layout->addWidget(heading);
+    layout->addWidget(text);
+    cancel_ = new QPushButton(l10n.dialogCancel());
+    cancel_->setObjectName(QStringLiteral("ConfirmDeleteCancel"));
+    cancel_->setFlat(true);
+    cancel_->setAutoDefault(false);
+    delete_ = new QPushButton(l10n.dialogDelete());
+    delete_->setObjectName(QStringLiteral("ConfirmDeleteConfirm"));
+    delete_->setDefault(true);
+    delete_->setStyleSheet(QStringLiteral("QPushButton#ConfirmDeleteConfirm { background: %1; color: white; "
+                                          "border: none; border-radius: 8px; padding: 8px 16px; }")
+                               .arg(theme.tokens.danger.name()));
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(delete_, &QPushButton::clicked, this, &QDialog::accept);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(cancel_);
+    row->addWidget(delete_);
+    layout->addLayout(row);
+    delete_->setFocus();
+}
+
+Task<bool> confirmDelete(QPointer<QWidget> parent, QString title, QString body)
+{
+    if (!parent)
+        co_return false;
+    QPointer<ConfirmDeleteDialog> dialog = new ConfirmDeleteDialog(currentL10n(), title, body, parent);
+    dialog->open();
+    dialog->deleteButton()->setFocus();
+    const std::optional<int> result = co_await waitForSignal(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
+    co_return result && *result == QDialog::Accepted;
+}
+
+} // namespace quillory

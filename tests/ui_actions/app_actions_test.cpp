@@ -1,0 +1,409 @@
+#include "ui/app_actions/app_actions.h"
+
+#include "../tivex/src/tivex.h"
+#include "core/platform/debug_output.h"
+#include "core/state/app_exception.h"
+#include "features/workspace/review_turn_notifier.h"
+#include "features/workspace/ui_notifier.h"
+#include "features/workspace/viewer_notifier.h"
+#include "support/await_task.h"
+#include "ui/app_actions/app_action_ports.h"
+#include "ui/app_actions/app_messenger.h"
+#include "ui/app_actions/composer_focus.h"
+#include "ui/app_actions/confirm_delete_dialog.h"
+#include "ui/app_actions/template_picker.h"
+#include "workspace/workspace_fixture.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace quillory {
+namespace {
+
+using testing::awaitTask;
+using testing::waitUntil;
+
+class FakeSessions final : public ChatSessions {
+public:
+    void flush() override { ++flushes; }
+    void deleteChat(const QString& threadId) override { deleted << threadId; }
+    int flushes = 0;
+    QStringList deleted;
+};
+
+// The sample workspace (thread ta bound to document a and active, tb bound
+// to b, tn without a document) in a real container, a window attached as
+// the navigator with a messenger on it, fake chat sessions and an export
+// that answers what the test says.
+class AppActionsFixture : public testing::WorkspaceFixture {
+protected:
+    void begin(bool withStore = false)
+    {
+        start({}, withStore,
+              {chatSessionsProvider.overrideWithValue(sessions),
+               documentExportProvider.overrideWithValue([this](DocumentPtr doc) { return exportNow(doc); })});
+        host = std::make_unique<QWidget>();
+        host->resize(1000, 800);
+        messenger = new AppMessenger(host.get());
+        messengerKey().attach(messenger);
+        navigatorKey().attach(host.get());
+        host->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    }
+
+    void TearDown() override
+    {
+        messengerKey().attach(nullptr);
+        navigatorKey().attach(nullptr);
+    }
+
+    Task<std::optional<QString>> exportNow(DocumentPtr doc)
+    {
+        exported << doc->id();
+        if (exportFailure)
+            throw AppException(*exportFailure);
+        co_return exportPath;
+    }
+
+    AppActions actions() { return AppActions(*container); }
+    UiStatePtr ui() { return container->read(uiProvider); }
+    std::optional<QString> notice() { return messenger->currentNotice(); }
+
+    template<typename D>
+    D* openDialog(const char* name)
+    {
+        D* found = nullptr;
+        waitUntil([&] {
+            for (D* d : host->findChildren<D*>(QString::fromLatin1(name)))
+                if (d->isVisible())
+                    found = d;
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    std::shared_ptr<FakeSessions> sessions = std::make_shared<FakeSessions>();
+    std::unique_ptr<QWidget> host;
+    AppMessenger* messenger = nullptr;
+    QStringList exported;
+    std::optional<QString> exportPath;
+    std::optional<QString> exportFailure;
+};
+
+TEST_F(AppActionsFixture, UndoAndRedoNameTheStepInTheNoticeAndSayNothingWithoutOne)
+{
+    begin();
+    actions().undo();
+    EXPECT_FALSE(notice()) << "nothing to undo, no notice";
+    workspace().restore(testing::makeDocument("a", "p1", 3), QStringLiteral("Sposta blocco"));
+    actions().undo();
+    EXPECT_EQ(notice(), "Annullato: Sposta blocco");
+    EXPECT_EQ(doc("a")->pages().size(), 2);
+    actions().redo();
+    EXPECT_EQ(notice(), "Ripristinato: Sposta blocco");
+    EXPECT_EQ(doc("a")->pages().size(), 3);
+    messenger->hideNotice();
+    actions().redo();
+    EXPECT_FALSE(notice());
+}
+
+TEST_F(AppActionsFixture, ExportTellsTheOutcomeAndNeverPassesAFailureOn)
+{
+    begin();
+    struct Case {
+        const char* what;
+        std::optional<QString> path;
+        std::optional<QString> failure;
+        std::optional<QString> notice;
+        QStringList debug;
+    };
+    const QString failed = QStringLiteral("Esportazione non riuscita: Si è verificato un errore imprevisto. Riprova; se "
+                                          "si ripete, copia il registro delle attività per l’assistenza.");
+    const Case cases[] = {
+        {"written", QStringLiteral("/tmp/Contratto a.pdf"), {}, QStringLiteral("Esportato in /tmp/Contratto a.pdf"), {}},
+        {"dialog cancelled", {}, {}, {}, {}},
+        {"refused", {}, QStringLiteral("review pending"), failed, {"Quillory export: review pending"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messenger->hideNotice();
+        exported.clear();
+        exportPath = c.path;
+        exportFailure = c.failure;
+        QStringList debug;
+        {
+            ScopedDebugCapture capture([&](const QString& line) { debug << line; });
+            awaitTask(actions().export_());
+        }
+        EXPECT_EQ(exported, QStringList{"a"});
+        EXPECT_EQ(notice(), c.notice);
+        EXPECT_EQ(debug, c.debug);
+    }
+}
+
+TEST_F(AppActionsFixture, ExportWithoutAnActiveDocumentAsksToOpenOne)
+{
+    begin();
+    container->notifier(uiProvider)->openThread(QStringLiteral("tn"));
+    awaitTask(actions().export_());
+    EXPECT_EQ(notice(), "Apri un documento per esportarlo.");
+    EXPECT_TRUE(exported.isEmpty());
+    awaitTask(actions().exportDocument(QStringLiteral("missing")));
+    EXPECT_TRUE(exported.isEmpty()) << "an unknown document is not exported";
+}
+
+TEST_F(AppActionsFixture, SaveNowFlushesEverythingAndAnswersWhetherTheStoreIsClean)
+{
+    begin();
+    EXPECT_TRUE(actions().saveNow()) << "no local store";
+    EXPECT_EQ(sessions->flushes, 1);
+}
+
+TEST_F(AppActionsFixture, SaveNowAnswersFalseWhileAWriteIsHeldBack)
+{
+    begin(true);
+    workspace().renameThread(QStringLiteral("ta"), QStringLiteral("Nuovo titolo"));
+    EXPECT_TRUE(actions().saveNow());
+    EXPECT_TRUE(indexBytes().contains("Nuovo titolo")) << "the pending save ran now";
+    // The data folder replaced by a file: the next write cannot land.
+    const QString root = store->root();
+    ASSERT_TRUE(QDir(root).removeRecursively());
+    QFile blocker(root);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    workspace().renameThread(QStringLiteral("ta"), QStringLiteral("Altro titolo"));
+    EXPECT_FALSE(actions().saveNow());
+    EXPECT_EQ(sessions->flushes, 2);
+}
+
+TEST_F(AppActionsFixture, PanelActionsWithoutAnActiveThreadChangeNothing)
+{
+    begin();
+    container->notifier(uiProvider)->newChat();
+    const WorkspaceStatePtr before = state();
+    const UiStatePtr uiBefore = ui();
+    const ViewerStatePtr viewerBefore = container->read(viewerProvider);
+    actions().showPage(QStringLiteral("a"), 2);
+    actions().openTab(PanelTab::ofKind(PanelTabKind::library));
+    actions().openDocument(QStringLiteral("b"));
+    actions().setMode(EditorMode::edit);
+    actions().closeActiveTab();
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(ui(), uiBefore);
+    EXPECT_EQ(container->read(viewerProvider), viewerBefore);
+    EXPECT_EQ(container->notifier(viewerProvider)->savedState(QStringLiteral("a")), nullptr);
+
+    actions().openReview(QStringLiteral("turn-7"));
+    EXPECT_EQ(container->read(reviewTurnProvider), QStringLiteral("turn-7")) << "the turn is recorded all the same";
+    EXPECT_EQ(state(), before);
+}
+
+TEST_F(AppActionsFixture, ShowPageOpensThePreviewOnThatPageInPreviewModeWithThePanel)
+{
+    begin();
+    container->notifier(uiProvider)->setEditorMode(EditorMode::edit);
+    container->notifier(uiProvider)->togglePanel();
+    actions().showPage(QStringLiteral("b"), 2);
+    const ChatThreadPtr ta = thread(QStringLiteral("ta"));
+    EXPECT_EQ(ta->activeTab(), PanelTab::preview(QStringLiteral("b")));
+    EXPECT_EQ(ta->documentId(), QStringLiteral("b"));
+    EXPECT_EQ(ui()->editorMode(), EditorMode::preview);
+    EXPECT_TRUE(ui()->panelOpen());
+    const ViewerStatePtr viewer = container->read(viewerProvider);
+    const bool onPage = viewer->page() == 2
+                        || (container->notifier(viewerProvider)->savedState(QStringLiteral("b"))
+                            && container->notifier(viewerProvider)->savedState(QStringLiteral("b"))->page() == 2);
+    EXPECT_TRUE(onPage);
+}
+
+TEST_F(AppActionsFixture, SourceOpensInItsOwnThreadAndShowsThePanelOnlyForTheActiveOne)
+{
+    begin();
+    container->notifier(uiProvider)->togglePanel();
+    SourceReference ref{.name = "perizia.pdf", .page = 4, .last = std::nullopt, .quote = "il danno", .sourceHash = QString(64, 'a')};
+    actions().showSource(QStringLiteral("tb"), ref);
+    const ChatThreadPtr tb = thread(QStringLiteral("tb"));
+    ASSERT_TRUE(tb->activeTab());
+    EXPECT_EQ(tb->activeTab()->kind, PanelTabKind::source);
+    EXPECT_EQ(tb->activeTab()->documentId, QStringLiteral("perizia.pdf"));
+    EXPECT_EQ(tb->activeTab()->sourcePage, 4);
+    EXPECT_EQ(tb->activeTab()->sourceQuote, "il danno");
+    EXPECT_EQ(tb->activeTab()->sourceId, QString(64, 'a'));
+    EXPECT_FALSE(ui()->panelOpen()) << "tb is not the active thread";
+    actions().showSource(QStringLiteral("ta"), ref);
+    EXPECT_TRUE(ui()->panelOpen());
+    const WorkspaceStatePtr before = state();
+    actions().showSource(QStringLiteral("nope"), ref);
+    EXPECT_EQ(state(), before);
+}
+
+TEST_F(AppActionsFixture, TemplateWithoutAnActiveThreadGoesToANewThreadOfTheFirstProject)
+{
+    begin();
+    container->notifier(uiProvider)->newChat();
+    container->notifier(uiProvider)->setEditorMode(EditorMode::edit);
+    const DocTemplate& tpl = docTemplates().front();
+    actions().createFromTemplate(tpl);
+    const ChatThreadPtr active = state()->activeThread();
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->projectId(), "p1");
+    EXPECT_EQ(active->title(), tpl.title);
+    const DocumentPtr created = state()->activeDocument();
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->projectId(), "p1");
+    EXPECT_EQ(ui()->section(), AppSection::chat);
+    EXPECT_EQ(ui()->editorMode(), EditorMode::preview);
+    EXPECT_EQ(notice(), QStringLiteral("Creato «") + created->metadata().title() + QStringLiteral("»"));
+
+    // A chosen new-chat project wins over the first one.
+    container->notifier(uiProvider)->newChat(QStringLiteral("p2"));
+    actions().createFromTemplate(tpl);
+    EXPECT_EQ(state()->activeThread()->projectId(), "p2");
+    EXPECT_EQ(state()->activeDocument()->projectId(), "p2");
+}
+
+TEST_F(AppActionsFixture, NewDocumentCreatesTheTemplateChosenInThePicker)
+{
+    begin();
+    const int before = int(state()->documents().size());
+    auto task = actions().newDocument();
+    auto* picker = openDialog<TemplatePicker>("TemplatePicker");
+    ASSERT_TRUE(picker);
+    QTest::mouseClick(picker->findChildren<QPushButton*>("TemplateTile").at(2), Qt::LeftButton);
+    awaitTask(std::move(task));
+    EXPECT_EQ(int(state()->documents().size()), before + 1);
+    EXPECT_EQ(thread(QStringLiteral("ta"))->documentId(), state()->activeDocument()->id());
+
+    auto cancelled = actions().newDocument();
+    picker = openDialog<TemplatePicker>("TemplatePicker");
+    ASSERT_TRUE(picker);
+    picker->reject();
+    awaitTask(std::move(cancelled));
+    EXPECT_EQ(int(state()->documents().size()), before + 1);
+
+    navigatorKey().attach(nullptr);
+    awaitTask(actions().newDocument());
+    EXPECT_EQ(int(state()->documents().size()), before + 1) << "no navigator, no picker";
+}
+
+TEST_F(AppActionsFixture, DeletionsHappenOnlyAfterTheConfirmation)
+{
+    begin();
+    for (bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm);
+        messenger->hideNotice();
+        auto task = actions().deleteDocument(QStringLiteral("b"));
+        auto* dialog = openDialog<ConfirmDeleteDialog>("ConfirmDeleteDialog");
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->windowTitle(), "Eliminare «Contratto b»?");
+        QTest::mouseClick(confirm ? dialog->deleteButton() : dialog->cancelButton(), Qt::LeftButton);
+        awaitTask(std::move(task));
+        EXPECT_EQ(doc(QStringLiteral("b")) == nullptr, confirm);
+        EXPECT_EQ(notice(), confirm ? std::optional<QString>("Eliminato «Contratto b»") : std::nullopt);
+    }
+    for (bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm);
+        auto task = actions().deleteChat(QStringLiteral("tb"));
+        auto* dialog = openDialog<ConfirmDeleteDialog>("ConfirmDeleteDialog");
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->windowTitle(), "Eliminare «B»?");
+        if (confirm)
+            QTest::mouseClick(dialog->deleteButton(), Qt::LeftButton);
+        else
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        awaitTask(std::move(task));
+        EXPECT_EQ(sessions->deleted, confirm ? QStringList{"tb"} : QStringList{});
+    }
+    // Unknown ids ask nothing.
+    awaitTask(actions().deleteChat(QStringLiteral("nope")));
+    awaitTask(actions().deleteDocument(QStringLiteral("nope")));
+    EXPECT_EQ(sessions->deleted.size(), 1);
+}
+
+TEST_F(AppActionsFixture, ToggleThemeNeedsTheNavigator)
+{
+    begin();
+    const ThemeMode before = ui()->themeMode();
+    navigatorKey().attach(nullptr);
+    actions().toggleTheme();
+    EXPECT_EQ(ui()->themeMode(), before);
+    navigatorKey().attach(host.get());
+    actions().toggleTheme();
+    const Brightness shown = ThemeController::instance().current().brightness;
+    EXPECT_EQ(ui()->themeMode(), shown == Brightness::dark ? ThemeMode::light : ThemeMode::dark);
+}
+
+TEST_F(AppActionsFixture, ShortcutsRunTheirActionsAndTheElsewhereBoundOnesHaveNone)
+{
+    begin();
+    for (AppShortcut s : AppShortcut::values()) {
+        const bool none = s == AppShortcut::stopAgent || s == AppShortcut::undo || s == AppShortcut::redo;
+        EXPECT_EQ(actions().forShortcut(s) == nullptr, none) << s.name().toStdString();
+    }
+    actions().forShortcut(AppShortcut::libraryTab)();
+    EXPECT_EQ(thread(QStringLiteral("ta"))->activeTab(), PanelTab::ofKind(PanelTabKind::library));
+    actions().forShortcut(AppShortcut::closeTab)();
+    EXPECT_EQ(thread(QStringLiteral("ta"))->activeTab(), PanelTab::preview(QStringLiteral("a")));
+    actions().forShortcut(AppShortcut::edit)();
+    EXPECT_EQ(ui()->editorMode(), EditorMode::edit);
+    actions().forShortcut(AppShortcut::zoomIn)();
+    EXPECT_GT(container->read(viewerProvider)->zoom(), 1.0);
+    actions().forShortcut(AppShortcut::zoomReset)();
+    EXPECT_EQ(container->read(viewerProvider)->zoom(), 1.0);
+    const bool sidebar = ui()->sidebarOpen();
+    actions().forShortcut(AppShortcut::toggleSidebar)();
+    EXPECT_EQ(ui()->sidebarOpen(), !sidebar);
+    actions().forShortcut(AppShortcut::reviewTab)();
+    EXPECT_EQ(thread(QStringLiteral("ta"))->activeTab(), PanelTab::ofKind(PanelTabKind::review));
+    EXPECT_EQ(container->read(reviewTurnProvider), std::nullopt);
+
+    QSignalSpy focus(&ComposerFocus::instance(), &ComposerFocus::requested);
+    actions().forShortcut(AppShortcut::newChat)();
+    EXPECT_FALSE(state()->activeThread());
+    EXPECT_EQ(ui()->newChatProjectId(), "p1") << "the active thread's project";
+    EXPECT_TRUE(focus.wait(1000)) << "the composer is asked for the focus after the next frame";
+}
+
+TEST_F(AppActionsFixture, ChordsBoundFromTheShortcutsReachTheActionsThroughTheRoot)
+{
+    begin();
+    tivex::ShortcutMap map;
+    for (AppShortcut s : AppShortcut::values())
+        if (auto callback = actions().forShortcut(s))
+            for (ShortcutChord chord : s.activators())
+                map[sequenceOf(chord)] = callback;
+    auto* child = new QPushButton("x");
+    auto* root = new tivex::Tivex(child, map, actions().contextMenuItems(), host.get());
+    root->resize(host->size());
+    root->show();
+    QTest::keyClick(child, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(thread(QStringLiteral("ta"))->activeTab(), PanelTab::ofKind(PanelTabKind::library));
+    QTest::keyClick(child, Qt::Key_QuoteLeft, Qt::ControlModifier);
+    EXPECT_EQ(thread(QStringLiteral("ta"))->activeTab(), PanelTab::ofKind(PanelTabKind::log));
+    QTest::keyClick(child, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return exported == QStringList{"a"}; }));
+    delete root;
+}
+
+TEST_F(AppActionsFixture, WindowMenuRowsFollowTheActionsInOrder)
+{
+    begin();
+    const auto rows = actions().contextMenuItems();
+    QStringList labels;
+    for (const auto& row : rows)
+        labels << (row.type == tivex::TivContextMenuType::divider ? QStringLiteral("-") : row.label);
+    EXPECT_EQ(labels, (QStringList{"Nuova conversazione", "Nuovo documento", "Esporta PDF", "-", "Rivedi le modifiche",
+                                   "Diagnostica", "Tema chiaro o scuro"}));
+    for (const auto& row : rows)
+        EXPECT_EQ(row.icon.has_value(), row.type != tivex::TivContextMenuType::divider);
+    rows[5].onTap();
+    EXPECT_EQ(thread(QStringLiteral("ta"))->activeTab(), PanelTab::ofKind(PanelTabKind::log));
+    rows[4].onTap();
+    EXPECT_EQ(thread(QStringLiteral("ta"))->activeTab(), PanelTab::ofKind(PanelTabKind::review));
+}
+
+} // namespace
+} // namespace quillory
