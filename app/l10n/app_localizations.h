@@ -92,6 +92,15 @@ namespace quillory {
     TEXT(toolResultNotSent)                                                                                          \
     TEXT(turnStopped)                                                                                                \
     TEXT(turnStoppedByUser)                                                                                          \
+    /* agent activity line */                                                                                        \
+    TEXT(activityThinking)                                                                                           \
+    TEXT(activityReading)                                                                                            \
+    TEXT(activityComparing)                                                                                          \
+    TEXT(activitySources)                                                                                            \
+    TEXT(activityDrafting)                                                                                           \
+    TEXT(activityChecking)                                                                                           \
+    TEXT(activityWaiting)                                                                                            \
+    TEXT(activityWarning)                                                                                            \
     /* access: key check, service address, service status */                                                         \
     TEXT(keyRefused)                                                                                                 \
     TEXT(serviceMaintenance)                                                                                         \
