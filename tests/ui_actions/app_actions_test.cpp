@@ -155,6 +155,20 @@ TEST_F(AppActionsFixture, ExportWithoutAnActiveDocumentAsksToOpenOne)
     EXPECT_TRUE(exported.isEmpty()) << "an unknown document is not exported";
 }
 
+TEST(AppActionsExportTest, ExportsThroughTheExportServiceOfTheToolsByDefault)
+{
+    QStringList exported;
+    ProviderContainer container({.overrides = {toolExportProvider.overrideWithValue(
+                                     [&](DocumentPtr doc) -> Task<std::optional<QString>> {
+                                         exported << doc->id();
+                                         co_return std::nullopt;
+                                     })}});
+    const DocumentExport exporter = container.read(documentExportProvider);
+    ASSERT_TRUE(exporter);
+    EXPECT_FALSE(awaitTask(exporter(testing::makeDocument("a", "p1"))));
+    EXPECT_EQ(exported, QStringList{"a"});
+}
+
 TEST_F(AppActionsFixture, SaveNowFlushesEverythingAndAnswersWhetherTheStoreIsClean)
 {
     begin();

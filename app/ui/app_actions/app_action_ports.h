@@ -1,11 +1,11 @@
 #pragma once
 
 // What the application actions need of parts that are bound in elsewhere:
-// the chat sessions and the PDF export. The application binds both at
-// start-up (overrides); tests give doubles.
+// the chat sessions and the PDF export. Tests give doubles.
 
 #include "core/async/async.h"
 #include "core/state/providers.h"
+#include "features/agent/tools/tool_export.h"
 #include "features/document/model/quill_document.h"
 
 #include <QString>
@@ -33,7 +33,9 @@ inline const Provider<std::shared_ptr<ChatSessions>> chatSessionsProvider(
 // cancelled; throws when the export fails or is refused.
 using DocumentExport = std::function<Task<std::optional<QString>>(DocumentPtr)>;
 
-// None until the export service is bound in; exporting then fails.
-inline const Provider<DocumentExport> documentExportProvider([](Ref&) { return DocumentExport(); });
+// The same full export the export tool runs (render, service review, save
+// dialog, write).
+inline const Provider<DocumentExport> documentExportProvider(
+    [](Ref& ref) { return DocumentExport(ref.watch(toolExportProvider)); });
 
 } // namespace quillory
