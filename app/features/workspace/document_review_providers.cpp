@@ -1,6 +1,7 @@
 #include "features/workspace/document_review_providers.h"
 
 #include "features/document/render/render_providers.h"
+#include "features/workspace/workspace_notifier.h"
 
 namespace quillory {
 
@@ -15,6 +16,21 @@ const AsyncProviderFamily<DocumentReview, DocumentPtr> documentReviewProvider(
         const QByteArray pdf = co_await ref.watchFuture(documentPdfBytesProvider(document));
         co_return co_await reviewer->reviewDocument(document, pdf);
     });
+
+const Provider<bool> reviewAllDocumentsProvider([](Ref& ref) {
+    // Only the documents matter: a change elsewhere in the workspace leaves
+    // the same values, and the listened reviews stay as they are.
+    const QList<DocumentPtr> documents = ref.watch(workspaceProvider.select([](const WorkspaceStatePtr& state) {
+        QList<DocumentPtr> values;
+        values.reserve(state->documents().size());
+        for (const auto& entry : state->documents())
+            values.append(entry.second);
+        return values;
+    }));
+    for (const DocumentPtr& document : documents)
+        ref.listen(documentReviewProvider(document), [](const auto*, const auto&) {});
+    return true;
+});
 
 QSet<QString> ConfirmedTerms::confirm(const QString& revision, const QString& key)
 {

@@ -22,6 +22,11 @@ extern const Provider<std::shared_ptr<DocumentReviewer>> documentReviewerProvide
 // one. A running review holds itself, so it ends even when nobody listens.
 extern const AsyncProviderFamily<DocumentReview, DocumentPtr> documentReviewProvider;
 
+// Keeps the review of every document of the workspace listened to, so the
+// reviews run and their results stay ready for the review strip. Listened
+// to by the application shell for as long as it exists.
+extern const Provider<bool> reviewAllDocumentsProvider;
+
 // The language findings the user confirmed as correct, each revision + ":" +
 // key. In memory for the life of the process; it only grows.
 class ConfirmedTerms : public Notifier<QSet<QString>> {

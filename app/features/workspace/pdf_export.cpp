@@ -2,7 +2,12 @@
 
 #include "core/platform/file_system_exception.h"
 #include "features/storage/durable_file.h"
+#include "features/document/render/render_providers.h"
 #include "features/workspace/document_review.h"
+#include "features/workspace/document_review_providers.h"
+#include "features/workspace/workspace_notifier.h"
+
+#include <QApplication>
 
 #include <QDir>
 #include <QFileDialog>
@@ -83,5 +88,34 @@ Task<std::optional<QString>> SystemSaveFileDialog::askSavePath(QString suggested
         co_return std::nullopt;
     co_return files.first();
 }
+
+namespace {
+
+Task<QByteArray> sharedRender(ProviderContainer* container, DocumentPtr document)
+{
+    // Held while awaited, so the preview and the export of one value share a render.
+    auto pdf = container->future(documentPdfBytesProvider(std::move(document)));
+    co_return co_await std::move(pdf);
+}
+
+} // namespace
+
+const Provider<std::shared_ptr<SaveFileDialog>> saveFileDialogProvider([](Ref&) -> std::shared_ptr<SaveFileDialog> {
+    return std::make_shared<SystemSaveFileDialog>([]() -> QWidget* { return QApplication::activeWindow(); });
+});
+
+const Provider<std::shared_ptr<ExportService>> exportServiceProvider([](Ref& ref) {
+    // The container outlives every value it holds.
+    ProviderContainer* container = &ref.container();
+    ExportSources sources;
+    sources.renderPdf = [container](DocumentPtr document) { return sharedRender(container, std::move(document)); };
+    sources.reviewer = [container] { return container->read(documentReviewerProvider); };
+    sources.confirmed = [container] { return container->read(confirmedTermsProvider); };
+    sources.currentDocument = [container](const QString& id) {
+        return container->read(workspaceProvider)->documents().value(id);
+    };
+    sources.dialog = ref.read(saveFileDialogProvider);
+    return std::make_shared<ExportService>(std::move(sources));
+});
 
 } // namespace quillory

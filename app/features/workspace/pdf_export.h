@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/async.h"
+#include "core/state/providers.h"
 #include "features/document/model/quill_document.h"
 #include "features/workspace/document_reviewer.h"
 
@@ -68,5 +69,13 @@ public:
 private:
     ExportSources m_sources;
 };
+
+// Where the export asks for the file name: the system dialog over the active
+// window; tests override it with their own answers.
+extern const Provider<std::shared_ptr<SaveFileDialog>> saveFileDialogProvider;
+
+// The export service of the application, over the shared render of each
+// document value, the reviewer, the confirmed findings and the workspace.
+extern const Provider<std::shared_ptr<ExportService>> exportServiceProvider;
 
 } // namespace quillory
