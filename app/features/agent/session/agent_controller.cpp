@@ -1,0 +1,769 @@
+#include "features/agent/session/agent_controller.h"
+
+#include "core/platform/debug_output.h"
+#include "features/agent/chat/attachments_line.h"
+#include "features/agent/chat/chat_archive.h"
+#include "features/agent/chat/chat_cards.h"
+#include "features/agent/chat/chat_clock.h"
+#include "features/agent/chat/chat_message.h"
+#include "features/agent/chat/chat_transcript.h"
+#include "features/agent/chat/conversation_presentation.h"
+#include "features/agent/data/agent_client.h"
+#include "features/agent/data/agent_client_provider.h"
+#include "features/agent/session/conversation_history.h"
+#include "features/agent/session/run_stream.h"
+#include "features/agent/session/running_turn.h"
+#include "features/agent/session/session_workspace.h"
+#include "features/agent/session/streamed_reply.h"
+#include "features/agent/session/turn_progress.h"
+#include "features/agent/session/turn_surface.h"
+#include "features/agent/session/turn_tools.h"
+#include "features/agent/tools/tool_result.h"
+#include "features/storage/local_store_provider.h"
+#include "features/workspace/chat_thread.h"
+#include "features/workspace/snapshot_store.h"
+#include "l10n/l10n_provider.h"
+#include "l10n/model_labels.h"
+
+#include <QPointer>
+
+namespace quillory {
+
+namespace {
+
+const QString kDraftThread = QStringLiteral("_draft");
+constexpr qsizetype kPromptLimit = 20000;
+constexpr qsizetype kLogLimit = 500;
+constexpr std::int64_t kSaveQuietMs = 300;
+
+bool isHiddenStatusKind(const QString& kind)
+{
+    return kind == QLatin1String("thinking") || kind == QLatin1String("tool_prep") ||
+           kind == QLatin1String("context_trimmed");
+}
+
+bool isPinnedCard(const QString& type)
+{
+    return type == QLatin1String("pdf_page") || type == QLatin1String("document_card") ||
+           type == QLatin1String("document_outline");
+}
+
+} // namespace
+
+// --- runtime session and turn surface ---
+
+struct AgentController::Session {
+    std::shared_ptr<ChatTranscript> chat;
+    std::shared_ptr<TurnApprovals> approvals;
+    std::shared_ptr<RunStream> run;
+    QList<AgentAttachment> turnAttachments;
+    std::shared_ptr<RunningTurn> turn;
+    std::shared_ptr<TurnProgress> progress;
+    std::shared_ptr<StreamedReply> reply;
+    TimerHandle saveTimer;
+};
+
+class AgentController::Surface final : public TurnSurface {
+public:
+    Surface(std::weak_ptr<AgentController> controller, QString threadId, std::shared_ptr<RunningTurn> turn,
+        std::shared_ptr<AgentClient> client, std::shared_ptr<ChatTranscript> chat)
+        : controller_(std::move(controller)), threadId_(std::move(threadId)), turn_(std::move(turn)),
+          client_(std::move(client)), chat_(std::move(chat))
+    {
+    }
+
+    const QString& threadId() const override { return threadId_; }
+    const std::shared_ptr<RunningTurn>& turn() const override { return turn_; }
+    const std::shared_ptr<AgentClient>& client() const override { return client_; }
+
+    void phase(AgentPhase phase, std::optional<QString> activity) override
+    {
+        if (auto c = controller_.lock())
+            c->setPhase(threadId_, phase, std::move(activity));
+    }
+    const AppLocalizations& l10n() const override
+    {
+        if (auto c = controller_.lock())
+            return c->l10n();
+        return currentL10n();
+    }
+    Task<> reportJson(AgentToolCall call, Json result) override
+    {
+        auto c = controller_.lock();
+        if (!c)
+            co_return;
+        Task<> sending = c->submit(client_, threadId_, std::move(call), std::move(result));
+        co_await std::move(sending);
+    }
+    bool live() const override
+    {
+        auto c = controller_.lock();
+        return c && c->isLive(threadId_, turn_);
+    }
+    void reveal(const QString& documentId, int page) override
+    {
+        if (auto c = controller_.lock())
+            c->revealPage(threadId_, documentId, page);
+    }
+    void log(const QString& kind, const QString& message, const Json& data) override
+    {
+        if (auto c = controller_.lock())
+            c->log(threadId_, kind, message, data);
+    }
+    std::shared_ptr<ChatTranscript> chat() const override { return chat_; }
+    void addComponent(const QString& type, const Json& props, const DocumentPtr& fallback) override
+    {
+        if (auto c = controller_.lock())
+            c->addComponent(threadId_, type, props, fallback);
+    }
+
+private:
+    std::weak_ptr<AgentController> controller_;
+    QString threadId_;
+    std::shared_ptr<RunningTurn> turn_;
+    std::shared_ptr<AgentClient> client_;
+    std::shared_ptr<ChatTranscript> chat_;
+};
+
+// --- base ---
+
+AgentController::AgentController() : clock_(std::make_shared<ChatClock>()) {}
+
+AgentController::~AgentController() = default;
+
+const QStringList& AgentController::cardTypes()
+{
+    static const QStringList types = {
+        QStringLiteral("tool_call"), QStringLiteral("pdf_page"), QStringLiteral("pdf_diff"),
+        QStringLiteral("document_card"), QStringLiteral("document_outline"), QStringLiteral("chart"),
+        QStringLiteral("export_result"), QStringLiteral("approval"), QStringLiteral("change_summary"),
+        QStringLiteral("norms"), QStringLiteral("case_analysis"), QStringLiteral("progress"),
+        QStringLiteral("evidence"), QStringLiteral("matrix"),
+    };
+    return types;
+}
+
+Ptr<AgentState> AgentController::build(Ref& ref)
+{
+    std::weak_ptr<AgentController> weak = weak_from_this();
+    ref.onDispose([weak] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        // A pending save is dropped, not written: the container is going away.
+        for (const QString& id : self->order_) {
+            const auto& s = self->sessions_.value(id);
+            s->saveTimer.cancel();
+            if (s->run)
+                s->run->stop();
+            s->chat->dispose();
+        }
+    });
+    std::shared_ptr<LocalStore> store = ref.read(localStoreProvider);
+    archive_ = store ? std::make_shared<ChatArchive>(store) : nullptr;
+    return std::make_shared<const AgentState>(restoreChats());
+}
+
+std::shared_ptr<SessionWorkspace> AgentController::workspace() const
+{
+    return mounted() ? ref().read(sessionWorkspaceProvider) : nullptr;
+}
+
+std::shared_ptr<TurnTools> AgentController::tools() const
+{
+    return mounted() ? ref().read(turnToolsProvider) : nullptr;
+}
+
+std::shared_ptr<SessionUploads> AgentController::uploads() const
+{
+    return mounted() ? ref().read(sessionUploadsProvider) : nullptr;
+}
+
+std::shared_ptr<SnapshotStore> AgentController::snapshots() const
+{
+    return mounted() ? ref().read(snapshotStoreProvider) : nullptr;
+}
+
+const AppLocalizations& AgentController::l10n() const
+{
+    if (!mounted())
+        return currentL10n();
+    return *ref().read(l10nProvider);
+}
+
+ChatCards& AgentController::cards()
+{
+    if (!cards_)
+        cards_ = std::make_unique<ChatCards>(*clock_);
+    return *cards_;
+}
+
+QHash<QString, Ptr<SessionState>> AgentController::restoreChats()
+{
+    QHash<QString, Ptr<SessionState>> restored;
+    if (!archive_)
+        return restored;
+    auto ws = ref().read(sessionWorkspaceProvider);
+    const QStringList ids = ws ? ws->threadIds() : QStringList();
+    archive_->deleteDroppedDemo(ids);
+    for (const QString& id : ids) {
+        std::optional<ChatArchiveContent> content = archive_->read(id);
+        if (!content)
+            continue;
+        auto s = newSession(id);
+        for (const ChatMessage& m : content->messages) {
+            clock_->raiseStampTo(m.createdAt);
+            clock_->raiseCounterAbove(m.id());
+        }
+        for (const TurnRecord& t : content->turns)
+            clock_->raiseCounterAbove(t.id);
+        s->chat->replaceAll(content->messages);
+        // Watching after filling: a restore writes nothing.
+        if (id != kDraftThread)
+            watch(id, s);
+        sessions_.insert(id, s);
+        order_.append(id);
+        if (!content->turns.isEmpty()) {
+            auto state = std::make_shared<SessionState>();
+            state->turns = content->turns;
+            restored.insert(id, std::move(state));
+        }
+    }
+    return restored;
+}
+
+std::shared_ptr<AgentController::Session> AgentController::newSession(const QString& threadId)
+{
+    auto s = std::make_shared<Session>();
+    s->chat = std::make_shared<ChatTranscript>();
+    if (auto t = tools()) {
+        std::weak_ptr<AgentController> weak = weak_from_this();
+        s->approvals = t->approvals(threadId, s->chat, clock_, [weak, threadId](const QString& title, const QString& outcome) {
+            if (auto self = weak.lock())
+                self->log(threadId, QStringLiteral("approval"), title, Json{{"status", json::toStd(outcome)}});
+        });
+    }
+    return s;
+}
+
+std::shared_ptr<AgentController::Session> AgentController::session(const QString& threadId)
+{
+    if (auto existing = sessions_.value(threadId))
+        return existing;
+    auto s = newSession(threadId);
+    watch(threadId, s);
+    sessions_.insert(threadId, s);
+    order_.append(threadId);
+    return s;
+}
+
+void AgentController::watch(const QString& threadId, const std::shared_ptr<Session>& s)
+{
+    if (threadId == kDraftThread)
+        return;
+    std::weak_ptr<AgentController> weak = weak_from_this();
+    QObject::connect(s->chat.get(), &ChatTranscript::changed, s->chat.get(), [weak, threadId] {
+        if (auto self = weak.lock())
+            self->scheduleSave(threadId);
+    });
+}
+
+Ptr<SessionState> AgentController::sessionState(const QString& threadId) const
+{
+    if (!mounted())
+        return SessionState::initial();
+    return state()->of(threadId);
+}
+
+void AgentController::updateSession(const QString& threadId,
+    const std::function<Ptr<SessionState>(const SessionState&)>& fn)
+{
+    if (!mounted())
+        return;
+    const Ptr<AgentState>& current = state();
+    setState(current->with(threadId, fn(*current->of(threadId))));
+}
+
+void AgentController::log(const QString& threadId, const QString& kind, const QString& message, const Json& data)
+{
+    AgentLogEntry entry{DateTime::now(), kind, message, std::nullopt};
+    if (data.is_string())
+        entry.data = json::toQString(data.get<std::string>());
+    else if (!data.is_null())
+        entry.data = json::dumpIndented(data);
+    updateSession(threadId, [&entry](const SessionState& s) {
+        QList<AgentLogEntry> next = s.log;
+        next.append(std::move(entry));
+        if (next.size() > kLogLimit)
+            next.remove(0, next.size() - kLogLimit);
+        return s.copyWith({.log = std::move(next)});
+    });
+}
+
+void AgentController::setPhase(const QString& threadId, AgentPhase phase, std::optional<QString> activity)
+{
+    updateSession(threadId, [&](const SessionState& s) {
+        return s.copyWith({.phase = phase, .activity = std::move(activity), .activityDetail = QString()});
+    });
+}
+
+bool AgentController::savePending(const QString& threadId) const
+{
+    auto s = sessions_.value(threadId);
+    return s && s->saveTimer.isActive();
+}
+
+void AgentController::scheduleSave(const QString& threadId)
+{
+    auto s = sessions_.value(threadId);
+    if (!s || !archive_ || !mounted())
+        return;
+    std::weak_ptr<AgentController> weak = weak_from_this();
+    s->saveTimer = ref().scheduler().start(kSaveQuietMs, [weak, threadId] {
+        if (auto self = weak.lock())
+            self->saveChat(threadId);
+    });
+}
+
+void AgentController::saveChat(const QString& threadId)
+{
+    auto s = sessions_.value(threadId);
+    if (s)
+        s->saveTimer.cancel();
+    if (!archive_ || !s || threadId == kDraftThread)
+        return;
+    auto ws = workspace();
+    if (!ws || !ws->hasThread(threadId))
+        return;
+    archive_->write(threadId, s->chat->messages(), sessionState(threadId)->turns);
+}
+
+void AgentController::flush()
+{
+    const QStringList ids = order_;
+    for (const QString& id : ids)
+        saveChat(id);
+}
+
+std::shared_ptr<ChatTranscript> AgentController::chatFor(const QString& threadId) { return session(threadId)->chat; }
+
+std::shared_ptr<TurnApprovals> AgentController::approvalsFor(const QString& threadId)
+{
+    return session(threadId)->approvals;
+}
+
+void AgentController::clearConversation(const QString& threadId)
+{
+    if (sessionState(threadId)->busy())
+        return;
+    session(threadId)->chat->clear();
+    updateSession(threadId, [](const SessionState&) { return SessionState::initial(); });
+}
+
+// --- turns ---
+
+bool AgentController::isLive(const QString& threadId, const std::shared_ptr<RunningTurn>& turn) const
+{
+    auto s = sessions_.value(threadId);
+    return s && turn && s->turn == turn;
+}
+
+void AgentController::fail(const QString& threadId, const QString& message)
+{
+    session(threadId)->chat->add(cards().failure(message));
+    log(threadId, QStringLiteral("error"), message);
+    updateSession(threadId, [&](const SessionState& s) {
+        return s.copyWith({.phase = AgentPhase::error, .activity = noText(), .error = message});
+    });
+}
+
+void AgentController::addComponent(const QString& threadId, const QString& type, const Json& props,
+    const DocumentPtr& fallback)
+{
+    const AppLocalizations& texts = l10n();
+    if (!cardTypes().contains(type)) {
+        log(threadId, QStringLiteral("error"), texts.unknownComponent(type), props);
+        return;
+    }
+    Json data = props.is_object() ? props : Json::object();
+    if (isPinnedCard(type) && !data.contains("snapshot")) {
+        DocumentPtr document = fallback;
+        if (data.contains("documentId") && data["documentId"].is_string()) {
+            auto ws = workspace();
+            document = ws ? ws->document(json::toQString(data["documentId"].get<std::string>())) : nullptr;
+        }
+        auto store = snapshots();
+        if (document && store) {
+            data["documentId"] = json::toStd(document->id());
+            data["snapshot"] = json::toStd(store->put(document));
+        }
+    }
+    session(threadId)->chat->add(cards().component(type, data));
+    log(threadId, QStringLiteral("ui"), ModelLabels(texts).componentLabel(type), props);
+}
+
+Task<> AgentController::send(QString threadId, QString text)
+{
+    auto self = shared_from_this();
+    const QString prompt = text.trimmed();
+    if (prompt.isEmpty() || sessionState(threadId)->busy())
+        co_return;
+    auto s = session(threadId);
+    if (auto ws = workspace())
+        ws->touchThread(threadId);
+
+    if (auto up = uploads(); up && up->busy(threadId)) {
+        const QString reading = ConversationPresentation::activity(l10n(), QStringLiteral("attachments"));
+        updateSession(threadId, [&](const SessionState& st) { return st.copyWith({.activity = reading}); });
+        Task<> settling = up->settled(threadId);
+        co_await std::move(settling);
+        // Whichever prompt started a turn meanwhile wins; this one is dropped.
+        if (!mounted() || sessionState(threadId)->busy())
+            co_return;
+    }
+
+    const QList<AgentAttachment> attachments = sessionState(threadId)->attachments;
+    for (const AgentAttachment& a : attachments) {
+        if (a.path() && a.status() != AttachmentStatus::ready) {
+            fail(threadId, l10n().attachmentsNotUploaded());
+            co_return;
+        }
+    }
+
+    const QList<AgentTurn> history = recentConversation(s->chat->messages());
+    QStringList names;
+    for (const AgentAttachment& a : attachments)
+        names << QStringLiteral("`") + a.name() + QStringLiteral("`");
+    s->chat->add(cards().prompt(AttachmentsLine::add(prompt, names.join(u' '))));
+    if (prompt.size() > kPromptLimit) {
+        fail(threadId, l10n().promptTooLong(int(prompt.size()), int(kPromptLimit)));
+        co_return;
+    }
+
+    std::weak_ptr<Session> weakSession = s;
+    auto toolSet = tools();
+    std::shared_ptr<TurnToolHost> host = toolSet ? toolSet->host(threadId, [weakSession] {
+        auto live = weakSession.lock();
+        return live ? live->turnAttachments : QList<AgentAttachment>();
+    })
+                                                 : nullptr;
+    s->turnAttachments = attachments;
+
+    AgentRequest request;
+    request.sessionId = threadId;
+    request.prompt = prompt;
+    request.document = host ? host->activeDocument() : nullptr;
+    request.attachments = attachments;
+    request.history = history;
+    if (auto ws = workspace(); ws && request.document) {
+        DocumentPtr active = ws->activeDocument();
+        if (active && active->id() == request.document->id())
+            request.currentPage = ws->viewerPage();
+    }
+
+    auto turn = std::make_shared<RunningTurn>(clock_->id(u"turn"), prompt);
+    s->turn = turn;
+    s->progress = std::make_shared<TurnProgress>(s->chat, clock_);
+    const QString reviewing = ConversationPresentation::activity(l10n(), QStringLiteral("thinking"));
+    updateSession(threadId, [&](const SessionState& st) {
+        return st.copyWith({.phase = AgentPhase::thinking, .activity = reviewing, .activityDetail = QString(),
+            .attachments = QList<AgentAttachment>(), .error = noText(), .startedAt = turn->startedAt()});
+    });
+    Json names2 = Json::array();
+    for (const AgentAttachment& a : attachments)
+        names2.push_back(json::toStd(a.name()));
+    Json data = Json::object();
+    data["sessionId"] = json::toStd(threadId);
+    data["document"] = request.document ? Json(json::toStd(request.document->metadata().title())) : Json(nullptr);
+    data["currentPage"] = request.currentPage ? Json(*request.currentPage) : Json(nullptr);
+    data["attachments"] = std::move(names2);
+    data["history"] = history.size();
+    log(threadId, QStringLiteral("request"), prompt, data);
+
+    std::shared_ptr<AgentClient> client = ref().read(agentClientProvider);
+    auto surface = std::make_shared<Surface>(weak_from_this(), threadId, turn, client, s->chat);
+    std::shared_ptr<TurnToolRunner> runner =
+        toolSet ? toolSet->runner(surface, clock_, host, turn, s->approvals) : nullptr;
+
+    std::weak_ptr<AgentController> weak = weak_from_this();
+    auto reply = std::make_shared<StreamedReply>(s->chat, clock_, [weak, threadId](const QString& whole) {
+        if (auto c = weak.lock())
+            c->log(threadId, QStringLiteral("text"), clip(whole), Json(json::toStd(whole)));
+    });
+    s->reply = reply;
+
+    auto run = std::make_shared<RunStream>(
+        client->run(request),
+        [weak, threadId, reply](std::exception_ptr error) {
+            auto c = weak.lock();
+            if (!c)
+                return;
+            reply->close();
+            c->fail(threadId, describeFailure(c->l10n(), error));
+        },
+        [weak, threadId, reply, runner, host, turn, client](AgentEvent event) -> Task<> {
+            auto c = weak.lock();
+            if (!c)
+                return [] () -> Task<> { co_return; }();
+            return c->onEvent(threadId, std::move(event), reply, runner, host, turn, client);
+        });
+    s->run = run;
+    Task<> running = run->done();
+    co_await std::move(running);
+
+    if (!mounted() || s->turn != turn)
+        co_return; // cancelled: cancel() has ended the turn
+    reply->close();
+    const bool failed = sessionState(threadId)->phase == AgentPhase::error;
+    if (s->progress)
+        s->progress->finish(failed ? QStringLiteral("error") : QStringLiteral("done"));
+    s->progress.reset();
+    s->reply.reset();
+    s->turn.reset();
+    s->run.reset();
+    s->turnAttachments.clear();
+    finishTurn(threadId, turn);
+    if (sessionState(threadId)->phase != AgentPhase::error)
+        updateSession(threadId, [](const SessionState& st) {
+            return st.copyWith({.phase = AgentPhase::idle, .activity = noText()});
+        });
+}
+
+Task<> AgentController::onEvent(QString threadId, AgentEvent event, std::shared_ptr<StreamedReply> reply,
+    std::shared_ptr<TurnToolRunner> runner, std::shared_ptr<TurnToolHost> host, std::shared_ptr<RunningTurn> turn,
+    std::shared_ptr<AgentClient> client)
+{
+    auto self = shared_from_this();
+    if (auto* text = std::get_if<AgentTextDelta>(&event)) {
+        reply->add(text->text);
+        co_return;
+    }
+    // Anything but text closes the reply: text after a card starts a new message.
+    reply->close();
+    if (auto* status = std::get_if<AgentStatusEvent>(&event)) {
+        onStatus(threadId, *status, turn);
+    } else if (auto* ui = std::get_if<AgentUiEvent>(&event)) {
+        addComponent(threadId, ui->component, ui->props, host ? host->activeDocument() : nullptr);
+    } else if (auto* evidence = std::get_if<AgentEvidenceEvent>(&event)) {
+        addComponent(threadId, QStringLiteral("evidence"), evidence->audit);
+    } else if (auto* call = std::get_if<AgentToolCall>(&event)) {
+        Task<> tool = onToolCall(threadId, *call, runner, client);
+        co_await std::move(tool);
+    } else if (std::holds_alternative<AgentDone>(event)) {
+        log(threadId, QStringLiteral("done"), l10n().runFinished());
+    } else if (auto* failure = std::get_if<AgentFailure>(&event)) {
+        fail(threadId, failure->message);
+    }
+}
+
+void AgentController::onStatus(const QString& threadId, const AgentStatusEvent& event,
+    const std::shared_ptr<RunningTurn>& turn)
+{
+    const bool shown = !event.quiet && !isHiddenStatusKind(event.kind);
+    const QString generic = ConversationPresentation::activity(l10n(), event.kind);
+    updateSession(threadId, [&](const SessionState& s) {
+        if (shown)
+            return s.copyWith({.activity = event.label, .activityDetail = event.detail});
+        if (s.activity)
+            return s.copyWith({});
+        return s.copyWith({.activity = generic});
+    });
+    auto s = session(threadId);
+    if (shown && s->progress)
+        s->progress->observe(event);
+    Json data = Json::object();
+    data["label"] = json::toStd(event.label);
+    data["detail"] = json::toStd(event.detail);
+    log(threadId, QStringLiteral("status"), shown ? event.label : generic, data);
+    if (event.kind == QLatin1String("degraded") && !event.detail.isEmpty() && turn &&
+        !turn->degradedNotes().contains(event.detail)) {
+        turn->degradedNotes().insert(event.detail);
+        const QString title = ConversationPresentation::activity(l10n(), QStringLiteral("degraded"));
+        s->chat->add(cards().note(QStringLiteral("**") + title + QStringLiteral("**\n\n") + event.detail));
+    }
+}
+
+Task<> AgentController::onToolCall(QString threadId, AgentToolCall call, std::shared_ptr<TurnToolRunner> runner,
+    std::shared_ptr<AgentClient> client)
+{
+    auto self = shared_from_this();
+    auto toolSet = tools();
+    if (auto s = session(threadId); s->progress)
+        s->progress->add(QStringLiteral("operation:") + call.id,
+            toolSet ? toolSet->describe(l10n(), call) : call.name);
+    QString crash;
+    try {
+        if (!runner)
+            throw StateError(QStringLiteral("no tool runner"));
+        Task<> running = runner->run(call);
+        co_await std::move(running);
+        co_return;
+    } catch (...) {
+        auto error = std::current_exception();
+        if (isCancellation(error))
+            co_return;
+        crash = errorText(error);
+    }
+    debugLine(QStringLiteral("tool ") + call.name + QStringLiteral(" crashed: ") + crash + u'\n');
+    Json data = Json::object();
+    data["tool"] = json::toStd(call.name);
+    data["error"] = json::toStd(crash);
+    log(threadId, QStringLiteral("error"), l10n().toolFailedInternally(), data);
+    // The summary goes to the agent: Italian whatever the locale.
+    Json failed = ToolResult::failure(QStringLiteral("Errore interno dell'app: ") + crash).toJson();
+    Task<> sending = submit(client, threadId, call, std::move(failed));
+    co_await std::move(sending);
+}
+
+Task<> AgentController::submit(std::shared_ptr<AgentClient> client, QString threadId, AgentToolCall call, Json result)
+{
+    auto self = shared_from_this();
+    QString failure;
+    try {
+        Task<> sending = client->submitToolResult(threadId, call.id, std::move(result));
+        co_await std::move(sending);
+        co_return;
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (mounted())
+        log(threadId, QStringLiteral("error"), l10n().toolResultNotSent(), Json(json::toStd(failure)));
+}
+
+void AgentController::finishTurn(const QString& threadId, const std::shared_ptr<RunningTurn>& turn)
+{
+    auto store = snapshots();
+    std::optional<RunningTurn::Closed> closed = turn->close([store](const DocumentPtr& document) {
+        return store ? store->put(document) : versionKey(*document);
+    });
+    if (!closed)
+        return;
+    for (const Json& summary : closed->summaries) {
+        Json props = summary;
+        props["threadId"] = json::toStd(threadId);
+        addComponent(threadId, QStringLiteral("change_summary"), props);
+    }
+    updateSession(threadId, [&](const SessionState& s) {
+        QList<TurnRecord> turns = s.turns;
+        turns.append(closed->record);
+        return s.copyWith({.turns = std::move(turns)});
+    });
+    scheduleSave(threadId);
+}
+
+void AgentController::cancel(const QString& threadId)
+{
+    auto s = sessions_.value(threadId);
+    if (!s || !s->run)
+        return;
+    // The turn leaves the session before the run stops: the send() that
+    // waits on the run resumes inside stop() and must see it is no longer its turn,
+    // and the runner's surface is no longer live.
+    auto run = std::exchange(s->run, nullptr);
+    auto turn = std::exchange(s->turn, nullptr);
+    auto reply = std::exchange(s->reply, nullptr);
+    auto progress = std::exchange(s->progress, nullptr);
+    run->stop();
+    if (reply)
+        reply->close();
+    if (progress)
+        progress->finish(QStringLiteral("rejected"));
+    if (turn)
+        finishTurn(threadId, turn);
+    if (s->approvals) {
+        const QStringList pending = s->approvals->pendingIds();
+        for (const QString& id : pending)
+            s->approvals->resolve(id, false, false);
+    }
+    s->turnAttachments.clear();
+    const AppLocalizations& texts = l10n();
+    s->chat->add(cards().note(QStringLiteral("_") + texts.turnStopped() + QStringLiteral("._")));
+    log(threadId, QStringLiteral("error"), texts.turnStoppedByUser());
+    updateSession(threadId, [](const SessionState& st) {
+        return st.copyWith({.phase = AgentPhase::idle, .activity = noText()});
+    });
+}
+
+void AgentController::resolveApproval(const QString& threadId, const QString& approvalId, bool approved)
+{
+    auto s = sessions_.value(threadId);
+    if (s && s->approvals)
+        s->approvals->resolve(approvalId, approved, false);
+}
+
+void AgentController::undoTurn(const QString& threadId, const QString& turnId, const QString& documentId)
+{
+    const Ptr<SessionState> st = sessionState(threadId);
+    const TurnRecord* record = nullptr;
+    for (const TurnRecord& t : st->turns) {
+        if (t.id == turnId) {
+            record = &t;
+            break;
+        }
+    }
+    const TurnChange* change = record ? record->changeFor(documentId) : nullptr;
+    auto store = snapshots();
+    DocumentPtr version = change && store ? store->get(change->before) : nullptr;
+    auto ws = workspace();
+    if (!version || !ws)
+        return;
+    const AppLocalizations& texts = l10n();
+    ws->restore(version, texts.undoAgentTurn());
+    log(threadId, QStringLiteral("result"), texts.turnReverted(version->metadata().title()));
+}
+
+Task<> AgentController::startChat(QString projectId, QString prompt, std::optional<QString> documentId)
+{
+    auto self = shared_from_this();
+    auto ws = workspace();
+    if (!ws)
+        co_return;
+    const QString threadId = ws->createThread(projectId, titleFromPrompt(prompt), documentId);
+    const QList<AgentAttachment> moved = sessionState(kDraftThread)->attachments;
+    updateSession(kDraftThread, [](const SessionState& s) { return s.copyWith({.attachments = QList<AgentAttachment>()}); });
+    updateSession(threadId, [&](const SessionState& s) { return s.copyWith({.attachments = moved}); });
+    ws->openThread(threadId);
+    if (auto up = uploads())
+        for (const AgentAttachment& a : moved)
+            up->start(threadId, a);
+    Task<> sending = send(threadId, prompt);
+    co_await std::move(sending);
+}
+
+void AgentController::deleteChat(const QString& threadId)
+{
+    cancel(threadId);
+    if (auto s = sessions_.value(threadId))
+        s->saveTimer.cancel();
+    if (archive_)
+        archive_->remove(threadId);
+    auto ws = workspace();
+    if (ws)
+        ws->deleteThread(threadId);
+    std::shared_ptr<AgentClient> client = mounted() ? ref().read(agentClientProvider) : nullptr;
+    if (client)
+        spawn(client->deleteCaseFile(threadId), [threadId](std::exception_ptr error) {
+            debugLine(QStringLiteral("could not delete case file ") + threadId + QStringLiteral(": ") + errorText(error));
+        });
+}
+
+void AgentController::revealPage(const QString& threadId, const QString& documentId, int page)
+{
+    auto ws = workspace();
+    if (!ws)
+        return;
+    ws->openPreviewTab(threadId, documentId);
+    ws->revealFor(documentId, page);
+    if (ws->activeThreadId() == threadId)
+        ws->showPreviewPanel();
+}
+
+// --- providers ---
+
+const NotifierProvider<AgentController> agentProvider;
+
+const ProviderFamily<Ptr<SessionState>, QString> sessionProvider([](Ref& ref, const QString& threadId) {
+    return ref.watch(agentProvider.select([threadId](const Ptr<AgentState>& s) { return s->of(threadId); }));
+});
+
+} // namespace quillory

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "core/async/async.h"
+#include "core/json/json.h"
+#include "core/state/state.h"
+#include "features/agent/domain/agent_event.h"
+#include "features/agent/session/session_state.h"
+#include "features/document/model/quill_document.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillory {
+
+class AgentClient;
+class AppLocalizations;
+class ChatArchive;
+class ChatCards;
+class ChatClock;
+class ChatTranscript;
+class RunStream;
+class RunningTurn;
+class SessionUploads;
+class SessionWorkspace;
+class SnapshotStore;
+class StreamedReply;
+class TurnApprovals;
+class TurnProgress;
+class TurnToolHost;
+class TurnToolRunner;
+class TurnTools;
+
+// The one owner of every chat thread's conversation with the agent: the
+// published state (one SessionState per thread) and, per thread, a runtime
+// session with its transcript, approvals and the turn in flight. Screens
+// reach conversations only through this controller and its two providers.
+class AgentController : public Notifier<Ptr<AgentState>>, public std::enable_shared_from_this<AgentController> {
+public:
+    AgentController();
+    ~AgentController() override;
+
+    // Restores every chat archive of the workspace's threads.
+    Ptr<AgentState> build(Ref& ref) override;
+
+    // --- turns ---
+
+    // Sends a prompt in a thread; completes when the turn has ended, or at
+    // once when the prompt is refused (blank, busy thread, attachments not
+    // uploaded, too long).
+    Task<> send(QString threadId, QString text);
+    // Creates a thread from a first prompt and sends it.
+    Task<> startChat(QString projectId, QString prompt, std::optional<QString> documentId = std::nullopt);
+    // Stops the thread's running turn; nothing when none runs.
+    void cancel(const QString& threadId);
+    void resolveApproval(const QString& threadId, const QString& approvalId, bool approved);
+    // Puts a document back to its version from before a finished turn.
+    void undoTurn(const QString& threadId, const QString& turnId, const QString& documentId);
+    // Stops, forgets and deletes a thread.
+    void deleteChat(const QString& threadId);
+    // Shows a page (from 1) of a document in the thread's preview tab.
+    void revealPage(const QString& threadId, const QString& documentId, int page);
+
+    // --- conversations ---
+
+    // The thread's transcript (its session is made on first use).
+    std::shared_ptr<ChatTranscript> chatFor(const QString& threadId);
+    // Empties the transcript of a thread that is not busy and resets its state.
+    void clearConversation(const QString& threadId);
+    // Writes every chat archive now.
+    void flush();
+
+    // --- for the attachment operations and the tools ---
+
+    Ptr<SessionState> sessionState(const QString& threadId) const;
+    // Replaces one thread's state.
+    void updateSession(const QString& threadId, const std::function<Ptr<SessionState>(const SessionState&)>& fn);
+    // A session log entry; data: null for none, a string as is, else indented JSON.
+    void log(const QString& threadId, const QString& kind, const QString& message, const Json& data = nullptr);
+    // Adds a card to a thread's transcript (unknown types logged and skipped;
+    // page cards without a snapshot pinned to a stored version).
+    void addComponent(const QString& threadId, const QString& type, const Json& props,
+        const DocumentPtr& fallback = nullptr);
+    const AppLocalizations& l10n() const;
+    const std::shared_ptr<ChatClock>& clock() const { return clock_; }
+    // The thread's pending approvals (null when no tools are bound).
+    std::shared_ptr<TurnApprovals> approvalsFor(const QString& threadId);
+    // Whether a chat save of the thread is waiting for its quiet time.
+    bool savePending(const QString& threadId) const;
+
+    // The card types a transcript accepts.
+    static const QStringList& cardTypes();
+
+    struct Session;
+    class Surface;
+
+private:
+    std::shared_ptr<Session> session(const QString& threadId);
+    std::shared_ptr<Session> newSession(const QString& threadId);
+    void watch(const QString& threadId, const std::shared_ptr<Session>& session);
+    QHash<QString, Ptr<SessionState>> restoreChats();
+    void scheduleSave(const QString& threadId);
+    void saveChat(const QString& threadId);
+    void fail(const QString& threadId, const QString& message);
+    Task<> onEvent(QString threadId, AgentEvent event, std::shared_ptr<StreamedReply> reply,
+        std::shared_ptr<TurnToolRunner> runner, std::shared_ptr<TurnToolHost> host, std::shared_ptr<RunningTurn> turn,
+        std::shared_ptr<AgentClient> client);
+    void onStatus(const QString& threadId, const AgentStatusEvent& event, const std::shared_ptr<RunningTurn>& turn);
+    Task<> onToolCall(QString threadId, AgentToolCall call, std::shared_ptr<TurnToolRunner> runner,
+        std::shared_ptr<AgentClient> client);
+    Task<> submit(std::shared_ptr<AgentClient> client, QString threadId, AgentToolCall call, Json result);
+    void finishTurn(const QString& threadId, const std::shared_ptr<RunningTurn>& turn);
+    bool isLive(const QString& threadId, const std::shared_ptr<RunningTurn>& turn) const;
+    void setPhase(const QString& threadId, AgentPhase phase, std::optional<QString> activity);
+    ChatCards& cards();
+
+    std::shared_ptr<SessionWorkspace> workspace() const;
+    std::shared_ptr<TurnTools> tools() const;
+    std::shared_ptr<SessionUploads> uploads() const;
+    std::shared_ptr<SnapshotStore> snapshots() const;
+
+    QHash<QString, std::shared_ptr<Session>> sessions_;
+    QStringList order_; // thread ids in the order their sessions were made
+    std::shared_ptr<ChatClock> clock_;
+    std::unique_ptr<ChatCards> cards_;
+    std::shared_ptr<ChatArchive> archive_;
+};
+
+// The controller; kept alive for the whole run of the application.
+extern const NotifierProvider<AgentController> agentProvider;
+
+// One thread's SessionState; its readers hear only of that thread's changes.
+extern const ProviderFamily<Ptr<SessionState>, QString> sessionProvider;
+
+} // namespace quillory

@@ -1,0 +1,137 @@
+// links: q_agent test_support
+// One agent turn that streams 20,000 text deltas from the service double over
+// loopback HTTP into a thread's transcript through the controller: the total
+// handling time, and the longest stall of the event loop while it streams
+// (the largest gap between two ticks of a 1 ms timer).
+#include "features/access/credential_vault.h"
+#include "features/access/desktop_credentials.h"
+#include "features/agent/chat/chat_transcript.h"
+#include "features/agent/data/agent_client_provider.h"
+#include "features/agent/data/http_agent_client.h"
+#include "features/agent/session/agent_controller.h"
+#include "features/agent/session/session_workspace.h"
+#include "features/storage/local_store_provider.h"
+#include "l10n/app_localizations.h"
+#include "support/agent_service_routes.h"
+#include "support/await_task.h"
+#include "support/service_double.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace quillory;
+using namespace quillory::testing;
+
+namespace {
+
+constexpr int kDeltas = 20000;
+
+class Vault : public CredentialVault {
+public:
+    QCoro::Task<std::optional<QString>> read(QString name) override
+    {
+        if (!entries.contains(name))
+            co_return std::nullopt;
+        co_return entries.value(name);
+    }
+    QCoro::Task<void> write(QString name, QString text) override
+    {
+        entries.insert(name, text);
+        co_return;
+    }
+    QMap<QString, QString> entries;
+};
+
+class OneThread : public SessionWorkspace {
+public:
+    QStringList threadIds() const override { return {"t1"}; }
+    bool hasThread(const QString& id) const override { return id == "t1"; }
+    DocumentPtr document(const QString&) const override { return nullptr; }
+    std::optional<QString> activeThreadId() const override { return QStringLiteral("t1"); }
+    DocumentPtr activeDocument() const override { return nullptr; }
+    std::optional<int> viewerPage() const override { return std::nullopt; }
+    void touchThread(const QString&) override {}
+    QString createThread(const QString&, const std::optional<QString>&, const std::optional<QString>&) override
+    {
+        return QStringLiteral("t1");
+    }
+    void openThread(const QString&) override {}
+    void deleteThread(const QString&) override {}
+    void restore(const DocumentPtr&, const QString&) override {}
+    void openPreviewTab(const QString&, const QString&) override {}
+    void revealFor(const QString&, int) override {}
+    void showPreviewPanel() override {}
+};
+
+void BM_StreamTwentyThousandDeltas(benchmark::State& state)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    ServiceDouble service;
+    service.listen();
+    installAgentRoutes(service);
+    Json script = Json::array();
+    for (int i = 0; i < kDeltas; ++i) {
+        script.push_back(Json{{"type", "text"}, {"text", "parola " + std::to_string(i) + " "}});
+        if (i % 500 == 499)
+            script.push_back(Json{{"pause", 1}});
+    }
+    script.push_back(Json{{"type", "done"}});
+    service.reply("POST", "/v1/agent/runs", runReply(script));
+    DesktopCredentials credentials(std::make_shared<Vault>());
+    awaitTask(credentials.initialize());
+    awaitTask(credentials.save(QStringLiteral("key-1"), true, true));
+    auto client = std::make_shared<HttpAgentClient>(AgentServerConfig(service.baseUrl(), QStringLiteral("key-1")),
+        credentials, []() -> const AppLocalizations& { return currentL10n(); });
+
+    double worstStallMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = std::make_shared<LocalStore>(home.filePath("data"));
+        ProviderContainer container({.overrides = {
+                                         localStoreProvider.overrideWithValue(store),
+                                         agentClientProvider.overrideWithValue(std::shared_ptr<AgentClient>(client)),
+                                         sessionWorkspaceProvider.overrideWithValue(std::make_shared<OneThread>()),
+                                     }});
+        auto controller = container.notifier(agentProvider);
+        controller->clearConversation("t1");
+        QElapsedTimer gap;
+        double stall = 0;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+            stall = std::max(stall, gap.nsecsElapsed() / 1e6);
+            gap.restart();
+        });
+        state.ResumeTiming();
+        gap.start();
+        tick.start();
+        awaitTask(controller->send("t1", "Scrivi"), 120000);
+        tick.stop();
+        state.PauseTiming();
+        worstStallMs = std::max(worstStallMs, stall);
+        if (controller->chatFor("t1")->messages().size() != 3)
+            state.SkipWithError("the reply did not arrive whole");
+        state.ResumeTiming();
+    }
+    state.counters["longest_stall_ms"] = worstStallMs;
+    state.counters["deltas"] = kDeltas;
+}
+BENCHMARK(BM_StreamTwentyThousandDeltas)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

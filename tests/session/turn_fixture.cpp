@@ -1,0 +1,162 @@
+#include "turn_fixture.h"
+
+#include "core/async/completer.h"
+#include "l10n/app_localizations.h"
+
+namespace quillory::testing {
+
+namespace {
+
+class FakeRunner : public TurnToolRunner {
+public:
+    FakeRunner(FakeTools& tools, std::shared_ptr<TurnSurface> surface, std::shared_ptr<TurnToolHost> host,
+        std::shared_ptr<RunningTurn> turn, std::shared_ptr<TurnApprovals> approvals)
+        : tools_(tools), surface_(std::move(surface)), host_(std::move(host)), turn_(std::move(turn)),
+          approvals_(std::static_pointer_cast<FakeApprovals>(std::move(approvals)))
+    {
+    }
+
+    Task<> run(AgentToolCall call) override
+    {
+        auto surface = surface_;
+        auto turn = turn_;
+        tools_.ran << call.name;
+        turn->addTool();
+        if (call.name == "crash")
+            throw std::runtime_error("kaputt");
+        if (call.name == "ask") {
+            surface->phase(AgentPhase::waiting, QStringLiteral("In attesa della tua approvazione"));
+            Completer<bool> answer;
+            approvals_->pending << call.id;
+            approvals_->onResolve = [answer](const QString&, bool ok) { answer.complete(ok); };
+            Task<bool> waiting = answer.future();
+            const bool ok = co_await std::move(waiting);
+            if (!surface->live())
+                co_return;
+            surface->phase(AgentPhase::thinking, QStringLiteral("Esamino la richiesta"));
+            Json result = Json::object();
+            result["ok"] = ok;
+            result["summary"] = ok ? std::string("ok") : std::string("rifiutato");
+            Task<> reporting = surface->reportJson(call, std::move(result));
+            co_await std::move(reporting);
+            co_return;
+        }
+        surface->phase(AgentPhase::working, QStringLiteral("Preparo il documento"));
+        const DocumentPtr before = host_->activeDocument();
+        const DocumentPtr after = DocumentService::instance().apply(before,
+            UpdatePage{.pageIndex = json::optInteger(call.arguments, "page").value_or(0),
+                .title = json::optString(call.arguments, "title")});
+        tools_.ws_.documents.insert(after->id(), after);
+        turn->record(before, after);
+        surface->log(QStringLiteral("tool"), call.name);
+        if (!surface->live())
+            co_return;
+        surface->phase(AgentPhase::thinking, QStringLiteral("Esamino la richiesta"));
+        Json result = Json::object();
+        result["ok"] = true;
+        result["summary"] = "fatto";
+        Task<> reporting = surface->reportJson(call, std::move(result));
+        co_await std::move(reporting);
+    }
+
+private:
+    FakeTools& tools_;
+    std::shared_ptr<TurnSurface> surface_;
+    std::shared_ptr<TurnToolHost> host_;
+    std::shared_ptr<RunningTurn> turn_;
+    std::shared_ptr<FakeApprovals> approvals_;
+};
+
+} // namespace
+
+std::shared_ptr<TurnToolRunner> FakeTools::runner(std::shared_ptr<TurnSurface> surface, std::shared_ptr<ChatClock>,
+    std::shared_ptr<TurnToolHost> host, std::shared_ptr<RunningTurn> turn, std::shared_ptr<TurnApprovals> approvals)
+{
+    return std::make_shared<FakeRunner>(*this, std::move(surface), std::move(host), std::move(turn), std::move(approvals));
+}
+
+void TurnTest::SetUp()
+{
+    ASSERT_TRUE(home.isValid());
+    savedHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    ASSERT_TRUE(service.listen());
+    installAgentRoutes(service);
+    service.on("POST", "/v1/agent/runs", [this](const RecordedRequest& request) {
+        const QString id = json::toQString(request.json().value("sessionId", std::string()));
+        return runReply(scripts.value(id, Json::array({Json{{"type", "done"}}})));
+    });
+    credentials = std::make_unique<DesktopCredentials>(std::make_shared<MemoryVault>());
+    awaitTask(credentials->initialize());
+    awaitTask(credentials->save(QStringLiteral("key-1"), true, true));
+    limits.runSilence = std::chrono::milliseconds(400);
+    store = std::make_shared<LocalStore>(home.filePath("data"));
+    start();
+}
+
+void TurnTest::TearDown()
+{
+    container.reset();
+    qputenv("HOME", savedHome);
+}
+
+void TurnTest::start()
+{
+    container.reset();
+    auto client = std::make_shared<HttpAgentClient>(AgentServerConfig(service.baseUrl(), QStringLiteral("key-1")),
+        *credentials, []() -> const AppLocalizations& { return currentL10n(); }, limits);
+    auto snapshots = std::make_shared<SnapshotStore>(store);
+    auto workspace = std::shared_ptr<SessionWorkspace>(&ws, [](SessionWorkspace*) {});
+    container = std::make_unique<ProviderContainer>(ContainerOptions{
+        .overrides = {localStoreProvider.overrideWithValue(store),
+            agentClientProvider.overrideWithValue(std::shared_ptr<AgentClient>(client)),
+            snapshotStoreProvider.overrideWithValue(snapshots),
+            sessionWorkspaceProvider.overrideWithValue(workspace),
+            turnToolsProvider.overrideWithValue(std::shared_ptr<TurnTools>(toolSet)),
+            sessionUploadsProvider.overrideWithValue(std::shared_ptr<SessionUploads>(uploads))},
+        .scheduler = &scheduler});
+}
+
+void TurnTest::script(const QString& threadId, const Json& steps) { scripts.insert(threadId, steps); }
+
+void TurnTest::addThread(const QString& id, bool bound)
+{
+    ws.threads << id;
+    if (!bound)
+        return;
+    DocumentPtr doc = docTemplates().front().build(QStringLiteral("p1"));
+    ws.documents.insert(doc->id(), doc);
+    ws.boundDocument.insert(id, doc->id());
+}
+
+QStringList TurnTest::transcript(const QString& id)
+{
+    QStringList out;
+    for (const ChatMessage& m : chat(id)->messages()) {
+        const QString kind = m.resultKind();
+        if (!kind.isEmpty()) {
+            const Json* data = m.resultData();
+            QString extra;
+            if (kind == "progress" && data)
+                extra = ":" + json::stringOr(*data, "status");
+            out << "card:" + kind + extra;
+        } else if (m.isError) {
+            out << "failure:" + m.text;
+        } else {
+            out << (m.author.id == "user" ? "user:" : "agent:") + m.text;
+        }
+    }
+    return out;
+}
+
+QStringList TurnTest::logKinds(const QString& id)
+{
+    QStringList out;
+    for (const AgentLogEntry& e : state(id)->log)
+        out << e.kind;
+    return out;
+}
+
+QString TurnTest::chatFile(const QString& id) const { return store->pathOf(LocalStore::chatName(id)); }
+
+} // namespace quillory::testing
