@@ -61,6 +61,8 @@ namespace quillory {
     TEXT(streamEnded)                                                                                                \
     TEXT(serverUnknownError)                                                                                         \
     TEXT(agentNotConnected)                                                                                          \
+    /* attachments */                                                                                                \
+    TEXT(attachmentPickerLabel)                                                                                      \
     /* agent tools: call titles, activities, tool card details */                                                    \
     TEXT(toolTitleWhatsappStatus)                                                                                    \
     TEXT(toolTitleWhatsappFindContact)                                                                               \
@@ -169,6 +171,10 @@ namespace quillory {
     FORMAT(promptTooLong, (int length, int limit), (20001, 20000))                                                   \
     FORMAT(unknownComponent, (const QString& type), (QStringLiteral("widget")))                                      \
     FORMAT(turnReverted, (const QString& title), (QStringLiteral("Parere")))                                         \
+    /* attachments */                                                                                                \
+    FORMAT(attachmentPageCount, (int pages), (3))                                                                    \
+    FORMAT(attachmentRemoveFailed, (const QString& name, const QString& error),                                     \
+           (QStringLiteral("atto.pdf"), QStringLiteral("timeout")))                                                  \
     /* access: service address and replies that are not a success */                                                 \
     FORMAT(configUnreadable, (const QString& path), (QStringLiteral("/home/u/.quillory/server.json")))              \
     FORMAT(configAddressInvalid, (const QString& label, const QString& address),                                    \

@@ -45,6 +45,8 @@ TEXT(streamSilent, "The agent server has shown no sign of life for several minut
 TEXT(streamEnded, "The connection to the agent closed before the reply was finished. Try again.")
 TEXT(serverUnknownError, "Unknown server error.")
 TEXT(agentNotConnected, "Agent not connected")
+// attachments
+TEXT(attachmentPickerLabel, "Documents & images")
 // agent tools: call titles, activities, tool card details
 TEXT(toolTitleWhatsappStatus, "Checking WhatsApp")
 TEXT(toolTitleWhatsappFindContact, "Searching WhatsApp contacts")
@@ -160,6 +162,16 @@ QString AppLocalizationsEn::evidenceSummary(int claims, int sources) const
 {
     return QString::number(claims) + QStringLiteral(" affermazioni · ") + QString::number(sources) +
            QStringLiteral(" fonti richiamate");
+}
+
+QString AppLocalizationsEn::attachmentPageCount(int pages) const
+{
+    return plural(pages, QStringLiteral("1 page"), QString::number(pages) + QStringLiteral(" pages"));
+}
+
+QString AppLocalizationsEn::attachmentRemoveFailed(const QString& name, const QString& error) const
+{
+    return QStringLiteral("Could not remove “") + name + QStringLiteral("” from the case file: ") + error;
 }
 
 QString AppLocalizationsEn::opUpdateBlock(const QString& kind) const { return QStringLiteral("Edit ") + kind; }

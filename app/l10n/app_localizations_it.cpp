@@ -45,6 +45,8 @@ TEXT(streamSilent, "Il servizio dell'agente non dà segni di vita da qualche min
 TEXT(streamEnded, "Il collegamento con l'agente si è chiuso prima della fine della risposta. Riprova.")
 TEXT(serverUnknownError, "Errore sconosciuto del servizio.")
 TEXT(agentNotConnected, "Agente non collegato")
+// attachments
+TEXT(attachmentPickerLabel, "Documenti e immagini")
 // agent tools: call titles, activities, tool card details
 TEXT(toolTitleWhatsappStatus, "Verifico WhatsApp")
 TEXT(toolTitleWhatsappFindContact, "Cerco un contatto WhatsApp")
@@ -161,6 +163,16 @@ QString AppLocalizationsIt::evidenceSummary(int claims, int sources) const
            QStringLiteral(" · ") +
            plural(sources, QStringLiteral("1 fonte richiamata"),
                   QString::number(sources) + QStringLiteral(" fonti richiamate"));
+}
+
+QString AppLocalizationsIt::attachmentPageCount(int pages) const
+{
+    return plural(pages, QStringLiteral("1 pagina"), QString::number(pages) + QStringLiteral(" pagine"));
+}
+
+QString AppLocalizationsIt::attachmentRemoveFailed(const QString& name, const QString& error) const
+{
+    return QStringLiteral("Impossibile togliere «") + name + QStringLiteral("» dal fascicolo: ") + error;
 }
 
 QString AppLocalizationsIt::opUpdateBlock(const QString& kind) const { return QStringLiteral("Modifica ") + kind; }

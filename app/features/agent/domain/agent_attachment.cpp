@@ -1,10 +1,47 @@
 #include "features/agent/domain/agent_attachment.h"
 
+#include "l10n/app_localizations.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 
 namespace quillory {
+
+const QList<AttachableType>& attachableTypeTable()
+{
+    static const QList<AttachableType> table{
+        {QStringLiteral("pdf"), QStringLiteral("application/pdf")},
+        {QStringLiteral("p7m"), QStringLiteral("application/pkcs7-mime")},
+        {QStringLiteral("docx"), QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document")},
+        {QStringLiteral("txt"), QStringLiteral("text/plain")},
+        {QStringLiteral("png"), QStringLiteral("image/png")},
+        {QStringLiteral("jpg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("jpeg"), QStringLiteral("image/jpeg")},
+    };
+    return table;
+}
+
+const QStringList& attachableTypes()
+{
+    static const QStringList extensions = [] {
+        QStringList out;
+        for (const AttachableType& type : attachableTypeTable())
+            out << type.extension;
+        return out;
+    }();
+    return extensions;
+}
+
+std::optional<QString> attachableMimeType(const QString& extension)
+{
+    const QString lower = extension.toLower();
+    for (const AttachableType& type : attachableTypeTable()) {
+        if (type.extension == lower)
+            return type.mimeType;
+    }
+    return std::nullopt;
+}
 
 AgentAttachment::AgentAttachment(QString name, QString mimeType, QByteArray bytes, std::optional<QString> path)
     : m_name(std::move(name))
@@ -54,6 +91,16 @@ AttachmentCard AttachmentCard::fromJson(const Json& object)
     card.readable = json::optBool(object, "readable").value_or(true);
     card.isNew = json::optBool(object, "new").value_or(false);
     return card;
+}
+
+QString AttachmentCard::summary(const AppLocalizations& l10n) const
+{
+    QStringList parts;
+    if (!kind.isEmpty())
+        parts << kind;
+    parts << l10n.attachmentPageCount(pages);
+    parts << notes;
+    return parts.join(QStringLiteral(" · "));
 }
 
 } // namespace quillory

@@ -3,6 +3,7 @@
 #include "core/json/json.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +12,24 @@
 
 namespace quillory {
 
+class AppLocalizations;
+
 enum class AttachmentStatus { local, uploading, ready, failed };
+
+// One attachable file type: its extension (lower case, no dot) and MIME type.
+struct AttachableType {
+    QString extension;
+    QString mimeType;
+};
+
+// The file types that can be attached, in the order the picker and the
+// left-out report show them.
+const QList<AttachableType>& attachableTypeTable();
+// Just the extensions of that table, in order.
+const QStringList& attachableTypes();
+// The table's MIME type for an extension (compared in lower case); none when
+// the type cannot be attached.
+std::optional<QString> attachableMimeType(const QString& extension);
 
 // A file attached to a prompt, with its upload state. Immutable; two values
 // are the same attachment when they share one selection token.
@@ -37,6 +55,9 @@ public:
     Json toJson() const;
 
     bool sameSelection(const AgentAttachment& other) const { return m_token == other.m_token; }
+    // The selection's identity, for sets of attachments (e.g. cancelled
+    // uploads); equal for every copy of one added attachment.
+    const void* selection() const { return m_token.get(); }
 
 private:
     struct Token {};
@@ -61,6 +82,18 @@ struct AttachmentCard {
 
     // Throws JsonError for a key of another JSON type.
     static AttachmentCard fromJson(const Json& object);
+
+    // The kind, the page count and every note, joined with " · ".
+    QString summary(const AppLocalizations& l10n) const;
+};
+
+// The files that were not attached, by reason; names in the order met.
+struct LeftOut {
+    QStringList unsupported; // the type cannot be attached
+    QStringList tooLarge;    // over a size limit, the thread's budget or the count
+    QStringList unreadable;  // reading the file, or listing its folder, failed
+
+    bool isEmpty() const { return unsupported.isEmpty() && tooLarge.isEmpty() && unreadable.isEmpty(); }
 };
 
 } // namespace quillory
