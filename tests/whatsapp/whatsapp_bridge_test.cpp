@@ -107,7 +107,7 @@ protected:
 TEST_F(BridgeTest, FindContactWhileNotLinkedRaisesTheOverlayWaitsForReadyAndSendsRequestOne)
 {
     companion->script(Json{
-        {"start", Json::array({Json{{"status", {{"state", "qr"}, {"qr", "QR-CODE-1"}}}}, Json{{"wait", 300}},
+        {"start", Json::array({Json{{"status", {{"state", "qr"}, {"qr", "QR-CODE-1"}}}}, Json{{"waitFile", "scanned"}},
                       Json{{"status", {{"state", "ready"}}}}})},
         {"on", {{"find_contact", Json::array({Json{{"echo", true}}})}}},
     });
@@ -122,7 +122,13 @@ TEST_F(BridgeTest, FindContactWhileNotLinkedRaisesTheOverlayWaitsForReadyAndSend
     EXPECT_TRUE(bridge->showPairing());
     ASSERT_TRUE(waitUntil([&] { return bridge->qr() == QStringLiteral("QR-CODE-1"); }));
     EXPECT_TRUE(bridge->showPairing());
+    spinFor(50);
     EXPECT_TRUE(companion->requests().isEmpty()) << "nothing is asked before the link is ready";
+    EXPECT_FALSE(outcome.has_value());
+
+    QFile scanned(companion->file(QStringLiteral("scanned"))); // the user scans the code
+    ASSERT_TRUE(scanned.open(QIODevice::WriteOnly));
+    scanned.close();
 
     ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
     EXPECT_TRUE(outcome->ok);

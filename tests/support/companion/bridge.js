@@ -11,6 +11,7 @@
 // query; {"line": {...}} any object as a line; {"raw": "text"} or
 // {"rawHex": "ff0a"} bytes as they are; {"stderr": "text"}; {"wait": ms} or
 // {"wait": {"arg": "name"}} (ms taken from the request's argument);
+// {"waitFile": "name"} until the test creates that file beside the script;
 // {"exit": code}.
 //
 // It leaves traces beside the script: pid.txt, runs.txt, argv.jsonl,
@@ -48,6 +49,9 @@ async function play(steps, request) {
     if ('wait' in step) {
       const ms = typeof step.wait === 'number' ? step.wait : Number((request && request.args || {})[step.wait.arg]) || 0;
       await sleep(ms);
+    } else if ('waitFile' in step) {
+      while (!fs.existsSync(trace(step.waitFile)))
+        await sleep(10);
     } else if ('status' in step) {
       writeLine(Object.assign({ event: 'status' }, step.status));
     } else if ('reply' in step) {
