@@ -3,6 +3,13 @@
 #include "app.h"
 
 #include "core/platform/app_lifecycle.h"
+#include "core/platform/frame_recovery.h"
+#include "core/state/state.h"
+#include "core/theme/app_theme.h"
+#include "features/storage/local_store_provider.h"
+#include "features/workspace/document_review_providers.h"
+#include "features/workspace/ui_notifier.h"
+#include "l10n/l10n_provider.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -231,6 +238,75 @@ void StorageNotice::refresh()
     }
     message_->setText(notice->text(*l10n_));
     banner_->show();
+}
+
+// --- root view ---
+
+QuilloryApp::QuilloryApp(ProviderContainer& container, QWidget* home, FrameActions actions, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("QuilloryApp"));
+    const Ptr<AppLocalizations> l10n = container.read(l10nProvider);
+    setWindowTitle(l10n->appTitle());
+
+    // The saved theme mode, and every later change of it (not of the rest of the view state).
+    auto themeMode = std::make_shared<std::optional<ThemeMode>>();
+    auto applyTheme = [themeMode](const UiStatePtr& ui) {
+        if (*themeMode == ui->themeMode())
+            return;
+        *themeMode = ui->themeMode();
+        ThemeController::instance().applyThemeMode(themeModeName(ui->themeMode()));
+    };
+    applyTheme(container.read(uiProvider));
+    auto subscription = std::make_shared<Subscription>(
+        container.listen(uiProvider, [applyTheme](const UiStatePtr*, const UiStatePtr& next) { applyTheme(next); }));
+    unsubscribe_ = [subscription] { subscription->reset(); };
+
+    const std::shared_ptr<LocalStore> store = container.read(localStoreProvider);
+    storageNotice_ = new StorageNotice(home, store, l10n);
+    auto* keys = new DocumentUndoKeys(storageNotice_, actions.undo, actions.redo);
+    QWidget* shell = actions.desktopShell ? actions.desktopShell(keys) : keys;
+
+    SaveOnExit::Hooks hooks;
+    hooks.saveNow = actions.saveNow;
+    QPointer<QWidget> self(this);
+    hooks.navigator = [self]() -> QWidget* { return self && self->isVisible() ? self.data() : nullptr; };
+    ProviderContainer* c = &container;
+    hooks.l10n = [c] { return c->read(l10nProvider); };
+    saveOnExit_ = new SaveOnExit(shell, hooks);
+    frameRecovery_ = new FrameRecovery(saveOnExit_);
+    bareLayout(this)->addWidget(frameRecovery_);
+    // The shortcuts work before the first click.
+    keys->setFocus();
+}
+
+QuilloryApp::~QuilloryApp()
+{
+    if (unsubscribe_)
+        unsubscribe_();
+}
+
+QWidget* makeHomeStandIn(ProviderContainer& container, const AppLocalizations& l10n)
+{
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("HomeStandIn"));
+    auto* layout = new QVBoxLayout(view);
+    auto* title = new QLabel(l10n.appTitle(), view);
+    title->setObjectName(QStringLiteral("HomeStandInTitle"));
+    title->setTextFormat(Qt::PlainText);
+    title->setAlignment(Qt::AlignCenter);
+    QFont font = title->font();
+    font.setPointSize(22);
+    font.setWeight(QFont::DemiBold);
+    title->setFont(font);
+    layout->addStretch(1);
+    layout->addWidget(title);
+    layout->addStretch(1);
+    // What the shell keeps for its life: every document's review.
+    auto keep = std::make_shared<Subscription>(
+        container.listen(reviewAllDocumentsProvider, [](const bool*, const bool&) {}));
+    QObject::connect(view, &QObject::destroyed, [keep] { keep->reset(); });
+    return view;
 }
 
 } // namespace quillory

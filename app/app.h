@@ -110,4 +110,41 @@ private:
     QWidget* child_ = nullptr;
 };
 
+class FrameRecovery;
+
+// What the frame calls of the rest of the application.
+struct FrameActions {
+    // Flushes every pending save; true when nothing is left unsaved.
+    std::function<bool()> saveNow;
+    std::function<void()> undo;
+    std::function<void()> redo;
+    // The desktop shell around the document keys (shortcuts, window menu);
+    // none: the content as it is.
+    std::function<QWidget*(QWidget* content)> desktopShell;
+};
+
+// The root view: applies the saved theme, then wraps the home view in the
+// frame chain, outermost first frame recovery, save on exit, the desktop
+// shell with the document undo and redo keys, and the storage notice.
+class QuilloryApp : public QWidget {
+    Q_OBJECT
+public:
+    QuilloryApp(ProviderContainer& container, QWidget* home, FrameActions actions, QWidget* parent = nullptr);
+    ~QuilloryApp() override;
+
+    FrameRecovery* frameRecovery() const { return frameRecovery_; }
+    SaveOnExit* saveOnExit() const { return saveOnExit_; }
+    StorageNotice* storageNotice() const { return storageNotice_; }
+
+private:
+    FrameRecovery* frameRecovery_ = nullptr;
+    SaveOnExit* saveOnExit_ = nullptr;
+    StorageNotice* storageNotice_ = nullptr;
+    std::function<void()> unsubscribe_;
+};
+
+// Stands where the access gate and the application shell will be: it keeps
+// the workspace loaded and its documents reviewed, as the shell does.
+QWidget* makeHomeStandIn(ProviderContainer& container, const AppLocalizations& l10n);
+
 } // namespace quillory

@@ -1,22 +1,126 @@
-// The application's entry, called once by the engine (engine/app_host.h).
-// Until the screens are built it shows a plain placeholder view, so that the
-// program starts, shows its window and exits cleanly.
+// The application's entry, called once by the engine (engine/app_host.h):
+// the single-instance lock, the credentials, the state container and the
+// root view, in that order.
 
+#include "app.h"
+
+#include "core/async/async.h"
+#include "core/platform/debug_output.h"
+#include "core/platform/file_system_exception.h"
+#include "core/platform/frame_recovery.h"
+#include "core/platform/instance_lock.h"
+#include "core/platform/user_folders.h"
+#include "core/state/state.h"
+#include "core/theme/app_theme.h"
 #include "engine/app_host.h"
+#include "engine/method_channel.h"
+#include "engine/window_channel.h"
+#include "features/access/desktop_credentials.h"
+#include "features/access/engine_credential_channel.h"
+#include "features/access/service_status_provider.h"
+#include "features/agent/data/agent_client_provider.h"
+#include "features/storage/local_store_provider.h"
+#include "features/workspace/workspace_notifier.h"
+#include "l10n/l10n_provider.h"
+#include "ui/app_actions/app_actions.h"
+#include "ui/app_actions/app_messenger.h"
+#include "ui/app_actions/global_key.h"
+#include "ui/shortcuts/app_shortcut.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
-#include <QWidget>
+#include "../tivex/src/tivex.h"
+
+#include <QPointer>
+
+namespace quillory {
+namespace {
+
+// The application's one container; it lives as long as the process.
+ProviderContainer* appContainer = nullptr;
+
+FrameActions frameActions(ProviderContainer& container)
+{
+    ProviderContainer* c = &container;
+    FrameActions actions;
+    actions.saveNow = [c] { return AppActions(*c).saveNow(); };
+    actions.undo = [c] { AppActions(*c).undo(); };
+    actions.redo = [c] { AppActions(*c).redo(); };
+    actions.desktopShell = [c](QWidget* content) -> QWidget* {
+        // Every chord of every shortcut with a callback; a later shortcut wins a shared chord.
+        tivex::ShortcutMap shortcuts;
+        for (const AppShortcut shortcut : AppShortcut::values()) {
+            std::function<void()> callback = AppActions(*c).forShortcut(shortcut);
+            if (!callback)
+                continue;
+            for (const ShortcutChord chord : shortcut.activators())
+                shortcuts[sequenceOf(chord)] = callback;
+        }
+        return new tivex::Tivex(content, std::move(shortcuts), AppActions(*c).contextMenuItems());
+    };
+    return actions;
+}
+
+Task<> startApplication(engine::AppHost* host)
+{
+    // The access gate always starts with the vault already read; this never fails.
+    co_await DesktopCredentials::instance().initialize();
+
+    std::vector<Override> overrides = agentServiceOverrides();
+    overrides.push_back(desktopAccessEnabledProvider.overrideWithValue(true));
+    appContainer = new ProviderContainer({.overrides = std::move(overrides)});
+    ProviderContainer& container = *appContainer;
+
+    loadInterFonts(host->assetsPath());
+    const Ptr<AppLocalizations> l10n = container.read(l10nProvider);
+    QWidget* home = makeHomeStandIn(container, *l10n);
+    auto* app = new QuilloryApp(container, home, frameActions(container));
+    // Dialogs open over the application; short notices lie over it.
+    navigatorKey().attach(app);
+    messengerKey().attach(new AppMessenger(app));
+
+    // The runner's window events go to frame recovery; every call is answered at once.
+    auto channel = std::make_shared<engine::MethodChannel>(host->messenger(),
+                                                           QString::fromLatin1(engine::window_channel::name));
+    QPointer<FrameRecovery> recovery(app->frameRecovery());
+    channel->setMethodCallHandler([recovery, channel](const engine::MethodCall& call, const engine::MethodResult& result) {
+        std::optional<QString> argument;
+        if (call.arguments.isString())
+            argument = call.arguments.toQString();
+        if (recovery)
+            recovery->onRunnerCall(QString::fromStdString(call.method), argument);
+        result.success();
+    });
+    QObject::connect(app, &QObject::destroyed, [channel] { channel->setMethodCallHandler({}); });
+
+    QPointer<SaveOnExit> saveOnExit(app->saveOnExit());
+    host->setExitRequestHandler([saveOnExit](engine::AppHost::ExitAnswer answer) {
+        if (!saveOnExit) {
+            answer(true);
+            return;
+        }
+        saveOnExit->onExitRequest(std::move(answer));
+    });
+    host->setRootView(app);
+}
+
+} // namespace
+} // namespace quillory
 
 QUILLORY_APP_ENTRY int quillory_app_main(quillory::engine::AppHost* host, int /*argc*/, const char* const* /*argv*/)
 {
+    using namespace quillory;
     // The command-line arguments are not used.
-    auto* root = new QWidget;
-    root->setObjectName(QStringLiteral("QuilloryPlaceholder"));
-    auto* layout = new QVBoxLayout(root);
-    auto* label = new QLabel(QStringLiteral("Quillory"), root);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    host->setRootView(root);
+    if (!InstanceLock::heldForProcess()) {
+        try {
+            InstanceLock::holdForProcess(appDataDir());
+        } catch (const FileSystemException&) {
+            // Another copy runs, or the data folder is out of reach: only this view, nothing else starts.
+            host->setRootView(makeLockFailureView(*lookupAppLocalizations(QStringLiteral("it"))));
+            return 0;
+        }
+    }
+    setCredentialChannel(std::make_shared<EngineCredentialChannel>(host->messenger()));
+    spawn(startApplication(host), [](std::exception_ptr error) {
+        debugLine(QStringLiteral("start-up failed: ") + errorText(error));
+    });
     return 0;
 }

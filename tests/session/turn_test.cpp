@@ -267,7 +267,7 @@ TEST_F(TurnTest, TwoThreadsRunSideBySide)
 {
     addThread("slow");
     addThread("fast");
-    script("slow", Json::array({ev(R"({"type":"text","text":"lento"})"), Json{{"pause", 400}}, ev(R"({"type":"done"})")}));
+    script("slow", Json::array({ev(R"({"type":"text","text":"lento"})"), Json{{"pause", 200}}, ev(R"({"type":"done"})")}));
     script("fast", Json::array({ev(R"({"type":"text","text":"veloce"})"), ev(R"({"type":"done"})")}));
     int slowNotices = 0;
     Subscription watchSlow = container->listen(sessionProvider("slow"),

@@ -4,11 +4,22 @@
 #include "features/agent/tools/describe_tool_call.h"
 #include "features/agent/tools/tool_runner.h"
 #include "features/agent/tools/workspace_tool_host.h"
+#include "features/agent/whatsapp/whatsapp_provider.h"
 #include "features/workspace/snapshot_store.h"
 
 #include <stdexcept>
 
 namespace quillory {
+
+namespace {
+
+Task<ToolResult> runOnBridge(std::shared_ptr<WhatsappBridge> bridge, AgentToolCall call)
+{
+    const WhatsappToolOutcome outcome = co_await bridge->execute(std::move(call));
+    co_return ToolResult{outcome.ok, outcome.summary, std::nullopt, outcome.data};
+}
+
+} // namespace
 
 AppTurnTools::AppTurnTools(ProviderContainer& container) : container_(container) {}
 
@@ -51,6 +62,8 @@ std::shared_ptr<TurnToolRunner> AppTurnTools::runner(std::shared_ptr<TurnSurface
     parts.turn = std::move(turn);
     parts.snapshots = container_.read(snapshotStoreProvider);
     parts.contacts = contacts_;
+    if (std::shared_ptr<WhatsappBridge> bridge = container_.read(whatsappProvider))
+        parts.whatsapp = [bridge](AgentToolCall call) { return runOnBridge(bridge, std::move(call)); };
     parts.scheduler = &container_.scheduler();
     return std::make_shared<ToolRunner>(std::move(parts));
 }
