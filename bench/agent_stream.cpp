@@ -3,6 +3,7 @@
 // loopback HTTP into a thread's transcript through the controller: the total
 // handling time, and the longest stall of the event loop while it streams
 // (the largest gap between two ticks of a 1 ms timer).
+#include "support/memory_vault.h"
 #include "features/access/credential_vault.h"
 #include "features/access/desktop_credentials.h"
 #include "features/agent/chat/chat_transcript.h"
@@ -31,21 +32,7 @@ namespace {
 
 constexpr int kDeltas = 20000;
 
-class Vault : public CredentialVault {
-public:
-    QCoro::Task<std::optional<QString>> read(QString name) override
-    {
-        if (!entries.contains(name))
-            co_return std::nullopt;
-        co_return entries.value(name);
-    }
-    QCoro::Task<void> write(QString name, QString text) override
-    {
-        entries.insert(name, text);
-        co_return;
-    }
-    QMap<QString, QString> entries;
-};
+using Vault = quillory::testing::MemoryVault;
 
 class OneThread : public SessionWorkspace {
 public:

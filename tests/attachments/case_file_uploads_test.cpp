@@ -1,3 +1,4 @@
+#include "support/memory_vault.h"
 #include "features/access/credential_vault.h"
 #include "features/access/desktop_credentials.h"
 #include "features/agent/attachments/attachment_operations.h"
@@ -27,21 +28,7 @@ using testing::ServiceDouble;
 using testing::spinFor;
 using testing::waitUntil;
 
-class MemoryVault : public CredentialVault {
-public:
-    QCoro::Task<std::optional<QString>> read(QString name) override
-    {
-        if (!entries.contains(name))
-            co_return std::nullopt;
-        co_return entries.value(name);
-    }
-    QCoro::Task<void> write(QString name, QString text) override
-    {
-        entries.insert(name, text);
-        co_return;
-    }
-    QMap<QString, QString> entries;
-};
+using testing::MemoryVault;
 
 // The real HTTP client, with every upload's start and end written down, so
 // that order and overlap can be checked from the client's side.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/memory_vault.h"
 #include "features/access/credential_vault.h"
 #include "features/access/desktop_credentials.h"
 #include "features/agent/data/http_agent_client.h"
@@ -16,23 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace quillory::testing {
-
-// The vault of one test, in memory.
-class MemoryVault : public CredentialVault {
-public:
-    QCoro::Task<std::optional<QString>> read(QString name) override
-    {
-        if (!entries.contains(name))
-            co_return std::nullopt;
-        co_return entries.value(name);
-    }
-    QCoro::Task<void> write(QString name, QString text) override
-    {
-        entries.insert(name, text);
-        co_return;
-    }
-    QMap<QString, QString> entries;
-};
 
 // The service double with the agent's routes, credentials with a device id
 // and an acknowledged key, and a client whose limits are short.

@@ -4,6 +4,7 @@
 // HTTP, the real client, a local store in a temporary folder, and small
 // doubles of the workspace and the tool side that record what they were asked.
 
+#include "support/memory_vault.h"
 #include "core/async/completer.h"
 #include "core/state/state.h"
 #include "features/access/credential_vault.h"
@@ -31,22 +32,6 @@
 #include <gtest/gtest.h>
 
 namespace quillory::testing {
-
-class MemoryVault : public CredentialVault {
-public:
-    QCoro::Task<std::optional<QString>> read(QString name) override
-    {
-        if (!entries.contains(name))
-            co_return std::nullopt;
-        co_return entries.value(name);
-    }
-    QCoro::Task<void> write(QString name, QString text) override
-    {
-        entries.insert(name, text);
-        co_return;
-    }
-    QMap<QString, QString> entries;
-};
 
 // Threads, documents and the view as plain maps; calls are recorded.
 class FakeWorkspace : public SessionWorkspace {

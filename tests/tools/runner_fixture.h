@@ -4,6 +4,7 @@
 // real HTTP to the service double, a real transcript and clock, approvals on
 // a fake clock, and the document host of tool_fixture.h.
 
+#include "support/memory_vault.h"
 #include "features/access/credential_vault.h"
 #include "features/access/desktop_credentials.h"
 #include "features/agent/chat/chat_clock.h"
@@ -26,22 +27,6 @@
 #include <gtest/gtest.h>
 
 namespace quillory::testing {
-
-class MemoryVault : public CredentialVault {
-public:
-    QCoro::Task<std::optional<QString>> read(QString name) override
-    {
-        if (!entries.contains(name))
-            co_return std::nullopt;
-        co_return entries.value(name);
-    }
-    QCoro::Task<void> write(QString name, QString text) override
-    {
-        entries.insert(name, text);
-        co_return;
-    }
-    QMap<QString, QString> entries;
-};
 
 struct LogLine {
     QString kind;
