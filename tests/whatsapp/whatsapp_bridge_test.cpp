@@ -137,7 +137,8 @@ TEST_F(BridgeTest, FindContactWhileNotLinkedRaisesTheOverlayWaitsForReadyAndSend
     EXPECT_FALSE(bridge->showPairing());
     EXPECT_TRUE(bridge->ready());
     EXPECT_EQ(bridge->qr(), std::nullopt);
-    ASSERT_EQ(companion->requests().size(), 1);
+    // The double logs what it was asked on its own time.
+    ASSERT_TRUE(waitUntil([&] { return companion->requests().size() == 1; }));
     EXPECT_EQ(companion->requests()[0], (Json{{"id", 1}, {"method", "find_contact"}, {"args", {{"query", "Rossi"}}}}));
     EXPECT_EQ(notifications,
         QStringList({QStringLiteral("off+overlay"), QStringLiteral("starting+overlay"), QStringLiteral("qr+overlay"),
