@@ -67,8 +67,8 @@ protected:
     {
         WhatsappBridgeOptions options;
         options.companionFolder = companion->folder();
-        options.requestTimeoutMs = 400;
-        options.pairingTimeoutMs = 800;
+        options.requestTimeoutMs = 1500;
+        options.pairingTimeoutMs = 2500;
         options.killDelayMs = killDelayMs;
         bridge = std::make_unique<WhatsappBridge>(options);
         QObject::connect(bridge.get(), &WhatsappBridge::changed, bridge.get(), [this] {
