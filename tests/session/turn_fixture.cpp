@@ -113,7 +113,9 @@ void TurnTest::start()
             snapshotStoreProvider.overrideWithValue(snapshots),
             sessionWorkspaceProvider.overrideWithValue(workspace),
             turnToolsProvider.overrideWithValue(std::shared_ptr<TurnTools>(toolSet)),
-            sessionUploadsProvider.overrideWithValue(std::shared_ptr<SessionUploads>(uploads))},
+            sessionUploadsProvider.overrideWithValue(
+                useFakeUploads ? std::shared_ptr<SessionUploads>(uploads) : std::shared_ptr<SessionUploads>()),
+            attachmentPickerProvider.overrideWithValue(picker)},
         .scheduler = &scheduler});
 }
 

@@ -9,6 +9,7 @@
 #include "core/state/state.h"
 #include "features/access/credential_vault.h"
 #include "features/access/desktop_credentials.h"
+#include "features/agent/attachments/attachment_picker.h"
 #include "features/agent/chat/chat_message.h"
 #include "features/agent/chat/chat_transcript.h"
 #include "features/agent/data/agent_client_provider.h"
@@ -201,6 +202,9 @@ protected:
     FakeWorkspace ws;
     std::shared_ptr<FakeTools> toolSet = std::make_shared<FakeTools>(ws);
     std::shared_ptr<FakeUploads> uploads = std::make_shared<FakeUploads>();
+    // Off: the controller uploads through its own case-file queues.
+    bool useFakeUploads = true;
+    std::shared_ptr<AttachmentPicker> picker;
     FakeScheduler scheduler;
     std::unique_ptr<ProviderContainer> container;
     QMap<QString, Json> scripts;

@@ -20,4 +20,7 @@ QList<AttachableFile> FileDialogAttachmentPicker::pickAttachable(const QString& 
     return files;
 }
 
+const Provider<std::shared_ptr<AttachmentPicker>> attachmentPickerProvider(
+    [](Ref&) -> std::shared_ptr<AttachmentPicker> { return std::make_shared<FileDialogAttachmentPicker>(); });
+
 } // namespace quillory

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/state/state.h"
 #include "features/agent/attachments/attachable_file.h"
 
 #include <QList>
 #include <QString>
+
+#include <memory>
 
 class QWidget;
 
@@ -31,5 +34,8 @@ public:
 private:
     QWidget* parent_;
 };
+
+// The dialog the controller opens to pick attachments; tests override it.
+extern const Provider<std::shared_ptr<AttachmentPicker>> attachmentPickerProvider;
 
 } // namespace quillory

@@ -1,6 +1,8 @@
 #include "features/agent/session/agent_controller.h"
 
 #include "core/platform/debug_output.h"
+#include "features/agent/attachments/attachment_operations.h"
+#include "features/agent/attachments/attachment_picker.h"
 #include "features/agent/chat/attachments_line.h"
 #include "features/agent/chat/chat_archive.h"
 #include "features/agent/chat/chat_cards.h"
@@ -31,7 +33,7 @@ namespace quillory {
 
 namespace {
 
-const QString kDraftThread = QStringLiteral("_draft");
+const QString& kDraftThread = kDraftThreadId;
 constexpr qsizetype kPromptLimit = 20000;
 constexpr qsizetype kLogLimit = 500;
 constexpr std::int64_t kSaveQuietMs = 300;
@@ -61,6 +63,73 @@ struct AgentController::Session {
     std::shared_ptr<TurnProgress> progress;
     std::shared_ptr<StreamedReply> reply;
     TimerHandle saveTimer;
+    CaseFileUploads uploads; // lives as long as the session: its fresh names too
+};
+
+// The attachment operations' view of the controller, and the controller's
+// own uploads. Uploads in flight hold it weakly through the operations; once
+// the controller is gone they report nothing.
+class AgentController::Attachments final : public AttachmentHost,
+                                          public SessionUploads,
+                                          public std::enable_shared_from_this<AgentController::Attachments> {
+public:
+    explicit Attachments(std::weak_ptr<AgentController> controller) : controller_(std::move(controller)) {}
+
+    QList<AgentAttachment> attachments(const QString& threadId) const override
+    {
+        auto c = controller_.lock();
+        return c ? c->sessionState(threadId)->attachments : QList<AgentAttachment>();
+    }
+    void setAttachments(const QString& threadId, QList<AgentAttachment> attachments) override
+    {
+        if (auto c = controller_.lock())
+            c->updateSession(threadId, [&](const SessionState& s) { return s.copyWith({.attachments = attachments}); });
+    }
+    CaseFileUploads& uploads(const QString& threadId) override
+    {
+        if (auto c = controller_.lock())
+            return c->session(threadId)->uploads;
+        return orphan_;
+    }
+    std::shared_ptr<AgentClient> client() override
+    {
+        auto c = controller_.lock();
+        return c && c->mounted() ? c->ref().read(agentClientProvider) : nullptr;
+    }
+    Ptr<AppLocalizations> l10n() const override
+    {
+        auto c = controller_.lock();
+        return c && c->mounted() ? c->ref().read(l10nProvider) : lookupAppLocalizations(QStringLiteral("it"));
+    }
+    void log(const QString& threadId, const QString& kind, const QString& message) override
+    {
+        if (auto c = controller_.lock())
+            c->log(threadId, kind, message);
+    }
+
+    bool busy(const QString& threadId) const override
+    {
+        auto c = controller_.lock();
+        auto s = c ? c->sessions_.value(threadId) : nullptr;
+        return s && s->uploads.busy();
+    }
+    Task<> settled(QString threadId) override
+    {
+        auto c = controller_.lock();
+        auto s = c ? c->sessions_.value(threadId) : nullptr;
+        if (!s)
+            co_return;
+        Task<> settling = s->uploads.settled();
+        co_await std::move(settling);
+    }
+    void start(const QString& threadId, const AgentAttachment& attachment) override
+    {
+        attachments::upload(shared_from_this(), threadId, attachment);
+    }
+
+private:
+    std::weak_ptr<AgentController> controller_;
+    CaseFileUploads orphan_; // for an upload that outlived the controller
 };
 
 class AgentController::Surface final : public TurnSurface {
@@ -159,6 +228,7 @@ Ptr<AgentState> AgentController::build(Ref& ref)
             s->chat->dispose();
         }
     });
+    attachments_ = std::make_shared<Attachments>(weak);
     std::shared_ptr<LocalStore> store = ref.read(localStoreProvider);
     archive_ = store ? std::make_shared<ChatArchive>(store) : nullptr;
     return std::make_shared<const AgentState>(restoreChats());
@@ -176,7 +246,11 @@ std::shared_ptr<TurnTools> AgentController::tools() const
 
 std::shared_ptr<SessionUploads> AgentController::uploads() const
 {
-    return mounted() ? ref().read(sessionUploadsProvider) : nullptr;
+    if (!mounted())
+        return nullptr;
+    if (auto given = ref().read(sessionUploadsProvider))
+        return given;
+    return attachments_;
 }
 
 std::shared_ptr<SnapshotStore> AgentController::snapshots() const
@@ -745,6 +819,27 @@ void AgentController::deleteChat(const QString& threadId)
         spawn(client->deleteCaseFile(threadId), [threadId](std::exception_ptr error) {
             debugLine(QStringLiteral("could not delete case file ") + threadId + QStringLiteral(": ") + errorText(error));
         });
+}
+
+// --- attachments ---
+
+LeftOut AgentController::pickAttachments(const QString& threadId)
+{
+    if (!mounted())
+        return {};
+    std::shared_ptr<AttachmentPicker> picker = ref().read(attachmentPickerProvider);
+    return picker ? attachments::pick(attachments_, *picker, threadId) : LeftOut();
+}
+
+LeftOut AgentController::addFiles(const QString& threadId, const QList<AttachableFile>& files)
+{
+    return mounted() ? attachments::addFiles(attachments_, threadId, files) : LeftOut();
+}
+
+void AgentController::removeAttachment(const QString& threadId, const AgentAttachment& attachment)
+{
+    if (mounted())
+        attachments::remove(attachments_, threadId, attachment);
 }
 
 void AgentController::revealPage(const QString& threadId, const QString& documentId, int page)

@@ -3,6 +3,7 @@
 #include "core/async/async.h"
 #include "core/json/json.h"
 #include "core/state/state.h"
+#include "features/agent/domain/agent_attachment.h"
 #include "features/agent/domain/agent_event.h"
 #include "features/agent/session/session_state.h"
 #include "features/document/model/quill_document.h"
@@ -17,6 +18,7 @@
 
 namespace quillory {
 
+struct AttachableFile;
 class AgentClient;
 class AppLocalizations;
 class ChatArchive;
@@ -65,6 +67,18 @@ public:
     // Shows a page (from 1) of a document in the thread's preview tab.
     void revealPage(const QString& threadId, const QString& documentId, int page);
 
+    // --- attachments ---
+
+    // The files chosen in the open-files dialog, added to the thread; the
+    // report of those left out (empty when the dialog is cancelled).
+    LeftOut pickAttachments(const QString& threadId);
+    // Adds the files within the thread's limits and, unless the thread is
+    // the new-chat draft, uploads each to its case file one after another.
+    LeftOut addFiles(const QString& threadId, const QList<AttachableFile>& files);
+    // Takes the attachment off the thread at once; its upload is skipped or
+    // undone, and a file this process added to the case file is deleted there.
+    void removeAttachment(const QString& threadId, const AgentAttachment& attachment);
+
     // --- conversations ---
 
     // The thread's transcript (its session is made on first use).
@@ -97,6 +111,7 @@ public:
 
     struct Session;
     class Surface;
+    class Attachments;
 
 private:
     std::shared_ptr<Session> session(const QString& threadId);
@@ -128,6 +143,7 @@ private:
     std::shared_ptr<ChatClock> clock_;
     std::unique_ptr<ChatCards> cards_;
     std::shared_ptr<ChatArchive> archive_;
+    std::shared_ptr<Attachments> attachments_;
 };
 
 // The controller; kept alive for the whole run of the application.

@@ -78,7 +78,8 @@ public:
     virtual void start(const QString& threadId, const AgentAttachment& attachment) = 0;
 };
 
-// Null until attachments are bound: no thread ever has uploads in flight.
+// Null unless a test puts its own uploads in: the controller then uses each
+// thread's case-file queue of its runtime session.
 extern const Provider<std::shared_ptr<SessionUploads>> sessionUploadsProvider;
 
 } // namespace quillory
