@@ -2,7 +2,9 @@
 // One agent turn that streams 20,000 text deltas from the service double over
 // loopback HTTP into a thread's transcript through the controller: the total
 // handling time, and the longest stall of the event loop while it streams
-// (the largest gap between two ticks of a 1 ms timer).
+// (the largest gap between two ticks of a 1 ms timer). The double runs on a
+// thread of its own, as the real service is elsewhere: its writing must not
+// count as the application's stall.
 #include "support/memory_vault.h"
 #include "features/access/credential_vault.h"
 #include "features/access/desktop_credentials.h"
@@ -21,8 +23,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 using namespace quillory;
@@ -59,9 +63,11 @@ void BM_StreamTwentyThousandDeltas(benchmark::State& state)
 {
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
-    ServiceDouble service;
-    service.listen();
-    installAgentRoutes(service);
+    QThread serviceThread;
+    serviceThread.start();
+    QObject inThread;
+    inThread.moveToThread(&serviceThread);
+    std::unique_ptr<ServiceDouble> service;
     Json script = Json::array();
     for (int i = 0; i < kDeltas; ++i) {
         script.push_back(Json{{"type", "text"}, {"text", "parola " + std::to_string(i) + " "}});
@@ -69,11 +75,19 @@ void BM_StreamTwentyThousandDeltas(benchmark::State& state)
             script.push_back(Json{{"pause", 1}});
     }
     script.push_back(Json{{"type", "done"}});
-    service.reply("POST", "/v1/agent/runs", runReply(script));
+    QMetaObject::invokeMethod(
+        &inThread,
+        [&] {
+            service = std::make_unique<ServiceDouble>();
+            service->listen();
+            installAgentRoutes(*service);
+            service->reply("POST", "/v1/agent/runs", runReply(script));
+        },
+        Qt::BlockingQueuedConnection);
     DesktopCredentials credentials(std::make_shared<Vault>());
     awaitTask(credentials.initialize());
     awaitTask(credentials.save(QStringLiteral("key-1"), true, true));
-    auto client = std::make_shared<HttpAgentClient>(AgentServerConfig(service.baseUrl(), QStringLiteral("key-1")),
+    auto client = std::make_shared<HttpAgentClient>(AgentServerConfig(service->baseUrl(), QStringLiteral("key-1")),
         credentials, []() -> const AppLocalizations& { return currentL10n(); });
 
     double worstStallMs = 0;
@@ -98,7 +112,15 @@ void BM_StreamTwentyThousandDeltas(benchmark::State& state)
         state.ResumeTiming();
         gap.start();
         tick.start();
-        awaitTask(controller->send("t1", "Scrivi"), 120000);
+        // The application's own loop, as in the program: exec() until the turn ends.
+        QEventLoop loop;
+        auto sending = [](std::shared_ptr<AgentController> c, QEventLoop* l) -> Task<> {
+            Task<> turn = c->send("t1", "Scrivi");
+            co_await std::move(turn);
+            l->quit();
+        };
+        spawn(sending(controller, &loop), [&loop](std::exception_ptr) { loop.quit(); });
+        loop.exec();
         tick.stop();
         state.PauseTiming();
         worstStallMs = std::max(worstStallMs, stall);
@@ -106,6 +128,11 @@ void BM_StreamTwentyThousandDeltas(benchmark::State& state)
             state.SkipWithError("the reply did not arrive whole");
         state.ResumeTiming();
     }
+    client.reset();
+    QMetaObject::invokeMethod(&inThread, [&] { service.reset(); inThread.moveToThread(qApp->thread()); },
+        Qt::BlockingQueuedConnection);
+    serviceThread.quit();
+    serviceThread.wait();
     state.counters["longest_stall_ms"] = worstStallMs;
     state.counters["deltas"] = kDeltas;
 }

@@ -1,12 +1,14 @@
 // links: Qt6::Core
-// The program's start: time from starting `quillory` (offscreen, placeholder
-// view) until it reports its first frame, and its resident memory then.
+// The program's start: time from starting `quillory` (offscreen, an empty
+// data folder in a fresh home each run) until it reports its first frame,
+// and its resident memory then.
 // Each iteration is one whole run; the program closes itself after the frame.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -18,8 +20,12 @@ void ProgramStartToFirstFrame(benchmark::State& state)
     double reportedTotal = 0;
     int runs = 0;
     for (auto _ : state) {
+        QTemporaryDir home;
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        for (const char* moved : {"XDG_CONFIG_HOME", "QUILLORY_DATA", "APPDATA"})
+            env.remove(QString::fromLatin1(moved));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("QUILLORY_DIAG_FIRST_FRAME", "1");
         env.insert("QUILLORY_DIAG_CLOSE_AFTER_FIRST_FRAME", "1");

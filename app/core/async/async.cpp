@@ -1,6 +1,7 @@
 #include "core/async/async.h"
 
 #include <QException>
+#include <QTimer>
 
 namespace quillory {
 
@@ -27,6 +28,21 @@ Task<> delay(std::int64_t ms, CancelToken token, Scheduler& scheduler)
     OneShot<void> shot;
     TimerHandle timer = scheduler.start(ms, [shot] { shot.resolve(); });
     auto reg = token.onCancel([shot] { shot.reject(std::make_exception_ptr(Cancelled())); });
+    co_await shot;
+}
+
+Task<> yieldToEventLoop()
+{
+    OneShot<void> shot;
+    // A zero timer, not a posted call: Qt runs posted calls ahead of due
+    // timers, so a chain of them would starve the timers for two slices.
+    auto* timer = new QTimer();
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, timer, [shot, timer] {
+        shot.resolve();
+        timer->deleteLater();
+    });
+    timer->start(0);
     co_await shot;
 }
 

@@ -63,6 +63,10 @@ using ErrorSink = std::function<void(std::exception_ptr)>;
 // exceptions wrapped in QUnhandledException; this takes the wrapper off.
 std::exception_ptr unwrapException(std::exception_ptr error);
 
+// Resumes on a later turn of the event loop, so that input, painting and
+// timers get their turn in the middle of a long piece of work.
+Task<> yieldToEventLoop();
+
 // Sleeps on the scheduler; throws Cancelled when the token fires first.
 Task<> delay(std::int64_t ms, CancelToken token = {}, Scheduler& scheduler = Scheduler::system());
 

@@ -15,6 +15,11 @@
 
 namespace quillory {
 
+namespace {
+// About one millisecond of parsing on this machine.
+constexpr qsizetype kFeedSliceBytes = 32 * 1024;
+} // namespace
+
 struct HttpAgentClient::Core {
     AgentServerConfig config;
     QPointer<DesktopCredentials> credentials;
@@ -246,7 +251,18 @@ Task<> runBody(CorePtr core, AgentRequest request, std::shared_ptr<AgentEventStr
             deliver(stream.finish());
             break;
         }
-        deliver(stream.feed(QByteArrayView(*chunk)));
+        // A chunk can hold hundreds of kilobytes when the interface thread
+        // was busy; reading it in slices gives the event loop its turns.
+        const QByteArray bytes = std::move(*chunk);
+        for (qsizetype at = 0; at < bytes.size() && !sink->isCancelled() && !stream.closed(); at += kFeedSliceBytes) {
+            if (at > 0) {
+                Task<> yielding = yieldToEventLoop();
+                co_await std::move(yielding);
+                if (sink->isCancelled())
+                    break;
+            }
+            deliver(stream.feed(QByteArrayView(bytes).sliced(at, std::min(kFeedSliceBytes, bytes.size() - at))));
+        }
     }
     // A broken line stops the reading: the rest of the body is not wanted.
     if (!reply->isFinished())
