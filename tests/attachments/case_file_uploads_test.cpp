@@ -1,3 +1,4 @@
+#include "support/chosen_files.h"
 #include "support/memory_vault.h"
 #include "features/access/credential_vault.h"
 #include "features/access/desktop_credentials.h"
@@ -28,7 +29,10 @@ using testing::ServiceDouble;
 using testing::spinFor;
 using testing::waitUntil;
 
+using testing::ChosenFiles;
 using testing::MemoryVault;
+using testing::memoryFile;
+using testing::memoryFiles;
 
 // The real HTTP client, with every upload's start and end written down, so
 // that order and overlap can be checked from the client's side.
@@ -110,22 +114,6 @@ public:
     QStringList logs;
     int changes = 0;
 };
-
-AttachableFile memoryFile(const QString& name, const QByteArray& bytes = "%PDF-1.7")
-{
-    AttachableFile file;
-    file.name = name;
-    file.content = bytes;
-    return file;
-}
-
-QList<AttachableFile> memoryFiles(const QStringList& names)
-{
-    QList<AttachableFile> files;
-    for (const QString& name : names)
-        files << memoryFile(name);
-    return files;
-}
 
 // The service double with the agent's routes, whose upload answer can be
 // delayed and chosen per file name.
@@ -381,17 +369,6 @@ TEST_F(UploadsTest, AddingChecksTheRoomLeftOnTheThread)
     EXPECT_EQ(host->threads.value(kDraftThreadId).last().name(), QStringLiteral("one.pdf"));
 }
 
-// A dialog that answers with the files a test chose.
-class ChosenFiles final : public AttachmentPicker {
-public:
-    QList<AttachableFile> pickAttachable(const QString& label) override
-    {
-        labels << label;
-        return chosen;
-    }
-    QList<AttachableFile> chosen;
-    QStringList labels;
-};
 
 TEST_F(UploadsTest, PickingAddsTheChosenFilesAndACancelledDialogAddsNothing)
 {

@@ -1,35 +1,14 @@
 #include "turn_fixture.h"
 
-#include "features/agent/attachments/attachable_file.h"
+#include "l10n/app_localizations.h"
+#include "support/chosen_files.h"
 
 #include <algorithm>
-#include "features/agent/attachments/attachment_picker.h"
-#include "l10n/app_localizations.h"
 
 using namespace quillory;
 using namespace quillory::testing;
 
 namespace {
-
-AttachableFile memoryFile(const QString& name)
-{
-    AttachableFile file;
-    file.name = name;
-    file.content = QByteArrayLiteral("%PDF-1.7");
-    return file;
-}
-
-// The open-files dialog, answered by the test.
-class ScriptedPicker final : public AttachmentPicker {
-public:
-    QList<AttachableFile> pickAttachable(const QString& label) override
-    {
-        labels << label;
-        return files;
-    }
-    QList<AttachableFile> files;
-    QStringList labels;
-};
 
 // The controller's own attachment hooks, uploading over real HTTP to the
 // service double through each thread's case-file queue.
@@ -65,14 +44,14 @@ protected:
                                       [](const AgentAttachment& a) { return a.status() == AttachmentStatus::ready; });
     }
 
-    std::shared_ptr<ScriptedPicker> dialog = std::make_shared<ScriptedPicker>();
+    std::shared_ptr<ChosenFiles> dialog = std::make_shared<ChosenFiles>();
 };
 
 } // namespace
 
 TEST_F(AttachmentHooksTest, PickedFilesUploadInOrderAndGoWithThePrompt)
 {
-    dialog->files = {memoryFile("a.pdf"), memoryFile("foto.heic"), memoryFile("b.pdf")};
+    dialog->chosen = {memoryFile("a.pdf"), memoryFile("foto.heic"), memoryFile("b.pdf")};
     const LeftOut left = controller().pickAttachments("t1");
     EXPECT_EQ(dialog->labels, QStringList({"Documenti e immagini"}));
     EXPECT_EQ(left.unsupported, QStringList({"foto.heic"}));

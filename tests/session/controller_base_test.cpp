@@ -149,11 +149,7 @@ TEST_F(TurnTest, DeleteChatStopsTheRunAndForgetsTheThread)
     addThread("t1");
     script("t1", Json::array({Json{{"type", "text"}, {"text", "x"}}, Json{{"stall", true}}}));
     bool ended = false;
-    spawn([](AgentController& c, bool& flag) -> Task<> {
-        Task<> sending = c.send(QStringLiteral("t1"), QStringLiteral("Vai"));
-        co_await std::move(sending);
-        flag = true;
-    }(controller(), ended), {});
+    sendInBackground("t1", "Vai", ended);
     ASSERT_TRUE(waitUntil([&] { return chat("t1")->messages().size() >= 3; }));
     controller().deleteChat("t1");
     ASSERT_TRUE(waitUntil([&] { return ended; }));

@@ -159,6 +159,15 @@ QStringList TurnTest::logKinds(const QString& id)
     return out;
 }
 
+void TurnTest::sendInBackground(const QString& id, const QString& text, bool& ended)
+{
+    spawn([](AgentController& c, QString thread, QString prompt, bool& flag) -> Task<> {
+        Task<> sending = c.send(std::move(thread), std::move(prompt));
+        co_await std::move(sending);
+        flag = true;
+    }(controller(), id, text, ended), {});
+}
+
 QString TurnTest::chatFile(const QString& id) const { return store->pathOf(LocalStore::chatName(id)); }
 
 } // namespace quillory::testing

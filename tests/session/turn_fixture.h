@@ -187,6 +187,8 @@ protected:
     void script(const QString& threadId, const Json& steps);
     // A thread bound to a fresh document from the first template.
     void addThread(const QString& id, bool bound = true);
+    // Sends without waiting; ended becomes true when the turn has ended.
+    void sendInBackground(const QString& id, const QString& text, bool& ended);
 
     // One line per message: kind and the short facts tests compare.
     QStringList transcript(const QString& id);

@@ -238,11 +238,7 @@ TEST_F(TurnTest, CancelMidStreamKeepsWhatWasDoneAndStopsTheRest)
         ev(R"({"type":"done"})"),
     }));
     bool ended = false;
-    spawn([](AgentController& c, bool& flag) -> Task<> {
-        Task<> sending = c.send(QStringLiteral("t1"), QStringLiteral("Vai"));
-        co_await std::move(sending);
-        flag = true;
-    }(controller(), ended), {});
+    sendInBackground("t1", "Vai", ended);
     ASSERT_TRUE(waitUntil([&] { return state("t1")->phase == AgentPhase::waiting; }));
     controller().cancel("t1");
     ASSERT_TRUE(waitUntil([&] { return ended; }));
@@ -273,11 +269,7 @@ TEST_F(TurnTest, TwoThreadsRunSideBySide)
     Subscription watchSlow = container->listen(sessionProvider("slow"),
         [&](const Ptr<SessionState>*, const Ptr<SessionState>&) { ++slowNotices; });
     bool slowDone = false;
-    spawn([](AgentController& c, bool& flag) -> Task<> {
-        Task<> sending = c.send(QStringLiteral("slow"), QStringLiteral("A"));
-        co_await std::move(sending);
-        flag = true;
-    }(controller(), slowDone), {});
+    sendInBackground("slow", "A", slowDone);
     ASSERT_TRUE(waitUntil([&] { return transcript("slow").contains("agent:lento"); }));
     const int slowBefore = slowNotices;
     awaitTask(controller().send("fast", "B"));

@@ -1,6 +1,7 @@
 #include "features/storage/durable_file.h"
 
 #include "core/platform/file_system_exception.h"
+#include "core/platform/native_path.h"
 
 #include <QFile>
 
@@ -21,15 +22,6 @@ namespace quillory::durable_file {
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path nativePath(const QString& path)
-{
-#ifdef Q_OS_WIN
-    return fs::path(path.toStdWString());
-#else
-    return fs::path(QFile::encodeName(path).toStdString());
-#endif
-}
 
 QString osText(const std::error_code& ec) { return QString::fromLocal8Bit(ec.message()); }
 

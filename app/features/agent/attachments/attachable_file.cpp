@@ -1,6 +1,7 @@
 #include "features/agent/attachments/attachable_file.h"
 
 #include "core/platform/file_system_exception.h"
+#include "core/platform/native_path.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,24 +15,6 @@ namespace quillory {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path nativePath(const QString& path)
-{
-#ifdef Q_OS_WIN
-    return fs::path(path.toStdWString());
-#else
-    return fs::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-QString fromNative(const fs::path& path)
-{
-#ifdef Q_OS_WIN
-    return QString::fromStdWString(path.native());
-#else
-    return QFile::decodeName(QByteArray::fromStdString(path.native()));
-#endif
-}
 
 QString lastSegment(const QString& path)
 {
@@ -54,9 +37,9 @@ QStringList listFolder(const QString& folder)
         // symlink_status: a link is neither followed nor taken.
         const fs::file_status status = it->symlink_status(error);
         if (error)
-            throw FileSystemException(fromNative(it->path()), QString::fromStdString(error.message()));
+            throw FileSystemException(fromNativePath(it->path()), QString::fromStdString(error.message()));
         if (fs::is_regular_file(status))
-            found << fromNative(it->path());
+            found << fromNativePath(it->path());
     }
     if (error)
         throw FileSystemException(folder, QString::fromStdString(error.message()));
