@@ -3,11 +3,12 @@
 // Every user-facing text, in Italian and English.
 //
 // Adding a text:
-//  - a fixed text: one line `TEXT(accessorName)` in QUILLORY_FIXED_TEXTS below,
+//  - a fixed text: one line `TEXT(accessorName)` in QUILLORY_CORE_FIXED_TEXTS below
+//    (or in the area's list in l10n/texts/),
 //    then one line `TEXT(accessorName, "…")` in app_localizations_it.cpp and in
 //    app_localizations_en.cpp;
 //  - a text with values: one line `FORMAT(accessorName, (parameters), (sample
-//    arguments))` in QUILLORY_FORMATTED_TEXTS below, then one function
+//    arguments))` in QUILLORY_CORE_FORMATTED_TEXTS below (or the area's list), then one function
 //    `QString AppLocalizationsIt::accessorName(parameters) const { … }` in each
 //    language file. Counts choose their form with `plural` (plural.h).
 // A language that lacks an accessor does not compile; the tests call every
@@ -21,7 +22,7 @@
 
 namespace quillory {
 
-#define QUILLORY_FIXED_TEXTS(TEXT)                                                                                    \
+#define QUILLORY_CORE_FIXED_TEXTS(TEXT)                                                                                   \
     /* application and frame */                                                                                     \
     TEXT(appTitle)                                                                                                   \
     TEXT(instanceUnavailable)                                                                                        \
@@ -140,7 +141,7 @@ namespace quillory {
     TEXT(opRemoveBlock)                                                                                              \
     TEXT(opAddPage)
 
-#define QUILLORY_FORMATTED_TEXTS(FORMAT)                                                                              \
+#define QUILLORY_CORE_FORMATTED_TEXTS(FORMAT)                                                                             \
     /* application actions */                                                                                        \
     FORMAT(undidStep, (const QString& label), (QStringLiteral("Sposta blocco")))                                    \
     FORMAT(redidStep, (const QString& label), (QStringLiteral("Sposta blocco")))                                    \
@@ -187,6 +188,48 @@ namespace quillory {
     FORMAT(opUpdatePage, (int pageNumber), (2))                                                                      \
     FORMAT(opMovePage, (int pageNumber), (2))                                                                        \
     FORMAT(opDeletePage, (int pageNumber), (2))
+
+// The screens keep their texts in l10n/texts/, one header and two language
+// files per area, so that areas add texts without touching each other's lists.
+#include "l10n/texts/ui_common_texts.h"
+#include "l10n/texts/ui_actions_texts.h"
+#include "l10n/texts/ui_markdown_texts.h"
+#include "l10n/texts/ui_cards_texts.h"
+#include "l10n/texts/ui_page_cards_texts.h"
+#include "l10n/texts/ui_legal_cards_texts.h"
+#include "l10n/texts/ui_chat_texts.h"
+#include "l10n/texts/ui_panel_texts.h"
+#include "l10n/texts/ui_editors_texts.h"
+#include "l10n/texts/ui_shell_texts.h"
+#include "l10n/texts/update_texts.h"
+
+#define QUILLORY_FIXED_TEXTS(TEXT) \
+    QUILLORY_CORE_FIXED_TEXTS(TEXT) \
+    QUILLORY_UI_COMMON_FIXED_TEXTS(TEXT) \
+    QUILLORY_UI_ACTIONS_FIXED_TEXTS(TEXT) \
+    QUILLORY_UI_MARKDOWN_FIXED_TEXTS(TEXT) \
+    QUILLORY_UI_CARDS_FIXED_TEXTS(TEXT) \
+    QUILLORY_UI_PAGE_CARDS_FIXED_TEXTS(TEXT) \
+    QUILLORY_UI_LEGAL_CARDS_FIXED_TEXTS(TEXT) \
+    QUILLORY_UI_CHAT_FIXED_TEXTS(TEXT) \
+    QUILLORY_UI_PANEL_FIXED_TEXTS(TEXT) \
+    QUILLORY_UI_EDITORS_FIXED_TEXTS(TEXT) \
+    QUILLORY_UI_SHELL_FIXED_TEXTS(TEXT) \
+    QUILLORY_UPDATE_FIXED_TEXTS(TEXT)
+
+#define QUILLORY_FORMATTED_TEXTS(FORMAT) \
+    QUILLORY_CORE_FORMATTED_TEXTS(FORMAT) \
+    QUILLORY_UI_COMMON_FORMATTED_TEXTS(FORMAT) \
+    QUILLORY_UI_ACTIONS_FORMATTED_TEXTS(FORMAT) \
+    QUILLORY_UI_MARKDOWN_FORMATTED_TEXTS(FORMAT) \
+    QUILLORY_UI_CARDS_FORMATTED_TEXTS(FORMAT) \
+    QUILLORY_UI_PAGE_CARDS_FORMATTED_TEXTS(FORMAT) \
+    QUILLORY_UI_LEGAL_CARDS_FORMATTED_TEXTS(FORMAT) \
+    QUILLORY_UI_CHAT_FORMATTED_TEXTS(FORMAT) \
+    QUILLORY_UI_PANEL_FORMATTED_TEXTS(FORMAT) \
+    QUILLORY_UI_EDITORS_FORMATTED_TEXTS(FORMAT) \
+    QUILLORY_UI_SHELL_FORMATTED_TEXTS(FORMAT) \
+    QUILLORY_UPDATE_FORMATTED_TEXTS(FORMAT)
 
 // The abstract string set: one accessor per text.
 class AppLocalizations {
