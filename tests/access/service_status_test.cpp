@@ -4,6 +4,7 @@
 #include "features/access/service_status.h"
 #include "features/access/service_status_provider.h"
 #include "features/agent/data/agent_server_config.h"
+#include "support/agent_service_routes.h"
 
 #include <QDirIterator>
 #include <QSignalSpy>
@@ -319,7 +320,7 @@ TEST_F(ServiceStatusTest, TheKeyAppearsOnlyInTheAuthorizationHeader)
     MessageCapture capture;
     MessageCapture::lines().clear();
     writeServerFile(json::dumpBytes(Json{{"url", json::toStd(service.baseUrl().toString())}, {"token", json::toStd(key)}}));
-    service.installServiceRoutes(key);
+    installServiceRoutes(service, key);
     service.reply("GET", "/v1/client/status", ScriptedReply::json(500, Json::object())); // a failing check too
 
     DesktopCredentials creds(std::make_shared<SystemCredentialVault>(channel));

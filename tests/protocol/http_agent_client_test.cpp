@@ -210,14 +210,15 @@ TEST_F(ProtocolTest, ToolResultIsPostedUnderTheEncodedSession)
 TEST_F(ProtocolTest, SessionPathsEncodeEveryReservedCharacter)
 {
     auto client = makeClient();
-    // An encoded slash keeps the double from finding a route: its 404
-    // counts as deleted, and fails a tool result.
     awaitTask(client->deleteAttachment(QStringLiteral("t/1 !*'()~è"), QStringLiteral("atto di citazione.pdf")));
-    EXPECT_THROW(awaitTask(client->submitToolResult(QStringLiteral("x/y"), QStringLiteral("c"), Json::object())), AgentServiceError);
+    awaitTask(client->submitToolResult(QStringLiteral("x/y"), QStringLiteral("c"), Json::object()));
     ASSERT_EQ(service.requests().size(), 2);
     EXPECT_EQ(service.requests()[0].target, "/v1/sessions/t%2F1%20!*'()~%C3%A8/attachments/atto%20di%20citazione.pdf");
     EXPECT_EQ(service.requests()[0].method, "DELETE");
+    EXPECT_EQ(service.requests()[0].params.value(QStringLiteral("id")), QStringLiteral("t/1 !*'()~è"));
+    EXPECT_EQ(service.requests()[0].params.value(QStringLiteral("name")), QStringLiteral("atto di citazione.pdf"));
     EXPECT_EQ(service.requests()[1].target, "/v1/agent/runs/x%2Fy/tool-results");
+    EXPECT_EQ(service.requests()[1].params.value(QStringLiteral("id")), QStringLiteral("x/y"));
 }
 
 struct FailureCase {
@@ -308,6 +309,9 @@ TEST_F(ProtocolTest, ReadSourceAsksByNameAndPageAndFetchesTheOriginal)
     ASSERT_EQ(service.requests().size(), 2);
     EXPECT_EQ(service.requests()[0].target, "/v1/sessions/t1/source?name=sha256%3Aab+cd%2B&page=3");
     EXPECT_EQ(service.requests()[1].target, "/v1/sessions/t1/source/file?name=sha256%3Aab+cd%2B");
+    for (const RecordedRequest& r : service.requests())
+        EXPECT_EQ(r.queryValue(QStringLiteral("name")), QStringLiteral("sha256:ab cd+"));
+    EXPECT_EQ(service.requests()[0].queryValue(QStringLiteral("page")), QStringLiteral("3"));
 }
 
 TEST_F(ProtocolTest, ReadSourceKeepsTheTextWhenTheOriginalFails)

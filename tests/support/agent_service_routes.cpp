@@ -28,14 +28,93 @@ ScriptedReply runReply(const Json& script, int status)
     return reply;
 }
 
+namespace {
+
+// FastAPI's answer to a missing or malformed part of a request.
+ScriptedReply unprocessable(const Json& loc, const char* message)
+{
+    return ScriptedReply::json(422, Json{{"detail", Json::array({Json{{"loc", loc}, {"msg", message}, {"type", "value_error"}}})}});
+}
+
+bool isAgentApi(const QString& path)
+{
+    return path.startsWith(QLatin1String("/v1/agent/")) || path.startsWith(QLatin1String("/v1/sessions/"))
+        || path.startsWith(QLatin1String("/v1/documents/")) || path == QLatin1String("/v1/tools");
+}
+
+std::optional<ScriptedReply> refusedKey(const RecordedRequest& request, const std::optional<QString>& acceptedKey)
+{
+    const QByteArray authorization = request.header("authorization");
+    const bool bearer = authorization.startsWith("Bearer ") && authorization.size() > 7;
+    if (!bearer || (acceptedKey && authorization != "Bearer " + acceptedKey->toUtf8()))
+        return ScriptedReply::json(401, Json{{"detail", "Chiave di accesso non valida."}});
+    return std::nullopt;
+}
+
+// A version header: missing is a malformed request, another value a client
+// the service no longer speaks with.
+std::optional<ScriptedReply> refusedVersion(const RecordedRequest& request, const QByteArray& name)
+{
+    if (!request.hasHeader(name))
+        return unprocessable(Json::array({"header", name.toLower().toStdString()}), "field required");
+    if (request.header(name) != "1")
+        return ScriptedReply::json(426, Json{{"detail", "Questa versione di Quillory non è più supportata: aggiornala."}});
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<ScriptedReply> refusedHeaders(const RecordedRequest& request, const std::optional<QString>& acceptedKey)
+{
+    const bool agentApi = isAgentApi(request.path);
+    const bool presence = request.method == "POST" && request.path == QLatin1String("/v1/client/presence");
+    if (agentApi || presence)
+        if (auto refused = refusedKey(request, acceptedKey))
+            return refused;
+    if (agentApi)
+        if (auto refused = refusedVersion(request, "X-Protocol-Version"))
+            return refused;
+    if (request.method == "POST" && request.path == QLatin1String("/v1/agent/runs"))
+        if (auto refused = refusedVersion(request, "X-Source-Links-Version"))
+            return refused;
+    if (!request.hasHeader("x-jelvor-area"))
+        return unprocessable(Json::array({"header", "x-jelvor-area"}), "field required");
+    if (request.method == "POST" && !request.header("content-type").toLower().startsWith("application/json"))
+        return unprocessable(Json::array({"body"}), "a JSON body is required");
+    return std::nullopt;
+}
+
+void checkServiceHeaders(ServiceDouble& service, const std::optional<QString>& acceptedKey)
+{
+    service.setGuard([acceptedKey](const RecordedRequest& request) { return refusedHeaders(request, acceptedKey); });
+}
+
+void installServiceRoutes(ServiceDouble& service, const QString& acceptedKey)
+{
+    checkServiceHeaders(service, acceptedKey);
+    const Json healthy{{"schema", 1}, {"maintenance", false}};
+    service.reply("GET", QStringLiteral("/v1/tools"), ScriptedReply::json(200, Json{{"tools", Json::array()}}));
+    service.reply("GET", QStringLiteral("/v1/client/status"), ScriptedReply::json(200, healthy));
+    service.reply("POST", QStringLiteral("/v1/client/presence"), ScriptedReply::json(200, healthy));
+}
+
+void installAllRoutes(ServiceDouble& service, const QString& acceptedKey)
+{
+    installServiceRoutes(service, acceptedKey);
+    installAgentRoutes(service, acceptedKey);
+}
+
 Json cleanReview(const QString& revision)
 {
     return Json{{"revision", json::toStd(revision)}, {"complete", true}, {"issues", Json::array()},
         {"pdf", Json{{"complete", true}, {"issues", Json::array()}}}};
 }
 
-void installAgentRoutes(ServiceDouble& service)
+void installAgentRoutes(ServiceDouble& service, const std::optional<QString>& acceptedKey)
 {
+    // A key given earlier (installServiceRoutes) stays the one accepted.
+    if (acceptedKey || !service.hasGuard())
+        checkServiceHeaders(service, acceptedKey);
     service.on("POST", QStringLiteral("/v1/agent/runs"), [](const RecordedRequest& request) {
         std::string prompt;
         try {

@@ -28,6 +28,22 @@ bool RecordedRequest::hasHeader(const QByteArray& name) const
     return false;
 }
 
+QString RecordedRequest::queryValue(const QString& name) const
+{
+    for (const auto& item : query)
+        if (item.first == name)
+            return item.second;
+    return {};
+}
+
+bool RecordedRequest::hasQuery(const QString& name) const
+{
+    for (const auto& item : query)
+        if (item.first == name)
+            return true;
+    return false;
+}
+
 Json RecordedRequest::json() const
 {
     return json::parse(body);
@@ -139,6 +155,7 @@ QByteArray reasonPhrase(int status)
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 422: return "Unprocessable Entity";
     case 426: return "Upgrade Required";
     case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";
@@ -150,12 +167,39 @@ QByteArray reasonPhrase(int status)
 // of unbounded size.
 constexpr qsizetype kMaxRequestBytes = 256 * 1024 * 1024;
 
+// A path segment or query part as sent, decoded: percent escapes are UTF-8
+// bytes; in a query (form encoding) "+" is a blank too.
+QString decodeComponent(QByteArray raw, bool form)
+{
+    if (form)
+        raw.replace('+', ' ');
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(raw));
+}
+
+QList<std::pair<QString, QString>> decodeQuery(const QByteArray& raw)
+{
+    QList<std::pair<QString, QString>> items;
+    if (raw.isEmpty())
+        return items;
+    for (const QByteArray& part : raw.split('&')) {
+        if (part.isEmpty())
+            continue;
+        const qsizetype eq = part.indexOf('=');
+        const QByteArray name = eq < 0 ? part : part.left(eq);
+        const QByteArray value = eq < 0 ? QByteArray() : part.mid(eq + 1);
+        items.append({decodeComponent(name, true), decodeComponent(value, true)});
+    }
+    return items;
+}
+
 } // namespace
 
-// One client connection: parses requests and plays their scripted replies.
+// One client connection: parses requests and plays their scripted replies,
+// one after another on the same connection while both sides keep it open.
 class ServiceDouble::Connection : public QObject {
 public:
-    Connection(ServiceDouble* owner, QTcpSocket* socket) : QObject(socket), owner_(owner), socket_(socket)
+    Connection(ServiceDouble* owner, QTcpSocket* socket, int serial)
+        : QObject(socket), owner_(owner), socket_(socket), serial_(serial)
     {
         connect(socket, &QTcpSocket::readyRead, this, &Connection::onReadyRead);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -177,6 +221,7 @@ private:
             return;
         const QList<QByteArray> lines = buffer_.left(end).split('\n');
         RecordedRequest request;
+        request.connection = serial_;
         const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
         if (first.size() < 3) {
             socket_->disconnectFromHost();
@@ -184,6 +229,7 @@ private:
         }
         request.method = first[0];
         request.target = first[1];
+        request.version = first[2];
         qint64 length = 0;
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QByteArray line = lines[i].trimmed();
@@ -205,12 +251,22 @@ private:
         request.body = buffer_.mid(end + 4, length);
         buffer_.remove(0, end + 4 + length);
 
-        const QUrl url = QUrl::fromEncoded("http://double" + request.target);
-        request.path = url.path(QUrl::FullyDecoded);
-        request.query = QUrlQuery(url);
+        const qsizetype mark = request.target.indexOf('?');
+        request.rawPath = mark < 0 ? request.target : request.target.left(mark);
+        request.path = decodeComponent(request.rawPath, false);
+        if (mark >= 0)
+            request.query = decodeQuery(request.target.mid(mark + 1));
+
+        // HTTP/1.1 keeps the connection unless either side says otherwise;
+        // HTTP/1.0 only when the client asks for it.
+        const QByteArray asked = request.header("connection").toLower();
+        keepAlive_ = request.version == "HTTP/1.1" ? asked != "close" : asked == "keep-alive";
 
         busy_ = true;
         reply_ = owner_->dispatch(request);
+        for (const auto& h : reply_.headers)
+            if (h.first.compare("connection", Qt::CaseInsensitive) == 0 && h.second.toLower() == "close")
+                keepAlive_ = false;
         play();
     }
 
@@ -233,7 +289,8 @@ private:
     {
         QByteArray head = "HTTP/1.1 " + QByteArray::number(reply_.status) + " " + reasonPhrase(reply_.status) + "\r\n";
         for (const auto& h : reply_.headers)
-            head += h.first + ": " + h.second + "\r\n";
+            if (h.first.compare("connection", Qt::CaseInsensitive) != 0)
+                head += h.first + ": " + h.second + "\r\n";
         if (reply_.chunked) {
             head += "Transfer-Encoding: chunked\r\n";
         } else {
@@ -243,7 +300,7 @@ private:
                     length += step.data.size();
             head += "Content-Length: " + QByteArray::number(reply_.declaredLength.value_or(length)) + "\r\n";
         }
-        head += "Connection: close\r\n\r\n";
+        head += keepAlive_ ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
         socket_->write(head);
         next_ = 0;
         step();
@@ -276,13 +333,26 @@ private:
         }
         if (reply_.chunked)
             socket_->write("0\r\n\r\n");
-        socket_->disconnectFromHost();
+        // A body shorter than it announced leaves the connection unusable.
+        if (!keepAlive_ || reply_.declaredLength) {
+            socket_->disconnectFromHost();
+            return;
+        }
+        busy_ = false;
+        reply_ = ScriptedReply();
+        if (!buffer_.isEmpty())
+            QTimer::singleShot(0, this, [this]() {
+                if (!busy_)
+                    parse();
+            });
     }
 
     ServiceDouble* owner_;
     QTcpSocket* socket_;
+    int serial_;
     QByteArray buffer_;
     bool busy_ = false;
+    bool keepAlive_ = false;
     ScriptedReply reply_;
     qsizetype next_ = 0;
 };
@@ -319,7 +389,7 @@ void ServiceDouble::accept()
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
         sockets_.removeAll(nullptr);
         sockets_.append(socket);
-        new Connection(this, socket);
+        new Connection(this, socket, ++connectionsAccepted_);
     }
 }
 
@@ -359,9 +429,15 @@ void ServiceDouble::replies(const QByteArray& method, const QString& pattern, QL
     });
 }
 
+void ServiceDouble::setGuard(RequestGuard guard)
+{
+    guard_ = std::move(guard);
+}
+
 ScriptedReply ServiceDouble::dispatch(RecordedRequest& request)
 {
-    const QStringList segments = request.path.split(QLatin1Char('/'));
+    // Split as sent: an encoded "/" (%2F) belongs to its segment.
+    const QList<QByteArray> segments = request.rawPath.split('/');
     for (const auto& route : routes_) {
         if (route.method != request.method || route.segments.size() != segments.size())
             continue;
@@ -369,16 +445,20 @@ ScriptedReply ServiceDouble::dispatch(RecordedRequest& request)
         bool match = true;
         for (qsizetype i = 0; i < segments.size() && match; ++i) {
             const QString& want = route.segments[i];
+            const QString got = decodeComponent(segments[i], false);
             if (want.startsWith(QLatin1Char('{')) && want.endsWith(QLatin1Char('}')))
-                params.insert(want.mid(1, want.size() - 2), segments[i]);
+                params.insert(want.mid(1, want.size() - 2), got);
             else
-                match = want == segments[i];
+                match = want == got;
         }
         if (!match)
             continue;
         request.params = params;
         requests_.append(request);
         emit requestReceived(request);
+        if (guard_)
+            if (std::optional<ScriptedReply> refused = guard_(request))
+                return *refused;
         return route.handler(request);
     }
     requests_.append(request);
@@ -401,24 +481,6 @@ bool ServiceDouble::waitForRequests(qsizetype n, int timeoutMs)
     while (requests_.size() < n && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     return requests_.size() >= n;
-}
-
-void ServiceDouble::installServiceRoutes(const QString& acceptedKey)
-{
-    const QByteArray bearer = "Bearer " + acceptedKey.toUtf8();
-    const Json refused{{"detail", "Chiave di accesso non valida."}};
-    const Json healthy{{"schema", 1}, {"maintenance", false}};
-    on("GET", QStringLiteral("/v1/tools"), [bearer, refused](const RecordedRequest& r) {
-        if (r.header("authorization") != bearer)
-            return ScriptedReply::json(401, refused);
-        return ScriptedReply::json(200, Json{{"tools", Json::array()}});
-    });
-    reply("GET", QStringLiteral("/v1/client/status"), ScriptedReply::json(200, healthy));
-    on("POST", QStringLiteral("/v1/client/presence"), [bearer, refused, healthy](const RecordedRequest& r) {
-        if (r.header("authorization") != bearer)
-            return ScriptedReply::json(401, refused);
-        return ScriptedReply::json(200, healthy);
-    });
 }
 
 } // namespace quillory::testing

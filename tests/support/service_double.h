@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
-#include <QUrlQuery>
 
 #include <functional>
 #include <memory>
@@ -25,17 +24,24 @@ namespace quillory::testing {
 struct RecordedRequest {
     QByteArray method;
     QByteArray target;              // path and query as sent
-    QString path;                   // decoded path
-    QUrlQuery query;
+    QByteArray version;             // "HTTP/1.1"
+    QByteArray rawPath;             // the path as sent, still encoded
+    QString path;                   // decoded path (for lookups; an encoded "/" reads as one)
+    QList<std::pair<QString, QString>> query; // decoded as a form: "+" and "%20" are blanks
     QList<std::pair<QByteArray, QByteArray>> headers; // names in lower case, in order
     QByteArray body;
-    QMap<QString, QString> params;  // the route's {name} segments, decoded
+    QMap<QString, QString> params;  // the route's {name} segments, each decoded on its own
+    int connection = 0;             // which connection carried it: 1 for the first one accepted, ...
 
     QByteArray header(const QByteArray& name) const;
     bool hasHeader(const QByteArray& name) const;
+    // The first value of a query parameter; empty when absent.
+    QString queryValue(const QString& name) const;
+    bool hasQuery(const QString& name) const;
     // The body as JSON; throws JsonError.
     Json json() const;
 };
+
 
 // What the double sends back, step by step. A plain reply carries a
 // Content-Length; a streamed one is sent in chunks (Transfer-Encoding:
@@ -79,10 +85,16 @@ public:
 };
 
 using RouteHandler = std::function<ScriptedReply(const RecordedRequest&)>;
+// Why a request must not reach its route, as the service would answer it;
+// none lets it through.
+using RequestGuard = std::function<std::optional<ScriptedReply>(const RecordedRequest&)>;
 
 // An HTTP/1.1 server on 127.0.0.1 that plays the hosted service. Routes are
 // a method and a path pattern whose "{name}" segments match one segment
-// each. Every request is recorded; an unknown route gets 404.
+// each; the path is matched as sent, segment by segment, before decoding, so
+// an encoded "/" stays inside its segment. Every request is recorded; an
+// unknown route gets 404. Connections stay open for further requests, as
+// HTTP/1.1 has it, unless the client asks to close or a reply is cut.
 class ServiceDouble : public QObject {
     Q_OBJECT
 public:
@@ -102,9 +114,10 @@ public:
     // The replies in order; the last one repeats.
     void replies(const QByteArray& method, const QString& pattern, QList<ScriptedReply> replies);
 
-    // The endpoints as the application expects them, accepting one key:
-    // GET /v1/tools, GET /v1/client/status, POST /v1/client/presence.
-    void installServiceRoutes(const QString& acceptedKey);
+    // Asked before every routed request's handler (not for unknown routes);
+    // a reply it gives is sent instead. Replaces an earlier guard.
+    void setGuard(RequestGuard guard);
+    bool hasGuard() const { return bool(guard_); }
 
     const QList<RecordedRequest>& requests() const { return requests_; }
     QList<RecordedRequest> requests(const QString& path) const;
@@ -131,8 +144,10 @@ private:
 
     QTcpServer* server_;
     QList<Route> routes_;
+    RequestGuard guard_;
     QList<RecordedRequest> requests_;
     QList<QPointer<QTcpSocket>> sockets_;
+    int connectionsAccepted_ = 0;
 };
 
 } // namespace quillory::testing

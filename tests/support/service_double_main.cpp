@@ -1,6 +1,8 @@
 // quillory-service-double: the service double as a program, for trying the
-// application by hand on one machine. It accepts exactly one access key,
-// given with --key or in QUILLORY_DOUBLE_KEY; it has none of its own.
+// application by hand on one machine. It serves every endpoint the
+// application uses (agent_service_routes.h) and accepts exactly one access
+// key, given with --key or in QUILLORY_DOUBLE_KEY; it has none of its own.
+#include "support/agent_service_routes.h"
 #include "support/service_double.h"
 
 #include <QCommandLineParser>
@@ -13,7 +15,11 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("quillory-service-double"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Plays the hosted service on 127.0.0.1 for local trials."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Plays the hosted service on 127.0.0.1 for local trials: the key check (GET /v1/tools), service\n"
+        "status and presence, runs (a short reply echoing the prompt) and their tool results, case-file\n"
+        "uploads and deletions, source reads (none found) and document reviews (complete, no findings).\n"
+        "Requests without the headers the service requires are refused as the service refuses them."));
     parser.addHelpOption();
     QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free one)."),
                                   QStringLiteral("port"), QStringLiteral("8765"));
@@ -40,7 +46,7 @@ int main(int argc, char** argv)
     }
 
     quillory::testing::ServiceDouble service;
-    service.installServiceRoutes(key);
+    quillory::testing::installAllRoutes(service, key);
     if (!service.listen(quint16(port))) {
         err << "quillory-service-double: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;
