@@ -12,6 +12,16 @@
 #include "ui/app_actions/composer_focus.h"
 #include "ui/app_actions/confirm_delete_dialog.h"
 #include "ui/app_actions/template_picker.h"
+#include "features/access/desktop_credentials.h"
+#include "features/agent/chat/chat_archive.h"
+#include "features/agent/chat/chat_transcript.h"
+#include "features/agent/data/agent_client_provider.h"
+#include "features/agent/data/http_agent_client.h"
+#include "features/agent/session/agent_controller.h"
+#include "l10n/l10n_provider.h"
+#include "support/agent_service_routes.h"
+#include "support/memory_vault.h"
+#include "support/service_double.h"
 #include "workspace/workspace_fixture.h"
 
 #include <QPushButton>
@@ -40,11 +50,16 @@ public:
 // that answers what the test says.
 class AppActionsFixture : public testing::WorkspaceFixture {
 protected:
-    void begin(bool withStore = false)
+    // Without more overrides the chat sessions are the fake ones; with them,
+    // the application's own agent controller.
+    void begin(bool withStore = false, std::vector<Override> more = {})
     {
-        start({}, withStore,
-              {chatSessionsProvider.overrideWithValue(sessions),
-               documentExportProvider.overrideWithValue([this](DocumentPtr doc) { return exportNow(doc); })});
+        std::vector<Override> overrides{
+            documentExportProvider.overrideWithValue([this](DocumentPtr doc) { return exportNow(doc); })};
+        if (more.empty())
+            overrides.push_back(chatSessionsProvider.overrideWithValue(sessions));
+        overrides.insert(overrides.end(), more.begin(), more.end());
+        start({}, withStore, overrides);
         host = std::make_unique<QWidget>();
         host->resize(1000, 800);
         messenger = new AppMessenger(host.get());
@@ -417,6 +432,65 @@ TEST_F(AppActionsFixture, WindowMenuRowsFollowTheActionsInOrder)
     EXPECT_EQ(thread(QStringLiteral("ta"))->activeTab(), PanelTab::ofKind(PanelTabKind::log));
     rows[4].onTap();
     EXPECT_EQ(thread(QStringLiteral("ta"))->activeTab(), PanelTab::ofKind(PanelTabKind::review));
+}
+
+// The chat sessions of the application itself: the agent controller of the
+// container, talking to the service double.
+class RealSessionsFixture : public AppActionsFixture {
+protected:
+    void beginReal()
+    {
+        ASSERT_TRUE(service.listen());
+        installAgentRoutes(service);
+        credentials = std::make_unique<DesktopCredentials>(std::make_shared<testing::MemoryVault>());
+        awaitTask(credentials->initialize());
+        awaitTask(credentials->save(QStringLiteral("jlv_key"), true, true));
+        auto client = std::make_shared<HttpAgentClient>(AgentServerConfig(service.baseUrl(), QStringLiteral("jlv_key")),
+            *credentials, []() -> const AppLocalizations& { return currentL10n(); });
+        begin(true, {agentClientProvider.overrideWithValue(std::shared_ptr<AgentClient>(client))});
+    }
+
+    QString chatFile(const QString& id) const { return store->pathOf(LocalStore::chatName(id)); }
+
+    testing::ServiceDouble service;
+    std::unique_ptr<DesktopCredentials> credentials;
+};
+
+TEST_F(RealSessionsFixture, ConfirmedChatDeletionRemovesTheThreadItsArchiveAndItsCaseFile)
+{
+    beginReal();
+    ChatArchive(store).write(QStringLiteral("tb"), {}, {});
+    ASSERT_TRUE(QFile::exists(chatFile(QStringLiteral("tb"))));
+    auto task = actions().deleteChat(QStringLiteral("tb"));
+    auto* dialog = openDialog<ConfirmDeleteDialog>("ConfirmDeleteDialog");
+    ASSERT_TRUE(dialog);
+    QTest::mouseClick(dialog->deleteButton(), Qt::LeftButton);
+    awaitTask(std::move(task));
+    EXPECT_EQ(thread(QStringLiteral("tb")), nullptr);
+    EXPECT_FALSE(QFile::exists(chatFile(QStringLiteral("tb"))));
+    EXPECT_TRUE(waitUntil([&] {
+        for (const auto& r : service.requests())
+            if (r.method == "DELETE" && r.path == "/v1/sessions/tb/attachments")
+                return true;
+        return false;
+    })) << "the case file is deleted on the service";
+    EXPECT_NE(thread(QStringLiteral("ta")), nullptr);
+}
+
+TEST_F(RealSessionsFixture, SaveNowWritesThePendingChatOfEveryThread)
+{
+    beginReal();
+    AgentController& agent = *container->notifier(agentProvider);
+    agent.chatFor(QStringLiteral("ta"))->add(ChatMessage{.text = QStringLiteral("Ciao"), .author = ChatAuthor::user(),
+                                                         .createdAt = DateTime::now(), .props = Json{{"id", "m1"}},
+                                                         .isError = false, .errorText = {}});
+    ASSERT_TRUE(agent.savePending(QStringLiteral("ta")));
+    EXPECT_TRUE(actions().saveNow());
+    EXPECT_FALSE(agent.savePending(QStringLiteral("ta")));
+    const std::optional<ChatArchiveContent> saved = ChatArchive(store).read(QStringLiteral("ta"));
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->messages.size(), 1u);
+    EXPECT_EQ(saved->messages.front().text, "Ciao");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "ui/app_actions/confirm_delete_dialog.h"
 #include "ui/app_actions/template_picker.h"
 
+#include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "support/await_task.h"
 
@@ -126,15 +127,26 @@ TEST_F(DialogFixture, NoticeReplacesTheOneShowingAndIsDroppedWithoutAMessenger)
     toast("Primo");
     ASSERT_EQ(messenger->currentNotice(), "Primo");
     EXPECT_EQ(messenger->bar()->width(), 420);
-    EXPECT_EQ(messenger->bar()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(messenger->bar()->label()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(messenger->bar()->y() + messenger->bar()->height(), host->height() - AppMessenger::bottomMargin);
     toast("Secondo");
     EXPECT_EQ(messenger->currentNotice(), "Secondo") << "the first disappears at once";
-    EXPECT_EQ(host->findChildren<QLabel*>("AppSnackBar").size(), 1);
+    EXPECT_EQ(host->findChildren<SnackBar*>("AppSnackBar").size(), 1);
     messenger->hideNotice();
     EXPECT_FALSE(messenger->currentNotice());
     delete messenger;
     EXPECT_EQ(messengerKey().current(), nullptr);
     toast("after the messenger is gone");
+}
+
+TEST_F(DialogFixture, NoticeFollowsAChangeOfTheme)
+{
+    AppMessenger messenger(host.get());
+    messenger.showNotice(QStringLiteral("Creato «Parere»"));
+    for (const AppThemeData& theme : {AppTheme::dark(), AppTheme::light()}) {
+        ThemeController::instance().apply(theme);
+        EXPECT_EQ(messenger.bar()->label()->palette().color(QPalette::WindowText), theme.colors.tooltipText);
+    }
 }
 
 } // namespace

@@ -42,7 +42,7 @@ const std::vector<ShortcutRow>& expectedTable()
         {"libraryTab", S::global, {"Ctrl T"}, "Library", "Libreria"},
         {"reviewTab", S::global, {"Ctrl R"}, "Review changes", "Revisione delle modifiche"},
         {"logTab", S::global, {"Ctrl `"}, "Agent log", "Registro dell'agente"},
-        {"closeTab", S::global, {"Ctrl W"}, "Close tab", "Chiudi il scheda"},
+        {"closeTab", S::global, {"Ctrl W"}, "Close tab", "Chiudi la scheda"},
         {"toggleSidebar", S::global, {"Ctrl B"}, "Toggle sidebar", "Mostra o nascondi la barra laterale"},
         {"togglePanel", S::global, {"Ctrl J"}, "Toggle side panel", "Mostra o nascondi il pannello laterale"},
         {"toggleTheme", S::global, {"Ctrl Shift L"}, "Toggle dark mode", "Tema chiaro o scuro"},

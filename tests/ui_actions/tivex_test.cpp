@@ -1,4 +1,5 @@
 #include "../tivex/src/interaction/tiv_context_menu.h"
+#include "../tivex/src/interaction/tiv_popup_menu.h"
 #include "../tivex/src/interaction/tiv_right_click_menu.h"
 #include "../tivex/src/safe_reading_order.h"
 #include "../tivex/src/tivex.h"
@@ -7,8 +8,11 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -323,22 +327,144 @@ TEST(TivexFocusTest, TabMovesInReadingOrderWhateverTheCreationOrder)
     EXPECT_EQ(SafeReadingOrderTraversalPolicy::sortDescendants({d, unsized, a}), (QList<QWidget*>{d, unsized, a}));
 }
 
-TEST(TivRightClickMenuTest, WithoutARootOpensTheStandardPopupWithTheRows)
+TEST_F(TivexFixture, EscClosesTheOpenMenuAndNothingElse)
+{
+    build({}, rows({"A", "B"}));
+    int escapes = 0;
+    auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), root->content());
+    stop->setContext(Qt::WindowShortcut);
+    QObject::connect(stop, &QShortcut::activated, [&] { ++escapes; });
+    field->setFocus();
+    for (QWidget* focus : {static_cast<QWidget*>(field), static_cast<QWidget*>(button)}) {
+        SCOPED_TRACE(focus->metaObject()->className());
+        focus->setFocus();
+        rightClick(button);
+        ASSERT_TRUE(root->state().menuOpen());
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_FALSE(root->state().menuOpen());
+        EXPECT_FALSE(root->menuLayer()->isVisible());
+        EXPECT_EQ(escapes, 0) << "the key closing the menu reaches nothing else";
+    }
+    QTest::keyClick(button, Qt::Key_Escape);
+    EXPECT_EQ(escapes, 1) << "with the menu closed, Esc is the view's again";
+
+    // With nothing focused the window gets the key: it still closes the menu.
+    rightClick(button);
+    ASSERT_TRUE(root->state().menuOpen());
+    QApplication::focusWidget()->clearFocus();
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &esc);
+    EXPECT_FALSE(root->state().menuOpen());
+}
+
+TEST_F(TivexFixture, WheelOverTheOpenMenuLayerScrollsTheViewBeneath)
+{
+    build({}, rows({"A"}));
+    auto* list = new QScrollArea(root->content());
+    auto* tall = new QWidget;
+    tall->setFixedSize(200, 3000);
+    list->setWidget(tall);
+    list->setGeometry(500, 100, 300, 300);
+    list->show();
+    rightClick(button);
+    ASSERT_TRUE(root->state().menuOpen());
+    const QPoint over = list->mapTo(root, QPoint(150, 150));
+    QWheelEvent wheel(QPointF(over), QPointF(root->mapToGlobal(over)), QPoint(), QPoint(0, -240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(root->menuLayer(), &wheel);
+    EXPECT_GT(list->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(root->state().menuOpen()) << "scrolling beneath leaves the menu open";
+}
+
+TEST(TivexFocusTest, TabSkipsHiddenAndZeroWidthViewsAndThoseOfAPanelSlidShut)
+{
+    QWidget window;
+    auto* content = new QWidget;
+    auto make = [&](const char* name, QRect box, QWidget* parent) {
+        auto* b = new QPushButton(QString::fromLatin1(name), parent);
+        b->setGeometry(box);
+        b->setFocusPolicy(Qt::StrongFocus);
+        return b;
+    };
+    QPushButton* a = make("a", {10, 10, 80, 30}, content);
+    QPushButton* hidden = make("hidden", {100, 10, 80, 30}, content);
+    QPushButton* flat = make("zero width", {200, 10, 0, 30}, content);
+    // A side panel while it slides: no width left, its button keeps its own.
+    auto* panel = new QWidget(content);
+    panel->setGeometry(300, 0, 0, 200);
+    QPushButton* inPanel = make("in panel", {0, 10, 80, 30}, panel);
+    QPushButton* b = make("b", {10, 100, 80, 30}, content);
+    QPushButton* c = make("c", {200, 100, 80, 30}, content);
+    auto* root = new Tivex(content, {}, {}, &window);
+    root->resize(500, 300);
+    window.resize(500, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    hidden->hide();
+    ASSERT_TRUE(inPanel->isVisible());
+    for (QWidget* w : {static_cast<QWidget*>(hidden), static_cast<QWidget*>(flat), static_cast<QWidget*>(inPanel)})
+        EXPECT_FALSE(SafeReadingOrderTraversalPolicy::traversable(w, root)) << w->objectName().toStdString();
+    EXPECT_EQ(SafeReadingOrderTraversalPolicy::candidatesIn(root), (QList<QWidget*>{a, b, c}));
+
+    a->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << static_cast<QPushButton*>(QApplication::focusWidget())->text();
+    }
+    EXPECT_EQ(visited, (QStringList{"b", "c", "a"}));
+
+    // The panel slid open again: its button takes its place in reading order.
+    panel->resize(120, 200);
+    EXPECT_EQ(SafeReadingOrderTraversalPolicy::sortDescendants(SafeReadingOrderTraversalPolicy::candidatesIn(root)),
+              (QList<QWidget*>{a, inPanel, b, c}));
+}
+
+TEST(TivRightClickMenuTest, WithoutARootOpensTheStandardPopupWithItsRowSizes)
 {
     QStringList log;
     auto* label = new QLabel("Tile");
-    TivRightClickMenu menu(label, rows({"Open", "-", "Delete"}, &log));
+    TivContextMenuItems items = rows({"Open", "-", "Delete"}, &log);
+    items << TivContextMenuItem{.label = "More", .type = TivContextMenuType::submenu};
+    TivRightClickMenu menu(label, items);
     menu.resize(200, 60);
     menu.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
     QTest::mouseClick(label, Qt::RightButton, {}, QPoint(4, 4));
     ASSERT_TRUE(waitUntil([&] { return menu.popup() && menu.popup()->isVisible(); }));
-    QStringList shown;
-    for (QAction* action : menu.popup()->actions())
-        shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    EXPECT_EQ(shown, (QStringList{"Open", "-", "Delete"}));
-    menu.popup()->actions().last()->trigger();
+    TivPopupMenu* popup = menu.popup();
+    EXPECT_TRUE(popup->isWindow());
+    EXPECT_EQ(popup->items().size(), 4);
+    EXPECT_EQ(popup->rowRect(0).height(), 48);
+    EXPECT_EQ(popup->rowRect(1).height(), 16) << "a divider";
+    EXPECT_EQ(popup->rowRect(2).top(), 8 + 48 + 16);
+    EXPECT_EQ(popup->height(), 8 + 48 + 16 + 48 + 48 + 8);
+    EXPECT_EQ(popup->width() % TivPopupMenu::widthStep, 0);
+    EXPECT_GE(popup->width(), 112);
+    EXPECT_LE(popup->width(), 280);
+
+    // Arrow keys walk the rows past the divider; Enter closes, then runs the row.
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Down);
+    EXPECT_EQ(popup->current(), 2);
+    QPointer<TivPopupMenu> guard(popup);
+    QTest::keyClick(popup, Qt::Key_Return);
     EXPECT_EQ(log, QStringList{"Delete"});
+    EXPECT_TRUE(waitUntil([&] { return !guard; })) << "the popup is gone once a row ran";
+
+    // Esc closes it without running anything.
+    QTest::mouseClick(label, Qt::RightButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(waitUntil([&] { return menu.popup() && menu.popup()->isVisible(); }));
+    guard = menu.popup();
+    QTest::keyClick(menu.popup(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !guard; }));
+    EXPECT_EQ(log, QStringList{"Delete"});
+
+    // A click on a row does the same as Enter.
+    QTest::mouseClick(label, Qt::RightButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(waitUntil([&] { return menu.popup() && menu.popup()->isVisible(); }));
+    QTest::mouseClick(menu.popup(), Qt::LeftButton, {}, menu.popup()->rowRect(0).center());
+    EXPECT_EQ(log, (QStringList{"Delete", "Open"}));
 }
 
 } // namespace

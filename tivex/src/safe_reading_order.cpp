@@ -9,7 +9,12 @@ namespace tivex {
 
 namespace {
 
-bool laidOut(const QWidget* w) { return w->isVisible() && !w->size().isEmpty(); }
+// Sized and placed: shown, with its pending geometry delivered.
+bool laidOut(const QWidget* w)
+{
+    return w->isVisible() && !w->testAttribute(Qt::WA_PendingResizeEvent)
+           && !w->testAttribute(Qt::WA_PendingMoveEvent);
+}
 
 QList<QWidget*> readingOrder(const QList<QWidget*>& candidates)
 {
@@ -59,6 +64,39 @@ QList<QWidget*> SafeReadingOrderTraversalPolicy::sortDescendants(const QList<QWi
     } catch (const std::exception&) {
         return candidates;
     }
+}
+
+bool SafeReadingOrderTraversalPolicy::traversable(const QWidget* widget, const QWidget* root)
+{
+    if (!widget || !root || widget == root || !root->isAncestorOf(widget))
+        return false;
+    if (!widget->isVisible() || !widget->isEnabled() || widget->focusProxy()
+        || !(widget->focusPolicy() & Qt::TabFocus))
+        return false;
+    // What is left of the widget once every parent up to the root has clipped it.
+    QRect shown = widget->rect();
+    for (const QWidget* w = widget; w != root; w = w->parentWidget()) {
+        const QWidget* parent = w->parentWidget();
+        if (!parent)
+            return false;
+        shown = shown.translated(w->pos()) & parent->rect();
+        if (shown.isEmpty())
+            return false;
+    }
+    return !shown.isEmpty();
+}
+
+QList<QWidget*> SafeReadingOrderTraversalPolicy::candidatesIn(QWidget* root)
+{
+    QList<QWidget*> out;
+    if (!root)
+        return out;
+    // The focus chain runs through every widget of the window once.
+    for (QWidget* w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain()) {
+        if (traversable(w, root) && !out.contains(w))
+            out << w;
+    }
+    return out;
 }
 
 } // namespace tivex

@@ -5,11 +5,21 @@
 
 namespace tivex {
 
-// Orders focus candidates for the keyboard: reading order (top to bottom,
-// then left to right within a row), but the given order whenever a candidate
-// has not been laid out yet, so traversal never trips over unsized views.
+// The root's focus traversal: reading order (top to bottom, then left to
+// right within a row), but the given order whenever a candidate has not been
+// laid out yet, so traversal never trips over unsized views.
 struct SafeReadingOrderTraversalPolicy {
+    // The candidates sorted for the keyboard.
     static QList<QWidget*> sortDescendants(const QList<QWidget*>& candidates);
+
+    // Whether the keyboard may move the focus to `widget` inside `root`: it
+    // takes focus by Tab, is enabled and shown, and some of it can be seen
+    // (a view of no width, or one inside a panel slid shut, is skipped).
+    static bool traversable(const QWidget* widget, const QWidget* root);
+
+    // The traversable widgets inside `root`, in the window's focus chain
+    // order (the tab order views set, else their creation order).
+    static QList<QWidget*> candidatesIn(QWidget* root);
 };
 
 } // namespace tivex

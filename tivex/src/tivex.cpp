@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPointer>
 
 #include <utility>
@@ -47,6 +48,7 @@ public:
     {
         switch (event->type()) {
         case QEvent::KeyPress: return keyPress(watched, static_cast<QKeyEvent*>(event));
+        case QEvent::ShortcutOverride: return shortcutOverride(watched, static_cast<QKeyEvent*>(event));
         case QEvent::MouseButtonPress: mousePress(watched, static_cast<QMouseEvent*>(event)); return false;
         case QEvent::ContextMenu: return contextMenu(watched, static_cast<QContextMenuEvent*>(event));
         default: return false;
@@ -56,16 +58,50 @@ public:
 private:
     explicit TivexRouter(QObject* parent) : QObject(parent) {}
 
+    // The root a key sent to the widget belongs to: the one above it, or,
+    // when nothing has focus and the window itself gets the key, the one in it.
+    static Tivex* keyRoot(QObject* watched)
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget)
+            return nullptr;
+        Tivex* root = Tivex::rootOf(widget);
+        if (!root && widget->isWindow())
+            root = widget->findChild<Tivex*>();
+        return root;
+    }
+
+    static bool isMenuEscape(Tivex* root, const QKeyEvent& event)
+    {
+        return event.key() == Qt::Key_Escape && root->state().menuOpen();
+    }
+
+    bool shortcutOverride(QObject* watched, QKeyEvent* event)
+    {
+        // While the menu is open Esc is the menu's: no window shortcut (the
+        // chat's stop, for one) may take it before the key arrives.
+        Tivex* root = keyRoot(watched);
+        if (!root || root->probing_ || !isMenuEscape(root, *event))
+            return false;
+        event->accept();
+        return true;
+    }
+
     bool keyPress(QObject* watched, QKeyEvent* event)
     {
         // A key that a view ignored bubbles up and comes here again for its
         // parent: deciding anew there is right, the view did not use it.
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget)
-            return false;
-        Tivex* root = Tivex::rootOf(widget);
+        Tivex* root = keyRoot(watched);
         if (!root || root->probing_)
             return false;
+        if (isMenuEscape(root, *event)) {
+            // Esc closes the open menu and does nothing else (it does not
+            // also stop the agent beneath).
+            event->accept();
+            root->state().hideContextMenu();
+            return true;
+        }
         const std::function<void()>* binding = root->bindingFor(*event);
         if (!binding)
             return false;
@@ -147,8 +183,8 @@ namespace {
 // the place beneath.
 class MenuLayer : public QWidget {
 public:
-    MenuLayer(std::function<void(QMouseEvent*)> pressed, QWidget* parent)
-        : QWidget(parent), pressed_(std::move(pressed))
+    MenuLayer(std::function<void(QMouseEvent*)> pressed, std::function<QWidget*()> beneath, QWidget* parent)
+        : QWidget(parent), pressed_(std::move(pressed)), beneath_(std::move(beneath))
     {
         setObjectName(QStringLiteral("TivexMenuLayer"));
     }
@@ -160,10 +196,38 @@ protected:
         pressed_(event);
     }
     void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
     void contextMenuEvent(QContextMenuEvent* event) override { event->accept(); }
+
+    // The wheel goes on to the view beneath, which scrolls under the open menu.
+    void wheelEvent(QWheelEvent* event) override
+    {
+        QWidget* content = beneath_ ? beneath_() : nullptr;
+        if (!content) {
+            event->ignore();
+            return;
+        }
+        const QPoint global = event->globalPosition().toPoint();
+        QWidget* target = content->childAt(content->mapFromGlobal(global));
+        if (!target)
+            target = content;
+        // A wheel event sent by hand does not climb to the parents by itself:
+        // offer it up the chain until a view takes it.
+        for (QWidget* w = target; w; w = w == content ? nullptr : w->parentWidget()) {
+            QWheelEvent forwarded(w->mapFromGlobal(event->globalPosition()), event->globalPosition(),
+                                  event->pixelDelta(), event->angleDelta(), event->buttons(), event->modifiers(),
+                                  event->phase(), event->inverted(), event->source());
+            forwarded.ignore();
+            QCoreApplication::sendEvent(w, &forwarded);
+            if (forwarded.isAccepted())
+                break;
+        }
+        event->accept();
+    }
 
 private:
     std::function<void(QMouseEvent*)> pressed_;
+    std::function<QWidget*()> beneath_;
 };
 
 } // namespace
@@ -212,7 +276,7 @@ Tivex::Tivex(QWidget* content, ShortcutMap shortcuts, TivContextMenuItems contex
             QWidget* beneath = content_->childAt(content_->mapFromGlobal(global));
             secondaryPress(beneath ? beneath : content_.data(), global);
         },
-        this);
+        [this]() -> QWidget* { return content_.data(); }, this);
     layer_->hide();
     setContent(content);
     connect(state_, &TivexState::changed, this, &Tivex::rebuildMenu);
@@ -352,13 +416,8 @@ bool Tivex::inMenuLayer(const QWidget* widget) const
 
 bool Tivex::focusNextPrevChild(bool next)
 {
-    QList<QWidget*> candidates;
-    for (QWidget* w : findChildren<QWidget*>()) {
-        if (w->window() != window() || inMenuLayer(w) || !w->isVisible() || !w->isEnabled() || w->focusProxy()
-            || !(w->focusPolicy() & Qt::TabFocus))
-            continue;
-        candidates << w;
-    }
+    QList<QWidget*> candidates = SafeReadingOrderTraversalPolicy::candidatesIn(this);
+    candidates.removeIf([this](QWidget* w) { return w->window() != window() || inMenuLayer(w); });
     if (candidates.isEmpty())
         return QWidget::focusNextPrevChild(next);
     const QList<QWidget*> order = SafeReadingOrderTraversalPolicy::sortDescendants(candidates);

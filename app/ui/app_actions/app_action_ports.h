@@ -1,7 +1,8 @@
 #pragma once
 
-// What the application actions need of parts that are bound in elsewhere:
-// the chat sessions and the PDF export. Tests give doubles.
+// What the application actions need of the chat sessions and the PDF export,
+// behind small ports so tests can put doubles in their place. By default
+// they are the agent controller and the export service of the tools.
 
 #include "core/async/async.h"
 #include "core/state/providers.h"
@@ -25,9 +26,8 @@ public:
     virtual void deleteChat(const QString& threadId) = 0;
 };
 
-// None until the agent controller is bound in.
-inline const Provider<std::shared_ptr<ChatSessions>> chatSessionsProvider(
-    [](Ref&) { return std::shared_ptr<ChatSessions>(); });
+// The agent controller of the same container.
+extern const Provider<std::shared_ptr<ChatSessions>> chatSessionsProvider;
 
 // Exports one document: the written path, or none when the save dialog was
 // cancelled; throws when the export fails or is refused.

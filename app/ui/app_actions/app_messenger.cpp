@@ -3,7 +3,10 @@
 #include "core/theme/app_theme.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 
 namespace quillory {
 
@@ -19,21 +22,54 @@ GlobalKey<QWidget>& navigatorKey()
     return key;
 }
 
+SnackBar::SnackBar(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("AppSnackBar"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
+    label_ = new QLabel(this);
+    label_->setObjectName(QStringLiteral("AppSnackBarText"));
+    // Notices quote titles and paths: never rich text.
+    label_->setTextFormat(Qt::PlainText);
+    label_->setWordWrap(true);
+    layout->addWidget(label_);
+    applyTheme();
+    connect(&ThemeController::instance(), &ThemeController::changed, this, &SnackBar::applyTheme);
+}
+
+void SnackBar::setText(const QString& text) { label_->setText(text); }
+
+QString SnackBar::text() const { return label_->text(); }
+
+void SnackBar::applyTheme()
+{
+    const AppThemeData& theme = ThemeController::instance().current();
+    QPalette palette = label_->palette();
+    palette.setColor(QPalette::WindowText, theme.colors.tooltipText);
+    label_->setPalette(palette);
+    QFont font = theme.textTheme.bodyMedium.font();
+    font.setPixelSize(13);
+    font.setWeight(QFont::Medium);
+    label_->setFont(font);
+    update();
+}
+
+void SnackBar::paintEvent(QPaintEvent*)
+{
+    // The reversed colours of tooltips: the text colour as the fill.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ThemeController::instance().current().colors.onSurface);
+    p.drawRoundedRect(QRectF(rect()), radius, radius);
+}
+
 AppMessenger::AppMessenger(QWidget* host) : QWidget(host)
 {
     setObjectName(QStringLiteral("AppMessenger"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    bar_ = new QLabel(this);
-    bar_->setObjectName(QStringLiteral("AppSnackBar"));
-    // Notices quote titles and paths: never rich text.
-    bar_->setTextFormat(Qt::PlainText);
-    bar_->setWordWrap(true);
+    bar_ = new SnackBar(this);
     bar_->setFixedWidth(barWidth);
-    bar_->setMargin(14);
-    const ThemeColors& colors = ThemeController::instance().current().colors;
-    QColor back = colors.onSurface;
-    bar_->setStyleSheet(QStringLiteral("QLabel#AppSnackBar { background: %1; color: %2; border-radius: 8px; }")
-                            .arg(back.name(), colors.tooltipText.name()));
     bar_->hide();
     hide();
     timer_.setSingleShot(true);
@@ -47,7 +83,7 @@ void AppMessenger::showNotice(const QString& message)
 {
     hideNotice();
     bar_->setText(message);
-    bar_->adjustSize();
+    bar_->setFixedHeight(bar_->heightForWidth(barWidth));
     place();
     bar_->show();
     show();
@@ -59,7 +95,7 @@ void AppMessenger::hideNotice()
 {
     timer_.stop();
     bar_->hide();
-    bar_->clear();
+    bar_->setText(QString());
     hide();
 }
 
@@ -72,8 +108,13 @@ std::optional<QString> AppMessenger::currentNotice() const
 
 bool AppMessenger::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parent() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        place();
+    if (watched == parent()) {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            place();
+        // Children added to the host later would cover the notice.
+        if (event->type() == QEvent::ChildAdded && isVisible())
+            raise();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -82,7 +123,7 @@ void AppMessenger::place()
     if (auto* host = parentWidget()) {
         setGeometry(host->rect());
         const int x = (width() - bar_->width()) / 2;
-        const int y = height() - bar_->height() - 24;
+        const int y = height() - bar_->height() - bottomMargin;
         bar_->move(std::max(0, x), std::max(0, y));
     }
 }

@@ -15,11 +15,37 @@ class QLabel;
 
 namespace quillory {
 
+// The bar of one notice: the text in the reversed colours of the theme on a
+// rounded box it paints itself, so it follows a change of theme.
+class SnackBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int radius = 8;
+    static constexpr int horizontalPadding = 16;
+    static constexpr int verticalPadding = 14;
+
+    explicit SnackBar(QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    QString text() const;
+    QLabel* label() const { return label_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void applyTheme();
+
+    QLabel* label_;
+};
+
 class AppMessenger : public QWidget {
     Q_OBJECT
 public:
     static constexpr int noticeMs = 3000;
     static constexpr int barWidth = 420;
+    // Space between the bar and the bottom of the window.
+    static constexpr int bottomMargin = 24;
 
     // Lies over `host` (its parent) and follows its size; clicks outside the
     // bar reach the views beneath.
@@ -29,7 +55,7 @@ public:
     void hideNotice();
     // The text of the notice showing, or none.
     std::optional<QString> currentNotice() const;
-    QLabel* bar() const { return bar_; }
+    SnackBar* bar() const { return bar_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -37,7 +63,7 @@ protected:
 private:
     void place();
 
-    QLabel* bar_;
+    SnackBar* bar_;
     QTimer timer_;
 };
 

@@ -36,14 +36,13 @@ ConfirmDeleteDialog::ConfirmDeleteDialog(const AppLocalizations& l10n, const QSt
     layout->addWidget(text);
     cancel_ = new QPushButton(l10n.dialogCancel());
     cancel_->setObjectName(QStringLiteral("ConfirmDeleteCancel"));
-    cancel_->setFlat(true);
+    cancel_->setProperty("buttonKind", QStringLiteral("text"));
     cancel_->setAutoDefault(false);
     delete_ = new QPushButton(l10n.dialogDelete());
     delete_->setObjectName(QStringLiteral("ConfirmDeleteConfirm"));
     delete_->setDefault(true);
-    delete_->setStyleSheet(QStringLiteral("QPushButton#ConfirmDeleteConfirm { background: %1; color: white; "
-                                          "border: none; border-radius: 8px; padding: 8px 16px; }")
-                               .arg(theme.tokens.danger.name()));
+    paintDeleteButton();
+    connect(&ThemeController::instance(), &ThemeController::changed, this, &ConfirmDeleteDialog::paintDeleteButton);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(delete_, &QPushButton::clicked, this, &QDialog::accept);
     auto* row = new QHBoxLayout;
@@ -52,6 +51,15 @@ ConfirmDeleteDialog::ConfirmDeleteDialog(const AppLocalizations& l10n, const QSt
     row->addWidget(delete_);
     layout->addLayout(row);
     delete_->setFocus();
+}
+
+void ConfirmDeleteDialog::paintDeleteButton()
+{
+    // Filled in the error colour, its text in the colour the theme puts on
+    // filled buttons (white on the light red, dark on the dark theme's pale red).
+    const AppThemeData& theme = ThemeController::instance().current();
+    delete_->setStyleSheet(QStringLiteral("QPushButton#ConfirmDeleteConfirm { background-color: %1; color: %2; }")
+                               .arg(theme.tokens.danger.name(), theme.colors.onPrimary.name()));
 }
 
 Task<bool> confirmDelete(QPointer<QWidget> parent, QString title, QString body)

@@ -21,6 +21,8 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
 
 private:
+    void paintDeleteButton();
+
     QPushButton* delete_;
     QPushButton* cancel_;
 };

@@ -48,7 +48,7 @@ const std::array<Row, AppShortcut::count>& table()
         {"libraryTab", {chord(ctrl, Qt::Key_T)}, S::global, u"Library", u"Libreria"},
         {"reviewTab", {chord(ctrl, Qt::Key_R)}, S::global, u"Review changes", u"Revisione delle modifiche"},
         {"logTab", {chord(ctrl, Qt::Key_QuoteLeft)}, S::global, u"Agent log", u"Registro dell'agente"},
-        {"closeTab", {chord(ctrl, Qt::Key_W)}, S::global, u"Close tab", u"Chiudi il scheda"},
+        {"closeTab", {chord(ctrl, Qt::Key_W)}, S::global, u"Close tab", u"Chiudi la scheda"},
         {"toggleSidebar", {chord(ctrl, Qt::Key_B)}, S::global, u"Toggle sidebar", u"Mostra o nascondi la barra laterale"},
         {"togglePanel", {chord(ctrl, Qt::Key_J)}, S::global, u"Toggle side panel",
          u"Mostra o nascondi il pannello laterale"},

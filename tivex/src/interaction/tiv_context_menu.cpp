@@ -1,12 +1,17 @@
 #include "tiv_context_menu.h"
 
+#include "../tivex.h"
+
 #include <QEnterEvent>
+#include <QImage>
+#include <QWheelEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace tivex {
 
@@ -18,6 +23,8 @@ constexpr int dividerHeight = 8;
 constexpr int edgeGap = 8;
 constexpr int bottomGap = 16;
 constexpr int submenuOffset = 216;
+constexpr qreal panelRadius = 12;
+constexpr int blurRadius = 16;
 
 int rowHeightOf(const TivContextMenuItem& item)
 {
@@ -87,7 +94,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QPalette& pal = palette();
         if (item_.type == TivContextMenuType::divider) {
-            QColor line = pal.color(QPalette::Mid);
+            QColor line = pal.color(QPalette::Midlight);
             p.fillRect(QRectF(0, height() / 2.0 - 0.5, width(), 1), line);
             return;
         }
@@ -157,6 +164,56 @@ private:
     bool hovered_ = false;
 };
 
+// Light or dark variant of the menu, by the window colour of the palette.
+bool darkPalette(const QPalette& palette) { return palette.color(QPalette::Window).lightnessF() < 0.5; }
+
+// A strong blur, made cheaply: a box blur of a copy scaled down by four,
+// scaled back up. `radius` is in the image's own pixels.
+QImage blurred(const QImage& source, int radius)
+{
+    if (source.isNull())
+        return source;
+    constexpr int factor = 4;
+    const QSize small(std::max(1, source.width() / factor), std::max(1, source.height() / factor));
+    QImage img = source.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int r = std::max(1, radius / factor);
+    const int w = img.width();
+    const int h = img.height();
+    std::vector<QRgb> line(static_cast<std::size_t>(std::max(w, h)));
+    auto pass = [&](bool horizontal) {
+        const int outer = horizontal ? h : w;
+        const int inner = horizontal ? w : h;
+        for (int o = 0; o < outer; ++o) {
+            auto at = [&](int i) -> QRgb& {
+                const int x = horizontal ? i : o;
+                const int y = horizontal ? o : i;
+                return reinterpret_cast<QRgb*>(img.scanLine(y))[x];
+            };
+            for (int i = 0; i < inner; ++i)
+                line[static_cast<std::size_t>(i)] = at(i);
+            for (int i = 0; i < inner; ++i) {
+                int a = 0, red = 0, green = 0, blue = 0, n = 0;
+                for (int k = std::max(0, i - r); k <= std::min(inner - 1, i + r); ++k) {
+                    const QRgb px = line[static_cast<std::size_t>(k)];
+                    a += qAlpha(px);
+                    red += qRed(px);
+                    green += qGreen(px);
+                    blue += qBlue(px);
+                    ++n;
+                }
+                at(i) = qRgba(red / n, green / n, blue / n, a / n);
+            }
+        }
+    };
+    // Three rounds of a box come close to a Gaussian.
+    for (int round = 0; round < 3; ++round) {
+        pass(true);
+        pass(false);
+    }
+    return img.scaled(source.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 // The rounded, translucent panel that holds the rows.
 class TivContextMenuPanel : public QWidget {
 public:
@@ -176,31 +233,44 @@ public:
         }
     }
 
+    // What lies beneath the panel, already blurred, drawn under its fill.
+    void setBackdrop(QImage backdrop)
+    {
+        backdrop_ = std::move(backdrop);
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        // A soft shadow: a few widening, fading outlines inside the margin the
-        // rounded corners leave.
-        for (int i = 1; i <= 3; ++i) {
-            QColor shade(0, 0, 0, 12 / i);
-            p.setPen(QPen(shade, 1));
-            p.drawRoundedRect(box.adjusted(-i + 1, -i + 2, i - 1, i), 12, 12);
+        QPainterPath shape;
+        shape.addRoundedRect(box, panelRadius, panelRadius);
+        if (!backdrop_.isNull()) {
+            p.save();
+            p.setClipPath(shape);
+            p.drawImage(rect(), backdrop_);
+            p.restore();
         }
+        const bool dark = darkPalette(palette());
         QColor background = palette().color(QPalette::Window);
         background.setAlphaF(0.85);
-        QColor border = palette().color(QPalette::Mid);
-        border.setAlphaF(0.6);
+        // A hairline: dark on light windows, light on dark ones.
+        const QColor border = dark ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 20);
         p.setPen(QPen(border, 1));
         p.setBrush(background);
-        p.drawRoundedRect(box, 12, 12);
+        p.drawPath(shape);
     }
 
-    // Presses on the panel's own padding do not reach the layer beneath.
+    // Presses and the wheel on the panel itself do not reach the layer beneath.
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void wheelEvent(QWheelEvent* event) override { event->accept(); }
+
+private:
+    QImage backdrop_;
 };
 
 TivContextMenuOverlayContent::TivContextMenuOverlayContent(QPoint position, TivContextMenuItems items,
@@ -223,8 +293,74 @@ void TivContextMenuOverlayContent::place()
 {
     placement_ = placeMenu(mapFromGlobal(position_), items_, size());
     panel_->move(placement_.topLeft);
-    if (submenu_ && submenuRow_)
+    panel_->setBackdrop(backdropFor(panel_->geometry()));
+    if (submenu_ && submenuRow_) {
         submenu_->move(placeSubmenu(placement_, *submenuRow_, submenu_->height(), size()));
+        submenu_->setBackdrop(backdropFor(submenu_->geometry()));
+    }
+    update();
+}
+
+QImage TivContextMenuOverlayContent::backdropFor(QRect area) const
+{
+    // The root's content under the area (the menu layer is not part of it),
+    // with a margin so the blur near the edges draws on what lies around.
+    Tivex* root = Tivex::rootOf(this);
+    QWidget* content = root ? root->content() : nullptr;
+    if (!content || area.isEmpty() || !isVisible())
+        return {};
+    const QPoint origin = content->mapFromGlobal(mapToGlobal(area.topLeft()));
+    const QRect wanted = QRect(origin, area.size()).adjusted(-blurRadius, -blurRadius, blurRadius, blurRadius);
+    const QRect grabbed = wanted & content->rect();
+    if (grabbed.isEmpty())
+        return {};
+    const qreal ratio = devicePixelRatioF();
+    QImage around(wanted.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    around.setDevicePixelRatio(ratio);
+    around.fill(palette().color(QPalette::Window));
+    {
+        QPainter p(&around);
+        p.drawPixmap(grabbed.topLeft() - wanted.topLeft(), content->grab(grabbed));
+    }
+    const QImage soft = blurred(around, int(blurRadius * ratio));
+    QImage out = soft.copy(QRect(QPoint(blurRadius, blurRadius) * ratio, area.size() * ratio));
+    out.setDevicePixelRatio(ratio);
+    return out;
+}
+
+void TivContextMenuOverlayContent::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    place();
+}
+
+void TivContextMenuOverlayContent::paintEvent(QPaintEvent*)
+{
+    // A soft shadow around each panel: a few widening rings that fade out.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = darkPalette(palette());
+    for (QWidget* panel : {static_cast<QWidget*>(panel_), static_cast<QWidget*>(submenu_.data())}) {
+        if (!panel)
+            continue;
+        // Only outside the panel: its fill is translucent.
+        QPainterPath outside;
+        outside.addRect(QRectF(rect()));
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(panel->geometry()), panelRadius, panelRadius);
+        p.save();
+        p.setClipPath(outside.subtracted(shape));
+        const QRectF box = QRectF(panel->geometry()).translated(0, 3);
+        constexpr int rings = 12;
+        for (int i = rings; i >= 1; --i) {
+            const qreal t = qreal(i) / rings;
+            QColor shade(0, 0, 0, int((dark ? 16 : 6) * (1 - t) + 0.5));
+            p.setPen(Qt::NoPen);
+            p.setBrush(shade);
+            p.drawRoundedRect(box.adjusted(-i, -i, i, i), panelRadius + i, panelRadius + i);
+        }
+        p.restore();
+    }
 }
 
 void TivContextMenuOverlayContent::resizeEvent(QResizeEvent* event)
@@ -255,11 +391,16 @@ void TivContextMenuOverlayContent::rowEntered(int index)
         submenu_ = new TivContextMenuPanel({}, nullptr, nullptr, this);
         submenu_->setObjectName(QStringLiteral("TivContextSubmenuPanel"));
         submenu_->move(placeSubmenu(placement_, index, submenu_->height(), size()));
+        submenu_->setBackdrop(backdropFor(submenu_->geometry()));
         submenu_->show();
+        update();
         return;
     }
     submenuRow_.reset();
-    delete submenu_.data();
+    if (submenu_) {
+        delete submenu_.data();
+        update();
+    }
 }
 
 } // namespace tivex

@@ -5,6 +5,7 @@
 
 #include "tiv_context_menu_item.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QPointer>
 #include <QSize>
@@ -57,8 +58,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    QImage backdropFor(QRect area) const;
     void rowPressed(int index);
     void rowEntered(int index);
 

@@ -2,7 +2,8 @@
 
 #include "../tivex.h"
 
-#include <QMenu>
+#include "tiv_popup_menu.h"
+
 #include <QVBoxLayout>
 
 namespace tivex {
@@ -26,29 +27,14 @@ void TivRightClickMenu::showMenu(QPoint globalPosition)
         root->showContextMenu(globalPosition, items_);
         return;
     }
-    delete popup_;
-    popup_ = new QMenu(this);
-    popup_->setObjectName(QStringLiteral("TivRightClickPopup"));
+    if (popup_)
+        popup_->close();
+    popup_ = new TivPopupMenu(items_, this);
     popup_->setAttribute(Qt::WA_DeleteOnClose);
-    for (const TivContextMenuItem& item : items_) {
-        if (item.type == TivContextMenuType::divider) {
-            popup_->addSeparator();
-            continue;
-        }
-        QAction* action = popup_->addAction(item.label);
-        if (item.type == TivContextMenuType::checkbox)
-            action->setCheckable(true);
-        else if (item.icon)
-            action->setIcon(*item.icon);
-        if (item.type == TivContextMenuType::submenu)
-            action->setMenu(new QMenu(popup_));
-        if (item.onTap)
-            connect(action, &QAction::triggered, this, [onTap = item.onTap] { onTap(); });
-    }
-    QPointer<QMenu> popup = popup_;
-    connect(popup_, &QObject::destroyed, this, [this] { popup_ = nullptr; });
-    popup->popup(globalPosition);
+    popup_->popupAt(globalPosition);
 }
+
+TivPopupMenu* TivRightClickMenu::popup() const { return popup_.data(); }
 
 TivRightClickMenu* TivRightClickMenu::enclosing(QWidget* widget)
 {

@@ -2,11 +2,12 @@
 
 #include "tiv_context_menu_item.h"
 
+#include <QPointer>
 #include <QWidget>
 
-class QMenu;
-
 namespace tivex {
+
+class TivPopupMenu;
 
 // Gives its content a right-click menu of its own rows. Under a Tivex root the
 // root draws the menu; without one the toolkit's standard popup menu opens.
@@ -22,7 +23,7 @@ public:
     // Opens the rows at a global point: through the root above, or as a popup.
     void showMenu(QPoint globalPosition);
     // The popup opened without a root, while it is open.
-    QMenu* popup() const { return popup_; }
+    TivPopupMenu* popup() const;
 
     // The nearest menu that holds the widget (the widget itself included),
     // within its window; none when there is none.
@@ -31,7 +32,7 @@ public:
 private:
     QWidget* content_;
     TivContextMenuItems items_;
-    QMenu* popup_ = nullptr;
+    QPointer<TivPopupMenu> popup_;
 };
 
 } // namespace tivex
