@@ -25,7 +25,6 @@
 #include "ui/app_actions/app_actions.h"
 #include "ui/app_actions/app_messenger.h"
 #include "ui/app_actions/global_key.h"
-#include "ui/shortcuts/app_shortcut.h"
 
 #include "../tivex/src/tivex.h"
 
@@ -45,16 +44,7 @@ FrameActions frameActions(ProviderContainer& container)
     actions.undo = [c] { AppActions(*c).undo(); };
     actions.redo = [c] { AppActions(*c).redo(); };
     actions.desktopShell = [c](QWidget* content) -> QWidget* {
-        // Every chord of every shortcut with a callback; a later shortcut wins a shared chord.
-        tivex::ShortcutMap shortcuts;
-        for (const AppShortcut shortcut : AppShortcut::values()) {
-            std::function<void()> callback = AppActions(*c).forShortcut(shortcut);
-            if (!callback)
-                continue;
-            for (const ShortcutChord chord : shortcut.activators())
-                shortcuts[sequenceOf(chord)] = callback;
-        }
-        return new tivex::Tivex(content, std::move(shortcuts), AppActions(*c).contextMenuItems());
+        return new tivex::Tivex(content, AppActions(*c).shortcutMap(), AppActions(*c).contextMenuItems());
     };
     return actions;
 }

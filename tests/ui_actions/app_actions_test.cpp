@@ -24,6 +24,7 @@
 #include "support/service_double.h"
 #include "workspace/workspace_fixture.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -69,6 +70,19 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
     }
 
+    // A fresh container over the same window, the notice hidden.
+    void restart(std::vector<Override> more = {})
+    {
+        messenger->hideNotice();
+        std::vector<Override> overrides{
+            chatSessionsProvider.overrideWithValue(sessions),
+            documentExportProvider.overrideWithValue([this](DocumentPtr doc) { return exportNow(doc); })};
+        overrides.insert(overrides.end(), more.begin(), more.end());
+        start({}, false, overrides);
+    }
+
+    QStringList facts();
+
     void TearDown() override
     {
         messengerKey().attach(nullptr);
@@ -107,6 +121,95 @@ protected:
     std::optional<QString> exportPath;
     std::optional<QString> exportFailure;
 };
+
+// What the commands change, as one line per fact.
+QStringList AppActionsFixture::facts()
+{
+    const WorkspaceStatePtr ws = state();
+    const UiStatePtr view = ui();
+    const ChatThreadPtr active = ws->activeThread();
+    QStringList out;
+    out << QStringLiteral("thread=") + (active ? active->id() : QStringLiteral("none"));
+    for (const QString& id : {QStringLiteral("ta"), QStringLiteral("tb")}) {
+        const ChatThreadPtr t = thread(id);
+        if (!t) {
+            out << id + QStringLiteral(" gone");
+            continue;
+        }
+        QStringList tabs;
+        for (const PanelTab& tab : t->tabs())
+            tabs << (t->activeTab() == tab ? QStringLiteral("*") : QString()) + tab.toString();
+        out << id + QStringLiteral(" tabs=") + tabs.join(u',') + QStringLiteral(" bound=")
+                   + t->documentId().value_or(QStringLiteral("none"));
+    }
+    out << QStringLiteral("mode=") + (view->editorMode() == EditorMode::edit ? "edit" : "preview")
+        << QStringLiteral("panel=") + (view->panelOpen() ? "open" : "closed")
+        << QStringLiteral("sidebar=") + (view->sidebarOpen() ? "open" : "closed")
+        << QStringLiteral("zoom=") + QString::number(container->read(viewerProvider)->zoom())
+        << QStringLiteral("section=") + (view->section() == AppSection::chat ? "chat" : "settings")
+        << QStringLiteral("newChatProject=") + view->newChatProjectId().value_or(QStringLiteral("none"))
+        << QStringLiteral("review=") + container->read(reviewTurnProvider).value_or(QStringLiteral("none"))
+        << QStringLiteral("notice=") + notice().value_or(QStringLiteral("none"));
+    return out;
+}
+
+TEST_F(AppActionsFixture, EachCommandChangesTheWorkspaceAndTheViewAsItSays)
+{
+    struct Case {
+        const char* what;
+        std::function<void(AppActions)> run;
+        // The facts that differ from the starting ones, by key.
+        QStringList changed;
+    };
+    const SourceReference ref{.name = "perizia.pdf", .page = 4, .last = std::nullopt, .quote = "il danno",
+                              .sourceHash = QString(64, 'a')};
+    const Case cases[] = {
+        {"openTab library", [](AppActions a) { a.openTab(PanelTab::ofKind(PanelTabKind::library)); },
+         {"ta tabs=preview:a,*library bound=a", "panel=open"}},
+        {"openDocument keeps the editor mode", [](AppActions a) { a.openDocument(QStringLiteral("b")); },
+         {"ta tabs=preview:a,*preview:b bound=b", "panel=open"}},
+        {"setMode edit", [](AppActions a) { a.setMode(EditorMode::edit); },
+         {"ta tabs=*preview:a bound=a", "panel=open"}},
+        {"setMode preview", [](AppActions a) { a.setMode(EditorMode::preview); },
+         {"ta tabs=*preview:a bound=a", "mode=preview", "panel=open"}},
+        {"showPage", [](AppActions a) { a.showPage(QStringLiteral("b"), 2); },
+         {"ta tabs=preview:a,*preview:b bound=b", "mode=preview", "panel=open"}},
+        {"openReview with a turn", [](AppActions a) { a.openReview(QStringLiteral("turn-3")); },
+         {"ta tabs=preview:a,*review bound=a", "panel=open", "review=turn-3"}},
+        {"closeActiveTab", [](AppActions a) { a.closeActiveTab(); }, {"ta tabs= bound=a"}},
+        {"showSource in another thread", [ref](AppActions a) { a.showSource(QStringLiteral("tb"), ref); },
+         {"tb tabs=preview:b,*source:perizia.pdf bound=b"}},
+        {"openChat", [](AppActions a) { a.openChat(QStringLiteral("tb")); }, {"thread=tb", "section=chat"}},
+        {"openChat of an unknown thread", [](AppActions a) { a.openChat(QStringLiteral("nope")); },
+         {"section=chat"}},
+        {"newChat in a project", [](AppActions a) { a.newChat(QStringLiteral("p2")); },
+         {"thread=none", "section=chat", "newChatProject=p2"}},
+        {"undo with nothing to undo", [](AppActions a) { a.undo(); }, {}},
+        {"redo with nothing to redo", [](AppActions a) { a.redo(); }, {}},
+    };
+    begin();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        // A start that every command moves away from: panel closed, edit
+        // mode, the settings showing.
+        auto view = container->notifier(uiProvider);
+        view->togglePanel();
+        view->setEditorMode(EditorMode::edit);
+        view->show(AppSection::settings);
+        QStringList expected = facts();
+        for (const QString& line : c.changed) {
+            const QString key = line.section(u'=', 0, 0).section(u' ', 0, 0);
+            const auto at = std::find_if(expected.begin(), expected.end(), [&](const QString& f) {
+                return f.section(u'=', 0, 0).section(u' ', 0, 0) == key;
+            });
+            ASSERT_NE(at, expected.end()) << key.toStdString();
+            *at = line;
+        }
+        c.run(actions());
+        EXPECT_EQ(facts().join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+    }
+}
 
 TEST_F(AppActionsFixture, UndoAndRedoNameTheStepInTheNoticeAndSayNothingWithoutOne)
 {
@@ -396,25 +499,107 @@ TEST_F(AppActionsFixture, ShortcutsRunTheirActionsAndTheElsewhereBoundOnesHaveNo
     EXPECT_TRUE(focus.wait(1000)) << "the composer is asked for the focus after the next frame";
 }
 
-TEST_F(AppActionsFixture, ChordsBoundFromTheShortcutsReachTheActionsThroughTheRoot)
+TEST_F(AppActionsFixture, ChordsOfTheShortcutMapRunTheirActionsOnlyWithTheirExactModifiers)
+{
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers pad = Qt::KeypadModifier;
+    struct Case {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool fromField;
+        QStringList changed;
+    };
+    const Case cases[] = {
+        {"Ctrl T", Qt::Key_T, ctrl, false, {"ta tabs=preview:a,*library bound=a", "panel=open"}},
+        {"Ctrl T typed in a text field", Qt::Key_T, ctrl, true, {"ta tabs=preview:a,*library bound=a", "panel=open"}},
+        {"Ctrl Alt T", Qt::Key_T, ctrl | Qt::AltModifier, false, {}},
+        {"Ctrl T with the Windows key", Qt::Key_T, ctrl | Qt::MetaModifier, false, {}},
+        {"Ctrl Shift T", Qt::Key_T, ctrl | Qt::ShiftModifier, false, {}},
+        {"Ctrl Backquote", Qt::Key_QuoteLeft, ctrl, false, {"ta tabs=preview:a,*log bound=a", "panel=open"}},
+        {"Ctrl R", Qt::Key_R, ctrl, false, {"ta tabs=preview:a,*review bound=a", "panel=open"}},
+        {"Ctrl W", Qt::Key_W, ctrl, false, {"ta tabs= bound=a"}},
+        {"Ctrl 1", Qt::Key_1, ctrl, false, {"mode=preview", "panel=open"}},
+        {"Ctrl 2", Qt::Key_2, ctrl, false, {"panel=open"}},
+        {"Ctrl Numpad 1 is not Ctrl 1", Qt::Key_1, ctrl | pad, false, {}},
+        {"Ctrl B", Qt::Key_B, ctrl, true, {"sidebar=closed"}},
+        {"Ctrl J", Qt::Key_J, ctrl, false, {"panel=open"}},
+        {"Ctrl N starts a chat in the active thread's project", Qt::Key_N, ctrl, false,
+         {"thread=none", "section=chat", "newChatProject=p1"}},
+        {"Ctrl Equal", Qt::Key_Equal, ctrl, false, {"zoom=1.25"}},
+        {"Ctrl plus-sign key", Qt::Key_Plus, ctrl, false, {"zoom=1.25"}},
+        {"Ctrl Numpad Add", Qt::Key_Plus, ctrl | pad, false, {"zoom=1.25"}},
+        {"Ctrl Minus", Qt::Key_Minus, ctrl, false, {"zoom=0.75"}},
+        {"Ctrl Numpad Subtract", Qt::Key_Minus, ctrl | pad, false, {"zoom=0.75"}},
+        {"Esc is the chat view's own", Qt::Key_Escape, Qt::NoModifier, false, {}},
+        {"Ctrl Z is the frame's own", Qt::Key_Z, ctrl, false, {}},
+        {"Ctrl Y is the frame's own", Qt::Key_Y, ctrl, false, {}},
+    };
+    begin();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        auto view = container->notifier(uiProvider);
+        view->togglePanel();
+        view->setEditorMode(EditorMode::edit);
+        view->show(AppSection::settings);
+        auto* content = new QWidget;
+        auto* field = new QLineEdit(content);
+        field->setText(QStringLiteral("bozza"));
+        auto* button = new QPushButton(QStringLiteral("x"), content);
+        button->move(0, 40);
+        auto root = std::make_unique<tivex::Tivex>(content, actions().shortcutMap(), actions().contextMenuItems(),
+                                                   host.get());
+        root->resize(host->size());
+        root->show();
+        QWidget* target = c.fromField ? static_cast<QWidget*>(field) : button;
+        target->setFocus();
+        QStringList expected = facts();
+        for (const QString& line : c.changed) {
+            const QString key = line.section(u'=', 0, 0).section(u' ', 0, 0);
+            const auto at = std::find_if(expected.begin(), expected.end(), [&](const QString& f) {
+                return f.section(u'=', 0, 0).section(u' ', 0, 0) == key;
+            });
+            ASSERT_NE(at, expected.end()) << key.toStdString();
+            *at = line;
+        }
+        QTest::keyClick(target, c.key, c.mods);
+        EXPECT_EQ(facts().join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+        EXPECT_EQ(field->text(), QStringLiteral("bozza")) << "a chord types nothing into the field";
+    }
+}
+
+TEST_F(AppActionsFixture, ShortcutMapHoldsEveryChordOfEveryShortcutWithACallback)
 {
     begin();
-    tivex::ShortcutMap map;
+    const tivex::ShortcutMap map = actions().shortcutMap();
+    QStringList chords;
+    for (const auto& [sequence, callback] : map) {
+        EXPECT_TRUE(callback);
+        chords << sequence.toString(QKeySequence::PortableText);
+    }
+    chords.sort();
+    QStringList expected;
     for (AppShortcut s : AppShortcut::values())
-        if (auto callback = actions().forShortcut(s))
+        if (actions().forShortcut(s))
             for (ShortcutChord chord : s.activators())
-                map[sequenceOf(chord)] = callback;
+                expected << sequenceOf(chord).toString(QKeySequence::PortableText);
+    expected.sort();
+    EXPECT_EQ(chords, expected);
+    EXPECT_EQ(map.size(), std::size_t(18 + 2 + 1)) << "18 shortcuts, zoom in with three chords, zoom out with two";
+    for (const char* elsewhere : {"Esc", "Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+Y"})
+        EXPECT_FALSE(map.count(QKeySequence::fromString(QString::fromLatin1(elsewhere)))) << elsewhere;
+}
+
+TEST_F(AppActionsFixture, ExportChordExportsTheActiveDocument)
+{
+    begin();
     auto* child = new QPushButton("x");
-    auto* root = new tivex::Tivex(child, map, actions().contextMenuItems(), host.get());
+    auto root = std::make_unique<tivex::Tivex>(child, actions().shortcutMap(), actions().contextMenuItems(), host.get());
     root->resize(host->size());
     root->show();
-    QTest::keyClick(child, Qt::Key_T, Qt::ControlModifier);
-    EXPECT_EQ(thread(QStringLiteral("ta"))->activeTab(), PanelTab::ofKind(PanelTabKind::library));
-    QTest::keyClick(child, Qt::Key_QuoteLeft, Qt::ControlModifier);
-    EXPECT_EQ(thread(QStringLiteral("ta"))->activeTab(), PanelTab::ofKind(PanelTabKind::log));
     QTest::keyClick(child, Qt::Key_E, Qt::ControlModifier);
     EXPECT_TRUE(waitUntil([&] { return exported == QStringList{"a"}; }));
-    delete root;
 }
 
 TEST_F(AppActionsFixture, WindowMenuRowsFollowTheActionsInOrder)

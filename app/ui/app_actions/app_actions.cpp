@@ -281,6 +281,19 @@ std::function<void()> AppActions::forShortcut(AppShortcut shortcut)
     return {};
 }
 
+tivex::ShortcutMap AppActions::shortcutMap()
+{
+    tivex::ShortcutMap map;
+    for (const AppShortcut shortcut : AppShortcut::values()) {
+        std::function<void()> callback = forShortcut(shortcut);
+        if (!callback)
+            continue;
+        for (const ShortcutChord chord : shortcut.activators())
+            map[sequenceOf(chord)] = callback;
+    }
+    return map;
+}
+
 QList<tivex::TivContextMenuItem> AppActions::contextMenuItems()
 {
     using tivex::TivContextMenuItem;

@@ -9,6 +9,7 @@
 //   spawn(AppActions(container).newDocument(), sink);   // asynchronous ones
 
 #include "../tivex/src/interaction/tiv_context_menu_item.h"
+#include "../tivex/src/tivex.h"
 #include "core/async/async.h"
 #include "features/agent/domain/source_reference.h"
 #include "features/document/data/doc_templates.h"
@@ -63,6 +64,11 @@ public:
     // elsewhere). Asynchronous operations run detached, their failures go to
     // the debug output.
     std::function<void()> forShortcut(AppShortcut shortcut);
+
+    // The window's shortcut map: every chord of every shortcut that has a
+    // callback, in table order, so a chord two shortcuts share goes to the
+    // later one.
+    tivex::ShortcutMap shortcutMap();
 
     // The rows of the window's right-click menu, in order.
     QList<tivex::TivContextMenuItem> contextMenuItems();

@@ -41,6 +41,7 @@ ConfirmDeleteDialog::ConfirmDeleteDialog(const AppLocalizations& l10n, const QSt
     delete_ = new QPushButton(l10n.dialogDelete());
     delete_->setObjectName(QStringLiteral("ConfirmDeleteConfirm"));
     delete_->setDefault(true);
+    delete_->setProperty("buttonKind", QStringLiteral("filled"));
     paintDeleteButton();
     connect(&ThemeController::instance(), &ThemeController::changed, this, &ConfirmDeleteDialog::paintDeleteButton);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
@@ -58,8 +59,13 @@ void ConfirmDeleteDialog::paintDeleteButton()
     // Filled in the error colour, its text in the colour the theme puts on
     // filled buttons (white on the light red, dark on the dark theme's pale red).
     const AppThemeData& theme = ThemeController::instance().current();
-    delete_->setStyleSheet(QStringLiteral("QPushButton#ConfirmDeleteConfirm { background-color: %1; color: %2; }")
-                               .arg(theme.tokens.danger.name(), theme.colors.onPrimary.name()));
+    const QColor fill = theme.tokens.danger;
+    const QColor hover = theme.brightness == Brightness::dark ? fill.lighter(110) : fill.darker(110);
+    delete_->setStyleSheet(QStringLiteral("QPushButton#ConfirmDeleteConfirm { background-color: %1; color: %2; "
+                                          "border: none; }\n"
+                                          "QPushButton#ConfirmDeleteConfirm:hover "
+                                          "{ background-color: %3; }")
+                               .arg(fill.name(), theme.colors.onPrimary.name(), hover.name()));
 }
 
 Task<bool> confirmDelete(QPointer<QWidget> parent, QString title, QString body)
