@@ -20,6 +20,7 @@
 #include "features/access/service_status_provider.h"
 #include "features/agent/data/agent_client_provider.h"
 #include "features/storage/local_store_provider.h"
+#include "features/update/app_exit.h"
 #include "features/workspace/workspace_notifier.h"
 #include "l10n/l10n_provider.h"
 #include "ui/app_actions/app_actions.h"
@@ -89,6 +90,15 @@ Task<> startApplication(engine::AppHost* host)
         }
         saveOnExit->onExitRequest(std::move(answer));
     });
+    // The updater asks the same question once its installer runs, then ends the program with code 0.
+    AppExit::setCurrent(AppExit::make(
+        [saveOnExit](AppExit::Answer answer) {
+            if (saveOnExit)
+                saveOnExit->onExitRequest(std::move(answer));
+            else
+                answer(true);
+        },
+        [host](int) { host->exitApplication(false); }));
     host->setRootView(app);
 }
 
