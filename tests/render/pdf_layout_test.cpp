@@ -599,3 +599,26 @@ TEST(PdfFileRewriterFinish, RefusesFilesWithoutTheWritersStructure)
     for (const QByteArray& pdf : cases)
         EXPECT_THROW(PdfFileRewriter::finish(pdf, QStringLiteral("A")), std::logic_error) << pdf.toStdString();
 }
+
+TEST(TextLayout, HalfPointSizesAreMeasuredAtExactlyThatSize)
+{
+    // The platform's fonts come in whole pixel sizes; a half-point size must
+    // not be rounded to the next whole one.
+    const QString word = QStringLiteral("Quillory ÀÈ");
+    for (const qreal size : {6.5, 7.5, 8.5, 9.5, 10.5}) {
+        SCOPED_TRACE(size);
+        const QSizeF half = measureText(word, style(size));
+        const QSizeF twice = measureText(word, style(2 * size));
+        EXPECT_NEAR(half.width(), twice.width() / 2, 0.01);
+        EXPECT_NEAR(half.height(), twice.height() / 2, 0.01);
+        // Letter spacing and line spacing stay in points.
+        EXPECT_NEAR(measureText(word, style(size, 0.7)).width() - half.width(), 0.7 * word.size(), 0.05);
+        EXPECT_NEAR(measureText(QStringLiteral("a\nb"), style(size, 0, 3)).height(), 2 * half.height() + 3, 0.01);
+        // Wrapping happens at the same width in points.
+        EXPECT_LE(measureText(QStringLiteral("Precipitevolissimevolmente"), style(size), 40).width(), 40.01);
+    }
+    // Right-aligned text ends at the right edge at any size.
+    Measure measure;
+    Text right(QStringLiteral("destra"), style(7.5), TextAlign::right);
+    EXPECT_NEAR(right.layout(Constraints{200, 200, 0, kUnbounded}, measure.context).width(), 200, 0.001);
+}

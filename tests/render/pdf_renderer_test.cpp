@@ -359,3 +359,38 @@ TEST(PdfRendererBlocks, GapsAndSizesDependOnKindLevelAndLayout)
         EXPECT_NEAR(image.box.center().x(), kPageWidth / 2, 1);
     }
 }
+
+TEST(PdfRendererText, HalfPointSizesAreDrawnAndMeasuredExactly)
+{
+    // Word boxes are as tall as the font size times the face's ascent plus
+    // descent, and as wide as the glyphs' advances at that size.
+    const auto doc = renderfixture::withPages(
+        R"([{"title":"Capitolo","layout":"standard","blocks":[)"
+        R"({"type":"paragraph","text":"Riferimento"},)"
+        R"({"type":"metrics","items":[{"label":"Danno","value":"12","delta":"+1"}]},)"
+        R"({"type":"callout","title":"Nota","text":"Richiamo"},)"
+        R"({"type":"quote","text":"Frase","author":"Firmatario"}]},)"
+        R"({"title":"Premio","layout":"premium","blocks":[{"type":"bullets","items":["Puntato"]}]}])");
+    const auto r = renderAndRead(*doc);
+    ASSERT_EQ(r.pages.size(), 2u);
+    const qreal perPoint = word(r.pages[0], "Riferimento").box.height() / 10;
+    struct Case {
+        std::size_t page;
+        const char* word;
+        qreal size;
+    };
+    const Case cases[] = {
+        {0, "Marchio", 8.5},   // header brand
+        {0, "CAPITOLO", 7.5},  // header page title
+        {0, "Titolo", 7.5},    // footer
+        {0, "DANNO", 6.5},     // metric label
+        {0, "+1", 7.5},        // metric delta
+        {0, "Richiamo", 9.5},  // callout text
+        {0, "Firmatario", 8.5}, // quote author
+        {1, "Puntato", 10.5},  // premium bullet
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_NEAR(word(r.pages[c.page], c.word).box.height() / perPoint, c.size, 0.02);
+    }
+}

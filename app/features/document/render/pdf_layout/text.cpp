@@ -5,6 +5,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillory::pdf {
 
@@ -23,14 +24,34 @@ QString layoutText(QString text)
     return text;
 }
 
-QFont spanFont(const TextStyle& style, const LayoutContext& context)
+// Fonts are made in whole pixel sizes (a request of 8.5 gives 9), so sizes
+// are laid out at the smallest power of two that makes every one of them
+// whole; 64 covers any size written with up to six binary places.
+qreal layoutScaleOf(const std::vector<TextSpan>& spans)
+{
+    constexpr qreal kLargest = 64;
+    qreal scale = 1;
+    for (const TextSpan& span : spans) {
+        while (scale < kLargest) {
+            const qreal scaled = span.style.size * scale;
+            if (std::abs(scaled - std::round(scaled)) < 1e-9)
+                break;
+            scale *= 2;
+        }
+    }
+    return scale;
+}
+
+QFont spanFont(const TextStyle& style, const LayoutContext& context, qreal scale)
 {
     const PdfFont& face = !style.font.isNull() ? style.font
                           : context.theme     ? context.theme->normal
                                               : style.font;
-    QFont font = face.font(style.size);
+    QFont font = face.font(style.size * scale);
+    // The spacing is kept in 64ths of a pixel, cut towards zero: give it
+    // the nearest one.
     if (style.letterSpacing != 0)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, std::round(style.letterSpacing * scale * 64) / 64);
     return font;
 }
 
@@ -60,7 +81,8 @@ Text::~Text() = default;
 void Text::build(const LayoutContext& context)
 {
     const TextStyle& first = spans_.front().style;
-    layout_ = std::make_unique<QTextLayout>(layoutText(text_), spanFont(first, context));
+    scale_ = layoutScaleOf(spans_);
+    layout_ = std::make_unique<QTextLayout>(layoutText(text_), spanFont(first, context, scale_));
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setUseDesignMetrics(true);
@@ -76,7 +98,7 @@ void Text::build(const LayoutContext& context)
         range.start = start;
         range.length = int(span.text.size());
         if (!uniform)
-            range.format.setFont(spanFont(span.style, context));
+            range.format.setFont(spanFont(span.style, context, scale_));
         range.format.setForeground(span.style.color);
         formats.append(range);
         start += range.length;
@@ -91,13 +113,14 @@ QSizeF Text::performLayout(const Constraints& constraints, const LayoutContext& 
     if (!layout_ || lineWidth != laidOutWidth_) {
         if (!layout_)
             build(context);
-        const qreal lineSpacing = spans_.front().style.lineSpacing;
+        // The layout's own units are points times scale_.
+        const qreal lineSpacing = spans_.front().style.lineSpacing * scale_;
         qreal y = 0;
         qreal widest = 0;
         bool firstLine = true;
         layout_->beginLayout();
         for (QTextLine line = layout_->createLine(); line.isValid(); line = layout_->createLine()) {
-            line.setLineWidth(lineWidth);
+            line.setLineWidth(lineWidth * scale_);
             if (!firstLine)
                 y += lineSpacing;
             firstLine = false;
@@ -106,13 +129,13 @@ QSizeF Text::performLayout(const Constraints& constraints, const LayoutContext& 
             widest = std::max(widest, line.naturalTextWidth());
         }
         layout_->endLayout();
-        natural_ = QSizeF(widest, y);
+        natural_ = QSizeF(widest / scale_, y / scale_);
         laidOutWidth_ = lineWidth;
     }
     const QSizeF size = constraints.atLeastMinimum(natural_);
     for (int i = 0; i < layout_->lineCount(); ++i) {
         QTextLine line = layout_->lineAt(i);
-        const qreal x = align_ == TextAlign::right ? size.width() - line.naturalTextWidth() : 0;
+        const qreal x = align_ == TextAlign::right ? size.width() * scale_ - line.naturalTextWidth() : 0;
         line.setPosition(QPointF(x, line.position().y()));
     }
     return size;
@@ -120,8 +143,17 @@ QSizeF Text::performLayout(const Constraints& constraints, const LayoutContext& 
 
 void Text::paint(QPainter& painter, QPointF origin) const
 {
-    if (layout_)
+    if (!layout_)
+        return;
+    if (scale_ == 1) {
         layout_->draw(&painter, origin);
+        return;
+    }
+    painter.save();
+    painter.translate(origin);
+    painter.scale(1 / scale_, 1 / scale_);
+    layout_->draw(&painter, QPointF(0, 0));
+    painter.restore();
 }
 
 } // namespace quillory::pdf

@@ -18,6 +18,10 @@ enum class TextAlign { left, right };
 //
 // Its width is the widest line, raised to the minimum width; lines are
 // aligned within that width.
+//
+// Sizes need not be whole points: the platform's fonts come only in whole
+// pixel sizes, so a text whose sizes are not whole is laid out at a
+// multiple of them and drawn scaled back by the same factor.
 class Text final : public Element {
 public:
     Text(QString text, TextStyle style, TextAlign align = TextAlign::left);
@@ -39,6 +43,7 @@ private:
     TextAlign align_;
     QString text_;
     std::unique_ptr<QTextLayout> layout_;
+    qreal scale_ = 1; // layout units per point
     qreal laidOutWidth_ = -1;
     QSizeF natural_;
 };
