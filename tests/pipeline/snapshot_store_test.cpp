@@ -143,8 +143,8 @@ TEST(PageImages, AStoredVersionKeepsItsPagesAfterTheDocumentChanged)
     QImage image;
     ASSERT_TRUE(image.loadFromData(png, "PNG"));
     // A4 at 96 dpi: 595.28 x 841.89 points at 4/3 pixel per point.
-    EXPECT_NEAR(image.width(), 794, 1);
-    EXPECT_NEAR(image.height(), 1123, 1);
+    EXPECT_EQ(image.width(), 794);
+    EXPECT_EQ(image.height(), 1123);
     EXPECT_EQ(image.pixelColor(2, 2), QColor(Qt::white));
     // The PDF behind the picture is the stored version, not the changed one.
     const QByteArray pdf = testing::awaitTask(f.c.future(snapshotPdfProvider(key)), 60000);
@@ -158,9 +158,7 @@ TEST(PageImages, AStoredVersionKeepsItsPagesAfterTheDocumentChanged)
     }
 
     EXPECT_THROW(rasterizePdfPage(pdf, 5), PageRasterError);
-    fprintf(stderr, "direct ok\n");
     EXPECT_THROW(testing::awaitTask(inBackground([pdf] { return rasterizePdfPage(pdf, 5); })), PageRasterError);
-    fprintf(stderr, "background ok\n");
     try {
         f.pageImage(key, 5);
         FAIL() << "a missing page gave a picture";

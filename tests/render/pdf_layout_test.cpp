@@ -597,7 +597,7 @@ TEST(PdfFileRewriterFinish, RefusesFilesWithoutTheWritersStructure)
                    "startxref\n30\n%%EOF\n"),
     };
     for (const QByteArray& pdf : cases)
-        EXPECT_THROW(PdfFileRewriter::finish(pdf, QStringLiteral("A")), std::logic_error) << pdf.toStdString();
+        EXPECT_THROW(PdfFileRewriter::finish(pdf, QStringLiteral("A"), {}), std::logic_error) << pdf.toStdString();
 }
 
 TEST(TextLayout, HalfPointSizesAreMeasuredAtExactlyThatSize)
@@ -621,4 +621,24 @@ TEST(TextLayout, HalfPointSizesAreMeasuredAtExactlyThatSize)
     Measure measure;
     Text right(QStringLiteral("destra"), style(7.5), TextAlign::right);
     EXPECT_NEAR(right.layout(Constraints{200, 200, 0, kUnbounded}, measure.context).width(), 200, 0.001);
+}
+
+TEST(TextLayout, SpansArePaintedInTheirOwnColours)
+{
+    TextStyle red = style(40), blue = style(40);
+    red.color = Qt::red;
+    blue.color = Qt::blue;
+    Text rich(std::vector<TextSpan>{{QStringLiteral("HH"), red}, {QStringLiteral("HH"), blue}});
+    const QImage image = paintTree(rich, Constraints::unbounded(), QSize(240, 60));
+    const qreal half = Text(QStringLiteral("HH"), red).layout(Constraints::unbounded(), Measure().context).width();
+    auto strongest = [&](int from, int to) {
+        QColor best = Qt::white;
+        for (int x = from; x < to; ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (image.pixelColor(x, y).lightness() < best.lightness())
+                    best = image.pixelColor(x, y);
+        return best;
+    };
+    EXPECT_EQ(strongest(0, int(half) - 2), QColor(Qt::red));
+    EXPECT_EQ(strongest(int(half) + 2, int(2 * half)), QColor(Qt::blue));
 }

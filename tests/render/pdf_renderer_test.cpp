@@ -139,9 +139,10 @@ TEST(PdfRendererFrame, HeaderAndFooterStandAtThePageEdgesOfEachLayout)
         const auto& title = word(page, c.title);
         EXPECT_NEAR(title.box.right(), kPageWidth - c.padding, 1);
         EXPECT_NEAR(title.box.center().y(), studio.front()->box.center().y(), 1.5);
-        // Footer: document title, the client after a middle dot, the page number at the right.
-        const auto numbers = page.findAll(QStringLiteral("4"));
-        ASSERT_FALSE(numbers.empty());
+        // Footer: document title, the client after a middle dot, the page
+        // number at the right, which extracts whole with its blanks.
+        const auto numbers = page.findAll(c.number + QStringLiteral(" / 4"));
+        ASSERT_EQ(numbers.size(), 1u) << page.text().toStdString();
         const auto& count = *numbers.back();
         EXPECT_NEAR(count.box.right(), kPageWidth - c.padding, 1);
         EXPECT_GT(count.box.top(), kPageHeight - 36 - 12);
@@ -393,4 +394,39 @@ TEST(PdfRendererText, HalfPointSizesAreDrawnAndMeasuredExactly)
         SCOPED_TRACE(c.word);
         EXPECT_NEAR(word(r.pages[c.page], c.word).box.height() / perPoint, c.size, 0.02);
     }
+}
+
+TEST(PdfRendererFrame, PagesHaveTheExactA4BoxWithTheContentInPlace)
+{
+    const auto r = renderAndRead(*renderfixture::fixture("report_all_layouts.json"));
+    EXPECT_EQ(pdfprobe::info(r.pdf).fields.value("Page size"), QStringLiteral("595.276 x 841.89 pts (A4)"));
+    QByteArray copy = r.pdf;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument reader;
+    reader.load(&buffer);
+    ASSERT_EQ(reader.status(), QPdfDocument::Status::Ready);
+    for (int p = 0; p < reader.pageCount(); ++p) {
+        EXPECT_NEAR(reader.pagePointSize(p).width(), kPageWidth, 0.001);
+        EXPECT_NEAR(reader.pagePointSize(p).height(), kPageHeight, 0.001);
+    }
+    // The content keeps its distance from the top edge: the header starts
+    // 40 pt below it, not shifted by the rounding of the writer's box.
+    ASSERT_GE(r.pages.size(), 2u);
+    EXPECT_NEAR(r.pages[1].findAll(QStringLiteral("Studio")).front()->box.top(), 40, 0.01);
+}
+
+TEST(PdfRendererFrame, PageNumberExtractsWithItsBlanks)
+{
+    std::string pages = "[";
+    for (int i = 0; i < 5; ++i)
+        pages += std::string(i ? "," : "") + R"({"title":"P","layout":"standard","blocks":[{"type":"paragraph","text":"x"}]})";
+    const auto r = renderAndRead(*renderfixture::withPages(pages + "]"));
+    ASSERT_EQ(r.pages.size(), 5u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(r.pages[std::size_t(i)].findAll(QStringLiteral("%1 / 5").arg(i + 1)).size(), 1u)
+            << r.pages[std::size_t(i)].text().toStdString();
+    const QString text = pdfprobe::plainText(r.pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("\n3 / 5\n"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("3/5")));
 }

@@ -206,8 +206,12 @@ ElementPtr PageBuilder::footer() const
     auto row = pdf::makeRow(CrossAlign::center, MainSize::max);
     row->addFlexible(text(left, style_.text(7.5, palette::muted, &f.regular)));
     row->addGap(12);
-    row->add(text(QStringLiteral("%1 / %2").arg(pageNumber()).arg(document_.pages().size()),
-                  style_.text(7.5, palette::muted, &f.medium)));
+    // Its blanks are narrower than readers take for a space: give them its
+    // real text.
+    auto number = text(QStringLiteral("%1 / %2").arg(pageNumber()).arg(document_.pages().size()),
+                       style_.text(7.5, palette::muted, &f.medium));
+    number->setMarkedForReaders(true);
+    row->add(std::move(number));
     auto box = std::make_unique<Box>(std::move(row));
     box->setPadding(QMarginsF(0, 10, 0, 0)).setBorders({}, {palette::rule, 1}, {}, {});
     return box;

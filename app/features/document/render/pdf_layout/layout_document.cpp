@@ -1,5 +1,6 @@
 #include "features/document/render/pdf_layout/layout_document.h"
 
+#include "features/document/render/pdf_layout/text_object_log.h"
 #include "features/document/render/pdf_layout/pdf_file_rewriter.h"
 
 #include <QBuffer>
@@ -20,7 +21,8 @@ constexpr int kPointsPerInch = 72;
 QPageLayout pageLayoutOf(const PageFormat& format)
 {
     // The writer's page sizes are whole points; 210 × 297 mm is recognised
-    // as A4 and written as such.
+    // as A4 and written as 595 × 842, which the finishing pass corrects to
+    // the exact size.
     const QPageSize size(format.size, QPageSize::Point, QString(), QPageSize::FuzzyMatch);
     return QPageLayout(size,
                        format.orientation == Orientation::landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
@@ -54,6 +56,8 @@ QByteArray LayoutDocument::save() const
         throw std::logic_error("a PDF document needs at least one page");
 
     QByteArray bytes;
+    std::vector<PageFinish> finish;
+    finish.reserve(pages_.size());
     {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
@@ -83,12 +87,15 @@ QByteArray LayoutDocument::save() const
                 writer.setPageLayout(pageLayoutOf(page.format));
                 writer.newPage();
             }
+            TextObjectLog log;
             if (content)
                 content->paint(painter, QPointF(m.left(), m.top()));
+            log.stop();
+            finish.push_back(PageFinish{paper, log.count(), log.marked()});
         }
         painter.end();
     }
-    return PdfFileRewriter::finish(bytes, info_.author);
+    return PdfFileRewriter::finish(bytes, info_.author, finish);
 }
 
 } // namespace quillory::pdf

@@ -2,26 +2,65 @@
 
 #include <QDebug>
 #include <QHash>
-#include <QList>
-#include <QRegularExpression>
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
-#include <string_view>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillory::pdf {
 
 namespace {
 
+using View = std::string_view;
+
 [[noreturn]] void malformed(const char* what)
 {
     throw std::logic_error(std::string("unexpected structure of the PDF writer's output: ") + what);
+}
+
+View viewOf(const QByteArray& bytes)
+{
+    return View(bytes.constData(), std::size_t(bytes.size()));
+}
+
+QByteArray bytesOf(View view)
+{
+    return QByteArray(view.data(), qsizetype(view.size()));
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+std::size_t skipBlanks(View s, std::size_t at)
+{
+    while (at < s.size() && isBlank(s[at]))
+        ++at;
+    return at;
+}
+
+// The whole number at `at` (after blanks); `at` moves past it.
+std::optional<long long> readNumber(View s, std::size_t& at)
+{
+    at = skipBlanks(s, at);
+    long long value = 0;
+    const auto parsed = std::from_chars(s.data() + at, s.data() + s.size(), value);
+    if (parsed.ec != std::errc() || parsed.ptr == s.data() + at)
+        return std::nullopt;
+    at = std::size_t(parsed.ptr - s.data());
+    return value;
 }
 
 QByteArray pdfTextString(const QString& text)
@@ -34,185 +73,219 @@ QByteArray pdfTextString(const QString& text)
     return out;
 }
 
+QByteArray decimal(qreal value)
+{
+    QByteArray text = QByteArray::number(value, 'f', 6);
+    while (text.endsWith('0'))
+        text.chop(1);
+    if (text.endsWith('.'))
+        text.chop(1);
+    return text == "-0" ? QByteArray("0") : text;
+}
+
+// The position just past the key "/Key" in a dictionary (not a longer key
+// with the same start), or npos.
+std::size_t findKey(View dictionary, View key)
+{
+    for (std::size_t at = dictionary.find(key); at != View::npos; at = dictionary.find(key, at + 1)) {
+        const std::size_t end = at + key.size();
+        if (at > 0 && dictionary[at - 1] != '/')
+            continue;
+        if (end < dictionary.size() && std::isalnum(static_cast<unsigned char>(dictionary[end])))
+            continue;
+        return end;
+    }
+    return View::npos;
+}
+
+// "/Key N 0 R"
+std::optional<int> reference(View dictionary, View key)
+{
+    std::size_t at = findKey(dictionary, key);
+    if (at == View::npos)
+        return std::nullopt;
+    const auto number = readNumber(dictionary, at);
+    const auto generation = number ? readNumber(dictionary, at) : std::nullopt;
+    at = skipBlanks(dictionary, at);
+    if (!number || generation != 0 || at >= dictionary.size() || dictionary[at] != 'R' || *number < 0 ||
+        *number > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(*number);
+}
+
+// The part of `s` from an opening "<<" at `open` to its matching ">>", both
+// included; empty when they do not match.
+View balancedDictionary(View s, std::size_t open)
+{
+    if (s.compare(open, 2, "<<") != 0)
+        return {};
+    int depth = 0;
+    for (std::size_t i = open; i + 1 < s.size(); ++i) {
+        if (s[i] == '<' && s[i + 1] == '<') {
+            ++depth;
+            ++i;
+        } else if (s[i] == '>' && s[i + 1] == '>') {
+            ++i;
+            if (--depth == 0)
+                return s.substr(open, i + 1 - open);
+        }
+    }
+    return {};
+}
+
 struct Object {
     int number = 0;
-    qsizetype offset = 0;
-    QByteArray bytes; // "N 0 obj ... endobj\n"
+    std::size_t from = 0; // "N 0 obj ... endobj\n"
+    std::size_t to = 0;
 };
 
 class WriterFile {
 public:
-    explicit WriterFile(const QByteArray& pdf) : pdf_(pdf) { parse(); }
+    explicit WriterFile(const QByteArray& pdf) : pdf_(viewOf(pdf)) { parse(); }
 
-    QByteArray header;
+    View header;
     std::vector<Object> objects; // in file order
-    QHash<int, std::size_t> byNumber;
     int size = 0;
     int infoNumber = 0;
     int rootNumber = 0;
 
-    const QByteArray* object(int number) const
+    View object(int number) const
     {
-        const auto it = byNumber.constFind(number);
-        return it == byNumber.constEnd() ? nullptr : &objects[*it].bytes;
+        if (number < 0 || std::size_t(number) >= byNumber_.size() || byNumber_[std::size_t(number)] < 0)
+            return {};
+        const Object& o = objects[std::size_t(byNumber_[std::size_t(number)])];
+        return pdf_.substr(o.from, o.to - o.from);
     }
+    View bytes(const Object& o) const { return pdf_.substr(o.from, o.to - o.from); }
 
 private:
     void parse()
     {
-        static const QRegularExpression startXref(QStringLiteral("startxref\\s+(\\d+)\\s+%%EOF\\s*$"));
-        const auto xm = startXref.match(QString::fromLatin1(pdf_.right(64)));
-        if (!xm.hasMatch())
+        const std::size_t tailAt = pdf_.size() > 64 ? pdf_.size() - 64 : 0;
+        const std::size_t startAt = pdf_.rfind("startxref");
+        if (startAt == View::npos || startAt < tailAt)
             malformed("no startxref");
-        const qsizetype xrefAt = xm.captured(1).toLongLong();
-        if (xrefAt <= 0 || xrefAt >= pdf_.size() || !pdf_.mid(xrefAt, 4).startsWith("xref"))
+        std::size_t at = startAt + 9;
+        const auto xref = readNumber(pdf_, at);
+        if (!xref || pdf_.compare(skipBlanks(pdf_, at), 5, "%%EOF") != 0)
+            malformed("no startxref");
+        const std::size_t xrefAt = std::size_t(*xref);
+        if (*xref <= 0 || xrefAt >= pdf_.size() || pdf_.compare(xrefAt, 4, "xref") != 0)
             malformed("no cross-reference table");
-        const qsizetype trailerAt = pdf_.indexOf("trailer", xrefAt);
-        if (trailerAt < 0)
+        const std::size_t trailerAt = pdf_.find("trailer", xrefAt);
+        if (trailerAt == View::npos)
             malformed("no trailer");
 
-        static const QRegularExpression entry(QStringLiteral("(\\d{10}) (\\d{5}) ([nf])"));
-        static const QRegularExpression section(QStringLiteral("^(\\d+) (\\d+)$"));
-        const QList<QByteArray> lines = pdf_.mid(xrefAt, trailerAt - xrefAt).split('\n');
-        int next = 0;
-        std::vector<std::pair<qsizetype, int>> offsets;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QString line = QString::fromLatin1(lines[i]).trimmed();
-            if (line.isEmpty())
-                continue;
-            if (const auto s = section.match(line); s.hasMatch()) {
-                next = s.captured(1).toInt();
-                continue;
+        // Sections of "first count" followed by count entries "offset generation n|f".
+        const View table = pdf_.substr(xrefAt + 4, trailerAt - xrefAt - 4);
+        std::vector<std::pair<std::size_t, int>> offsets;
+        at = 0;
+        while (skipBlanks(table, at) < table.size()) {
+            const auto first = readNumber(table, at);
+            const auto count = first ? readNumber(table, at) : std::nullopt;
+            if (!count || *first < 0 || *count < 0 || *count > 10'000'000)
+                malformed("bad cross-reference section");
+            for (long long i = 0; i < *count; ++i) {
+                const auto offset = readNumber(table, at);
+                const auto generation = offset ? readNumber(table, at) : std::nullopt;
+                at = skipBlanks(table, at);
+                if (!generation || at >= table.size() || (table[at] != 'n' && table[at] != 'f'))
+                    malformed("bad cross-reference entry");
+                if (table[at] == 'n')
+                    offsets.emplace_back(std::size_t(*offset), int(*first + i));
+                ++at;
             }
-            const auto e = entry.match(line);
-            if (!e.hasMatch())
-                malformed("bad cross-reference entry");
-            if (e.captured(3) == QLatin1String("n"))
-                offsets.emplace_back(e.captured(1).toLongLong(), next);
-            ++next;
         }
         std::sort(offsets.begin(), offsets.end());
         if (offsets.empty())
             malformed("no objects");
-        header = pdf_.left(offsets.front().first);
+        header = pdf_.substr(0, offsets.front().first);
         for (std::size_t i = 0; i < offsets.size(); ++i) {
-            const qsizetype from = offsets[i].first;
-            const qsizetype to = i + 1 < offsets.size() ? offsets[i + 1].first : xrefAt;
-            if (from < 0 || to > pdf_.size() || to <= from)
+            const std::size_t from = offsets[i].first;
+            const std::size_t to = i + 1 < offsets.size() ? offsets[i + 1].first : xrefAt;
+            if (to > pdf_.size() || to <= from)
                 malformed("bad object offset");
-            byNumber.insert(offsets[i].second, objects.size());
-            objects.push_back(Object{offsets[i].second, from, pdf_.mid(from, to - from)});
+            const int number = offsets[i].second;
+            if (std::size_t(number) >= byNumber_.size())
+                byNumber_.resize(std::size_t(number) + 1, -1);
+            byNumber_[std::size_t(number)] = int(objects.size());
+            objects.push_back(Object{number, from, to});
         }
 
-        const QString trailer = QString::fromLatin1(pdf_.mid(trailerAt, pdf_.size() - trailerAt));
-        static const QRegularExpression sizeRe(QStringLiteral("/Size\\s+(\\d+)"));
-        static const QRegularExpression infoRe(QStringLiteral("/Info\\s+(\\d+)\\s+0\\s+R"));
-        static const QRegularExpression rootRe(QStringLiteral("/Root\\s+(\\d+)\\s+0\\s+R"));
-        const auto s = sizeRe.match(trailer), in = infoRe.match(trailer), r = rootRe.match(trailer);
-        if (!s.hasMatch() || !in.hasMatch() || !r.hasMatch())
+        const View trailer = pdf_.substr(trailerAt);
+        std::size_t sizeAt = findKey(trailer, "Size");
+        const auto s = sizeAt == View::npos ? std::nullopt : readNumber(trailer, sizeAt);
+        const auto info = reference(trailer, "Info");
+        const auto root = reference(trailer, "Root");
+        if (!s || !info || !root || *s <= 0 || *s > 10'000'000)
             malformed("incomplete trailer");
-        size = s.captured(1).toInt();
-        infoNumber = in.captured(1).toInt();
-        rootNumber = r.captured(1).toInt();
+        size = int(*s);
+        infoNumber = *info;
+        rootNumber = *root;
     }
 
-    const QByteArray& pdf_;
+    View pdf_;
+    std::vector<int> byNumber_; // object number -> index in objects, -1 for none
 };
 
-// The dictionary text of an object (between "obj" and "stream"/"endobj").
-QByteArray dictionaryOf(const QByteArray& object)
+// The dictionary of an object (from its "<<" to the matching ">>").
+View dictionaryOf(View object)
 {
-    const qsizetype start = object.indexOf("obj");
-    qsizetype end = object.indexOf("stream");
-    if (end < 0)
-        end = object.lastIndexOf("endobj");
-    if (start < 0 || end < start)
+    const std::size_t start = object.find("obj");
+    if (start == View::npos)
         return {};
-    return object.mid(start + 3, end - start - 3);
+    const std::size_t open = object.find("<<", start);
+    if (open == View::npos)
+        return {};
+    return balancedDictionary(object, open);
 }
 
-std::optional<int> reference(const QByteArray& dictionary, const char* key)
+struct Stream {
+    View dictionary;
+    View data;
+    std::optional<int> lengthObject;
+    bool compressed = false;
+};
+
+std::optional<Stream> streamOf(const WriterFile& file, View object)
 {
-    // "/Key N 0 R"
-    const QByteArray name = QByteArray("/") + key;
-    for (qsizetype at = dictionary.indexOf(name); at >= 0; at = dictionary.indexOf(name, at + 1)) {
-        const char* p = dictionary.constData() + at + name.size();
-        const char* end = dictionary.constData() + dictionary.size();
-        if (p < end && std::isalnum(static_cast<unsigned char>(*p)))
-            continue; // a longer key with the same start
-        while (p < end && *p == ' ')
-            ++p;
-        int number = 0;
-        const auto parsed = std::from_chars(p, end, number);
-        if (parsed.ec != std::errc() || parsed.ptr == p)
-            continue;
-        p = parsed.ptr;
-        if (end - p >= 4 && std::string_view(p, 4) == " 0 R")
-            return number;
+    Stream s;
+    s.dictionary = dictionaryOf(object);
+    if (s.dictionary.empty())
+        return std::nullopt;
+    const std::size_t dictionaryEnd = std::size_t(s.dictionary.data() - object.data()) + s.dictionary.size();
+    const std::size_t keyword = object.find("stream", dictionaryEnd);
+    if (keyword == View::npos)
+        return std::nullopt;
+    std::size_t dataAt = keyword + 6;
+    if (object.compare(dataAt, 2, "\r\n") == 0)
+        dataAt += 2;
+    else if (object.compare(dataAt, 1, "\n") == 0)
+        dataAt += 1;
+    long long length = -1;
+    s.lengthObject = reference(s.dictionary, "Length");
+    if (s.lengthObject) {
+        const View lengthObject = file.object(*s.lengthObject);
+        std::size_t at = lengthObject.find("obj");
+        if (at != View::npos) {
+            at += 3;
+            length = readNumber(lengthObject, at).value_or(-1);
+        }
+    } else if (std::size_t at = findKey(s.dictionary, "Length"); at != View::npos) {
+        length = readNumber(s.dictionary, at).value_or(-1);
     }
-    return std::nullopt;
+    if (length < 0 || dataAt + std::size_t(length) > object.size())
+        return std::nullopt;
+    s.data = object.substr(dataAt, std::size_t(length));
+    s.compressed = s.dictionary.find("/FlateDecode") != View::npos;
+    return s;
 }
 
-// CID → width in thousandths of the font size, from a /W array.
-QHash<int, double> widthsOf(const QByteArray& dictionary)
-{
-    QHash<int, double> widths;
-    const qsizetype at = dictionary.indexOf("/W");
-    if (at < 0)
-        return widths;
-    const qsizetype open = dictionary.indexOf('[', at);
-    if (open < 0)
-        return widths;
-    // Tokenise up to the bracket that closes the array.
-    std::vector<QByteArray> tokens;
-    int depth = 0;
-    QByteArray current;
-    auto flush = [&] {
-        if (!current.isEmpty())
-            tokens.push_back(current);
-        current.clear();
-    };
-    for (qsizetype i = open; i < dictionary.size(); ++i) {
-        const char c = dictionary[i];
-        if (c == '[' || c == ']') {
-            flush();
-            tokens.push_back(QByteArray(1, c));
-            depth += c == '[' ? 1 : -1;
-            if (depth == 0)
-                break;
-        } else if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
-            flush();
-        } else {
-            current += c;
-        }
-    }
-    std::size_t i = 1; // past the outer "["
-    while (i < tokens.size() && tokens[i] != "]") {
-        const int first = tokens[i].toInt();
-        if (i + 1 < tokens.size() && tokens[i + 1] == "[") {
-            int cid = first;
-            i += 2;
-            while (i < tokens.size() && tokens[i] != "]")
-                widths.insert(cid++, tokens[i++].toDouble());
-            ++i;
-        } else if (i + 2 < tokens.size()) {
-            const int last = tokens[i + 1].toInt();
-            const double w = tokens[i + 2].toDouble();
-            for (int cid = first; cid <= last; ++cid)
-                widths.insert(cid, w);
-            i += 3;
-        } else {
-            break;
-        }
-    }
-    return widths;
-}
-
-QByteArray inflate(const QByteArray& data)
+QByteArray inflate(View data)
 {
     QByteArray framed(4, '\0');
-    qToBigEndian<quint32>(quint32(std::max<qsizetype>(1024, data.size() * 8)), framed.data());
-    framed += data;
+    qToBigEndian<quint32>(quint32(std::max<std::size_t>(1024, data.size() * 8)), framed.data());
+    framed.append(data.data(), qsizetype(data.size()));
     return qUncompress(framed);
 }
 
@@ -222,293 +295,243 @@ QByteArray deflate(const QByteArray& data)
     return qCompress(data, 3).mid(4);
 }
 
-// CID → the UTF-16 text it stands for, from a ToUnicode CMap.
-QHash<int, QString> unicodeMapOf(const QByteArray& cmap)
+QByteArray decoded(const Stream& stream)
 {
-    QHash<int, QString> map;
-    auto hexText = [](const QString& hex) {
-        QString text;
-        for (qsizetype i = 0; i + 4 <= hex.size(); i += 4)
-            text.append(QChar(char16_t(hex.mid(i, 4).toUShort(nullptr, 16))));
-        return text;
-    };
-    static const QRegularExpression section(QStringLiteral("begin(bfchar|bfrange)(.*?)end\\1"),
-                                            QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression charEntry(QStringLiteral("<([0-9A-Fa-f]+)>\\s*<([0-9A-Fa-f]+)>"));
-    static const QRegularExpression rangeEntry(
-        QStringLiteral("<([0-9A-Fa-f]+)>\\s*<([0-9A-Fa-f]+)>\\s*(?:<([0-9A-Fa-f]+)>|\\[([^\\]]*)\\])"));
-    static const QRegularExpression hexItem(QStringLiteral("<([0-9A-Fa-f]+)>"));
-    for (auto it = section.globalMatch(QString::fromLatin1(cmap)); it.hasNext();) {
-        const auto m = it.next();
-        const QString body = m.captured(2);
-        if (m.captured(1) == QLatin1String("bfchar")) {
-            for (auto e = charEntry.globalMatch(body); e.hasNext();) {
-                const auto c = e.next();
-                map.insert(c.captured(1).toInt(nullptr, 16), hexText(c.captured(2)));
-            }
-            continue;
-        }
-        for (auto e = rangeEntry.globalMatch(body); e.hasNext();) {
-            const auto r = e.next();
-            const int first = r.captured(1).toInt(nullptr, 16);
-            const int last = r.captured(2).toInt(nullptr, 16);
-            if (last < first || last - first > 0xFFFF)
-                continue;
-            if (!r.captured(3).isEmpty()) {
-                QString start = hexText(r.captured(3));
-                for (int cid = first; cid <= last && !start.isEmpty(); ++cid) {
-                    map.insert(cid, start);
-                    start.back() = QChar(char16_t(start.back().unicode() + 1));
-                }
-            } else {
-                int cid = first;
-                for (auto h = hexItem.globalMatch(r.captured(4)); h.hasNext() && cid <= last; ++cid)
-                    map.insert(cid, hexText(h.next().captured(1)));
-            }
-        }
-    }
-    return map;
+    return stream.compressed ? inflate(stream.data) : bytesOf(stream.data);
 }
 
-struct FontInfo {
-    QHash<int, double> widths;   // thousandths of the font size
-    QHash<int, QString> unicode; // the text each glyph stands for
-};
-using Fonts = QHash<QByteArray, FontInfo>; // by resource name
-
-// Marks each text object whose glyphs stand apart by letter spacing as a
-// span with its actual text; returns nothing when no object needs it.
-// The writer puts one operation on a line: "/F8 9 Tf 1 0 0 -1 0 0 Tm", then
-// "dx dy Td <glyph> Tj" for every glyph.
-std::optional<QByteArray> withActualText(const QByteArray& content, const Fonts& fonts)
+QByteArray streamObject(int number, const QByteArray& data, bool compressed)
 {
-    struct Span {
-        qsizetype begin; // at "BT"
-        qsizetype end;   // just after "ET\n"
-        QString text;
-    };
-    std::vector<Span> spans;
-    std::vector<double> gaps;
-    const char* const data = content.constData();
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype bt = content.indexOf("BT\n", from);
-        if (bt < 0)
-            break;
-        const qsizetype et = content.indexOf("ET\n", bt);
-        if (et < 0)
-            break;
-        from = et + 3;
+    return QByteArray::number(number) + " 0 obj\n<<\n/Length " + QByteArray::number(data.size()) +
+           (compressed ? "\n/Filter /FlateDecode" : "") + "\n>>\nstream\n" + data + "\nendstream\nendobj\n";
+}
 
-        const FontInfo* font = nullptr;
-        double size = 0;
-        int fontOps = 0;
-        bool usable = true;
-        int glyphs = 0;
-        double previousWidth = 0;
-        QString actual;
-        gaps.clear();
-        for (qsizetype line = bt + 3; line < et && usable;) {
-            qsizetype stop = content.indexOf('\n', line);
-            if (stop < 0 || stop > et)
-                stop = et;
-            const std::string_view op(data + line, std::size_t(stop - line));
-            line = stop + 1;
-            if (op.empty())
-                continue;
-            if (op.front() == '/') {
-                // "/Name size Tf ..."
-                const std::size_t space = op.find(' ');
-                const auto it = space == std::string_view::npos
-                                    ? fonts.constEnd()
-                                    : fonts.constFind(QByteArray(op.data() + 1, qsizetype(space - 1)));
-                const char* p = op.data() + (space == std::string_view::npos ? op.size() : space + 1);
-                const auto parsed = std::from_chars(p, op.data() + op.size(), size);
-                ++fontOps;
-                usable = it != fonts.constEnd() && parsed.ec == std::errc() && op.find(" Tf") != std::string_view::npos &&
-                         fontOps == 1;
-                font = usable ? &*it : nullptr;
-                continue;
-            }
-            if (op.find("Tj") == std::string_view::npos && op.find("TJ") == std::string_view::npos)
-                continue;
-            // "dx dy Td <XXXX> Tj"
-            double dx = 0, dy = 0;
-            const char* p = op.data();
-            const char* end = op.data() + op.size();
-            auto r1 = std::from_chars(p, end, dx);
-            auto r2 = r1.ec == std::errc() && r1.ptr < end ? std::from_chars(r1.ptr + 1, end, dy) : r1;
-            const std::string_view rest = r2.ec == std::errc() ? std::string_view(r2.ptr, std::size_t(end - r2.ptr))
-                                                                : std::string_view();
-            if (!font || r1.ec != std::errc() || r2.ec != std::errc() || rest.size() != 13 ||
-                rest.substr(0, 5) != " Td <" || rest.substr(9) != "> Tj") {
-                usable = false;
-                break;
-            }
-            int cid = 0;
-            if (std::from_chars(rest.data() + 5, rest.data() + 9, cid, 16).ec != std::errc()) {
-                usable = false;
-                break;
-            }
-            const auto text = font->unicode.constFind(cid);
-            // One glyph per show, all on one line, each with its text.
-            if (text == font->unicode.constEnd() || (glyphs > 0 && (dy != 0 || dx <= 0))) {
-                usable = false;
-                break;
-            }
-            if (glyphs > 0)
-                gaps.push_back(dx - previousWidth);
-            previousWidth = font->widths.value(cid, 0) * size / 1000.0;
-            actual += *text;
-            ++glyphs;
-        }
-        if (!usable || !font || gaps.empty())
-            continue;
-        std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
-        if (gaps[gaps.size() / 2] <= 0.03 * size)
-            continue; // ordinary text: its glyphs touch
-        actual.replace(QLatin1Char('\t'), QLatin1Char(' ')); // the space glyph also maps the tab
-        spans.push_back(Span{bt, et + 3, actual});
-    }
-    if (spans.empty())
-        return std::nullopt;
+// The content with the text objects at the given positions (counting from
+// 0 among the content's text objects) each made a span with its actual
+// text; none when the content does not have `count` text objects, as the
+// page that drew it logged. The writer starts every text object with a
+// line "BT" and ends it with a line "ET".
+std::optional<QByteArray> withActualTexts(const QByteArray& content, int count,
+                                          const std::vector<std::pair<int, QString>>& marks)
+{
+    const View data = viewOf(content);
     QByteArray out;
-    out.reserve(content.size() + qsizetype(spans.size()) * 64);
-    qsizetype copied = 0;
-    for (const Span& span : spans) {
-        out += content.mid(copied, span.begin - copied);
-        out += "/Span <</ActualText " + pdfTextString(span.text) + ">> BDC\n";
-        out += content.mid(span.begin, span.end - span.begin);
-        out += "EMC\n";
-        copied = span.end;
+    out.reserve(content.size() + qsizetype(marks.size()) * 96);
+    std::size_t copied = 0;
+    std::size_t from = 0;
+    int index = 0;
+    auto mark = marks.begin();
+    while (true) {
+        std::size_t bt = data.find("BT\n", from);
+        while (bt != View::npos && bt > 0 && data[bt - 1] != '\n')
+            bt = data.find("BT\n", bt + 1);
+        if (bt == View::npos)
+            break;
+        std::size_t et = data.find("\nET\n", bt);
+        if (et == View::npos)
+            return std::nullopt;
+        et += 4; // just past "ET\n"
+        from = et;
+        if (mark != marks.end() && mark->first == index) {
+            out.append(data.data() + copied, qsizetype(bt - copied));
+            out += "/Span <</ActualText " + pdfTextString(mark->second) + ">> BDC\n";
+            out.append(data.data() + bt, qsizetype(et - bt));
+            out += "EMC\n";
+            copied = et;
+            ++mark;
+        }
+        ++index;
     }
-    out += content.mid(copied);
+    if (index != count || mark != marks.end())
+        return std::nullopt;
+    out.append(data.data() + copied, qsizetype(data.size() - copied));
     return out;
+}
+
+struct PageObject {
+    int number = 0;
+    View dictionary;
+    int contents = 0;
+    qreal height = 0; // the writer's, in whole points
+};
+
+PageObject pageObject(const WriterFile& file, int number)
+{
+    PageObject page;
+    page.number = number;
+    page.dictionary = dictionaryOf(file.object(number));
+    const auto contents = reference(page.dictionary, "Contents");
+    if (page.dictionary.find("/Type /Page") == View::npos || !contents)
+        malformed("bad page object");
+    page.contents = *contents;
+    std::size_t box = findKey(page.dictionary, "MediaBox");
+    if (box == View::npos || (box = page.dictionary.find('[', box)) == View::npos)
+        malformed("page without a page box");
+    ++box;
+    std::array<double, 4> values{};
+    for (double& v : values) {
+        box = skipBlanks(page.dictionary, box);
+        const auto parsed = std::from_chars(page.dictionary.data() + box,
+                                            page.dictionary.data() + page.dictionary.size(), v);
+        if (parsed.ec != std::errc())
+            malformed("bad page box");
+        box = std::size_t(parsed.ptr - page.dictionary.data());
+    }
+    page.height = values[3] - values[1];
+    return page;
+}
+
+// The dictionary with the value of one key replaced by `value`.
+QByteArray withValue(View dictionary, View key, const QByteArray& value)
+{
+    const std::size_t at = findKey(dictionary, key);
+    if (at == View::npos)
+        malformed("missing dictionary key");
+    std::size_t valueAt = skipBlanks(dictionary, at);
+    std::size_t valueEnd = valueAt;
+    if (dictionary[valueAt] == '[') {
+        valueEnd = dictionary.find(']', valueAt);
+        if (valueEnd == View::npos)
+            malformed("unbalanced array");
+        ++valueEnd;
+    } else {
+        std::size_t probe = valueAt;
+        if (!readNumber(dictionary, probe))
+            malformed("unexpected dictionary value");
+        valueEnd = probe;
+        std::size_t second = probe;
+        if (readNumber(dictionary, second)) {
+            const std::size_t r = skipBlanks(dictionary, second);
+            if (r < dictionary.size() && dictionary[r] == 'R')
+                valueEnd = r + 1;
+        }
+    }
+    return bytesOf(dictionary.substr(0, valueAt)) + value + bytesOf(dictionary.substr(valueEnd));
+}
+
+QByteArray indirect(int number, const QByteArray& body)
+{
+    return QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n";
+}
+
+QByteArray ref(int number)
+{
+    return QByteArray::number(number) + " 0 R";
 }
 
 } // namespace
 
-QByteArray PdfFileRewriter::finish(const QByteArray& writerOutput, const QString& author)
+QByteArray PdfFileRewriter::finish(const QByteArray& writerOutput, const QString& author,
+                                   const std::vector<PageFinish>& pages)
 {
     WriterFile file(writerOutput);
     std::map<int, QByteArray> replaced;
+    std::set<int> dropped;
+    std::vector<QByteArray> added; // new objects, numbered from file.size on
+    int nextNumber = file.size;
 
     // Document information: every entry of the writer's, and the author.
     {
-        const QByteArray* info = file.object(file.infoNumber);
-        if (!info)
+        const View info = file.object(file.infoNumber);
+        const std::size_t open = info.find("<<");
+        const std::size_t close = info.rfind(">>");
+        if (open == View::npos || close == View::npos || close < open)
             malformed("no information object");
-        const qsizetype open = info->indexOf("<<");
-        const qsizetype close = info->lastIndexOf(">>");
-        if (open < 0 || close < open)
-            malformed("bad information object");
         replaced[file.infoNumber] = QByteArray::number(file.infoNumber) + " 0 obj\n<<" +
-                                    info->mid(open + 2, close - open - 2) + "/Author " + pdfTextString(author) +
-                                    "\n>>\nendobj\n";
+                                    bytesOf(info.substr(open + 2, close - open - 2)) + "/Author " +
+                                    pdfTextString(author) + "\n>>\nendobj\n";
     }
 
-    // Actual text for the letter-spaced lines of the pages' content streams.
-    QHash<int, FontInfo> fontCache; // by font object: the pages share their fonts
-    for (const Object& object : file.objects) {
-        const QByteArray dict = dictionaryOf(object.bytes);
-        const qsizetype typeAt = dict.indexOf("/Type /Page");
-        if (typeAt < 0 || dict.mid(typeAt + 11, 1) == "s")
-            continue;
-        const auto contents = reference(dict, "Contents");
-        const auto resources = reference(dict, "Resources");
-        if (!contents || !resources || !file.object(*contents) || !file.object(*resources))
-            continue;
+    const auto pagesNumber = reference(dictionaryOf(file.object(file.rootNumber)), "Pages");
+    if (!pagesNumber)
+        malformed("no page list");
+    const View pageList = dictionaryOf(file.object(*pagesNumber));
+    std::vector<int> kids;
+    {
+        std::size_t at = findKey(pageList, "Kids");
+        if (at == View::npos || (at = pageList.find('[', at)) == View::npos)
+            malformed("no page list");
+        const std::size_t close = pageList.find(']', at);
+        if (close == View::npos)
+            malformed("no page list");
+        const View items = pageList.substr(at + 1, close - at - 1);
+        std::size_t p = 0;
+        while (skipBlanks(items, p) < items.size()) {
+            const auto number = readNumber(items, p);
+            const auto generation = number ? readNumber(items, p) : std::nullopt;
+            p = skipBlanks(items, p);
+            if (!generation || p >= items.size() || items[p] != 'R')
+                malformed("bad page list");
+            kids.push_back(int(*number));
+            ++p;
+        }
+    }
+    if (kids.size() != pages.size())
+        malformed("pages other than the document's");
 
-        Fonts fonts;
-        const QByteArray resourceDict = dictionaryOf(*file.object(*resources));
-        const qsizetype fontAt = resourceDict.indexOf("/Font");
-        if (fontAt >= 0) {
-            const qsizetype open = resourceDict.indexOf("<<", fontAt);
-            const qsizetype close = resourceDict.indexOf(">>", open);
-            static const QRegularExpression fontRef(QStringLiteral("/(\\S+)\\s+(\\d+)\\s+0\\s+R"));
-            for (auto it = fontRef.globalMatch(QString::fromLatin1(resourceDict.mid(open, close - open)));
-                 it.hasNext();) {
-                const auto m = it.next();
-                const int fontObject = m.captured(2).toInt();
-                if (const auto known = fontCache.constFind(fontObject); known != fontCache.constEnd()) {
-                    fonts.insert(m.captured(1).toLatin1(), *known);
-                    continue;
-                }
-                const QByteArray* type0 = file.object(fontObject);
-                if (!type0)
-                    continue;
-                static const QRegularExpression descendant(QStringLiteral("/DescendantFonts\\s*\\[\\s*(\\d+)\\s+0\\s+R"));
-                const auto d = descendant.match(QString::fromLatin1(dictionaryOf(*type0)));
-                const QByteArray* cidFont = d.hasMatch() ? file.object(d.captured(1).toInt()) : nullptr;
-                const auto toUnicode = reference(dictionaryOf(*type0), "ToUnicode");
-                const QByteArray* cmap = toUnicode ? file.object(*toUnicode) : nullptr;
-                if (cidFont && cmap) {
-                    const FontInfo info{widthsOf(dictionaryOf(*cidFont)), unicodeMapOf(*cmap)};
-                    fontCache.insert(fontObject, info);
-                    fonts.insert(m.captured(1).toLatin1(), info);
-                }
+    QHash<QByteArray, int> prefixes; // content put before a page's own, by its text
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const PageFinish& finish = pages[i];
+        const PageObject page = pageObject(file, kids[i]);
+
+        // The writer flips the y axis over its whole-point height; the exact
+        // box is lower or higher by the rounding, and the content moves with it.
+        const qreal shift = finish.size.height() - page.height;
+        const QByteArray move = std::abs(shift) > 1e-6 ? "1 0 0 1 0 " + decimal(shift) + " cm\n" : QByteArray();
+
+        bool rewritten = false;
+        if (!finish.actualTexts.empty()) {
+            const auto stream = streamOf(file, file.object(page.contents));
+            const QByteArray content = stream ? decoded(*stream) : QByteArray();
+            const auto marked = content.isEmpty() ? std::nullopt
+                                                  : withActualTexts(content, finish.textObjects, finish.actualTexts);
+            if (marked) {
+                const QByteArray data = move + *marked;
+                replaced[page.contents] =
+                    streamObject(page.contents, stream->compressed ? deflate(data) : data, stream->compressed);
+                if (stream->lengthObject)
+                    dropped.insert(*stream->lengthObject);
+                rewritten = true;
+            } else {
+                qDebug("Quillory: PDF page %d left without actual text (unexpected content)", int(i + 1));
             }
         }
 
-        const QByteArray& stream = *file.object(*contents);
-        const QByteArray streamDict = dictionaryOf(stream);
-        const qsizetype keyword = stream.indexOf("stream", stream.indexOf("obj"));
-        qsizetype dataAt = keyword + 6;
-        if (stream.mid(dataAt, 2) == "\r\n")
-            dataAt += 2;
-        else if (stream.mid(dataAt, 1) == "\n")
-            dataAt += 1;
-        qsizetype length = -1;
-        std::optional<int> lengthObject = reference(streamDict, "Length");
-        if (lengthObject) {
-            const QByteArray* lengthBytes = file.object(*lengthObject);
-            if (lengthBytes) {
-                const QByteArray body = lengthBytes->mid(lengthBytes->indexOf("obj") + 3);
-                length = body.left(body.indexOf("endobj")).trimmed().toLongLong();
+        QByteArray dictionary = withValue(page.dictionary, "MediaBox",
+                                          "[0 0 " + decimal(finish.size.width()) + ' ' +
+                                              decimal(finish.size.height()) + ']');
+        if (!rewritten && !move.isEmpty()) {
+            auto known = prefixes.constFind(move);
+            if (known == prefixes.constEnd()) {
+                known = prefixes.insert(move, nextNumber);
+                added.push_back(streamObject(nextNumber++, move, false));
             }
-        } else {
-            static const QRegularExpression direct(QStringLiteral("/Length\\s+(\\d+)"));
-            const auto m = direct.match(QString::fromLatin1(streamDict));
-            if (m.hasMatch())
-                length = m.captured(1).toLongLong();
+            dictionary = withValue(viewOf(dictionary), "Contents", "[" + ref(*known) + ' ' + ref(page.contents) + ']');
         }
-        if (length < 0 || dataAt + length > stream.size()) {
-            qDebug() << "Quillory: PDF page content left without actual text (unexpected stream)";
-            continue;
-        }
-        const bool compressed = streamDict.contains("/FlateDecode");
-        const QByteArray raw = stream.mid(dataAt, length);
-        const QByteArray content = compressed ? inflate(raw) : raw;
-        if (content.isEmpty())
-            continue;
-        const auto spaced = withActualText(content, fonts);
-        if (!spaced)
-            continue;
-        const QByteArray data = compressed ? deflate(*spaced) : *spaced;
-        QByteArray newDict = streamDict;
-        if (!lengthObject) {
-            static const QRegularExpression direct(QStringLiteral("/Length\\s+\\d+"));
-            newDict = QString::fromLatin1(newDict)
-                          .replace(direct, QStringLiteral("/Length %1").arg(data.size()))
-                          .toLatin1();
-        } else {
-            replaced[*lengthObject] =
-                QByteArray::number(*lengthObject) + " 0 obj\n" + QByteArray::number(data.size()) + "\nendobj\n";
-        }
-        replaced[*contents] = QByteArray::number(*contents) + " 0 obj" + newDict + "stream\n" + data +
-                              "\nendstream\nendobj\n";
+        replaced[page.number] = indirect(page.number, dictionary);
     }
 
-    QByteArray out = file.header;
+    QByteArray out = bytesOf(file.header);
     out.reserve(writerOutput.size() + writerOutput.size() / 8 + 4096);
-    std::vector<qsizetype> offsets(std::size_t(std::max(file.size, 1)), -1);
+    std::vector<qsizetype> offsets(std::size_t(std::max(nextNumber, 1)), -1);
     for (const Object& object : file.objects) {
+        if (dropped.count(object.number))
+            continue;
         if (object.number >= 0 && std::size_t(object.number) < offsets.size())
             offsets[std::size_t(object.number)] = out.size();
         const auto it = replaced.find(object.number);
-        out += it != replaced.end() ? it->second : object.bytes;
+        if (it != replaced.end()) {
+            out += it->second;
+        } else {
+            const View bytes = file.bytes(object);
+            out.append(bytes.data(), qsizetype(bytes.size()));
+        }
         if (!out.endsWith('\n'))
             out += '\n';
+    }
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        offsets[std::size_t(file.size) + i] = out.size();
+        out += added[i];
     }
     const qsizetype xrefAt = out.size();
     out += "xref\n0 " + QByteArray::number(qsizetype(offsets.size())) + "\n";

@@ -1,25 +1,46 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSizeF>
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 namespace quillory::pdf {
+
+// What the finishing pass needs to know of one page of the document.
+struct PageFinish {
+    // The exact page box in points; the writer knows only whole points.
+    QSizeF size;
+    // How many text objects the page's content has (see TextObjectLog),
+    // and the actual text of those to mark, by position among them.
+    int textObjects = 0;
+    std::vector<std::pair<int, QString>> actualTexts;
+};
 
 // Finishes a file made by the platform's PDF writer with what the writer
 // cannot express:
 //
 // - the author in the document information;
-// - the actual text of every text object whose glyphs stand apart by letter
-//   spacing. The writer places each glyph on its own, so spaced capitals
-//   look like separate letters to text extraction ("R I L I E V I"). Marked
-//   as a span with its actual text, the line extracts back exactly as it was
-//   written; nothing changes on the page.
+// - the exact page box: the writer rounds it to whole points, so the box is
+//   set to the exact size and the page's content moved by what the writer's
+//   flip of the y axis made of the rounding;
+// - the actual text of the marked text objects, each made a span with its
+//   actual text, so that spaced capitals extract as words ("RILIEVI", not
+//   "R I L I E V I") and the page number with its blanks ("3 / 5").
+//   Nothing changes on the page, and text keeps its order.
 //
-// The file is rewritten object by object with a fresh cross-reference table.
-// Throws std::logic_error when the file does not have the writer's structure.
+// Only what changes is rewritten: page objects and the content streams of
+// pages with marked text; every other object (fonts, images, the content
+// of pages without marks) is copied as the writer wrote it, and a fresh
+// cross-reference table is written.
+// Throws std::logic_error when the file does not have the writer's structure
+// or its pages do not match `pages`.
 class PdfFileRewriter {
 public:
-    static QByteArray finish(const QByteArray& writerOutput, const QString& author);
+    static QByteArray finish(const QByteArray& writerOutput, const QString& author,
+                             const std::vector<PageFinish>& pages);
 };
 
 } // namespace quillory::pdf

@@ -1,5 +1,8 @@
 #include "features/document/render/pdf_layout/text.h"
 
+#include "features/document/render/pdf_layout/text_object_log.h"
+
+#include <QGlyphRun>
 #include <QPainter>
 #include <QTextCharFormat>
 #include <QTextOption>
@@ -82,7 +85,14 @@ void Text::build(const LayoutContext& context)
 {
     const TextStyle& first = spans_.front().style;
     scale_ = layoutScaleOf(spans_);
-    layout_ = std::make_unique<QTextLayout>(layoutText(text_), spanFont(first, context, scale_));
+    laidOut_.clear();
+    ranges_.clear();
+    for (const TextSpan& span : spans_) {
+        const QString piece = layoutText(span.text);
+        ranges_.push_back(Range{int(laidOut_.size()), int(piece.size()), span.style.color});
+        laidOut_ += piece;
+    }
+    layout_ = std::make_unique<QTextLayout>(laidOut_, spanFont(first, context, scale_));
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setUseDesignMetrics(true);
@@ -91,19 +101,17 @@ void Text::build(const LayoutContext& context)
 
     const bool uniform = std::all_of(spans_.begin(), spans_.end(),
                                      [&](const TextSpan& s) { return sameStyle(s.style, first); });
-    QList<QTextLayout::FormatRange> formats;
-    int start = 0;
-    for (const TextSpan& span : spans_) {
-        QTextLayout::FormatRange range;
-        range.start = start;
-        range.length = int(span.text.size());
-        if (!uniform)
-            range.format.setFont(spanFont(span.style, context, scale_));
-        range.format.setForeground(span.style.color);
-        formats.append(range);
-        start += range.length;
+    if (!uniform) {
+        QList<QTextLayout::FormatRange> formats;
+        for (std::size_t i = 0; i < spans_.size(); ++i) {
+            QTextLayout::FormatRange range;
+            range.start = ranges_[i].start;
+            range.length = ranges_[i].length;
+            range.format.setFont(spanFont(spans_[i].style, context, scale_));
+            formats.append(range);
+        }
+        layout_->setFormats(formats);
     }
-    layout_->setFormats(formats);
     layout_->setCacheEnabled(true);
 }
 
@@ -141,18 +149,56 @@ QSizeF Text::performLayout(const Constraints& constraints, const LayoutContext& 
     return size;
 }
 
+bool Text::markedForReaders() const
+{
+    if (text_.isEmpty())
+        return false;
+    return marked_ || std::any_of(spans_.begin(), spans_.end(), [](const TextSpan& s) {
+               return s.style.letterSpacing > 0 && !s.text.isEmpty();
+           });
+}
+
 void Text::paint(QPainter& painter, QPointF origin) const
 {
     if (!layout_)
         return;
-    if (scale_ == 1) {
-        layout_->draw(&painter, origin);
-        return;
-    }
+    // Drawn run by run rather than with QTextLayout::draw, so that each run
+    // is one text object of the PDF writer and can be logged as one.
+    const bool marked = markedForReaders();
     painter.save();
     painter.translate(origin);
-    painter.scale(1 / scale_, 1 / scale_);
-    layout_->draw(&painter, QPointF(0, 0));
+    if (scale_ != 1)
+        painter.scale(1 / scale_, 1 / scale_);
+    for (int l = 0; l < layout_->lineCount(); ++l) {
+        const QTextLine line = layout_->lineAt(l);
+        const int lineStart = line.textStart();
+        const int lineEnd = lineStart + line.textLength();
+        for (const Range& range : ranges_) {
+            const int from = std::max(lineStart, range.start);
+            const int to = std::min(lineEnd, range.start + range.length);
+            if (from >= to)
+                continue;
+            QString actual;
+            if (marked) {
+                // The line's own text, without the blanks and break it ends in.
+                actual = laidOut_.mid(from, to - from);
+                while (!actual.isEmpty() && (actual.back().isSpace() || actual.back() == QChar::LineSeparator))
+                    actual.chop(1);
+            }
+            painter.setPen(range.color);
+            bool first = true;
+            for (const QGlyphRun& run : line.glyphRuns(from, to - from)) {
+                if (run.glyphIndexes().isEmpty())
+                    continue;
+                painter.drawGlyphRun(QPointF(0, 0), run);
+                // A line of one style that still comes in several runs (a
+                // change of script): its text goes with the first of them.
+                static const QString none;
+                TextObjectLog::drawn(marked ? (first ? &actual : &none) : nullptr);
+                first = false;
+            }
+        }
+    }
     painter.restore();
 }
 

@@ -33,17 +33,36 @@ public:
     // The text of all spans, as laid out.
     const QString& text() const { return text_; }
 
+    // Whether readers must be given the text's real text, as a marked span
+    // with its actual text: always for letter-spaced text, whose glyphs
+    // stand apart and extract as single letters; for other text when asked
+    // for, where a blank is too narrow to extract as a space (the page
+    // number "3 / 5" comes back as "3/5"). Each run of glyphs drawn is
+    // logged to the thread's TextObjectLog, with its real text when marked.
+    void setMarkedForReaders(bool marked) { marked_ = marked; }
+    bool markedForReaders() const;
+
 protected:
     QSizeF performLayout(const Constraints& constraints, const LayoutContext& context) override;
 
 private:
     void build(const LayoutContext& context);
 
+    // A span's place in the laid-out text.
+    struct Range {
+        int start;
+        int length;
+        QColor color;
+    };
+
     std::vector<TextSpan> spans_;
     TextAlign align_;
     QString text_;
+    QString laidOut_; // the text as the layout holds it
+    std::vector<Range> ranges_;
     std::unique_ptr<QTextLayout> layout_;
     qreal scale_ = 1; // layout units per point
+    bool marked_ = false;
     qreal laidOutWidth_ = -1;
     QSizeF natural_;
 };

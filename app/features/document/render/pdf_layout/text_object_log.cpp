@@ -1,0 +1,41 @@
+#include "features/document/render/pdf_layout/text_object_log.h"
+
+#include <stdexcept>
+
+namespace quillory::pdf {
+
+namespace {
+
+thread_local TextObjectLog* current = nullptr;
+
+} // namespace
+
+TextObjectLog::TextObjectLog()
+{
+    if (current)
+        throw std::logic_error("text object logs do not nest");
+    current = this;
+}
+
+TextObjectLog::~TextObjectLog()
+{
+    stop();
+}
+
+void TextObjectLog::drawn(const QString* actualText)
+{
+    if (!current)
+        return;
+    if (actualText)
+        current->marked_.emplace_back(current->count_, *actualText);
+    ++current->count_;
+}
+
+void TextObjectLog::stop()
+{
+    if (collecting_ && current == this)
+        current = nullptr;
+    collecting_ = false;
+}
+
+} // namespace quillory::pdf
