@@ -20,7 +20,9 @@ function(quillory_module name)
   set(target q_${name})
   if(NOT sources)
     set(stub ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
-    file(WRITE ${stub} "// no sources yet\n")
+    # Written only when its content changes, so that a configure leaves the
+    # stub, and every library built from it, up to date.
+    file(CONFIGURE OUTPUT ${stub} CONTENT "// no sources yet\n")
     set(sources ${stub})
   endif()
   add_library(${target} STATIC ${sources})

@@ -5,6 +5,7 @@
 #include "window_events.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFile>
 #include <QTimer>
 
@@ -67,7 +68,12 @@ bool EngineWindow::start(QString* error)
 
     engine_->setCloseHandler([this]() {
         closing_ = true;
+        const bool wasVisible = isVisible();
         close();
+        // Closing a window that was never shown (a stop signal before the
+        // first frame) does not end the event loop by itself.
+        if (!wasVisible)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
     });
     engine_->setNextFrameCallback([this]() { reveal(); });
     if (!engine_->run(error))
@@ -79,6 +85,9 @@ bool EngineWindow::start(QString* error)
 
 void EngineWindow::reveal()
 {
+    // A first frame that comes after the application agreed to close shows nothing.
+    if (closing_)
+        return;
     showNormal();
     if (qEnvironmentVariableIsSet(reportFirstFrameVariable)) {
         std::fprintf(stderr, "quillory: first frame after %lld ms, resident %s kB\n",

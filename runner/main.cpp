@@ -2,6 +2,9 @@
 // itself and runs the event loop until its window is closed.
 
 #include "engine_window.h"
+#ifndef _WIN32
+#include "linux/stop_signals.h"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -27,6 +30,9 @@ int main(int argc, char** argv)
 
     const QString data = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
     quillory::runner::EngineWindow window(quillory::engine::EngineProject::fromDataFolder(data, arguments), sinceStart);
+#ifndef _WIN32
+    quillory::runner::StopSignals stopSignals([&window] { window.close(); });
+#endif
     QString error;
     if (!window.start(&error)) {
         std::fprintf(stderr, "Failed to create view controller.\n%s\n", error.toLocal8Bit().constData());

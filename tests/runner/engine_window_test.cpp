@@ -2,8 +2,10 @@
 #include "engine/window_channel.h"
 #include "engine_window.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -97,4 +99,29 @@ TEST(EngineWindow, FailedEntryFailsTheStart)
     EXPECT_FALSE(window.start(&error));
     EXPECT_TRUE(error.contains("code 1")) << error.toStdString();
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST(EngineWindow, ClosedBeforeItsFirstFrameItNeverShowsAndEndsTheEventLoop)
+{
+    QElapsedTimer clock;
+    clock.start();
+    EngineWindow window(project(testEntry), clock);
+    QString error;
+    ASSERT_TRUE(window.start(&error)) << error.toStdString();
+    ASSERT_FALSE(window.isVisible());
+
+    keepOpen = false;
+    window.close(); // as a stop signal does before anything was drawn
+    bool fellBack = false;
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [&fellBack] {
+        fellBack = true;
+        QCoreApplication::quit();
+    });
+    fallback.start(5000);
+    QCoreApplication::exec();
+    EXPECT_FALSE(fellBack) << "the event loop went on after the window closed";
+    QTest::qWait(50);
+    EXPECT_FALSE(window.isVisible()) << "the first frame must not bring a closed window back";
 }

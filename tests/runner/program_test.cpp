@@ -1,8 +1,12 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/types.h>
 
 #include <gtest/gtest.h>
 
@@ -10,22 +14,46 @@ namespace {
 
 const QString program = QStringLiteral(QUILLORY_BINARY_DIR "/quillory");
 
-QProcessEnvironment offscreen()
+// The program offscreen, with its home, configuration and data folders in
+// `home` (never the user's own).
+QProcessEnvironment offscreen(const QTemporaryDir& home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    // The placeholder application asks nothing of the vault; keep any real
-    // session bus of the machine out of the way all the same.
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_DATA_HOME", home.filePath("share"));
+    env.insert("QUILLORY_DATA", home.filePath("data"));
+    env.remove("APPDATA");
+    env.remove("USERPROFILE");
+    // The tests here ask nothing of the vault; keep any real session bus of
+    // the machine out of the way all the same.
     env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillory-test-bus");
     return env;
+}
+
+// Reads the program's output (both streams, merged) until it holds `line`.
+bool waitForLine(QProcess& p, QString& output, const QString& line, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!output.contains(line)) {
+        if (clock.elapsed() > timeoutMs || p.state() == QProcess::NotRunning)
+            return false;
+        p.waitForReadyRead(200);
+        output += QString::fromLocal8Bit(p.readAll());
+    }
+    return true;
 }
 
 } // namespace
 
 TEST(Program, ShowsItsWindowAfterTheFirstFrameAndExitsZeroWhenClosed)
 {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
     QProcess p;
-    QProcessEnvironment env = offscreen();
+    QProcessEnvironment env = offscreen(home);
     env.insert("QUILLORY_DIAG_FIRST_FRAME", "1");
     env.insert("QUILLORY_DIAG_CLOSE_AFTER_FIRST_FRAME", "1");
     p.setProcessEnvironment(env);
@@ -38,6 +66,32 @@ TEST(Program, ShowsItsWindowAfterTheFirstFrameAndExitsZeroWhenClosed)
         << err.toStdString();
 }
 
+TEST(Program, InterruptAndTerminateCloseItAsTheWindowDoesSavingFirst)
+{
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        QProcess p;
+        p.setProcessEnvironment(offscreen(home));
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, {});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        // The application frame writes its start to the debug output once it runs.
+        QString err;
+        ASSERT_TRUE(waitForLine(p, err, "Quillory: start: ", 60000)) << err.toStdString();
+
+        ASSERT_EQ(::kill(pid_t(p.processId()), signal), 0);
+        ASSERT_TRUE(p.waitForFinished(60000)) << "the signal did not end it";
+        err += QString::fromLocal8Bit(p.readAll());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
+        EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+        EXPECT_TRUE(err.contains("lifecycle: detached")) << "the application's own exit ran\n" << err.toStdString();
+        EXPECT_TRUE(QFile::exists(home.filePath("data/workspace.json"))) << "the workspace was saved";
+        EXPECT_TRUE(QFile::exists(home.filePath("config/Quillory/desktop.lock")));
+    }
+}
+
 TEST(Program, WithoutItsDataFolderItFailsWithCodeOne)
 {
     QTemporaryDir dir;
@@ -47,7 +101,7 @@ TEST(Program, WithoutItsDataFolderItFailsWithCodeOne)
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QProcess p;
-    p.setProcessEnvironment(offscreen());
+    p.setProcessEnvironment(offscreen(dir));
     p.start(copy, {});
     ASSERT_TRUE(p.waitForFinished(60000));
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());

@@ -34,7 +34,7 @@ TivContextMenuItems rows(QStringList labels, QStringList* log = nullptr)
             out << TivContextMenuItem::divider;
             continue;
         }
-        out << TivContextMenuItem{.label = label, .onTap = [log, label] {
+        out << TivContextMenuItem{.label = label, .icon = std::nullopt, .onTap = [log, label] {
                                       if (log)
                                           *log << label;
                                   }};
@@ -157,7 +157,7 @@ TEST_F(TivexFixture, RightClickOpensTheRootRowsInOrderAndPressingARowClosesThenR
 
     bool openWhenRun = true;
     root->state().showContextMenu(globalOf({300, 300}),
-                                  {{.label = "Probe", .onTap = [&] { openWhenRun = root->state().menuOpen(); }}});
+                                  {{.label = "Probe", .icon = std::nullopt, .onTap = [&] { openWhenRun = root->state().menuOpen(); }}});
     QTest::mouseClick(rowLabelled(*root, "Probe"), Qt::LeftButton, {}, QPoint(20, 10));
     EXPECT_FALSE(openWhenRun) << "the menu closes before the row's callback runs";
     EXPECT_FALSE(root->menuLayer()->isVisible());
@@ -219,7 +219,7 @@ TEST_F(TivexFixture, DisabledRowIsDrawnAndRunLikeAnyOther)
     build({}, {});
     int runs = 0;
     root->state().showContextMenu(globalOf({40, 40}),
-                                  {{.label = "Off", .onTap = [&] { ++runs; }, .enabled = false}});
+                                  {{.label = "Off", .icon = std::nullopt, .onTap = [&] { ++runs; }, .enabled = false}});
     QTest::mouseClick(rowLabelled(*root, "Off"), Qt::LeftButton, {}, QPoint(20, 10));
     EXPECT_EQ(runs, 1);
 }
@@ -270,7 +270,8 @@ TEST_F(TivexFixture, SubmenuRowOpensAnEmptyPanelBesideTheMenu)
 {
     build({}, {});
     root->state().showContextMenu(globalOf({100, 100}),
-                                  {{.label = "Plain"}, {.label = "More", .type = TivContextMenuType::submenu}});
+                                  {{.label = "Plain", .icon = std::nullopt, .onTap = {}},
+                                   {.label = "More", .icon = std::nullopt, .onTap = {}, .type = TivContextMenuType::submenu}});
     QWidget* more = rowLabelled(*root, "More");
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(more, &enter);
