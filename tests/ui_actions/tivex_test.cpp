@@ -426,7 +426,7 @@ TEST(TivRightClickMenuTest, WithoutARootOpensTheStandardPopupWithItsRowSizes)
     QStringList log;
     auto* label = new QLabel("Tile");
     TivContextMenuItems items = rows({"Open", "-", "Delete"}, &log);
-    items << TivContextMenuItem{.label = "More", .type = TivContextMenuType::submenu};
+    items << TivContextMenuItem{.label = "More", .icon = std::nullopt, .onTap = {}, .type = TivContextMenuType::submenu};
     TivRightClickMenu menu(label, items);
     menu.resize(200, 60);
     menu.show();
