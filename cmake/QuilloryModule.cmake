@@ -15,8 +15,10 @@ function(quillory_module name)
       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
     list(APPEND sources ${found})
   endforeach()
-  # Windows-only units never build here.
-  list(FILTER sources EXCLUDE REGEX "_win\\.(cpp|h)$|/win32/")
+  # Windows-only units build only for Windows.
+  if(NOT WIN32)
+    list(FILTER sources EXCLUDE REGEX "_win\\.(cpp|h)$|/win32/")
+  endif()
   set(target q_${name})
   if(NOT sources)
     set(stub ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)

@@ -18,21 +18,7 @@ constexpr const char* invalidLength = "Invalid credential length";
 constexpr const char* readFailed = "Windows credential store unavailable";
 constexpr const char* writeFailed = "Windows credential write failed";
 constexpr const char* deleteFailed = "Windows credential deletion failed";
-constexpr const char* targetPrefix = "Jelvor/";
 } // namespace
-
-bool isValidCredentialName(const std::string& name)
-{
-    static constexpr std::string_view prefix = "jelvor.";
-    if (name.size() < 7 || name.size() > 80 || name.compare(0, prefix.size(), prefix) != 0)
-        return false;
-    for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
 
 std::variant<CredentialRequest, MethodReply> checkCredentialCall(const engine::MethodCall& call)
 {
@@ -43,7 +29,7 @@ std::variant<CredentialRequest, MethodReply> checkCredentialCall(const engine::M
         return MethodReply::error(wc::invalidCode, invalidName);
 
     CredentialRequest request;
-    request.target = targetPrefix + key->toString();
+    request.target = std::string(credentialTargetPrefix) + key->toString();
     if (call.method == wc::readCredential) {
         request.operation = CredentialRequest::Operation::Read;
     } else if (call.method == wc::writeCredential) {

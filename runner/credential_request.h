@@ -3,6 +3,7 @@
 // against a vault. Checking runs on the interface thread; carrying out may run
 // on a worker (it touches only the request and the vault).
 
+#include "credential_name.h"
 #include "credential_vault.h"
 #include "engine/method_codec.h"
 
@@ -28,11 +29,5 @@ std::variant<CredentialRequest, engine::MethodReply> checkCredentialCall(const e
 // request's value and every copy of a credential it made, except the text in
 // a successful read's reply (the caller wipes that after sending it).
 engine::MethodReply performCredentialRequest(CredentialRequest& request, CredentialVault& vault);
-
-// Whether the text is a valid entry name: 7 to 80 bytes, "jelvor." first,
-// only a-z, 0-9, ".", "_" and "-".
-bool isValidCredentialName(const std::string& name);
-
-inline constexpr std::size_t maxCredentialValueBytes = 2560;
 
 } // namespace quillory::runner

@@ -1,6 +1,7 @@
 #include "core/platform/file_launcher.h"
 
 #include "core/platform/debug_output.h"
+#include "core/platform/explorer_arguments_win.h"
 
 #include <QDir>
 #include <QProcess>
@@ -15,8 +16,10 @@ QCoro::Task<> revealFile(QString path)
 {
     auto explorer = std::make_unique<QProcess>();
     explorer->setProgram(QStringLiteral("explorer"));
-    // explorer wants "/select," and the path as two separate arguments.
-    explorer->setArguments({QStringLiteral("/select,"), QDir::toNativeSeparators(path)});
+    // "/select," and the path, always quoted: QProcess would leave a path
+    // without blanks unquoted, and the explorer splits it at its commas.
+    explorer->setNativeArguments(
+        QString::fromStdWString(explorerSelectArguments(QDir::toNativeSeparators(path).toStdWString())));
     explorer->setProcessChannelMode(QProcess::MergedChannels);
     // On Windows the process is created within start(): it is running or it failed.
     explorer->start();

@@ -1,16 +1,13 @@
 #include "core/platform/system_theme.h"
 
-#include <QSettings>
+#include "core/platform/apps_theme_win.h"
 
 namespace quillory {
 
 bool systemPrefersDark()
 {
     // Apps follow "AppsUseLightTheme"; a missing value means light.
-    const QSettings personalize(
-        QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"),
-        QSettings::NativeFormat);
-    return personalize.value(QStringLiteral("AppsUseLightTheme"), 1).toInt() == 0;
+    return appsUseLightTheme() == false;
 }
 
 } // namespace quillory
