@@ -105,7 +105,9 @@ TEST_F(EngineWindowTest, StartsHiddenWithTheViewAsItsOnlyChildAndShowsOnTheFirst
 TEST_F(EngineWindowTest, StartFailsWithoutAControllerOrWithoutAView)
 {
     record->createController = false;
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(create());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to create view controller.\n");
     EXPECT_TRUE(record->calls.empty());
 
     record->createController = true;
