@@ -209,7 +209,7 @@ StorageNotice::StorageNotice(QWidget* child, std::shared_ptr<LocalStore> store, 
     row->setSpacing(12);
     auto* icon = new QLabel(QString::fromUcs4(&kNoticeIcon, 1), banner_);
     icon->setObjectName(QStringLiteral("StorageNoticeIcon"));
-    icon->setFont(QFont(QStringLiteral("Material Icons"), 18));
+    icon->setFont(QFont(iconFontFamily(), 18));
     message_ = new QLabel(banner_);
     message_->setObjectName(QStringLiteral("StorageNoticeMessage"));
     message_->setTextFormat(Qt::PlainText);

@@ -61,6 +61,7 @@ Task<> startApplication(engine::AppHost* host)
     ProviderContainer& container = *appContainer;
 
     loadInterFonts(host->assetsPath());
+    loadIconFont(host->assetsPath());
     const Ptr<AppLocalizations> l10n = container.read(l10nProvider);
     QWidget* home = makeHomeStandIn(container, *l10n);
     auto* app = new QuilloryApp(container, home, frameActions(container));

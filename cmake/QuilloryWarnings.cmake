@@ -1,6 +1,8 @@
 # Warnings for our own code only: the interface target carries them to every target of ours.
 add_library(quillory_warnings INTERFACE)
-target_compile_options(quillory_warnings INTERFACE -Wall -Wextra)
+# Props of controls are filled with designated initializers that leave the
+# defaults out; GCC 12 would warn about every one of them.
+target_compile_options(quillory_warnings INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
 target_compile_definitions(quillory_warnings INTERFACE
   QUILLORY_VERSION="${PROJECT_VERSION}"
   QUILLORY_BUILD_NUMBER="${QUILLORY_BUILD_NUMBER}"

@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QGlyphRun>
+#include <QPainterPath>
 #include <QRawFont>
 #include <QTextLayout>
 
@@ -90,12 +91,90 @@ TEST(Fonts, InterHasNoSubstitutionsSoTextMapsBackCharacterForCharacter)
     }
 }
 
-TEST(Fonts, IconFontLoads)
+// The glyph names of a TrueType file's post table (format 2), by glyph index;
+// names of the standard Macintosh set read as "#<index>".
+static QStringList postGlyphNames(const QByteArray& post)
 {
-    const int id = QFontDatabase::addApplicationFont(fontDir + "MaterialIcons-Regular.ttf");
+    auto u16 = [&post](qsizetype at) {
+        return at + 1 < post.size() ? (static_cast<unsigned char>(post[at]) << 8) | static_cast<unsigned char>(post[at + 1]) : -1;
+    };
+    if (post.size() < 34 || u16(0) != 2 || u16(2) != 0)
+        return {};
+    const int glyphs = u16(32);
+    QList<int> nameIndex;
+    for (int g = 0; g < glyphs; ++g)
+        nameIndex << u16(34 + 2 * g);
+    QStringList custom;
+    for (qsizetype at = 34 + 2 * qsizetype(glyphs); at < post.size();) {
+        const int length = static_cast<unsigned char>(post[at]);
+        custom << QString::fromLatin1(post.mid(at + 1, length));
+        at += 1 + length;
+    }
+    QStringList names;
+    for (int index : nameIndex)
+        names << (index >= 258 && index - 258 < custom.size() ? custom[index - 258] : QStringLiteral("#%1").arg(index));
+    return names;
+}
+
+TEST(Fonts, IconFontIsLucideWithItsLicence)
+{
+    const int id = QFontDatabase::addApplicationFont(fontDir + "lucide.ttf");
     ASSERT_GE(id, 0);
-    EXPECT_EQ(QFontDatabase::applicationFontFamilies(id), QStringList{"Material Icons"});
-    QRawFont raw(fontDir + "MaterialIcons-Regular.ttf", 24);
-    // A code point the panel uses (the preview tab's icon).
-    EXPECT_TRUE(raw.supportsCharacter(QChar(57548)));
+    EXPECT_EQ(QFontDatabase::applicationFontFamilies(id), QStringList{"lucide"});
+    QFile licence(fontDir + "lucide-LICENSE.txt");
+    ASSERT_TRUE(licence.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(licence.readAll().startsWith("ISC License"));
+    EXPECT_FALSE(QFile::exists(fontDir + "MaterialIcons-Regular.ttf")) << "the old icon font is still shipped";
+}
+
+// Every code point the screens name draws the glyph the screens mean: the
+// font maps it to a glyph of that name, and the glyph has an outline.
+TEST(Fonts, EveryIconCodePointOfTheScreensHasItsGlyph)
+{
+    struct Icon {
+        char32_t codePoint;
+        const char* glyph;
+    };
+    const Icon icons[] = {
+        {57400, "activity"}, {57410, "arrow-down"}, {57417, "arrow-right"},
+        {57418, "arrow-up"}, {57425, "ban"}, {57439, "book-open"},
+        {57452, "check"}, {57453, "chevron-down"}, {57454, "chevron-left"},
+        {57455, "chevron-right"}, {57456, "chevron-up"}, {57462, "circle"},
+        {57463, "alert-circle"}, {57464, "arrow-down-circle"}, {57479, "clock-4"},
+        {57502, "copy"}, {57522, "download"}, {57529, "external-link"},
+        {57530, "eye"}, {57542, "file-minus"}, {57545, "file-plus"},
+        {57547, "file-search"}, {57548, "file-text"}, {57551, "files"},
+        {57559, "folder"}, {57590, "image"}, {57593, "info"},
+        {57600, "library"}, {57602, "link"}, {57606, "list"},
+        {57610, "loader-2"}, {57623, "message-square"}, {57630, "moon"},
+        {57637, "network"}, {57644, "layout"}, {57661, "plus"},
+        {57673, "rotate-cw"}, {57688, "shield"}, {57703, "square"},
+        {57714, "edit"}, {57725, "table"}, {57729, "terminal"},
+        {57742, "trash-2"}, {57747, "alert-triangle"}, {57752, "type"},
+        {57778, "x"}, {57782, "zoom-in"}, {57783, "zoom-out"},
+        {57849, "pencil"}, {57854, "shield-alert"}, {57874, "scale"},
+        {57894, "check-circle-2"}, {57913, "quote"}, {57927, "folder-open"},
+        {58000, "building-2"}, {58016, "redo-2"}, {58017, "undo-2"},
+        {58018, "bar-chart-horizontal"}, {58019, "bar-chart-3"}, {58036, "swords"},
+        {58135, "file-diff"}, {58137, "file-exclamation-point"}, {58143, "file-edit"},
+        {58181, "circle-dot"}, {58201, "git-compare"}, {58241, "book-open-check"},
+        {58244, "heading"}, {58376, "list-tree"}, {58417, "panel-right"},
+        {58418, "panel-right-close"}, {58420, "panel-right-open"}, {58453, "arrow-down-to-line"},
+        {58587, "table-properties"},
+    };
+    EXPECT_EQ(std::size(icons), 73u);
+    QRawFont raw(fontDir + "lucide.ttf", 24);
+    ASSERT_TRUE(raw.isValid());
+    const QStringList names = postGlyphNames(raw.fontTable("post"));
+    ASSERT_FALSE(names.isEmpty());
+    for (const Icon& icon : icons) {
+        SCOPED_TRACE(int(icon.codePoint));
+        ASSERT_TRUE(raw.supportsCharacter(uint(icon.codePoint)));
+        const QList<quint32> glyph = raw.glyphIndexesForString(QString::fromUcs4(&icon.codePoint, 1));
+        ASSERT_EQ(glyph.size(), 1);
+        ASSERT_NE(glyph[0], 0u);
+        ASSERT_LT(qsizetype(glyph[0]), names.size());
+        EXPECT_EQ(names[qsizetype(glyph[0])], QString::fromLatin1(icon.glyph));
+        EXPECT_FALSE(raw.pathForGlyph(glyph[0]).isEmpty());
+    }
 }

@@ -175,6 +175,16 @@ const AppText& AppText::of()
     return ThemeController::instance().current().text;
 }
 
+const TextTheme& TextTheme::of()
+{
+    return ThemeController::instance().current().textTheme;
+}
+
+const ThemeColors& ThemeColors::of()
+{
+    return ThemeController::instance().current().colors;
+}
+
 AppText AppText::lerp(const AppText* other, double t) const
 {
     if (!other)
@@ -271,33 +281,44 @@ QString AppThemeData::styleSheet() const
     s += QStringLiteral("QFrame[snackBar=\"true\"] { background-color: %1; border-radius: 8px; max-width: 420px; }\n"
                         "QFrame[snackBar=\"true\"] QLabel { color: %2; font-size: 13px; font-weight: 500; }\n")
              .arg(css(c.onSurface), css(c.tooltipText));
-    // Buttons: filled by default, outlined and text buttons by property.
+    // Buttons: outlined by default (the neutral look of a dialog's own
+    // buttons; focus shows as a muted outline, so that the focused first
+    // button of a dialog does not pass for the primary one), filled in the
+    // primary colour and text-only by property. A
+    // global filled rule would paint every push button, tiles included, as
+    // the one primary action.
     s += QStringLiteral("QPushButton { border-radius: 8px; min-height: 34px; padding: 0px 14px; font-size: 13px; "
-                        "font-weight: 500; background-color: %1; color: %2; border: none; }\n"
-                        "QPushButton:disabled { background-color: %3; color: %4; }\n")
-             .arg(css(c.primary), css(c.onPrimary), css(t.hover), css(t.faint));
-    s += QStringLiteral("QPushButton[buttonKind=\"outlined\"] { background-color: transparent; color: %1; "
-                        "border: 1px solid %2; }\n"
-                        "QPushButton[buttonKind=\"text\"] { background-color: transparent; color: %1; border: none; }\n"
-                        "QPushButton[buttonKind=\"outlined\"]:hover, QPushButton[buttonKind=\"text\"]:hover "
-                        "{ background-color: %3; }\n")
-             .arg(css(c.onSurface), css(t.borderStrong), css(t.hover));
+                        "font-weight: 500; background-color: transparent; color: %1; border: 1px solid %2; }\n"
+                        "QPushButton:hover { background-color: %3; }\n"
+                        "QPushButton:focus { border-color: %4; }\n"
+                        "QPushButton:disabled { color: %5; border-color: %6; background-color: transparent; }\n")
+             .arg(css(c.onSurface), css(t.borderStrong), css(t.hover), css(t.muted), css(t.faint), css(t.border));
+    s += QStringLiteral("QPushButton[buttonKind=\"filled\"] { background-color: %1; color: %2; border: none; }\n"
+                        "QPushButton[buttonKind=\"filled\"]:hover { background-color: %3; }\n"
+                        "QPushButton[buttonKind=\"filled\"]:disabled { background-color: %4; color: %5; }\n")
+             .arg(css(c.primary), css(c.onPrimary), css(lerpColor(c.primary, c.onPrimary, 0.1)), css(t.hover),
+                  css(t.faint));
+    s += QStringLiteral("QPushButton[buttonKind=\"text\"] { background-color: transparent; border: none; }\n"
+                        "QPushButton[buttonKind=\"text\"]:hover, QPushButton[buttonKind=\"text\"]:focus "
+                        "{ background-color: %1; }\n")
+             .arg(css(t.hover));
     // Segmented buttons: checkable buttons marked as segments.
     s += QStringLiteral("QPushButton[segment=\"true\"] { background-color: transparent; color: %1; "
                         "border: 1px solid %2; font-size: 12.5px; font-weight: 500; }\n"
                         "QPushButton[segment=\"true\"]:checked { background-color: %3; color: %4; }\n")
              .arg(css(t.muted), css(t.border), css(t.hover), css(c.onSurface));
-    // Icon buttons: exactly 32 x 32 with a 16-pixel icon.
-    s += QStringLiteral("QToolButton { border: none; border-radius: 8px; min-width: 32px; max-width: 32px; "
-                        "min-height: 32px; max-height: 32px; color: %1; background-color: transparent; "
-                        "qproperty-iconSize: 16px 16px; }\n"
-                        "QToolButton:hover { background-color: %2; }\n")
-             .arg(css(t.muted), css(t.hover));
-    // Input fields: dense, filled with surface, border at rest, primary when focused.
-    s += QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit, QSpinBox, QComboBox { background-color: %1; color: %2; "
-                        "border: 1px solid %3; border-radius: 8px; padding: 4px 8px; font-size: 13px; }\n"
-                        "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QSpinBox:focus, QComboBox:focus "
-                        "{ border: 1.2px solid %4; }\n")
+    // Icon buttons are the view kit's ToolbarButton, which paints itself: no
+    // rule here forces every QToolButton (tab-bar scrollers and the like) to 32 x 32.
+    // Input fields: dense, filled with surface, border at rest, primary when
+    // focused. Read-only text views (markdown, logs) are not fields, and the
+    // line edit inside a combo or spin box is drawn by its owner.
+    s += QStringLiteral("QLineEdit, QTextEdit[readOnly=\"false\"], QPlainTextEdit[readOnly=\"false\"], QSpinBox, "
+                        "QComboBox { background-color: %1; color: %2; border: 1px solid %3; border-radius: 8px; "
+                        "padding: 4px 8px; font-size: 13px; }\n"
+                        "QLineEdit:focus, QTextEdit[readOnly=\"false\"]:focus, QPlainTextEdit[readOnly=\"false\"]:focus, "
+                        "QSpinBox:focus, QComboBox:focus { border: 1.2px solid %4; }\n"
+                        "QComboBox QLineEdit, QAbstractSpinBox QLineEdit { border: none; padding: 0px; "
+                        "background: transparent; }\n")
              .arg(css(c.surface), css(c.onSurface), css(t.border), css(c.primary));
     // Cards and dividers.
     s += QStringLiteral("QFrame[card=\"true\"] { background-color: %1; border: 1px solid %2; border-radius: 12px; }\n"
@@ -332,6 +353,18 @@ bool loadInterFonts(const QString& assetsFolder)
             all = false;
     }
     return all;
+}
+
+QString iconFontFamily()
+{
+    return QStringLiteral("lucide");
+}
+
+bool loadIconFont(const QString& assetsFolder)
+{
+    const QDir fonts(QDir(assetsFolder).filePath(QStringLiteral("fonts")));
+    const int id = QFontDatabase::addApplicationFont(fonts.filePath(QStringLiteral("lucide.ttf")));
+    return id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(iconFontFamily());
 }
 
 ThemeController::ThemeController() : current_(AppTheme::light()) {}

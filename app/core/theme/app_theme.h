@@ -76,6 +76,9 @@ struct AppText {
 struct TextTheme {
     TextStyle displaySmall, headlineSmall, titleLarge, titleMedium, titleSmall;
     TextStyle bodyLarge, bodyMedium, bodySmall, labelLarge, labelMedium, labelSmall;
+
+    // The text theme of the theme in force.
+    static const TextTheme& of();
 };
 
 // The palette values of the recipe besides the tokens.
@@ -85,6 +88,9 @@ struct ThemeColors {
     QColor surface;
     QColor onSurface;
     QColor tooltipText; // text on tooltips and snack bars
+
+    // The colours of the theme in force.
+    static const ThemeColors& of();
 };
 
 // One built theme: what the palette and the style sheet are made from.
@@ -115,6 +121,11 @@ public:
 
 // Registers the four Inter faces from <assets>/fonts; true when all four loaded.
 bool loadInterFonts(const QString& assetsFolder);
+
+// The family of the icon font (Lucide): the screens name its glyphs by code point.
+QString iconFontFamily();
+// Registers <assets>/fonts/lucide.ttf; true when it loaded as that family.
+bool loadIconFont(const QString& assetsFolder);
 
 // Installs a theme on the application: the Fusion style (with the tooltip
 // wait and the scrollbar thickness of the recipe), the palette, the style

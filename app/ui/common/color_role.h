@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QColor>
+
+#include <optional>
+
+namespace quillory {
+
+// A colour named by its role in the theme, read when painting, so that a
+// control follows a switch of theme without being rebuilt.
+enum class ColorRole {
+    text,      // text on surface
+    surface,
+    primary,
+    onPrimary,
+    canvas,
+    panel,
+    border,
+    borderStrong,
+    hover,
+    muted,
+    faint,
+    info,
+    success,
+    warning,
+    danger,
+    codeBackground,
+};
+
+// The role's colour in the theme in force.
+QColor colorOf(ColorRole role);
+
+// A colour given either by role (follows the theme) or as a fixed value (a
+// template's accent, a project's colour).
+class Tint {
+public:
+    Tint(ColorRole role) : role_(role) {} // NOLINT: a role reads as a tint
+    Tint(const QColor& fixed) : fixed_(fixed) {} // NOLINT: so does a colour
+
+    QColor resolve() const { return role_ ? colorOf(*role_) : fixed_; }
+    std::optional<ColorRole> role() const { return role_; }
+
+    friend bool operator==(const Tint& a, const Tint& b) { return a.role_ == b.role_ && a.fixed_ == b.fixed_; }
+
+private:
+    std::optional<ColorRole> role_;
+    QColor fixed_;
+};
+
+// The colour with its alpha replaced (0..1).
+QColor withAlpha(QColor color, double alpha);
+
+} // namespace quillory

@@ -1,0 +1,70 @@
+#pragma once
+
+// A plain-text label that wraps at word boundaries and cuts its last line
+// with an ellipsis when the text needs more lines than allowed. It never
+// reads the text as rich text, so agent, file and user texts are safe in it,
+// and it paints in a colour role, so it follows the theme by itself.
+//
+//   auto* title = new ElidedLabel(doc->title(), TextTheme::of().titleMedium.font());
+//   title->setMaxLines(2);
+//   title->setTint(ColorRole::muted);
+
+#include "ui/common/color_role.h"
+
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+namespace quillory {
+
+class ElidedLabel : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text WRITE setText)
+public:
+    explicit ElidedLabel(QString text = {}, QWidget* parent = nullptr);
+    ElidedLabel(QString text, const QFont& font, QWidget* parent = nullptr);
+
+    QString text() const { return text_; }
+    void setText(const QString& text);
+    // 0: as many lines as the text needs; 1: one line, cut at the end.
+    void setMaxLines(int lines);
+    int maxLines() const { return maxLines_; }
+    void setTint(Tint tint);
+    const Tint& tint() const { return tint_; }
+    // Horizontal alignment of each line (left, centre, right).
+    void setAlignment(Qt::Alignment alignment);
+    // Line height as a multiple of the font size; 0: the font's own.
+    void setLineHeight(double factor);
+    // Whether assistive technology reads the text (on by default).
+    void setAnnounced(bool announced);
+
+    // True when the last paint had to cut the text.
+    bool isElided() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return maxLines_ != 1; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Lines;
+    Lines layoutFor(int width) const;
+    double lineStep() const;
+    void textChanged();
+
+    QString text_;
+    int maxLines_ = 0;
+    Tint tint_ = ColorRole::text;
+    Qt::Alignment alignment_ = Qt::AlignLeft;
+    double lineHeight_ = 0;
+    bool announced_ = true;
+    mutable int cachedWidth_ = -1;
+    mutable int cachedHeight_ = 0;
+    mutable bool elided_ = false;
+};
+
+} // namespace quillory

@@ -1,0 +1,282 @@
+// quillory-gallery: pictures of controls, cards and screens from JSON fixtures.
+//
+//   quillory-gallery [--out DIR] [--only NAME] [--theme light|dark] FIXTURE.json|FOLDER...
+//
+// For every fixture and theme it writes DIR/<name>-<theme>.png and
+// DIR/<name>-<theme>.jsonl (one line per visible named or texted widget).
+// The exit code is 1 when any fixture failed to build.
+
+#include "gallery.h"
+
+#include "core/time/date_time.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <set>
+
+namespace quillory::gallery {
+namespace {
+
+struct Fixture {
+    QString name;
+    QString file;
+    Json spec;
+};
+
+// The backdrop every picture is painted on.
+class GalleryFrame : public QWidget {
+public:
+    explicit GalleryFrame(QString role) : role_(std::move(role)) { setObjectName(QStringLiteral("GalleryFrame")); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const AppThemeData& theme = ThemeController::instance().current();
+        QColor fill = theme.colors.surface;
+        if (role_ == u"canvas")
+            fill = theme.tokens.canvas;
+        else if (role_ == u"panel")
+            fill = theme.tokens.panel;
+        QPainter(this).fillRect(rect(), fill);
+    }
+
+private:
+    QString role_;
+};
+
+std::vector<Fixture> readFixtures(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + file.toStdString());
+    const Json doc = Json::parse(f.readAll().toStdString());
+    std::vector<Fixture> out;
+    const QString base = QFileInfo(file).completeBaseName();
+    if (doc.is_object()) {
+        out.push_back({str(doc, "name", base), file, doc});
+    } else if (doc.is_array()) {
+        for (const Json& item : doc) {
+            if (!item.is_object() || !item.contains("name"))
+                throw std::runtime_error(file.toStdString() + ": every fixture of a list needs a \"name\"");
+            out.push_back({str(item, "name"), file, item});
+        }
+    } else {
+        throw std::runtime_error(file.toStdString() + " holds neither a fixture nor a list of fixtures");
+    }
+    return out;
+}
+
+QStringList fixtureFiles(const QStringList& paths)
+{
+    QStringList files;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            QStringList found;
+            QDirIterator it(path, {QStringLiteral("*.json")}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                found << it.next();
+            found.sort();
+            files << found;
+        } else {
+            files << path;
+        }
+    }
+    return files;
+}
+
+// Depth-first, in child order: what the picture shows.
+void describe(QWidget* root, QWidget* widget, const QString& fixture, const char* theme, QTextStream& out)
+{
+    for (QObject* child : widget->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w || w->isWindow() || !w->isVisibleTo(root))
+            continue;
+        QString text;
+        const QVariant property = w->property("text");
+        if (property.isValid())
+            text = property.toString();
+        if (text.isEmpty()) {
+            const QVariant placeholder = w->property("placeholderText");
+            if (placeholder.isValid())
+                text = placeholder.toString();
+        }
+        if (!w->objectName().isEmpty() || !text.isEmpty()) {
+            const QRect g(w->mapTo(root, QPoint(0, 0)), w->size());
+            Json line{{"fixture", fixture.toStdString()},
+                      {"theme", theme},
+                      {"objectName", w->objectName().toStdString()},
+                      {"class", w->metaObject()->className()},
+                      {"text", text.toStdString()},
+                      {"toolTip", w->toolTip().toStdString()},
+                      {"enabled", w->isEnabled()},
+                      {"geometry", {g.x(), g.y(), g.width(), g.height()}}};
+            out << QString::fromStdString(line.dump()) << '\n';
+        }
+        describe(root, w, fixture, theme, out);
+    }
+}
+
+void settle()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+    }
+}
+
+void render(const Fixture& fixture, Brightness brightness, const QDir& out)
+{
+    const char* theme = brightness == Brightness::dark ? "dark" : "light";
+    ThemeController::instance().apply(AppTheme::build(brightness));
+    auto l10n = lookupAppLocalizations(str(fixture.spec, "locale", QStringLiteral("it")));
+    GalleryContext context(brightness, l10n);
+    auto frame = std::make_unique<GalleryFrame>(str(fixture.spec, "backdrop", QStringLiteral("surface")));
+    auto* layout = new QVBoxLayout(frame.get());
+    const int padding = integer(fixture.spec, "padding", 16);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    QWidget* widget = context.build(fixture.spec);
+    layout->addWidget(widget);
+    const Json& size = fixture.spec.contains("size") ? fixture.spec["size"] : Json();
+    if (size.is_array() && size.size() == 2 && size[0].is_number() && size[1].is_number())
+        frame->setFixedSize(size[0].get<int>(), size[1].get<int>());
+    else {
+        // Its natural size (adjustSize would cap it at 2/3 of the screen).
+        const QSize hint = frame->sizeHint();
+        frame->resize(hint.width(), frame->hasHeightForWidth() ? frame->heightForWidth(hint.width()) : hint.height());
+    }
+    frame->show();
+    settle();
+    context.runAfterShow();
+    settle();
+    const QString stem = fixture.name + QLatin1Char('-') + QLatin1String(theme);
+    const QImage picture = frame->grab().toImage();
+    if (!picture.save(out.filePath(stem + QStringLiteral(".png"))))
+        throw std::runtime_error("cannot write " + out.filePath(stem + QStringLiteral(".png")).toStdString());
+    QFile lines(out.filePath(stem + QStringLiteral(".jsonl")));
+    if (!lines.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write " + lines.fileName().toStdString());
+    QTextStream stream(&lines);
+    describe(frame.get(), frame.get(), fixture.name, theme, stream);
+    // The views go before the state they watch.
+    frame.reset();
+    settle();
+}
+
+// A home, data and runtime folder of the program's own: nothing of the
+// user's is read or written.
+void useTemporaryHome(const QString& root)
+{
+    QDir dir(root);
+    for (const char* sub : {"home", "data", "config", "cache", "state", "runtime", "appdata"})
+        dir.mkpath(QString::fromLatin1(sub));
+    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                        QFileDevice::ExeOwner);
+    auto set = [&](const char* name, const char* sub) { qputenv(name, dir.filePath(QString::fromLatin1(sub)).toLocal8Bit()); };
+    set("HOME", "home");
+    set("USERPROFILE", "home");
+    set("APPDATA", "appdata");
+    set("XDG_DATA_HOME", "data");
+    set("XDG_CONFIG_HOME", "config");
+    set("XDG_CACHE_HOME", "cache");
+    set("XDG_STATE_HOME", "state");
+    set("XDG_RUNTIME_DIR", "runtime");
+    qunsetenv("QUILLORY_URL");
+}
+
+} // namespace
+} // namespace quillory::gallery
+
+int main(int argc, char** argv)
+{
+    using namespace quillory;
+    using namespace quillory::gallery;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Clock texts read the same on every machine.
+    qputenv("TZ", "Europe/Rome");
+    tzset();
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        std::cerr << "gallery: no temporary folder\n";
+        return 2;
+    }
+    useTemporaryHome(home.path());
+    QApplication app(argc, argv);
+
+    QString outDir = QStringLiteral("gallery-out");
+    QString only;
+    std::vector<Brightness> themes = {Brightness::light, Brightness::dark};
+    QStringList paths;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == u"--out" && i + 1 < args.size())
+            outDir = args[++i];
+        else if (args[i] == u"--only" && i + 1 < args.size())
+            only = args[++i];
+        else if (args[i] == u"--theme" && i + 1 < args.size())
+            themes = {args[++i] == u"dark" ? Brightness::dark : Brightness::light};
+        else
+            paths << args[i];
+    }
+    if (paths.isEmpty()) {
+        std::cerr << "usage: quillory-gallery [--out DIR] [--only NAME] [--theme light|dark] FIXTURE.json|FOLDER...\n";
+        return 2;
+    }
+    const QString assets = QStringLiteral(QUILLORY_TEST_DATA_DIR "/assets");
+    if (!loadInterFonts(assets) || !loadIconFont(assets)) {
+        std::cerr << "gallery: the fonts are missing from " << assets.toStdString() << " (build quillory_assets)\n";
+        return 2;
+    }
+    // A fixed moment, so that times read the same in every picture.
+    ManualClock clock(DateTime::fromQDateTime(QDateTime(QDate(2025, 3, 12), QTime(10, 30))).microsSinceEpoch());
+    ScopedClock scoped(clock);
+
+    QDir out(outDir);
+    out.mkpath(QStringLiteral("."));
+    int failures = 0;
+    int pictures = 0;
+    std::set<QString> names;
+    for (const QString& file : fixtureFiles(paths)) {
+        std::vector<Fixture> fixtures;
+        try {
+            fixtures = readFixtures(file);
+        } catch (const std::exception& e) {
+            std::cerr << "gallery: " << file.toStdString() << ": " << e.what() << '\n';
+            ++failures;
+            continue;
+        }
+        for (const Fixture& fixture : fixtures) {
+            if (!names.insert(fixture.name).second) {
+                std::cerr << "gallery: two fixtures are named " << fixture.name.toStdString() << '\n';
+                ++failures;
+                continue;
+            }
+            if (!only.isEmpty() && fixture.name != only)
+                continue;
+            for (Brightness theme : themes) {
+                try {
+                    render(fixture, theme, out);
+                    ++pictures;
+                } catch (const std::exception& e) {
+                    std::cerr << "gallery: " << fixture.name.toStdString() << " ("
+                              << (theme == Brightness::dark ? "dark" : "light") << "): " << e.what() << '\n';
+                    ++failures;
+                }
+            }
+        }
+    }
+    std::cout << "gallery: " << pictures << " pictures in " << QDir(outDir).absolutePath().toStdString() << '\n';
+    return failures ? 1 : 0;
+}
