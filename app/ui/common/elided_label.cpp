@@ -52,7 +52,7 @@ void ElidedLabel::setText(const QString& text)
 
 void ElidedLabel::textChanged()
 {
-    cachedWidth_ = -1;
+    invalidateMetrics();
     if (announced_)
         setAccessibleName(text_);
     updateGeometry();
@@ -68,7 +68,7 @@ void ElidedLabel::setMaxLines(int lines)
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(maxLines_ != 1);
     setSizePolicy(policy);
-    cachedWidth_ = -1;
+    invalidateMetrics();
     updateGeometry();
     update();
 }
@@ -90,7 +90,7 @@ void ElidedLabel::setAlignment(Qt::Alignment alignment)
 void ElidedLabel::setLineHeight(double factor)
 {
     lineHeight_ = factor;
-    cachedWidth_ = -1;
+    invalidateMetrics();
     updateGeometry();
     update();
 }
@@ -99,6 +99,12 @@ void ElidedLabel::setAnnounced(bool announced)
 {
     announced_ = announced;
     setAccessibleName(announced_ ? text_ : QString());
+}
+
+void ElidedLabel::invalidateMetrics()
+{
+    cachedWidth_ = -1;
+    cachedHint_ = QSize();
 }
 
 bool ElidedLabel::isElided() const
@@ -171,6 +177,8 @@ int ElidedLabel::heightForWidth(int width) const
 
 QSize ElidedLabel::sizeHint() const
 {
+    if (cachedHint_.isValid())
+        return cachedHint_;
     // The width the text takes unwrapped, as the layout shapes it (kerning
     // and letter spacing make QFontMetrics a little short of it).
     double widest = 0;
@@ -187,7 +195,8 @@ QSize ElidedLabel::sizeHint() const
     int w = int(std::ceil(widest)) + 1;
     if (maxLines_ != 1)
         w = std::min(w, 480);
-    return {std::max(w, 1), maxLines_ == 1 ? int(std::ceil(lineStep())) : heightForWidth(std::max(w, 1))};
+    cachedHint_ = QSize(std::max(w, 1), maxLines_ == 1 ? int(std::ceil(lineStep())) : heightForWidth(std::max(w, 1)));
+    return cachedHint_;
 }
 
 QSize ElidedLabel::minimumSizeHint() const
@@ -229,7 +238,7 @@ void ElidedLabel::paintEvent(QPaintEvent*)
 void ElidedLabel::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange) {
-        cachedWidth_ = -1;
+        invalidateMetrics();
         updateGeometry();
     }
     QWidget::changeEvent(event);

@@ -55,6 +55,7 @@ private:
     Lines layoutFor(int width) const;
     double lineStep() const;
     void textChanged();
+    void invalidateMetrics();
 
     QString text_;
     int maxLines_ = 0;
@@ -64,6 +65,7 @@ private:
     bool announced_ = true;
     mutable int cachedWidth_ = -1;
     mutable int cachedHeight_ = 0;
+    mutable QSize cachedHint_;
     mutable bool elided_ = false;
 };
 
