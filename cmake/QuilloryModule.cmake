@@ -34,5 +34,18 @@ function(quillory_module name)
     list(APPEND deps q_${d})
   endforeach()
   target_link_libraries(${target} PUBLIC ${deps} ${M_LIBS} PRIVATE quillory_warnings)
+  # With Ninja, moc reruns only for the files its last run saw (CMake 3.25),
+  # so a header the glob adds later would never be mocced: when the list of
+  # files changes, the stamp of moc's last run goes and moc runs again.
+  string(JOIN "\n" listed ${sources})
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  set(previous "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} previous)
+  endif()
+  if(NOT previous STREQUAL listed)
+    file(WRITE ${list_file} "${listed}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
   set_property(GLOBAL APPEND PROPERTY QUILLORY_MODULES ${target})
 endfunction()
