@@ -12,6 +12,7 @@
 #include "ui/app_actions/composer_focus.h"
 #include "ui/app_actions/confirm_delete_dialog.h"
 #include "ui/app_actions/template_picker.h"
+#include "ui/common/template_tile.h"
 #include "features/access/desktop_credentials.h"
 #include "features/agent/chat/chat_archive.h"
 #include "features/agent/chat/chat_transcript.h"
@@ -404,7 +405,7 @@ TEST_F(AppActionsFixture, NewDocumentCreatesTheTemplateChosenInThePicker)
     auto task = actions().newDocument();
     auto* picker = openDialog<TemplatePicker>("TemplatePicker");
     ASSERT_TRUE(picker);
-    QTest::mouseClick(picker->findChildren<QPushButton*>("TemplateTile").at(2), Qt::LeftButton);
+    QTest::mouseClick(picker->findChildren<TemplateTile*>("TemplateTile").at(2), Qt::LeftButton);
     awaitTask(std::move(task));
     EXPECT_EQ(int(state()->documents().size()), before + 1);
     EXPECT_EQ(thread(QStringLiteral("ta"))->documentId(), state()->activeDocument()->id());

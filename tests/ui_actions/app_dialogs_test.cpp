@@ -1,6 +1,7 @@
 #include "ui/app_actions/app_messenger.h"
 #include "ui/app_actions/confirm_delete_dialog.h"
 #include "ui/app_actions/template_picker.h"
+#include "ui/common/template_tile.h"
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
@@ -55,7 +56,7 @@ TEST_F(DialogFixture, TemplatePickerShowsEveryTemplateInOrderAndAnswersTheTileTa
     EXPECT_EQ(picker->findChild<QLabel*>("TemplatePickerHelp")->text(),
               "Parti da un modello, oppure chiedi all'agente di scriverne uno per te.");
     EXPECT_LE(picker->maximumWidth(), 520);
-    const auto tiles = picker->findChildren<QPushButton*>("TemplateTile");
+    const auto tiles = picker->findChildren<TemplateTile*>("TemplateTile");
     ASSERT_EQ(tiles.size(), qsizetype(docTemplates().size()));
     for (std::size_t i = 0; i < docTemplates().size(); ++i)
         EXPECT_EQ(tiles[qsizetype(i)]->accessibleName(), docTemplates()[i].title);

@@ -15,8 +15,9 @@
 #include "ui/app_actions/app_messenger.h"
 #include "ui/app_actions/composer_focus.h"
 #include "ui/app_actions/confirm_delete_dialog.h"
-#include "ui/app_actions/glyph_icon.h"
 #include "ui/app_actions/template_picker.h"
+#include "ui/common/icon_glyph.h"
+#include "ui/common/icons.h"
 
 #include <QTimer>
 
@@ -300,15 +301,15 @@ QList<tivex::TivContextMenuItem> AppActions::contextMenuItems()
     ProviderContainer* c = container_;
     const Ptr<AppLocalizations> l10n = texts(*c);
     return {
-        {.label = l10n->newChat(), .icon = glyphIcon(57714), .onTap = [c] { AppActions(*c).newChat(); }},
-        {.label = l10n->newDocument(), .icon = glyphIcon(57545), .onTap = [c] { detach(AppActions(*c).newDocument()); }},
-        {.label = l10n->exportPdf(), .icon = glyphIcon(57522), .onTap = [c] { detach(AppActions(*c).export_()); }},
+        {.label = l10n->newChat(), .icon = glyphIcon(icons::penSquare), .onTap = [c] { AppActions(*c).newChat(); }},
+        {.label = l10n->newDocument(), .icon = glyphIcon(icons::filePlus), .onTap = [c] { detach(AppActions(*c).newDocument()); }},
+        {.label = l10n->exportPdf(), .icon = glyphIcon(icons::download), .onTap = [c] { detach(AppActions(*c).export_()); }},
         TivContextMenuItem::divider,
-        {.label = l10n->reviewChanges(), .icon = glyphIcon(58201), .onTap = [c] { AppActions(*c).openReview(); }},
+        {.label = l10n->reviewChanges(), .icon = glyphIcon(icons::gitCompare), .onTap = [c] { AppActions(*c).openReview(); }},
         {.label = l10n->tabLog(),
-         .icon = glyphIcon(57729),
+         .icon = glyphIcon(icons::terminal),
          .onTap = [c] { AppActions(*c).openTab(PanelTab::ofKind(PanelTabKind::log)); }},
-        {.label = l10n->toggleDarkMode(), .icon = glyphIcon(57630), .onTap = [c] { AppActions(*c).toggleTheme(); }},
+        {.label = l10n->toggleDarkMode(), .icon = glyphIcon(icons::moon), .onTap = [c] { AppActions(*c).toggleTheme(); }},
     };
 }
 

@@ -27,11 +27,13 @@ ConfirmDeleteDialog::ConfirmDeleteDialog(const AppLocalizations& l10n, const QSt
     heading->setTextFormat(Qt::PlainText);
     heading->setWordWrap(true);
     heading->setFont(theme.textTheme.headlineSmall.font());
+    // A long title wraps instead of stretching the dialog past 560.
+    heading->setMaximumWidth(maxWidth - 48);
     auto* text = new QLabel(body);
     text->setObjectName(QStringLiteral("ConfirmDeleteBody"));
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
-    text->setFixedWidth(360);
+    text->setFixedWidth(bodyWidth);
     layout->addWidget(heading);
     layout->addWidget(text);
     cancel_ = new QPushButton(l10n.dialogCancel());

@@ -15,6 +15,9 @@ class AppLocalizations;
 class ConfirmDeleteDialog : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int bodyWidth = 360;
+    static constexpr int maxWidth = 560;
+
     ConfirmDeleteDialog(const AppLocalizations& l10n, const QString& title, const QString& body, QWidget* parent);
 
     QPushButton* deleteButton() const { return delete_; }

@@ -17,6 +17,12 @@ class AppLocalizations;
 class TemplatePicker : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int maxWidth = 520;
+    static constexpr int minWidth = 280;
+    // Room the dialog leaves on either side inside the window.
+    static constexpr int windowMargin = 40;
+    static constexpr int tileGap = 6;
+
     TemplatePicker(const AppLocalizations& l10n, QWidget* parent);
 
     // The tile chosen, or none.

@@ -1,0 +1,90 @@
+// The application actions' dialogs, the window's right-click menu, the
+// popup menu of a view without a root, and the short notice.
+
+#include "gallery.h"
+
+#include "../tivex/src/interaction/tiv_popup_menu.h"
+#include "../tivex/src/tivex.h"
+#include "ui/app_actions/app_actions.h"
+#include "ui/app_actions/app_messenger.h"
+#include "ui/app_actions/confirm_delete_dialog.h"
+#include "ui/app_actions/template_picker.h"
+#include "ui/common/icon_glyph.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace quillory::gallery {
+namespace {
+
+// Something to lie over: a few lines of text on the window colour, so the
+// menu's translucency and the notice's contrast show.
+QWidget* backdrop(const Json& spec, const QString& text)
+{
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("GalleryBackdrop"));
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(20, 16, 20, 16);
+    for (int i = 0; i < integer(spec, "lines", 8); ++i) {
+        auto* line = new QLabel(text);
+        line->setTextFormat(Qt::PlainText);
+        layout->addWidget(line);
+    }
+    layout->addStretch();
+    return content;
+}
+
+const Registrar templatePicker("TemplatePicker", [](const Json&, GalleryContext& context) -> QWidget* {
+    return new TemplatePicker(context.l10n(), nullptr);
+});
+
+const Registrar confirmDelete("ConfirmDeleteDialog", [](const Json& spec, GalleryContext& context) -> QWidget* {
+    const AppLocalizations& l10n = context.l10n();
+    const bool chat = str(spec, "kind", QStringLiteral("document")) == u"chat";
+    return new ConfirmDeleteDialog(l10n, l10n.confirmDeleteTitle(str(spec, "title", QStringLiteral("Parere"))),
+                                   chat ? l10n.deleteChatBody() : l10n.deleteDocumentBody(), nullptr);
+});
+
+// The application frame's root with its own rows, opened at "at" ([x, y] in
+// the root) once shown.
+const Registrar windowMenu("WindowMenu", [](const Json& spec, GalleryContext& context) -> QWidget* {
+    AppActions actions(context.container());
+    auto* root = new tivex::Tivex(backdrop(spec, str(spec, "text", QStringLiteral("Testo della pagina sotto il menu"))),
+                                  actions.shortcutMap(), actions.contextMenuItems());
+    root->setObjectName(QStringLiteral("Tivex"));
+    QPoint at(40, 30);
+    if (auto it = spec.find("at"); it != spec.end() && it->is_array() && it->size() == 2)
+        at = QPoint((*it)[0].get<int>(), (*it)[1].get<int>());
+    QPointer<tivex::Tivex> guard(root);
+    context.afterShow([guard, at] {
+        if (guard)
+            guard->state().showContextMenu(guard->mapToGlobal(at), guard->state().contextMenuItems());
+    });
+    return root;
+});
+
+const Registrar popupMenu("RightClickPopup", [](const Json&, GalleryContext& context) -> QWidget* {
+    AppActions actions(context.container());
+    tivex::TivContextMenuItems rows = actions.contextMenuItems();
+    rows << tivex::TivContextMenuItem{.label = QStringLiteral("Altro"), .icon = std::nullopt, .onTap = {},
+                                      .type = tivex::TivContextMenuType::submenu, .enabled = true}
+         << tivex::TivContextMenuItem{.label = QStringLiteral("Opzione"), .icon = std::nullopt, .onTap = {},
+                                      .type = tivex::TivContextMenuType::checkbox, .enabled = true};
+    auto* popup = new tivex::TivPopupMenu(rows);
+    // Drawn in place, not as a window of its own.
+    popup->setWindowFlags(Qt::Widget);
+    popup->setFixedSize(popup->sizeHint());
+    return popup;
+});
+
+const Registrar notice("Toast", [](const Json& spec, GalleryContext&) -> QWidget* {
+    auto* host = backdrop(spec, QStringLiteral("Testo della pagina sotto l'avviso"));
+    auto* messenger = new AppMessenger(host);
+    const QString text = str(spec, "text", QStringLiteral("Creato «Parere»"));
+    QPointer<AppMessenger> guard(messenger);
+    messenger->showNotice(text);
+    return host;
+});
+
+} // namespace
+} // namespace quillory::gallery
