@@ -3,6 +3,7 @@
 
 #include "gallery.h"
 
+#include "../tivex/src/interaction/tiv_context_menu.h"
 #include "../tivex/src/interaction/tiv_popup_menu.h"
 #include "../tivex/src/tivex.h"
 #include "ui/app_actions/app_actions.h"
@@ -11,8 +12,12 @@
 #include "ui/app_actions/template_picker.h"
 #include "ui/common/icon_glyph.h"
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quillory::gallery {
 namespace {
@@ -55,10 +60,23 @@ const Registrar windowMenu("WindowMenu", [](const Json& spec, GalleryContext& co
     QPoint at(40, 30);
     if (auto it = spec.find("at"); it != spec.end() && it->is_array() && it->size() == 2)
         at = QPoint((*it)[0].get<int>(), (*it)[1].get<int>());
+    // "hoverRow": the row (by index among the rows) under the pointer.
+    const int hoverRow = integer(spec, "hoverRow", -1);
     QPointer<tivex::Tivex> guard(root);
-    context.afterShow([guard, at] {
-        if (guard)
-            guard->state().showContextMenu(guard->mapToGlobal(at), guard->state().contextMenuItems());
+    context.afterShow([guard, at, hoverRow] {
+        if (!guard)
+            return;
+        guard->state().showContextMenu(guard->mapToGlobal(at), guard->state().contextMenuItems());
+        if (hoverRow < 0 || !guard->menu())
+            return;
+        QList<QWidget*> rows;
+        for (QWidget* w : guard->menu()->panel()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            rows << w;
+        std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+        if (hoverRow < rows.size()) {
+            QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+            QApplication::sendEvent(rows[hoverRow], &enter);
+        }
     });
     return root;
 });
