@@ -135,6 +135,46 @@ ScriptedReply& ScriptedReply::cut()
     return *this;
 }
 
+ScriptedReply& ScriptedReply::follow(std::shared_ptr<ReplyFeed> feed)
+{
+    steps.append({Step::follow, {}, 0, std::move(feed)});
+    return *this;
+}
+
+void ReplyFeed::write(const QByteArray& bytes)
+{
+    if (ended_ || bytes.isEmpty())
+        return;
+    pending_ += bytes;
+    emit written();
+}
+
+void ReplyFeed::line(const Json& value)
+{
+    write(json::dumpBytes(value) + "\n");
+}
+
+void ReplyFeed::end()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    emit written();
+}
+
+QByteArray ReplyFeed::take()
+{
+    return std::exchange(pending_, QByteArray());
+}
+
+void ReplyFeed::abandon()
+{
+    if (abandoned_)
+        return;
+    abandoned_ = true;
+    emit abandonedByClient();
+}
+
 ScriptedReply& ScriptedReply::declareLength(qint64 length)
 {
     declaredLength = length;
@@ -203,6 +243,12 @@ public:
     {
         connect(socket, &QTcpSocket::readyRead, this, &Connection::onReadyRead);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+    ~Connection() override
+    {
+        if (feed_)
+            feed_->abandon();
     }
 
 private:
@@ -329,6 +375,13 @@ private:
                 socket_->flush();
                 socket_->disconnectFromHost();
                 return;
+            case ScriptedReply::Step::follow:
+                if (!s.feed)
+                    break;
+                feed_ = s.feed;
+                connect(feed_.get(), &ReplyFeed::written, this, &Connection::drainFeed);
+                drainFeed();
+                return;
             }
         }
         if (reply_.chunked)
@@ -347,9 +400,27 @@ private:
             });
     }
 
+    // Sends what the feed holds; once it has ended, the reply goes on.
+    void drainFeed()
+    {
+        if (!feed_)
+            return;
+        const QByteArray bytes = feed_->take();
+        if (!bytes.isEmpty()) {
+            socket_->write(QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n");
+            socket_->flush();
+        }
+        if (!feed_->ended())
+            return;
+        disconnect(feed_.get(), nullptr, this, nullptr);
+        feed_.reset();
+        step();
+    }
+
     ServiceDouble* owner_;
     QTcpSocket* socket_;
     int serial_;
+    std::shared_ptr<ReplyFeed> feed_;
     QByteArray buffer_;
     bool busy_ = false;
     bool keepAlive_ = false;

@@ -43,15 +43,47 @@ struct RecordedRequest {
 };
 
 
+// The rest of a streamed reply, written while it happens: the route's handler
+// keeps the feed and writes to it later, for instance once a tool result has
+// come in on another connection. Each write is sent as one chunk; the reply
+// goes on with its remaining steps once the feed ends.
+class ReplyFeed : public QObject {
+    Q_OBJECT
+public:
+    void write(const QByteArray& bytes);
+    // One JSON value as a line ending in "\n".
+    void line(const Json& value);
+    void end();
+
+    bool ended() const { return ended_; }
+    // True once the connection that played the feed is gone: nobody reads
+    // what is written any more.
+    bool abandoned() const { return abandoned_; }
+
+    // For the connection that plays the feed.
+    QByteArray take();
+    void abandon();
+
+signals:
+    void written();
+    void abandonedByClient();
+
+private:
+    QByteArray pending_;
+    bool ended_ = false;
+    bool abandoned_ = false;
+};
+
 // What the double sends back, step by step. A plain reply carries a
 // Content-Length; a streamed one is sent in chunks (Transfer-Encoding:
 // chunked), each write() one chunk, with pauses, silence or a cut between.
 class ScriptedReply {
 public:
     struct Step {
-        enum Kind { write, pause, stall, cut } kind;
+        enum Kind { write, pause, stall, cut, follow } kind;
         QByteArray data;
         int ms = 0;
+        std::shared_ptr<ReplyFeed> feed{};
     };
 
     static ScriptedReply json(int status, const Json& body);
@@ -72,6 +104,8 @@ public:
     ScriptedReply& pause(int ms);
     ScriptedReply& stall();
     ScriptedReply& cut();
+    // Plays what the feed is given, as it is given, until it ends (streamed replies only).
+    ScriptedReply& follow(std::shared_ptr<ReplyFeed> feed);
     // A plain reply that announces more bytes than it sends (use with cut()).
     ScriptedReply& declareLength(qint64 length);
 

@@ -1,9 +1,13 @@
 // quillory-service-double: the service double as a program, for trying the
 // application by hand on one machine. It serves every endpoint the
-// application uses (agent_service_routes.h) and accepts exactly one access
+// application uses (agent_service_routes.h), or with --demo the runs and
+// sources of a scenario file (demo_service.h), and accepts exactly one access
 // key, given with --key or in QUILLORY_DOUBLE_KEY; it has none of its own.
 #include "support/agent_service_routes.h"
+#include "support/demo_service.h"
 #include "support/service_double.h"
+
+#include <memory>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -19,6 +23,7 @@ int main(int argc, char** argv)
         "Plays the hosted service on 127.0.0.1 for local trials: the key check (GET /v1/tools), service\n"
         "status and presence, runs (a short reply echoing the prompt) and their tool results, case-file\n"
         "uploads and deletions, source reads (none found) and document reviews (complete, no findings).\n"
+        "With --demo, runs and source reads play the scenario file instead.\n"
         "Requests without the headers the service requires are refused as the service refuses them."));
     parser.addHelpOption();
     QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free one)."),
@@ -26,8 +31,12 @@ int main(int argc, char** argv)
     QCommandLineOption keyOption(QStringLiteral("key"),
                                  QStringLiteral("The access key to accept (else QUILLORY_DOUBLE_KEY)."),
                                  QStringLiteral("key"));
+    QCommandLineOption demoOption(QStringLiteral("demo"),
+                                  QStringLiteral("Plays the runs and sources of this scenario file (tests/support/demo)."),
+                                  QStringLiteral("scenario"));
     parser.addOption(portOption);
     parser.addOption(keyOption);
+    parser.addOption(demoOption);
     parser.process(app);
 
     QTextStream err(stderr);
@@ -46,7 +55,18 @@ int main(int argc, char** argv)
     }
 
     quillory::testing::ServiceDouble service;
-    quillory::testing::installAllRoutes(service, key);
+    std::unique_ptr<quillory::testing::DemoService> demo;
+    if (parser.isSet(demoOption)) {
+        try {
+            demo = std::make_unique<quillory::testing::DemoService>(
+                service, quillory::testing::DemoService::loadScenario(parser.value(demoOption)), key);
+        } catch (const quillory::testing::DemoScenarioError& e) {
+            err << "quillory-service-double: " << e.what() << "\n";
+            return 2;
+        }
+    } else {
+        quillory::testing::installAllRoutes(service, key);
+    }
     if (!service.listen(quint16(port))) {
         err << "quillory-service-double: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;
