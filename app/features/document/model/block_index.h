@@ -1,17 +1,69 @@
 #pragma once
 
-// Internal to the document model and service: the first position of every
-// block id, built on demand for a document and handed on to results of
-// operations that move no block.
+// Internal to the document model and service: where the blocks of a
+// document stand, by id. Built once for a document (when it is read, or at
+// its first look-up) and carried over to the results of operations, each
+// deriving its own index from the one before at the cost of the page it
+// changed, so that a look-up costs about the same however long the document
+// is and whatever was done to it.
 
+#include "features/document/model/persistent_id_map.h"
 #include "features/document/model/quill_document.h"
 
-#include <QHash>
+#include <QVarLengthArray>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace quillory::detail {
 
-struct BlockIndex {
-    QHash<QString, QuillDocument::BlockPosition> first;
+// Pages are known to the index by a slot: a number that stays with a page's
+// place in the list while other pages come, go or move around it.
+class BlockIndex {
+public:
+    using Slots = QVarLengthArray<std::uint32_t, 2>; // the pages that hold an id
+
+    static std::shared_ptr<const BlockIndex> build(const PageList& pages);
+
+    // The first block with the id, in page order, in `pages`, the page list
+    // this index was made for.
+    std::optional<QuillDocument::BlockPosition> find(const PageList& pages, const QString& id) const;
+
+    // The index of the page list after an operation, from this one's.
+    std::shared_ptr<const BlockIndex> afterAddPage(std::size_t at, const DocPage& page) const;
+    std::shared_ptr<const BlockIndex> afterDeletePage(std::size_t at, const DocPage& removed) const;
+    // The page at `from` taken out and put back at `to` (a position in the
+    // list without it).
+    std::shared_ptr<const BlockIndex> afterMovePage(std::size_t from, std::size_t to) const;
+    // The page at `at` became `after`; `before` is what it was.
+    std::shared_ptr<const BlockIndex> afterPageChange(std::size_t at, const DocPage& before, const DocPage& after) const;
+    // One block with this id came into, or left, the page at `at`, which
+    // holds `after` now.
+    std::shared_ptr<const BlockIndex> afterBlockAdded(std::size_t at, const QString& id, const DocPage& before) const;
+    std::shared_ptr<const BlockIndex> afterBlockRemoved(std::size_t at, const QString& id, const DocPage& after) const;
+
+    // Slots of removed pages pile up; past a point a fresh index is cheaper.
+    bool worthRebuilding() const;
+
+    // How often a look-up found the index out of step with its pages and
+    // fell back to a plain search (for the tests: it must never happen).
+    static int fallbacks();
+
+private:
+    static constexpr std::uint32_t kGone = 0xFFFFFFFFu;
+
+    std::shared_ptr<BlockIndex> copy() const { return std::make_shared<BlockIndex>(*this); }
+    void addSlot(const QString& id, std::uint32_t slot);
+    void removeSlot(const QString& id, std::uint32_t slot);
+    // Slot → position again for the pages from `from` on.
+    static void renumber(std::vector<std::uint32_t>& positionOf, const std::vector<std::uint32_t>& slotAt,
+                         std::size_t from, std::size_t to);
+
+    PersistentIdMap<Slots> ids_;
+    std::shared_ptr<const std::vector<std::uint32_t>> slotAt_;     // page position → slot
+    std::shared_ptr<const std::vector<std::uint32_t>> positionOf_; // slot → page position, kGone once removed
 };
 
 struct BlockIndexAccess {

@@ -74,8 +74,13 @@ DocumentPtr QuillDocument::fromJson(const Json& json)
             if (entry.is_object())
                 pages.push_back(DocPage::fromJson(entry));
     }
-    return std::make_shared<QuillDocument>(std::move(id), std::move(projectId), std::move(meta), std::move(docTheme),
-                                           PageList(std::move(pages)));
+    auto document = std::make_shared<QuillDocument>(std::move(id), std::move(projectId), std::move(meta),
+                                                    std::move(docTheme), PageList(std::move(pages)));
+    // A long document is indexed as it is read, so its first edit does not
+    // pay for it.
+    if (document->worthIndexing())
+        document->blockIndex();
+    return document;
 }
 
 DocumentPtr QuillDocument::fromJsonText(std::string_view text)
@@ -121,16 +126,8 @@ DocumentPtr QuillDocument::copyWith(std::optional<QString> projectId, std::optio
 std::shared_ptr<const detail::BlockIndex> QuillDocument::blockIndex() const
 {
     std::lock_guard lock(index_->mutex);
-    if (!index_->index) {
-        auto index = std::make_shared<detail::BlockIndex>();
-        for (std::size_t p = 0; p < pages_.size(); ++p) {
-            const BlockList& blocks = pages_[p]->blocks();
-            for (std::size_t b = 0; b < blocks.size(); ++b)
-                if (!index->first.contains(blocks[b]->id()))
-                    index->first.insert(blocks[b]->id(), BlockPosition{p, b});
-        }
-        index_->index = std::move(index);
-    }
+    if (!index_->index)
+        index_->index = detail::BlockIndex::build(pages_);
     return index_->index;
 }
 
@@ -146,26 +143,24 @@ void QuillDocument::adoptBlockIndex(std::shared_ptr<const detail::BlockIndex> in
     index_->index = std::move(index);
 }
 
+bool QuillDocument::worthIndexing() const
+{
+    std::size_t total = 0;
+    for (const PagePtr& page : pages_) {
+        total += page->blocks().size();
+        if (total > kIndexThreshold)
+            return true;
+    }
+    return false;
+}
+
 std::optional<QuillDocument::BlockPosition> QuillDocument::findBlock(const QString& blockId) const
 {
-    bool indexed;
-    {
-        std::lock_guard lock(index_->mutex);
-        indexed = index_->index != nullptr;
-    }
-    if (!indexed) {
-        std::size_t total = 0;
-        for (const PagePtr& page : pages_)
-            total += page->blocks().size();
-        indexed = total > kIndexThreshold;
-    }
-    if (indexed) {
-        const auto index = blockIndex();
-        const auto it = index->first.constFind(blockId);
-        if (it == index->first.cend())
-            return std::nullopt;
-        return *it;
-    }
+    std::shared_ptr<const detail::BlockIndex> index = builtBlockIndex();
+    if (!index && worthIndexing())
+        index = blockIndex();
+    if (index)
+        return index->find(pages_, blockId);
     for (std::size_t p = 0; p < pages_.size(); ++p) {
         const BlockList& blocks = pages_[p]->blocks();
         for (std::size_t b = 0; b < blocks.size(); ++b)

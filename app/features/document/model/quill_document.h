@@ -24,7 +24,7 @@ using DocumentPtr = std::shared_ptr<const QuillDocument>;
 using PageList = ImmutableList<DocPage>;
 
 namespace detail {
-struct BlockIndex;
+class BlockIndex;
 struct BlockIndexAccess;
 } // namespace detail
 
@@ -74,6 +74,8 @@ public:
 private:
     friend struct detail::BlockIndexAccess;
     std::shared_ptr<const detail::BlockIndex> blockIndex() const;
+    // Enough blocks that look-ups are better served by an index.
+    bool worthIndexing() const;
     std::shared_ptr<const detail::BlockIndex> builtBlockIndex() const;
     void adoptBlockIndex(std::shared_ptr<const detail::BlockIndex> index) const;
 

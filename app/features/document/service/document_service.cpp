@@ -87,7 +87,10 @@ public:
         std::vector<PagePtr> pages = doc_.pages().toVector();
         const std::size_t at = clampPosition(op.index.value_or(Size(pages.size())), pages.size());
         pages.insert(pages.begin() + std::ptrdiff_t(at), op.page);
-        return withPages(PageList(std::move(pages)));
+        Result result = withPages(PageList(std::move(pages)));
+        if (const auto index = builtIndex())
+            result.index = index->afterAddPage(at, *op.page);
+        return result;
     }
 
     Result operator()(const DeletePage& op) const
@@ -96,8 +99,12 @@ public:
         if (doc_.pages().size() == 1)
             throw DocumentOperationException::lastPage();
         std::vector<PagePtr> pages = doc_.pages().toVector();
-        pages.erase(pages.begin() + std::ptrdiff_t(op.pageIndex));
-        return withPages(PageList(std::move(pages)));
+        const std::size_t at = std::size_t(op.pageIndex);
+        pages.erase(pages.begin() + std::ptrdiff_t(at));
+        Result result = withPages(PageList(std::move(pages)));
+        if (const auto index = builtIndex())
+            result.index = index->afterDeletePage(at, *doc_.pages()[at]);
+        return result;
     }
 
     Result operator()(const MovePage& op) const
@@ -108,7 +115,10 @@ public:
         pages.erase(pages.begin() + std::ptrdiff_t(op.from));
         const std::size_t to = clampPosition(op.to, pages.size());
         pages.insert(pages.begin() + std::ptrdiff_t(to), std::move(page));
-        return withPages(PageList(std::move(pages)));
+        Result result = withPages(PageList(std::move(pages)));
+        if (const auto index = builtIndex())
+            result.index = index->afterMovePage(std::size_t(op.from), to);
+        return result;
     }
 
     Result operator()(const UpdatePage& op) const
@@ -119,9 +129,10 @@ public:
                 required(block, "block");
         const std::size_t at = std::size_t(op.pageIndex);
         const PagePtr& page = doc_.pages()[at];
-        Result result = withPages(doc_.pages().with(at, page->copyWith(op.blocks, op.title, op.layout)));
-        if (!op.blocks)
-            result.index = detail::BlockIndexAccess::built(doc_);
+        PagePtr changed = page->copyWith(op.blocks, op.title, op.layout);
+        Result result = withPages(doc_.pages().with(at, changed));
+        if (const auto index = builtIndex())
+            result.index = op.blocks ? index->afterPageChange(at, *page, *changed) : index;
         return result;
     }
 
@@ -158,7 +169,10 @@ public:
         std::vector<BlockPtr> blocks = page.blocks().toVector();
         const std::size_t at = clampPosition(op.index.value_or(Size(blocks.size())), blocks.size());
         blocks.insert(blocks.begin() + std::ptrdiff_t(at), op.block);
-        return withPages(doc_.pages().with(p, page.copyWith(BlockList(std::move(blocks)))));
+        Result result = withPages(doc_.pages().with(p, page.copyWith(BlockList(std::move(blocks)))));
+        if (const auto index = builtIndex())
+            result.index = index->afterBlockAdded(p, op.block->id(), page);
+        return result;
     }
 
     Result operator()(const UpdateBlock& op) const
@@ -178,7 +192,11 @@ public:
         const DocPage& page = *doc_.pages()[pos.page];
         std::vector<BlockPtr> blocks = page.blocks().toVector();
         blocks.erase(blocks.begin() + std::ptrdiff_t(pos.block));
-        return withPages(doc_.pages().with(pos.page, page.copyWith(BlockList(std::move(blocks)))));
+        PagePtr changed = page.copyWith(BlockList(std::move(blocks)));
+        Result result = withPages(doc_.pages().with(pos.page, changed));
+        if (const auto index = builtIndex())
+            result.index = index->afterBlockRemoved(pos.page, op.blockId, *changed);
+        return result;
     }
 
     Result operator()(const MoveBlock& op) const
@@ -193,7 +211,10 @@ public:
         BlockPtr block = blocks[pos.block];
         blocks.erase(blocks.begin() + std::ptrdiff_t(pos.block));
         blocks.insert(blocks.begin() + std::ptrdiff_t(to), std::move(block));
-        return withPages(doc_.pages().with(pos.page, page.copyWith(BlockList(std::move(blocks)))));
+        Result result = withPages(doc_.pages().with(pos.page, page.copyWith(BlockList(std::move(blocks)))));
+        // Within its page: every page keeps the ids it had.
+        result.index = builtIndex();
+        return result;
     }
 
     Result operator()(const SetTheme& op) const { return Result{doc_.pages(), doc_.metadata(), op.theme, detail::BlockIndexAccess::built(doc_)}; }
@@ -207,6 +228,7 @@ public:
 
 private:
     Result withPages(PageList pages) const { return Result{std::move(pages), doc_.metadata(), doc_.theme(), nullptr}; }
+    std::shared_ptr<const detail::BlockIndex> builtIndex() const { return detail::BlockIndexAccess::built(doc_); }
 
     QuillDocument::BlockPosition find(const QString& id) const
     {
@@ -236,8 +258,10 @@ DocumentPtr DocumentService::apply(const DocumentPtr& document, const DocOperati
                                                nextUpdatedAt(document->metadata().updatedAt()));
     auto result = std::make_shared<QuillDocument>(document->id(), document->projectId(), std::move(metadata),
                                                   std::move(r.theme), std::move(r.pages));
-    if (r.index)
+    if (r.index && !r.index->worthRebuilding())
         detail::BlockIndexAccess::adopt(*result, std::move(r.index));
+    else if (r.index)
+        detail::BlockIndexAccess::adopt(*result, detail::BlockIndex::build(result->pages()));
     return result;
 }
 
