@@ -1,6 +1,8 @@
 // links: q_document
 // comparePages of two versions of a 300-page document with 3 pages edited,
-// and diffLines of two 2,000-line pages next to GNU diff on the same lines.
+// and diffLines of two versions of 2,000 and 20,000 lines next to GNU diff
+// on the same lines (at 20,000 lines starting its process hardly counts; its
+// cost is timed beside it).
 
 #include "document/document_fixtures.h"
 #include "features/document/service/document_service.h"
@@ -52,36 +54,35 @@ void BM_ComparePagesFromJson(benchmark::State& state)
 }
 BENCHMARK(BM_ComparePagesFromJson)->Unit(benchmark::kMillisecond);
 
-// 2,000 lines; the new version changes every 10th line and inserts one line
-// every 50.
-std::pair<QStringList, QStringList> twoVersions()
+// The new version changes every 10th line and inserts one line every 50.
+std::pair<QStringList, QStringList> twoVersions(int count)
 {
     QStringList a, b;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < count; ++i) {
         const QString line = QStringLiteral("Riga %1 del contratto, clausola %2.").arg(i).arg(i % 37);
         a.push_back(line);
         if (i % 50 == 0)
             b.push_back(QStringLiteral("Riga inserita %1").arg(i));
         b.push_back(i % 10 == 0 ? line + QStringLiteral(" (modificata)") : line);
     }
-    b = b.mid(0, 2000);
+    b = b.mid(0, count);
     return {a, b};
 }
 
-void BM_DiffLines2000(benchmark::State& state)
+void BM_DiffLines(benchmark::State& state)
 {
-    const auto [a, b] = twoVersions();
+    const auto [a, b] = twoVersions(int(state.range(0)));
     std::size_t lines = 0;
     for (auto _ : state)
         lines = diffLines(a, b).size();
     state.counters["lines"] = double(lines);
 }
-BENCHMARK(BM_DiffLines2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiffLines)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // GNU diff on the same lines, files written once; includes starting the process.
-void BM_GnuDiff2000(benchmark::State& state)
+void BM_GnuDiff(benchmark::State& state)
 {
-    const auto [a, b] = twoVersions();
+    const auto [a, b] = twoVersions(int(state.range(0)));
     QTemporaryDir dir;
     const auto write = [&dir](const QString& name, const QStringList& lines) {
         QFile file(dir.filePath(name));
@@ -98,7 +99,7 @@ void BM_GnuDiff2000(benchmark::State& state)
         benchmark::DoNotOptimize(diff.readAllStandardOutput());
     }
 }
-BENCHMARK(BM_GnuDiff2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GnuDiff)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // Starting a process that does nothing, to read the diff figure above.
 void BM_ProcessStart(benchmark::State& state)

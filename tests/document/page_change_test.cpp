@@ -97,14 +97,46 @@ TEST(PageChanges, DiffLinesMatchesTheFullTableOnRandomInput)
     };
     std::uint32_t seed = 12345;
     const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
-    for (int round = 0; round < 300; ++round) {
+    // Short sequences over small alphabets (many ties), where some letters
+    // appear on one side only.
+    for (int round = 0; round < 3000; ++round) {
         QStringList a, b;
-        const int n = int(next() % 12), m = int(next() % 12), alphabet = 1 + int(next() % 4);
+        const int n = int(next() % 40), m = int(next() % 40), alphabet = 1 + int(next() % 10);
+        const int onlyOld = int(next() % 3), onlyNew = int(next() % 3);
         for (int i = 0; i < n; ++i)
-            a.push_back(QString(QChar(u'a' + int(next() % alphabet))));
-        for (int i = 0; i < m; ++i)
-            b.push_back(QString(QChar(u'a' + int(next() % alphabet))));
+            a.push_back(QString(QChar(u'a' + int(next() % (alphabet + onlyOld)))));
+        for (int i = 0; i < m; ++i) {
+            const int letter = int(next() % (alphabet + onlyNew));
+            b.push_back(QString(QChar(letter < alphabet ? u'a' + letter : u'A' + letter)));
+        }
         SCOPED_TRACE(a.join(u' ').toStdString() + " -> " + b.join(u' ').toStdString());
+        ASSERT_EQ(diffText(diffLines(a, b)), diffText(reference(a, b)));
+    }
+    // Longer texts edited here and there: lines changed, inserted, removed
+    // and moved, some lines repeated.
+    for (int round = 0; round < 60; ++round) {
+        QStringList a;
+        const int n = 50 + int(next() % 300);
+        for (int i = 0; i < n; ++i)
+            a.push_back(next() % 5 == 0 ? QStringLiteral("ripetuta %1").arg(next() % 4) : QStringLiteral("riga %1").arg(i));
+        QStringList b = a;
+        for (int e = int(next() % 40); e >= 0 && !b.isEmpty(); --e) {
+            const qsizetype at = qsizetype(next()) % b.size();
+            switch (next() % 4) {
+            case 0:
+                b[at] += QStringLiteral(" (modificata)");
+                break;
+            case 1:
+                b.insert(at, QStringLiteral("nuova %1").arg(e));
+                break;
+            case 2:
+                b.removeAt(at);
+                break;
+            default:
+                b.move(at, qsizetype(next()) % b.size());
+            }
+        }
+        SCOPED_TRACE(round);
         ASSERT_EQ(diffText(diffLines(a, b)), diffText(reference(a, b)));
     }
 }

@@ -1,5 +1,7 @@
 #include "features/document/service/page_change.h"
 
+#include "features/document/service/suffix_distances.h"
+
 #include <QHash>
 #include <QSet>
 
@@ -113,7 +115,8 @@ bool detailsChanged(const QuillDocument& before, const QuillDocument& after)
            m0.subtitle() != m1.subtitle() || m0.client() != m1.client();
 }
 
-// Beyond this many table cells (about 128 MB) the full table is not built.
+// Beyond this many table cells (about 128 MB) the full table is not built;
+// half as many numbers bound the furthest-reaching paths.
 constexpr std::uint64_t kMaxDiffCells = 64ull * 1024 * 1024;
 
 template <class Cell>
@@ -151,6 +154,47 @@ void walkTable(const std::vector<int>& a, const std::vector<int>& b, const QStri
     for (; j < m; ++j)
         out.push_back({DiffOp::added, newLines[offset + qsizetype(j)]});
 }
+
+// Equal lines get equal numbers, from 0 in order of first sight: an open
+// table of the lines' hashes (no allocation per line).
+class LineNumbers {
+public:
+    explicit LineNumbers(std::size_t lines)
+    {
+        std::size_t size = 16;
+        while (size < 2 * lines)
+            size *= 2;
+        mask_ = size - 1;
+        slots_.assign(size, Slot{0, -1});
+        texts_.reserve(lines);
+    }
+
+    int of(const QString& line)
+    {
+        const std::size_t hash = qHash(line, std::size_t(0x9e3779b9));
+        for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+            Slot& slot = slots_[at];
+            if (slot.number < 0) {
+                slot = Slot{hash, int(texts_.size())};
+                texts_.push_back(&line);
+                return slot.number;
+            }
+            if (slot.hash == hash && *texts_[std::size_t(slot.number)] == line)
+                return slot.number;
+        }
+    }
+
+    std::size_t count() const { return texts_.size(); }
+
+private:
+    struct Slot {
+        std::size_t hash;
+        int number;
+    };
+    std::vector<Slot> slots_;
+    std::vector<const QString*> texts_; // the first line of each number
+    std::size_t mask_ = 0;
+};
 
 } // namespace
 
@@ -278,44 +322,104 @@ std::vector<DiffLine> diffLines(const QStringList& oldLines, const QStringList& 
     out.reserve(std::size_t(oldLines.size() + newLines.size()));
 
     // A leading run of equal lines is always walked as "same" first, so it
-    // can be taken off before the table is built without changing the result.
+    // can be taken off before anything else without changing the result.
     qsizetype prefix = 0;
     while (prefix < oldLines.size() && prefix < newLines.size() && oldLines[prefix] == newLines[prefix]) {
         out.push_back({DiffOp::same, oldLines[prefix]});
         ++prefix;
     }
+    if (prefix == oldLines.size() && prefix == newLines.size())
+        return out;
 
     // Lines as small integers: one hash per line instead of a text
-    // comparison per table cell.
-    QHash<QString, int> ids;
-    const auto intern = [&ids](const QStringList& lines, qsizetype from) {
+    // comparison per step.
+    LineNumbers numbers(std::size_t(oldLines.size() + newLines.size() - 2 * prefix));
+    const auto number = [&numbers](const QStringList& lines, qsizetype from) {
         std::vector<int> out;
         out.reserve(std::size_t(lines.size() - from));
-        for (qsizetype i = from; i < lines.size(); ++i) {
-            auto it = ids.constFind(lines[i]);
-            if (it == ids.cend())
-                it = ids.insert(lines[i], int(ids.size()));
-            out.push_back(*it);
-        }
+        for (qsizetype i = from; i < lines.size(); ++i)
+            out.push_back(numbers.of(lines[i]));
         return out;
     };
-    const std::vector<int> a = intern(oldLines, prefix);
-    const std::vector<int> b = intern(newLines, prefix);
+    const std::vector<int> a = number(oldLines, prefix);
+    const std::vector<int> b = number(newLines, prefix);
+    const std::size_t n = a.size();
+    const std::size_t m = b.size();
 
-    const std::uint64_t cells = std::uint64_t(a.size() + 1) * std::uint64_t(b.size() + 1);
-    if (cells > kMaxDiffCells) {
-        // Too large for the full table: every remaining old line removed,
-        // then every remaining new line added (still a correct difference).
-        for (std::size_t i = 0; i < a.size(); ++i)
-            out.push_back({DiffOp::removed, oldLines[prefix + qsizetype(i)]});
-        for (std::size_t j = 0; j < b.size(); ++j)
-            out.push_back({DiffOp::added, newLines[prefix + qsizetype(j)]});
+    // A line that the other side lacks is never kept, so the table's
+    // values are those of the sequences without such lines ("kept" lines,
+    // numbered from 0 in each): the walk asks about those alone.
+    std::vector<std::uint8_t> inOld(numbers.count(), 0), inNew(numbers.count(), 0);
+    for (const int id : a)
+        inOld[std::size_t(id)] = 1;
+    for (const int id : b)
+        inNew[std::size_t(id)] = 1;
+    std::vector<int> keptA, keptB;
+    std::vector<std::uint32_t> beforeA(n + 1), beforeB(m + 1); // kept lines before each position
+    for (std::size_t i = 0; i < n; ++i) {
+        beforeA[i] = std::uint32_t(keptA.size());
+        if (inNew[std::size_t(a[i])])
+            keptA.push_back(a[i]);
+    }
+    beforeA[n] = std::uint32_t(keptA.size());
+    for (std::size_t j = 0; j < m; ++j) {
+        beforeB[j] = std::uint32_t(keptB.size());
+        if (inOld[std::size_t(b[j])])
+            keptB.push_back(b[j]);
+    }
+    beforeB[m] = std::uint32_t(keptB.size());
+
+    const detail::SuffixDistances distances(keptA, keptB, kMaxDiffCells / 2);
+    if (!distances.ok()) {
+        // Far apart: the full table when it fits, else every remaining old
+        // line removed, then every remaining new line added (still a
+        // correct difference).
+        const std::uint64_t cells = std::uint64_t(n + 1) * std::uint64_t(m + 1);
+        if (cells <= kMaxDiffCells && std::min(n, m) < 0xFFFF) {
+            walkTable<std::uint16_t>(a, b, oldLines, newLines, prefix, out);
+        } else if (cells <= kMaxDiffCells) {
+            walkTable<std::uint32_t>(a, b, oldLines, newLines, prefix, out);
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                out.push_back({DiffOp::removed, oldLines[prefix + qsizetype(i)]});
+            for (std::size_t j = 0; j < m; ++j)
+                out.push_back({DiffOp::added, newLines[prefix + qsizetype(j)]});
+        }
         return out;
     }
-    if (std::min(a.size(), b.size()) < 0xFFFF)
-        walkTable<std::uint16_t>(a, b, oldLines, newLines, prefix, out);
-    else
-        walkTable<std::uint32_t>(a, b, oldLines, newLines, prefix, out);
+
+    // The walk over the table, with the table's values known only where it
+    // goes. At a line that differs, the old line goes first when dropping it
+    // keeps as many lines as dropping the new one: when the kept sequences
+    // from just past it are one edit nearer than from here (`distance`,
+    // which every step that passes a kept line brings one nearer).
+    int distance = distances.total();
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < n && j < m) {
+        if (a[i] == b[j]) {
+            out.push_back({DiffOp::same, oldLines[prefix + qsizetype(i)]});
+            ++i;
+            ++j;
+            continue;
+        }
+        const bool oldKept = inNew[std::size_t(a[i])];
+        if (!oldKept || distances.atMost(beforeA[i] + 1, beforeB[j], distance - 1)) {
+            out.push_back({DiffOp::removed, oldLines[prefix + qsizetype(i)]});
+            if (oldKept)
+                --distance;
+            ++i;
+        } else {
+            out.push_back({DiffOp::added, newLines[prefix + qsizetype(j)]});
+            if (inOld[std::size_t(b[j])])
+                --distance;
+            ++j;
+        }
+    }
+    for (; i < n; ++i)
+        out.push_back({DiffOp::removed, oldLines[prefix + qsizetype(i)]});
+    for (; j < m; ++j)
+        out.push_back({DiffOp::added, newLines[prefix + qsizetype(j)]});
     return out;
 }
 
