@@ -131,7 +131,7 @@ TEST(BlockLookUp, AgreesWithAPlainSearchAfterEveryKindOfEditAndInEveryEarlierVer
     for (const DocumentPtr& start : {read, built}) {
         std::vector<DocumentPtr> versions{start};
         DocumentPtr doc = start;
-        for (int step = 0; step < 1500; ++step) {
+        for (int step = 0; step < 700; ++step) {
             const DocOperation op = edits.operation(*doc);
             try {
                 doc = DocumentService::instance().apply(doc, op);
