@@ -2,21 +2,29 @@
 //
 // The live preview of a 20-page document: from an edit to the updated
 // preview PDF through the real providers (the 300 ms quiet time skipped on a
-// fake clock), the page image of one A4 page at 96 dpi, and the resident
-// memory before and after 200 renders of the same document in a row.
+// fake clock; the wait sleeps in the event loop until the preview changes),
+// the page image of one A4 page at 96 dpi (warm: what a thumbnail costs,
+// with its parts: drawing the page, encoding it, decoding it for the screen,
+// and the general PNG encoder it replaced), and the resident memory before
+// and after 200 renders of the same document in a row.
 #include "core/async/scheduler.h"
 #include "core/state/state.h"
 #include "features/document/model/quill_document.h"
+#include "features/document/render/page_png.h"
 #include "features/document/render/pdf_renderer.h"
 #include "features/document/render/render_providers.h"
 #include "features/workspace/active_document_provider.h"
 #include "features/workspace/rendered_pdf.h"
 #include "features/workspace/snapshot_store.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QBuffer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -58,47 +66,126 @@ double residentMegabytes()
     return fields.size() > 1 ? fields[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
 }
 
-template<typename Condition>
-void spinUntil(Condition condition)
-{
-    QDeadlineTimer deadline(60000);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-}
-
 void BM_EditToPreviewPdf20Pages(benchmark::State& state)
 {
     FakeScheduler clock;
     ProviderContainer c({.overrides = {activeDocumentProvider.overrideWith([](Ref& ref) { return ref.watch(activeSource); }),
                                        assetRootProvider.overrideWithValue(QStringLiteral(QUILLORY_TEST_DATA_DIR))},
                          .scheduler = &clock});
-    Subscription preview = c.listen(renderedPdfProvider, [](const auto*, const auto&) {});
     auto shownVersion = [&] {
         const AsyncValue<RenderedPdfPtr> value = c.read(renderedPdfProvider);
         const RenderedPdfPtr* shown = value.valueOrNull();
         return shown && *shown ? (*shown)->version : -1;
     };
+    // Waiting sleeps in the event loop; the preview's own change wakes it.
+    QEventLoop loop;
+    int awaited = -1;
+    Subscription preview = c.listen(renderedPdfProvider, [&](const auto*, const auto&) {
+        if (shownVersion() > awaited)
+            loop.quit();
+    });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    auto waitBeyond = [&](int version) {
+        awaited = version;
+        if (shownVersion() > version)
+            return;
+        limit.start(60000);
+        loop.exec();
+        limit.stop();
+    };
     c.notifier(activeSource)->set(document(20, 0));
-    spinUntil([&] { return shownVersion() >= 0; });
+    waitBeyond(-1);
     int edit = 1;
     for (auto _ : state) {
         const int before = shownVersion();
         c.notifier(activeSource)->set(document(20, edit++));
         clock.advance(RenderedPdfNotifier::kQuietTimeMs); // the quiet time is not measured
-        spinUntil([&] { return shownVersion() > before; });
+        waitBeyond(before);
     }
 }
 BENCHMARK(BM_EditToPreviewPdf20Pages)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
+QByteArray onePagePdf()
+{
+    static const QByteArray pdf =
+        PdfRenderer(PdfFontSet::load(QStringLiteral(QUILLORY_TEST_DATA_DIR))).render(*document(1, 0));
+    return pdf;
+}
+
+QImage drawnPage()
+{
+    QByteArray copy = onePagePdf();
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument pdf;
+    pdf.load(&buffer);
+    const QSizeF points = pdf.pagePointSize(0);
+    return pdf.render(0, QSize(qRound(points.width() * 96.0 / 72.0), qRound(points.height() * 96.0 / 72.0)));
+}
+
+// What a thumbnail costs: the PDF page drawn at 96 dpi and encoded as PNG.
 void BM_PageImageA4At96Dpi(benchmark::State& state)
 {
-    const PdfFontSet fonts = PdfFontSet::load(QStringLiteral(QUILLORY_TEST_DATA_DIR));
-    const DocumentPtr onePage = document(1, 0);
-    const QByteArray pdf = PdfRenderer(fonts).render(*onePage);
+    const QByteArray pdf = onePagePdf();
+    std::size_t bytes = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(rasterizePdfPage(pdf, 0));
+        bytes = std::size_t(rasterizePdfPage(pdf, 0).size());
+    state.counters["kB"] = double(bytes) / 1024.0;
 }
 BENCHMARK(BM_PageImageA4At96Dpi)->Unit(benchmark::kMillisecond);
+
+// Its parts: reading the PDF and drawing the page alone ...
+void BM_PageImageDrawOnly(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(drawnPage());
+}
+BENCHMARK(BM_PageImageDrawOnly)->Unit(benchmark::kMillisecond);
+
+// ... encoding it ...
+void BM_PageImageEncodeOnly(benchmark::State& state)
+{
+    const QImage page = drawnPage();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PagePng::encodeOverWhite(page));
+}
+BENCHMARK(BM_PageImageEncodeOnly)->Unit(benchmark::kMillisecond);
+
+// ... the general PNG encoder on the same page, laid over white first ...
+void BM_PageImageGeneralPngEncoder(benchmark::State& state)
+{
+    const QImage drawn = drawnPage();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        QImage page(drawn.size(), QImage::Format_RGB32);
+        page.fill(Qt::white);
+        {
+            QPainter painter(&page);
+            painter.drawImage(0, 0, drawn);
+        }
+        QByteArray png;
+        QBuffer out(&png);
+        out.open(QIODevice::WriteOnly);
+        page.save(&out, "PNG");
+        bytes = std::size_t(png.size());
+    }
+    state.counters["kB"] = double(bytes) / 1024.0;
+}
+BENCHMARK(BM_PageImageGeneralPngEncoder)->Unit(benchmark::kMillisecond);
+
+// ... and decoding it again for the screen.
+void BM_PageImageDecode(benchmark::State& state)
+{
+    const QByteArray png = rasterizePdfPage(onePagePdf(), 0);
+    for (auto _ : state) {
+        QImage image;
+        image.loadFromData(png, "PNG");
+        benchmark::DoNotOptimize(image);
+    }
+}
+BENCHMARK(BM_PageImageDecode)->Unit(benchmark::kMillisecond);
 
 void BM_Resident200Renders20Pages(benchmark::State& state)
 {

@@ -3,12 +3,12 @@
 #include "core/async/async.h"
 #include "core/platform/debug_output.h"
 #include "core/platform/file_system_exception.h"
+#include "features/document/render/page_png.h"
 #include "features/document/render/render_providers.h"
 #include "features/storage/local_store_provider.h"
 
 #include <QBuffer>
 #include <QImage>
-#include <QPainter>
 #include <QPdfDocument>
 
 namespace quillory {
@@ -90,17 +90,7 @@ QByteArray rasterizePdfPage(const QByteArray& pdf, int pageIndex)
     if (rendered.isNull())
         throw PageRasterError(QStringLiteral("Page %1 could not be rasterised").arg(pageIndex + 1));
     // The rasteriser leaves the paper transparent; thumbnails want white.
-    QImage page(rendered.size(), QImage::Format_RGB32);
-    page.fill(Qt::white);
-    {
-        QPainter painter(&page);
-        painter.drawImage(0, 0, rendered);
-    }
-    QByteArray png;
-    QBuffer out(&png);
-    out.open(QIODevice::WriteOnly);
-    page.save(&out, "PNG");
-    return png;
+    return PagePng::encodeOverWhite(rendered);
 }
 
 const Provider<PageRasterFunction> pageRasterProvider([](Ref&) -> PageRasterFunction {
