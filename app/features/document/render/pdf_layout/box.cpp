@@ -36,6 +36,16 @@ void Box::paint(QPainter& painter, QPointF origin) const
     const QRectF rect(origin.x() + margin_.left(), origin.y() + margin_.top(),
                       outer.width() - margin_.left() - margin_.right(),
                       outer.height() - margin_.top() - margin_.bottom());
+    // Most boxes only space their child: nothing of their own to draw, and
+    // no painter state written to the page for it.
+    const bool bordered = !left_.isNone() || !top_.isNone() || !right_.isNone() || !bottom_.isNone();
+    if (!fill_ && !bordered) {
+        if (child_) {
+            const QMarginsF in = inset();
+            child_->paint(painter, rect.topLeft() + QPointF(in.left(), in.top()));
+        }
+        return;
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(Qt::NoPen);

@@ -12,11 +12,13 @@ class QPainter;
 namespace quillory::pdf {
 
 struct TextTheme;
+class FontCache;
 
 // What every layout pass needs besides the limits: the document's default
-// faces.
+// faces, and the fonts made so far (none: every text makes its own).
 struct LayoutContext {
     const TextTheme* theme = nullptr;
+    FontCache* fonts = nullptr;
 };
 
 // A node of a page's layout tree. A page is laid out once, top-down: each

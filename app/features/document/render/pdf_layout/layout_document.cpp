@@ -1,6 +1,7 @@
 #include "features/document/render/pdf_layout/layout_document.h"
 
 #include "features/document/render/pdf_layout/text_object_log.h"
+#include "features/document/render/pdf_layout/font_cache.h"
 #include "features/document/render/pdf_layout/pdf_file_rewriter.h"
 
 #include <QBuffer>
@@ -68,7 +69,8 @@ QByteArray LayoutDocument::save() const
         writer.setPageLayout(pageLayoutOf(pages_.front().format));
 
         QPainter painter;
-        const LayoutContext context{&theme_};
+        FontCache fonts;
+        const LayoutContext context{&theme_, &fonts};
         for (std::size_t i = 0; i < pages_.size(); ++i) {
             const Page& page = pages_[i];
             // Build and lay out before anything of the page is written, so a

@@ -291,8 +291,9 @@ QByteArray inflate(View data)
 
 QByteArray deflate(const QByteArray& data)
 {
-    // A fast level: the streams are small and written once.
-    return qCompress(data, 3).mid(4);
+    // The fastest level: every page's content passes through here again
+    // after the writer compressed it once.
+    return qCompress(data, 1).mid(4);
 }
 
 QByteArray decoded(const Stream& stream)

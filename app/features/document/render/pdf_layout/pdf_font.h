@@ -31,6 +31,8 @@ public:
     static PdfFont fromTrueType(const QByteArray& bytes);
 
     bool isNull() const { return !face_; }
+    // The same for every copy of one face.
+    const void* identity() const { return face_.get(); }
     // The PostScript name of the face (e.g. "Inter-Medium").
     QString postScriptName() const;
     // The face's weight class (400 regular, 700 bold).

@@ -1,5 +1,6 @@
 #include "features/document/render/pdf_layout/text.h"
 
+#include "features/document/render/pdf_layout/font_cache.h"
 #include "features/document/render/pdf_layout/text_object_log.h"
 
 #include <QGlyphRun>
@@ -50,12 +51,11 @@ QFont spanFont(const TextStyle& style, const LayoutContext& context, qreal scale
     const PdfFont& face = !style.font.isNull() ? style.font
                           : context.theme     ? context.theme->normal
                                               : style.font;
-    QFont font = face.font(style.size * scale);
     // The spacing is kept in 64ths of a pixel, cut towards zero: give it
     // the nearest one.
-    if (style.letterSpacing != 0)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, std::round(style.letterSpacing * scale * 64) / 64);
-    return font;
+    const qreal spacing = std::round(style.letterSpacing * scale * 64) / 64;
+    return context.fonts ? context.fonts->font(face, style.size * scale, spacing)
+                         : FontCache::make(face, style.size * scale, spacing);
 }
 
 bool sameStyle(const TextStyle& a, const TextStyle& b)
