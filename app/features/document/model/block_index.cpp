@@ -48,7 +48,7 @@ std::shared_ptr<const BlockIndex> BlockIndex::build(const PageList& pages)
         (*positionOf)[p] = std::uint32_t(p);
         for (const BlockPtr& block : pages[p]->blocks()) {
             Slots& held = heldById[block->id()];
-            if (held.isEmpty() || held.back() != std::uint32_t(p))
+            if (held.empty() || held.back() != std::uint32_t(p))
                 held.push_back(std::uint32_t(p));
         }
     }
@@ -112,7 +112,7 @@ void BlockIndex::removeSlot(const QString& id, std::uint32_t slot)
             held.push_back(s);
     if (held.size() == known->size())
         return;
-    ids_ = held.isEmpty() ? ids_.without(id) : ids_.with(id, std::move(held));
+    ids_ = held.empty() ? ids_.without(id) : ids_.with(id, std::move(held));
 }
 
 void BlockIndex::renumber(std::vector<std::uint32_t>& positionOf, const std::vector<std::uint32_t>& slotAt,

@@ -10,7 +10,6 @@
 #include "features/document/model/persistent_id_map.h"
 #include "features/document/model/quill_document.h"
 
-#include <QVarLengthArray>
 
 #include <cstdint>
 #include <memory>
@@ -23,7 +22,9 @@ namespace quillory::detail {
 // place in the list while other pages come, go or move around it.
 class BlockIndex {
 public:
-    using Slots = QVarLengthArray<std::uint32_t, 2>; // the pages that hold an id
+    // The pages that hold an id. Not QVarLengthArray: Qt 6.4's move assignment
+    // of one on the heap into another on the heap drops the target's buffer.
+    using Slots = std::vector<std::uint32_t>;
 
     static std::shared_ptr<const BlockIndex> build(const PageList& pages);
 
