@@ -165,10 +165,14 @@ void Text::paint(QPainter& painter, QPointF origin) const
     // Drawn run by run rather than with QTextLayout::draw, so that each run
     // is one text object of the PDF writer and can be logged as one.
     const bool marked = markedForReaders();
-    painter.save();
-    painter.translate(origin);
-    if (scale_ != 1)
-        painter.scale(1 / scale_, 1 / scale_);
+    // No save and restore of the whole painter state: each would be written
+    // to the page. Only the transform of a scaled text changes, and goes back.
+    const QTransform transform = painter.worldTransform();
+    QPointF at = origin;
+    if (scale_ != 1) {
+        painter.setWorldTransform(QTransform(transform).translate(origin.x(), origin.y()).scale(1 / scale_, 1 / scale_));
+        at = QPointF(0, 0);
+    }
     for (int l = 0; l < layout_->lineCount(); ++l) {
         const QTextLine line = layout_->lineAt(l);
         const int lineStart = line.textStart();
@@ -190,7 +194,7 @@ void Text::paint(QPainter& painter, QPointF origin) const
             for (const QGlyphRun& run : line.glyphRuns(from, to - from)) {
                 if (run.glyphIndexes().isEmpty())
                     continue;
-                painter.drawGlyphRun(QPointF(0, 0), run);
+                painter.drawGlyphRun(at, run);
                 // A line of one style that still comes in several runs (a
                 // change of script): its text goes with the first of them.
                 static const QString none;
@@ -199,7 +203,8 @@ void Text::paint(QPainter& painter, QPointF origin) const
             }
         }
     }
-    painter.restore();
+    if (scale_ != 1)
+        painter.setWorldTransform(transform);
 }
 
 } // namespace quillory::pdf
