@@ -291,9 +291,10 @@ QByteArray inflate(View data)
 
 QByteArray deflate(const QByteArray& data)
 {
-    // The fastest level: every page's content passes through here again
-    // after the writer compressed it once.
-    return qCompress(data, 1).mid(4);
+    // A fast level: every page's content passes through here again after
+    // the writer compressed it once. (Level 3 is hardly slower than 1 and
+    // keeps the file about a twentieth smaller.)
+    return qCompress(data, 3).mid(4);
 }
 
 QByteArray decoded(const Stream& stream)
