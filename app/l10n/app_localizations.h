@@ -62,6 +62,8 @@ namespace quillory {
     TEXT(streamEnded)                                                                                                \
     TEXT(serverUnknownError)                                                                                         \
     TEXT(agentNotConnected)                                                                                          \
+    TEXT(agentSecureConnectionFailed)                                                                                \
+    TEXT(agentNoAnswerInTime)                                                                                        \
     /* attachments */                                                                                                \
     TEXT(attachmentPickerLabel)                                                                                      \
     /* agent tools: call titles, activities, tool card details */                                                    \

@@ -45,6 +45,8 @@ TEXT(streamSilent, "The agent server has shown no sign of life for several minut
 TEXT(streamEnded, "The connection to the agent closed before the reply was finished. Try again.")
 TEXT(serverUnknownError, "Unknown server error.")
 TEXT(agentNotConnected, "Agent not connected")
+TEXT(agentSecureConnectionFailed, "The secure connection to the agent server failed.")
+TEXT(agentNoAnswerInTime, "The agent server did not answer in time.")
 // attachments
 TEXT(attachmentPickerLabel, "Documents & images")
 // agent tools: call titles, activities, tool card details

@@ -45,6 +45,8 @@ TEXT(streamSilent, "Il servizio dell'agente non dà segni di vita da qualche min
 TEXT(streamEnded, "Il collegamento con l'agente si è chiuso prima della fine della risposta. Riprova.")
 TEXT(serverUnknownError, "Errore sconosciuto del servizio.")
 TEXT(agentNotConnected, "Agente non collegato")
+TEXT(agentSecureConnectionFailed, "Il collegamento sicuro con il servizio dell'agente non è riuscito.")
+TEXT(agentNoAnswerInTime, "Il servizio dell'agente non ha risposto in tempo.")
 // attachments
 TEXT(attachmentPickerLabel, "Documenti e immagini")
 // agent tools: call titles, activities, tool card details

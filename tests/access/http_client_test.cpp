@@ -240,6 +240,126 @@ TEST_F(HttpClientTest, RefusesUnsafeRequestsBeforeAnyNetworkUse)
     }
 }
 
+// Requests beyond the connections one host gives wait for a free one; their
+// connection limit counts only from when their own socket starts connecting.
+TEST_F(HttpClientTest, ARequestWaitingForAFreeConnectionDoesNotRunIntoTheConnectLimit)
+{
+    service.reply("GET", "/held", ScriptedReply::stream().waitFor("go").write("held"));
+    service.reply("GET", "/x", ScriptedReply::text(200, "x"));
+    HttpClient client(150ms);
+    std::vector<std::unique_ptr<HttpReply>> held;
+    for (int i = 0; i < HttpClient::kConnectionsPerHost; ++i)
+        held.push_back(client.send(get(service.baseUrl(), "/held")));
+    ASSERT_TRUE(service.waitForRequests(HttpClient::kConnectionsPerHost));
+    bool ended = false;
+    Outcome waiting;
+    // Runs on the event loop from here on; the task lives to the end of the test.
+    auto sending = [](HttpClient* c, HttpRequest r, Outcome* out, bool* flag) -> QCoro::Task<void> {
+        *out = co_await fetch(c, r, {});
+        *flag = true;
+    }(&client, get(service.baseUrl(), "/x"), &waiting, &ended);
+    // Well past the connect limit, the request still waits for its turn.
+    spinFor(500);
+    EXPECT_FALSE(ended) << (waiting.error ? int(*waiting.error) : -1);
+    service.release("go");
+    ASSERT_TRUE(waitUntil([&] { return ended; }));
+    EXPECT_FALSE(waiting.error);
+    EXPECT_EQ(waiting.body, "x");
+}
+
+// Long-lived replies (run streams) each take a connection of a pool of their
+// own: however many are open, a short request is answered at once.
+TEST_F(HttpClientTest, LongLivedRepliesNeverHoldTheConnectionsOfShortRequests)
+{
+    service.reply("GET", "/stream", ScriptedReply::stream().write(" \n").waitFor("end").write("done\n"));
+    service.reply("GET", "/x", ScriptedReply::text(200, "x"));
+    HttpClient client(1000ms);
+    std::vector<std::unique_ptr<HttpReply>> streams;
+    for (int i = 0; i < 12; ++i) {
+        HttpRequest r = get(service.baseUrl(), "/stream");
+        r.longLived = true;
+        streams.push_back(client.send(r));
+    }
+    ASSERT_TRUE(service.waitForRequests(12)) << "every stream reaches the service at once";
+    EXPECT_EQ(client.poolCount(), 1 + 12 / HttpClient::kLongLivedPerPool);
+    const Outcome shortOne = awaitTask(fetch(&client, get(service.baseUrl(), "/x"), {}), 3000);
+    EXPECT_FALSE(shortOne.error);
+    EXPECT_EQ(shortOne.body, "x");
+    for (int i = 0; i < 12; ++i)
+        service.release("end");
+    for (auto& s : streams) {
+        auto read = [](HttpReply* r) -> QCoro::Task<QByteArray> {
+            co_await r->head();
+            co_return co_await r->readAll();
+        }(s.get());
+        EXPECT_EQ(awaitTask(std::move(read)), " \ndone\n");
+    }
+}
+
+// Whatever arrived before the connection dropped is handed out before the
+// failure, and a reply cut short never counts as complete.
+TEST_F(HttpClientTest, BytesBeforeADropArriveAndACutReplyNeverCountsAsComplete)
+{
+    struct Case {
+        const char* name;
+        QByteArray reply; // sent as it is, then the connection closes
+        QByteArray body;  // what the caller gets before the failure
+    };
+    const QByteArray gzipped = QByteArray::fromBase64("H4sIAAAAAAAAA8tIzcnJBwCGphA2BQAAAA==");
+    const Case cases[] = {
+        {"length", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"type\":\"done\"}\n", "{\"type\":\"done\"}\n"},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nf\r\n{\"type\":\"done\"}\r\n",
+         "{\"type\":\"done\"}"},
+        {"compressed", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 100\r\n\r\n" + gzipped, ""},
+    };
+    for (const Case& c : cases) {
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+        QByteArray asked;
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&]() {
+            QTcpSocket* s = server.nextPendingConnection();
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s, &c, &asked]() {
+                asked += s->readAll();
+                s->write(c.reply);
+                s->flush();
+                s->disconnectFromHost();
+            });
+        });
+        HttpClient client(2000ms);
+        auto reply = client.send(get(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort())), "/x"));
+        auto head = [](HttpReply* r) -> QCoro::Task<std::optional<HttpErrorKind>> {
+            try {
+                co_await r->head();
+            } catch (const HttpError& e) {
+                co_return e.kind();
+            }
+            co_return std::nullopt;
+        }(reply.get());
+        if (const auto failed = awaitTask(std::move(head))) {
+            EXPECT_TRUE(c.body.isEmpty()) << c.name;
+            EXPECT_EQ(*failed, HttpErrorKind::protocol) << c.name;
+            continue;
+        }
+        // Everything has arrived, and the connection is gone, before the
+        // first chunk is asked for.
+        ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); })) << c.name;
+        auto read = [](HttpReply* r) -> QCoro::Task<std::pair<QByteArray, std::optional<HttpErrorKind>>> {
+            QByteArray got;
+            try {
+                while (auto chunk = co_await r->nextChunk())
+                    got += *chunk;
+            } catch (const HttpError& e) {
+                co_return std::pair{got, std::optional(e.kind())};
+            }
+            co_return std::pair{got, std::optional<HttpErrorKind>()};
+        }(reply.get());
+        const auto [body, error] = awaitTask(std::move(read));
+        EXPECT_EQ(body, c.body) << c.name;
+        EXPECT_EQ(error, HttpErrorKind::protocol) << c.name;
+        EXPECT_TRUE(asked.toLower().contains("accept-encoding: identity")) << c.name;
+    }
+}
+
 TEST(HttpClientLoopback, KnowsTheLoopbackHosts)
 {
     const std::pair<const char*, bool> cases[] = {

@@ -281,6 +281,36 @@ TEST_F(TurnTest, TwoThreadsRunSideBySide)
     EXPECT_EQ(transcript("slow"), QStringList({"user:A", "card:progress:done", "agent:lento"}));
 }
 
+// More runs side by side than one host gives connections: every run keeps
+// its stream open while its tool result goes back, and none of them starves
+// the others' tool results.
+TEST_F(TurnTest, TwelveThreadsRunAtOnceEachWaitingForItsToolResult)
+{
+    limits.connect = std::chrono::milliseconds(1500);
+    start();
+    QStringList ids;
+    for (int i = 0; i < 12; ++i) {
+        const QString id = QStringLiteral("t%1").arg(i);
+        ids << id;
+        addThread(id);
+        script(id, Json::array({
+            ev(R"({"type":"tool_call","id":"call-1","name":"retitle","arguments":{"page":0,"title":"Nuovo"}})"),
+            Json{{"waitFor", json::toStd(toolResultKey(id, QStringLiteral("call-1")))}, {"every", 100}},
+            Json{{"type", "text"}, {"text", json::toStd(QStringLiteral("fatto ") + id)}},
+            ev(R"({"type":"done"})"),
+        }));
+    }
+    bool ended[12] = {};
+    for (int i = 0; i < 12; ++i)
+        sendInBackground(ids[i], QStringLiteral("Rinomina"), ended[i]);
+    ASSERT_TRUE(waitUntil([&] { return std::all_of(std::begin(ended), std::end(ended), [](bool e) { return e; }); }, 20000));
+    for (const QString& id : ids) {
+        EXPECT_TRUE(transcript(id).contains("agent:fatto " + id)) << transcript(id).join(" | ").toStdString();
+        EXPECT_EQ(state(id)->phase, AgentPhase::idle) << id.toStdString();
+    }
+    EXPECT_EQ(service.requests("/v1/agent/runs").size(), 12);
+}
+
 TEST_F(TurnTest, UndoTurnRestoresTheVersionFromBeforeTheTurn)
 {
     addThread("t1");

@@ -8,7 +8,9 @@ ScriptedReply runReply(const Json& script, int status)
 {
     ScriptedReply reply = ScriptedReply::stream(status);
     for (const Json& step : script) {
-        if (step.contains("pause")) {
+        if (step.contains("waitFor")) {
+            reply.waitFor(json::toQString(step["waitFor"].get<std::string>()), step.value("every", 0));
+        } else if (step.contains("pause")) {
             reply.pause(step["pause"].get<int>());
         } else if (step.contains("keepAlive")) {
             const int every = step["keepAlive"].value("every", 100);
@@ -104,6 +106,11 @@ void installAllRoutes(ServiceDouble& service, const QString& acceptedKey)
     installAgentRoutes(service, acceptedKey);
 }
 
+QString toolResultKey(const QString& sessionId, const QString& callId)
+{
+    return QStringLiteral("tool-result ") + sessionId + QLatin1Char(' ') + callId;
+}
+
 Json cleanReview(const QString& revision)
 {
     return Json{{"revision", json::toStd(revision)}, {"complete", true}, {"issues", Json::array()},
@@ -129,7 +136,17 @@ void installAgentRoutes(ServiceDouble& service, const std::optional<QString>& ac
             Json{{"type", "done"}},
         }));
     });
-    service.reply("POST", QStringLiteral("/v1/agent/runs/{id}/tool-results"), ScriptedReply::json(200, Json::object()));
+    ServiceDouble* double_ = &service;
+    service.on("POST", QStringLiteral("/v1/agent/runs/{id}/tool-results"), [double_](const RecordedRequest& request) {
+        std::string callId;
+        try {
+            callId = request.json().value("callId", std::string());
+        } catch (const JsonError&) {
+            return unprocessable(Json::array({"body"}), "not JSON");
+        }
+        double_->release(toolResultKey(request.params.value(QStringLiteral("id")), json::toQString(callId)));
+        return ScriptedReply::json(200, Json::object());
+    });
     service.on("POST", QStringLiteral("/v1/sessions/{id}/attachments"), [](const RecordedRequest& request) {
         Json body;
         try {

@@ -17,6 +17,9 @@ namespace quillory::testing {
 //   {"raw": "text"}                 -> the bytes as they are (broken lines, CR LF, halves)
 //   {"stall": true}                 -> nothing more, the connection stays open
 //   {"cut": true}                   -> the connection closes mid-body
+//   {"waitFor": key, "every": ms}   -> nothing more until the double releases the key
+//                                      (toolResultKey: the tool result arrived), a line
+//                                      holding one space every ms meanwhile
 ScriptedReply runReply(const Json& script, int status = 200);
 
 // The headers every request class must carry, refused the way the service
@@ -44,13 +47,16 @@ void installServiceRoutes(ServiceDouble& service, const QString& acceptedKey);
 // application end to end and as defaults in tests, and the header checks
 // (any non-empty key passes unless one is given):
 //   POST   /v1/agent/runs                       a short reply that echoes the prompt
-//   POST   /v1/agent/runs/{id}/tool-results     200 {}
+//   POST   /v1/agent/runs/{id}/tool-results     200 {}, and releases toolResultKey(id, callId)
 //   POST   /v1/sessions/{id}/attachments        the upload answer for the file sent
 //   DELETE /v1/sessions/{id}/attachments(/{name})  200 {}
 //   GET    /v1/sessions/{id}/source(/file)      404
 //   POST   /v1/documents/review                 a complete review without findings
 // Routes a test sets afterwards replace these handlers and keep the checks.
 void installAgentRoutes(ServiceDouble& service, const std::optional<QString>& acceptedKey = std::nullopt);
+
+// What a run waits for until the tool result of the call arrives.
+QString toolResultKey(const QString& sessionId, const QString& callId);
 
 // Both of the above: everything the application asks of the service.
 void installAllRoutes(ServiceDouble& service, const QString& acceptedKey);

@@ -175,6 +175,12 @@ void ReplyFeed::abandon()
     emit abandonedByClient();
 }
 
+ScriptedReply& ScriptedReply::waitFor(const QString& key, int keepAliveMs)
+{
+    steps.append({Step::wait, key.toUtf8(), keepAliveMs});
+    return *this;
+}
+
 ScriptedReply& ScriptedReply::declareLength(qint64 length)
 {
     declaredLength = length;
@@ -243,6 +249,9 @@ public:
     {
         connect(socket, &QTcpSocket::readyRead, this, &Connection::onReadyRead);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(owner, &ServiceDouble::released, this, &Connection::onReleased);
+        waitTicker_.setSingleShot(false);
+        connect(&waitTicker_, &QTimer::timeout, this, [this]() { writeBody(" \n"); });
     }
 
     ~Connection() override
@@ -352,20 +361,43 @@ private:
         step();
     }
 
+    void writeBody(const QByteArray& data)
+    {
+        if (data.isEmpty())
+            return; // an empty chunk would end a chunked body
+        if (reply_.chunked)
+            socket_->write(QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n");
+        else
+            socket_->write(data);
+        socket_->flush();
+    }
+
+    void onReleased(const QString& key)
+    {
+        if (!waitingFor_ || *waitingFor_ != key || !owner_->takeRelease(key))
+            return;
+        waitingFor_.reset();
+        waitTicker_.stop();
+        step();
+    }
+
     void step()
     {
         while (next_ < reply_.steps.size()) {
             const auto& s = reply_.steps[next_++];
             switch (s.kind) {
             case ScriptedReply::Step::write:
-                if (s.data.isEmpty())
-                    break; // an empty chunk would end a chunked body
-                if (reply_.chunked)
-                    socket_->write(QByteArray::number(s.data.size(), 16) + "\r\n" + s.data + "\r\n");
-                else
-                    socket_->write(s.data);
-                socket_->flush();
+                writeBody(s.data);
                 break;
+            case ScriptedReply::Step::wait: {
+                const QString key = QString::fromUtf8(s.data);
+                if (owner_->takeRelease(key))
+                    break;
+                waitingFor_ = key;
+                if (s.ms > 0)
+                    waitTicker_.start(s.ms);
+                return;
+            }
             case ScriptedReply::Step::pause:
                 QTimer::singleShot(s.ms, this, [this]() { step(); });
                 return;
@@ -424,6 +456,8 @@ private:
     QByteArray buffer_;
     bool busy_ = false;
     bool keepAlive_ = false;
+    std::optional<QString> waitingFor_;
+    QTimer waitTicker_;
     ScriptedReply reply_;
     qsizetype next_ = 0;
 };
@@ -498,6 +532,22 @@ void ServiceDouble::replies(const QByteArray& method, const QString& pattern, QL
             return queue->takeFirst();
         return queue->isEmpty() ? ScriptedReply::json(500, Json::object()) : queue->first();
     });
+}
+
+void ServiceDouble::release(const QString& key)
+{
+    ++releases_[key];
+    emit released(key);
+}
+
+bool ServiceDouble::takeRelease(const QString& key)
+{
+    auto it = releases_.find(key);
+    if (it == releases_.end() || *it <= 0)
+        return false;
+    if (--*it == 0)
+        releases_.erase(it);
+    return true;
 }
 
 void ServiceDouble::setGuard(RequestGuard guard)

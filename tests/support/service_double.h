@@ -80,7 +80,7 @@ private:
 class ScriptedReply {
 public:
     struct Step {
-        enum Kind { write, pause, stall, cut, follow } kind;
+        enum Kind { write, pause, stall, cut, follow, wait } kind;
         QByteArray data;
         int ms = 0;
         std::shared_ptr<ReplyFeed> feed{};
@@ -106,6 +106,10 @@ public:
     ScriptedReply& cut();
     // Plays what the feed is given, as it is given, until it ends (streamed replies only).
     ScriptedReply& follow(std::shared_ptr<ReplyFeed> feed);
+    // Holds the rest of the reply until the double's release(key) (also one
+    // that came before), meanwhile sending a line holding one space every
+    // keepAliveMs (0: nothing), as the service does while a tool call waits.
+    ScriptedReply& waitFor(const QString& key, int keepAliveMs = 0);
     // A plain reply that announces more bytes than it sends (use with cut()).
     ScriptedReply& declareLength(qint64 length);
 
@@ -162,8 +166,13 @@ public:
     // Connections currently open (a client that gave up closes its own).
     int openConnections() const;
 
+    // Lets one reply waiting for the key go on (see ScriptedReply::waitFor);
+    // a release that comes first is kept for the next reply that waits.
+    void release(const QString& key);
+
 signals:
     void requestReceived(const quillory::testing::RecordedRequest& request);
+    void released(const QString& key);
 
 private:
     struct Route {
@@ -182,6 +191,9 @@ private:
     QList<RecordedRequest> requests_;
     QList<QPointer<QTcpSocket>> sockets_;
     int connectionsAccepted_ = 0;
+    QMap<QString, int> releases_;
+
+    bool takeRelease(const QString& key);
 };
 
 } // namespace quillory::testing

@@ -13,20 +13,6 @@ const AccessTexts& accessTextsOf(const AppLocalizations& l10n)
     return AccessTexts::of(l10n);
 }
 
-// Texts of describeFailure that the shared string set does not hold yet.
-QString secureConnectionFailed(const AppLocalizations& l10n)
-{
-    return l10n.localeTag() == QLatin1String("en")
-        ? QStringLiteral("The secure connection to the agent server failed.")
-        : QStringLiteral("Il collegamento sicuro con il servizio dell'agente non è riuscito.");
-}
-
-QString noAnswerInTime(const AppLocalizations& l10n)
-{
-    return l10n.localeTag() == QLatin1String("en") ? QStringLiteral("The agent server did not answer in time.")
-                                                   : QStringLiteral("Il servizio dell'agente non ha risposto in tempo.");
-}
-
 } // namespace
 
 QString describeFailure(const AppLocalizations& l10n, const std::exception& error)
@@ -41,9 +27,9 @@ QString describeFailure(const AppLocalizations& l10n, const std::exception& erro
         case HttpErrorKind::protocol: // a reply cut short: the service could not be reached properly
             return texts.cannotReachAgent;
         case HttpErrorKind::tls:
-            return secureConnectionFailed(l10n);
+            return l10n.agentSecureConnectionFailed();
         case HttpErrorKind::timeout:
-            return noAnswerInTime(l10n);
+            return l10n.agentNoAnswerInTime();
         default:
             break;
         }

@@ -198,7 +198,11 @@ Task<> runBody(CorePtr core, AgentRequest request, std::shared_ptr<AgentEventStr
 
     std::unique_ptr<HttpReply> reply;
     try {
-        reply = core->http->send(core->post(QStringLiteral("/v1/agent/runs"), request.toJson(), true),
+        HttpRequest post = core->post(QStringLiteral("/v1/agent/runs"), request.toJson(), true);
+        // A run's stream stays open for minutes: it must not hold a
+        // connection that tool results and uploads need.
+        post.longLived = true;
+        reply = core->http->send(post,
             HttpLimits{std::chrono::milliseconds(0), core->limits.runSilence, std::chrono::milliseconds(0), -1});
     } catch (const std::exception& e) {
         fail(connectionProblem(core->accessTexts(), e, base));

@@ -98,8 +98,9 @@ HttpError mapError(QNetworkReply::NetworkError e, const QString& text, bool head
 
 } // namespace
 
-HttpReply::HttpReply(QNetworkReply* reply, std::chrono::milliseconds connectTimeout, HttpLimits limits)
-    : reply_(reply), limits_(limits)
+HttpReply::HttpReply(QNetworkReply* reply, std::chrono::milliseconds connectTimeout, HttpLimits limits,
+                     bool waitsForAConnection)
+    : reply_(reply), connectTimeout_(connectTimeout), limits_(limits)
 {
     phaseTimer_.setSingleShot(true);
     totalTimer_.setSingleShot(true);
@@ -108,6 +109,7 @@ HttpReply::HttpReply(QNetworkReply* reply, std::chrono::milliseconds connectTime
         stop(HttpErrorKind::timeout, HttpPhase::total, QStringLiteral("time limit passed: the whole exchange"));
     });
 
+    connect(reply, &QNetworkReply::socketStartedConnecting, this, &HttpReply::onStartedConnecting);
     connect(reply, &QNetworkReply::requestSent, this, &HttpReply::onConnected);
     connect(reply, &QNetworkReply::encrypted, this, &HttpReply::onConnected);
     connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
@@ -118,7 +120,10 @@ HttpReply::HttpReply(QNetworkReply* reply, std::chrono::milliseconds connectTime
     connect(reply, &QNetworkReply::readyRead, this, &HttpReply::onReadyRead);
     connect(reply, &QNetworkReply::finished, this, &HttpReply::onFinished);
 
-    if (connectTimeout.count() > 0)
+    // A request that got a connection at once is timed from now, so a host
+    // lookup that hangs counts too; one that queues behind others is timed
+    // from when its own socket starts connecting.
+    if (connectTimeout.count() > 0 && !waitsForAConnection)
         phaseTimer_.start(connectTimeout);
     if (limits_.total.count() > 0)
         totalTimer_.start(limits_.total);
@@ -159,6 +164,12 @@ void HttpReply::notify()
         Qt::QueuedConnection);
 }
 
+void HttpReply::onStartedConnecting()
+{
+    if (phase_ == HttpPhase::connect && connectTimeout_.count() > 0 && !phaseTimer_.isActive())
+        phaseTimer_.start(connectTimeout_);
+}
+
 void HttpReply::onConnected()
 {
     if (phase_ != HttpPhase::connect)
@@ -181,6 +192,14 @@ void HttpReply::onHead()
     headReady_ = true;
     status_ = status.toInt();
     headers_ = reply_->rawHeaderPairs();
+    // Asked for "identity": a compressed body would come through as raw
+    // bytes, and its length could not be checked.
+    if (const QByteArray encoding = header("Content-Encoding").trimmed().toLower();
+        !encoding.isEmpty() && encoding != "identity") {
+        stop(HttpErrorKind::protocol, std::nullopt,
+             QStringLiteral("the reply is encoded as %1").arg(QString::fromLatin1(encoding)));
+        return;
+    }
     phase_ = HttpPhase::silence;
     if (limits_.silence.count() > 0)
         phaseTimer_.start(limits_.silence);
@@ -237,7 +256,29 @@ void HttpReply::onFinished()
     } else if (!headReady_) {
         failure_ = HttpError(HttpErrorKind::protocol, QStringLiteral("no reply head"));
     }
+    if (!failure_ && headReady_)
+        failure_ = cutShort();
     notify();
+}
+
+std::optional<HttpError> HttpReply::cutShort() const
+{
+    // Where the length is announced the count decides: the network layer can
+    // report a reply cut short as finished. A chunked body's length header,
+    // if any, does not count (the chunks do).
+    if (status_ == 204 || status_ == 304 || (status_ >= 100 && status_ < 200))
+        return std::nullopt;
+    if (header("Transfer-Encoding").toLower().contains("chunked"))
+        return std::nullopt;
+    const QByteArray announced = header("Content-Length").trimmed();
+    if (announced.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 length = announced.toLongLong(&ok);
+    if (!ok || length < 0 || received_ == length)
+        return std::nullopt;
+    return HttpError(HttpErrorKind::protocol,
+                     QStringLiteral("reply cut short: %1 of %2 bytes").arg(received_).arg(length));
 }
 
 void HttpReply::onPhaseTimeout()
@@ -280,10 +321,14 @@ QCoro::Task<void> HttpReply::head()
 QCoro::Task<std::optional<QByteArray>> HttpReply::nextChunk()
 {
     while (true) {
-        if (failure_)
+        // What arrived before a dropped connection or a time limit is the
+        // caller's; after an abort or a close nothing more is wanted.
+        if (failure_ && (failure_->kind() == HttpErrorKind::cancelled || failure_->kind() == HttpErrorKind::closed))
             throw *failure_;
         if (!buffer_.isEmpty())
             co_return std::exchange(buffer_, QByteArray());
+        if (failure_)
+            throw *failure_;
         if (finished_)
             co_return std::nullopt;
         co_await Wake{this};
@@ -299,10 +344,29 @@ QCoro::Task<QByteArray> HttpReply::readAll()
 }
 
 HttpClient::HttpClient(std::chrono::milliseconds connectTimeout, QObject* parent)
-    : QObject(parent), manager_(new QNetworkAccessManager(this)), connectTimeout_(connectTimeout)
+    : QObject(parent), connectTimeout_(connectTimeout)
 {
-    manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    manager_->setAutoDeleteReplies(false);
+    newPool();
+}
+
+HttpClient::Pool* HttpClient::newPool()
+{
+    auto pool = std::make_unique<Pool>();
+    pool->manager = new QNetworkAccessManager(this);
+    pool->manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    pool->manager->setAutoDeleteReplies(false);
+    pools_.push_back(std::move(pool));
+    return pools_.back().get();
+}
+
+HttpClient::Pool* HttpClient::poolFor(const HttpRequest& request)
+{
+    if (!request.longLived)
+        return pools_.front().get();
+    for (std::size_t i = 1; i < pools_.size(); ++i)
+        if (pools_[i]->open < kLongLivedPerPool)
+            return pools_[i].get();
+    return newPool();
 }
 
 HttpClient::~HttpClient()
@@ -350,23 +414,38 @@ std::unique_ptr<HttpReply> HttpClient::send(const HttpRequest& request, HttpLimi
     r.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     r.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     r.setTransferTimeout(0);
+    // Uncompressed, so that a body's length can be checked against its
+    // Content-Length (the network layer reports a cut compressed body as
+    // complete).
+    r.setRawHeader("Accept-Encoding", "identity");
     for (const auto& h : request.headers)
         r.setRawHeader(h.first, h.second);
 
+    Pool* pool = poolFor(request);
+    QNetworkAccessManager* manager = pool->manager;
+    const bool waitsForAConnection = pool->open >= kConnectionsPerHost;
     QNetworkReply* reply = nullptr;
     const QByteArray method = request.method.toUpper();
     if (method == "GET" && request.body.isEmpty())
-        reply = manager_->get(r);
+        reply = manager->get(r);
     else if (method == "DELETE" && request.body.isEmpty())
-        reply = manager_->deleteResource(r);
+        reply = manager->deleteResource(r);
     else if (method == "POST")
-        reply = manager_->post(r, request.body);
+        reply = manager->post(r, request.body);
     else if (method == "PUT")
-        reply = manager_->put(r, request.body);
+        reply = manager->put(r, request.body);
     else
-        reply = manager_->sendCustomRequest(r, method, request.body);
+        reply = manager->sendCustomRequest(r, method, request.body);
+    ++pool->open;
+    auto counted = std::make_shared<bool>(true);
+    auto done = [pool, counted]() {
+        if (std::exchange(*counted, false))
+            --pool->open;
+    };
+    connect(reply, &QNetworkReply::finished, this, done);
+    connect(reply, &QObject::destroyed, this, done);
 
-    std::unique_ptr<HttpReply> handle(new HttpReply(reply, connectTimeout_, limits));
+    std::unique_ptr<HttpReply> handle(new HttpReply(reply, connectTimeout_, limits, waitsForAConnection));
     live_.removeAll(nullptr);
     live_.append(handle.get());
     return handle;

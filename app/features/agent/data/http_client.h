@@ -16,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -62,6 +63,10 @@ struct HttpRequest {
     QUrl url;
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // A reply that stays open for long (a run's event stream): it gets a
+    // connection apart from the ones short requests share, so that however
+    // many are open, tool results, uploads and reads still get through.
+    bool longLived = false;
 
     // Sets a header, replacing an earlier one of the same name (any case).
     void setHeader(const QByteArray& name, const QByteArray& value);
@@ -93,7 +98,11 @@ public:
     int status() const { return status_; }
     QByteArray header(const QByteArray& name) const;
 
-    // The next bytes of the body as they arrived, none at its end; throws HttpError.
+    // The next bytes of the body as they arrived, none at its end; throws
+    // HttpError. Bytes that arrived before a failure are handed out first
+    // (unless the request was aborted or the client closed); a body shorter
+    // than its Content-Length fails (protocol), even when the network layer
+    // reports it finished.
     QCoro::Task<std::optional<QByteArray>> nextChunk();
     // The rest of the body; throws HttpError (tooLarge past the size cap).
     QCoro::Task<QByteArray> readAll();
@@ -110,9 +119,14 @@ private:
         void await_resume() const noexcept {}
     };
 
-    HttpReply(QNetworkReply* reply, std::chrono::milliseconds connectTimeout, HttpLimits limits);
+    // waitsForAConnection: the request may queue behind others in the
+    // network layer, so its connection limit starts only once its socket
+    // starts connecting.
+    HttpReply(QNetworkReply* reply, std::chrono::milliseconds connectTimeout, HttpLimits limits,
+              bool waitsForAConnection);
     explicit HttpReply(HttpError failure);
 
+    void onStartedConnecting();
     void onConnected();
     void onHead();
     void onReadyRead();
@@ -121,7 +135,10 @@ private:
     void stop(HttpErrorKind reason, std::optional<HttpPhase> phase, const QString& message);
     void notify();
 
+    std::optional<HttpError> cutShort() const;
+
     QPointer<QNetworkReply> reply_;
+    std::chrono::milliseconds connectTimeout_{0};
     HttpLimits limits_;
     QTimer phaseTimer_;
     QTimer totalTimer_;
@@ -137,9 +154,11 @@ private:
     std::coroutine_handle<> waiter_;
 };
 
-// A small HTTP client: one connection pool, its own connection limit,
-// manual redirects, no cookies, no cache. Plain http goes only to this
-// computer's loopback addresses.
+// A small HTTP client: one pool of connections for short requests and
+// further pools for long-lived replies, its own connection limit (counted
+// from when a request's socket starts connecting, not while it waits for a
+// free connection), manual redirects, no cookies, no cache, no compression.
+// Plain http goes only to this computer's loopback addresses.
 class HttpClient : public QObject {
     Q_OBJECT
 public:
@@ -160,8 +179,24 @@ public:
     // 127.0.0.0/8, ::1 and "localhost".
     static bool isLoopbackHost(const QString& host);
 
+    // The network layer opens at most this many connections per host and
+    // pool; further requests queue inside it.
+    static constexpr int kConnectionsPerHost = 6;
+    // Long-lived replies one pool carries at most.
+    static constexpr int kLongLivedPerPool = 4;
+
+    // Pools in use: the shared one and those of long-lived replies (tests).
+    int poolCount() const { return int(pools_.size()); }
+
 private:
-    QNetworkAccessManager* manager_;
+    struct Pool {
+        QNetworkAccessManager* manager = nullptr;
+        int open = 0; // requests sent and not finished
+    };
+    Pool* newPool();
+    Pool* poolFor(const HttpRequest& request);
+
+    std::vector<std::unique_ptr<Pool>> pools_; // the first one is shared by short requests
     std::chrono::milliseconds connectTimeout_;
     bool closed_ = false;
     QList<QPointer<HttpReply>> live_;
