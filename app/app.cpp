@@ -16,7 +16,6 @@
 #include <QFrame>
 #include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -55,7 +54,9 @@ QWidget* makeLockFailureView(const AppLocalizations& l10n)
     text->setText(l10n.instanceUnavailable());
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
-    layout->addWidget(text, 0, Qt::AlignCenter);
+    // The whole window less its margins, the text centred within it; an
+    // alignment on the layout item would shrink it to a narrow column.
+    layout->addWidget(text);
     return view;
 }
 
@@ -103,17 +104,24 @@ void SaveOnExit::onExitRequest(std::function<void(bool exit)> answer)
     body->setObjectName(QStringLiteral("UnsavedChangesBody"));
     body->setTextFormat(Qt::PlainText);
     body->setWordWrap(true);
-    auto* buttons = new QDialogButtonBox(dialog);
-    auto* keep = buttons->addButton(l10n->keepOpen(), QDialogButtonBox::RejectRole);
+    // The buttons in the order given, not in a platform's button-box order:
+    // keeping the window open comes first and is the default and focused
+    // one, so Return never throws the work away.
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* keep = new QPushButton(l10n->keepOpen(), dialog);
     keep->setObjectName(QStringLiteral("keepOpen"));
-    auto* quit = buttons->addButton(l10n->quitWithoutSaving(), QDialogButtonBox::AcceptRole);
+    auto* quit = new QPushButton(l10n->quitWithoutSaving(), dialog);
     quit->setObjectName(QStringLiteral("quitWithoutSaving"));
+    buttons->addWidget(keep);
+    buttons->addWidget(quit);
     keep->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    connect(keep, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(quit, &QPushButton::clicked, dialog, &QDialog::accept);
     layout->addWidget(title);
     layout->addWidget(body);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
+    keep->setFocus(Qt::OtherFocusReason);
 
     // Dismissing the question (Esc, the title bar) counts as keeping the window open.
     auto answered = std::make_shared<bool>(false);

@@ -122,6 +122,30 @@ TEST(SaveOnExit, UnsavedWritesAskAndOnlyQuitWithoutSavingCloses)
     }
 }
 
+// Return answers with the default button: it must be "Mantieni aperto",
+// the first button, which also holds the focus, so a reflex keypress never
+// throws the work away.
+TEST(SaveOnExit, KeepOpenIsTheFirstDefaultAndFocusedButtonSoReturnKeepsTheWindow)
+{
+    ExitFixture f;
+    f.unsaved = true;
+    f.window.close();
+    QDialog* dialog = f.question();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    auto* keep = dialog->findChild<QPushButton*>("keepOpen");
+    auto* quit = dialog->findChild<QPushButton*>("quitWithoutSaving");
+    ASSERT_TRUE(keep && quit);
+    EXPECT_TRUE(keep->isDefault());
+    EXPECT_FALSE(quit->isDefault());
+    EXPECT_EQ(dialog->focusWidget(), keep);
+    EXPECT_LT(keep->mapTo(dialog, QPoint()).x(), quit->mapTo(dialog, QPoint()).x()) << "keep open comes first";
+    QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
+    ASSERT_TRUE(testing::waitUntil([&] { return f.window.answers == 1; }, 2000));
+    testing::spinFor(50);
+    EXPECT_TRUE(f.window.isVisible()) << "Return quit without saving";
+}
+
 TEST(SaveOnExit, WithoutANavigatorUnsavedWritesKeepTheWindowOpen)
 {
     ExitFixture f;
@@ -267,6 +291,14 @@ TEST(LockFailureView, OnlyTheItalianTextCentredWithRoomAround)
     EXPECT_EQ(labels.first()->alignment(), Qt::AlignCenter);
     EXPECT_EQ(view->layout()->contentsMargins(), QMargins(32, 32, 32, 32));
     EXPECT_TRUE(view->findChildren<QPushButton*>().isEmpty());
+
+    // The text takes the window less its margins, not a narrow column.
+    view->resize(1480, 900);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    EXPECT_EQ(labels.first()->geometry(), QRect(32, 32, 1480 - 64, 900 - 64));
+    EXPECT_LE(labels.first()->heightForWidth(1480 - 64), 3 * labels.first()->fontMetrics().lineSpacing())
+        << "at this width the sentence takes a line or two";
 }
 
 } // namespace

@@ -64,6 +64,35 @@ TEST(SnapshotStore, PutWritesOnceAndSurvivesARestart)
     EXPECT_EQ(QDir(dir.path() + "/snapshots").entryList(QDir::Files).size(), 1);
 }
 
+// "a/b" and "a_b" have the same safe name; their versions must still keep
+// a file each, so that after a restart each key gives its own document.
+TEST(SnapshotStore, IdsThatDifferOnlyInUnsafeCharactersKeepVersionFilesOfTheirOwn)
+{
+    QTemporaryDir dir;
+    const char* at = "2026-02-03T04:05:06.000Z";
+    const DocumentPtr slash = documentAt("a/b", at);
+    const DocumentPtr underscore = documentAt("a_b", at);
+    const DocumentPtr percent = documentAt("a%2Fb", at);
+    QStringList keys;
+    {
+        SnapshotStore snapshots(std::make_shared<LocalStore>(dir.path()));
+        for (const DocumentPtr& d : {slash, underscore, percent})
+            keys << snapshots.put(d);
+    }
+    QStringList files = QDir(dir.path() + "/snapshots").entryList(QDir::Files);
+    files.sort();
+    // The key the safe-name rule leaves as it is keeps its plain name.
+    EXPECT_EQ(files, (QStringList{"a%252Fb@1770091506000000.json", "a%2Fb@1770091506000000.json", "a_b@1770091506000000.json"}));
+
+    SnapshotStore restarted(std::make_shared<LocalStore>(dir.path()));
+    const DocumentPtr originals[] = {slash, underscore, percent};
+    for (int i = 0; i < 3; ++i) {
+        const DocumentPtr back = restarted.get(keys[i]);
+        ASSERT_TRUE(back) << keys[i].toStdString();
+        EXPECT_EQ(back->id(), originals[i]->id());
+    }
+}
+
 TEST(SnapshotStore, UnknownKeyAndMemoryOnlyStore)
 {
     SnapshotStore memoryOnly(nullptr);

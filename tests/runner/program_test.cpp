@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <pwd.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +66,7 @@ TEST(Program, ShowsItsWindowAfterTheFirstFrameAndExitsZeroWhenClosed)
     EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
     EXPECT_TRUE(err.contains(QRegularExpression("quillory: first frame after \\d+ ms, resident \\d+ kB")))
         << err.toStdString();
+    EXPECT_TRUE(QFile::exists(home.filePath("config/Quillory/desktop.lock"))) << "its data went elsewhere";
 }
 
 TEST(Program, InterruptAndTerminateCloseItAsTheWindowDoesSavingFirst)
@@ -108,4 +111,20 @@ TEST(Program, WithoutItsDataFolderItFailsWithCodeOne)
     EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
     EXPECT_TRUE(err.contains("Failed to create view controller.")) << err.toStdString();
     EXPECT_TRUE(err.contains(QDir(dir.path()).filePath("data/libapp.so"))) << err.toStdString();
+}
+
+// Every test program (the test main sees to it) runs with user folders of
+// its own, so neither it nor a program it starts touches the user's data.
+TEST(TestEnvironment, TheUserFoldersAreTemporaryAndNothingLeadsToTheUsersData)
+{
+    const QString home = qEnvironmentVariable("HOME");
+    const passwd* user = ::getpwuid(::getuid());
+    ASSERT_TRUE(user);
+    EXPECT_NE(QDir(home).canonicalPath(), QDir(QString::fromLocal8Bit(user->pw_dir)).canonicalPath());
+    EXPECT_TRUE(QDir(home).canonicalPath().startsWith(QDir(QDir::tempPath()).canonicalPath())) << home.toStdString();
+    EXPECT_TRUE(QDir(home).exists());
+    EXPECT_EQ(qEnvironmentVariable("XDG_CONFIG_HOME"), home + "/.config");
+    EXPECT_EQ(qEnvironmentVariable("XDG_DATA_HOME"), home + "/.local/share");
+    for (const char* moved : {"APPDATA", "USERPROFILE", "QUILLORY_DATA", "QUILLORY_URL", "QUILLORY_TOKEN"})
+        EXPECT_FALSE(qEnvironmentVariableIsSet(moved)) << moved;
 }

@@ -4,6 +4,9 @@
 
 #include <QRegularExpression>
 
+#include <functional>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillory::testing {
@@ -64,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HostileCase{"VersionOne", R"({"version":1,"a":2})", true, false},
         HostileCase{"NoVersionCountsAsOne", R"({"a":2})", true, false},
-        HostileCase{"NullVersionCountsAsMissing", R"({"version":null})", true, false},
+        HostileCase{"NullVersion", R"({"version":null})", false, true},
         HostileCase{"Empty", "", false, true},
         HostileCase{"OnlyBlanks", " \n\t ", false, true},
         HostileCase{"InvalidUtf8InString", "{\"a\":\"\xff\xfe\"}", false, true},
@@ -131,6 +134,48 @@ TEST_F(StoreReading, AFileThatStaysUnreadableHoldsTheStoreAfterThreeAttempts)
     QDir().mkpath(path(QStringLiteral("chats/c.json")));
     store->readChat(QStringLiteral("c"));
     EXPECT_TRUE(store->notices().value() && store->notices().value()->isA<UnreadableNotice>());
+}
+
+// A FIFO would block the read (and the start-up) forever, a link to a device
+// would read until memory runs out, a file past the size cap would fill the
+// memory: each is refused as unreadable, without reading it, and left where
+// it is.
+TEST_F(StoreReading, WhatIsNotARegularFileOrPassesTheCapIsUnreadable)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> make;
+        QString message;
+    } cases[] = {
+        {"fifo", [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
+         QStringLiteral("not a regular file")},
+        {"link to an endless device", [](const QString& p) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), p)); },
+         QStringLiteral("not a regular file")},
+        {"past the cap", [](const QString& p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(f.resize((qint64(1) << 30) + 1)); // sparse: takes no room on the disk
+         },
+         QStringLiteral("larger than 1073741824 bytes")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fresh = makeStore();
+        pauses = 0;
+        const QString file = path(QStringLiteral("preferences.json"));
+        QFile::remove(file);
+        c.make(file);
+
+        EXPECT_FALSE(fresh->readPreferences().has_value());
+
+        EXPECT_EQ(pauses, 2);
+        EXPECT_TRUE(fresh->heldUnreadable());
+        const auto* notice = dynamic_cast<const UnreadableNotice*>(fresh->notices().value().get());
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->message(), c.message);
+        EXPECT_TRUE(QFileInfo(file).exists() || QFileInfo(file).isSymLink()) << "never moved or deleted";
+        EXPECT_EQ(namesIn(), QStringList{QStringLiteral("preferences.json")});
+    }
 }
 
 TEST_F(StoreReading, AFileThatVanishesDuringTheAttemptsIsSimplyAbsent)

@@ -54,6 +54,13 @@ TEST(CrashDuringSave, AlwaysLeavesTheLastCompleteStateOrTheNextOneWhole)
             ASSERT_TRUE(process.waitForReadyRead(20000)) << "the child did not load: " << process.readAllStandardError().toStdString();
             output += process.readAllStandardOutput();
         }
+        // Every other round waits for a first completed save, so that kills
+        // land deep inside the save loop however slow the machine is today.
+        const bool deep = round % 2 == 0;
+        while (deep && lastSaved(output) < 0) {
+            ASSERT_TRUE(process.waitForReadyRead(20000)) << "the child saved nothing";
+            output += process.readAllStandardOutput();
+        }
         QThread::usleep(1000 + random() % 19000);
         process.kill(); // SIGKILL
         ASSERT_TRUE(process.waitForFinished(20000));

@@ -355,6 +355,60 @@ TEST_F(Repository, RecoveryFilesTheDocumentsAndChatsUnderTheRecoveredProject)
     EXPECT_EQ(reloaded->projects[0]->id(), project->id());
 }
 
+// The workspace keeps documents by their own id ("a/b"), which the data
+// folder stores as a_b.json: a rebuild must key them the same way, or the
+// first edit (put under the document's id) makes a second document.
+TEST_F(Repository, ARebuiltDocumentStoredUnderASafeNameIsEditedNotCopied)
+{
+    put(QStringLiteral("documents/a_b.json"), QByteArray::fromStdString(documentJson(QStringLiteral("a/b"), QStringLiteral("lost")).dump()));
+    put(QStringLiteral("documents/c.json"), QByteArray::fromStdString(documentJson(QStringLiteral("c"), QStringLiteral("lost")).dump()));
+    auto repo = repository();
+    const StoredWorkspacePtr w = repo->load();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->documents.size(), 2);
+    EXPECT_EQ(w->documents[0].first, QStringLiteral("a/b"));
+    EXPECT_EQ(w->documents[0].second->id(), QStringLiteral("a/b"));
+
+    // The edit, as the workspace commits it: the new version under its id.
+    StoredWorkspace edited = *w;
+    const DocumentPtr before = edited.documents[0].second;
+    const DocumentPtr after = QuillDocument::fromJson([&] {
+        Json j = before->toJson();
+        j["metadata"]["title"] = "Rivisto";
+        return j;
+    }());
+    for (auto& [id, document] : edited.documents)
+        if (id == after->id())
+            document = after;
+    repo->save(edited);
+
+    EXPECT_EQ(namesIn(QStringLiteral("documents")), (QStringList{QStringLiteral("a_b.json"), QStringLiteral("c.json")}));
+    EXPECT_EQ(indexOnDisk()["documents"], (Json::array({"a/b", "c"})));
+    const StoredWorkspacePtr reloaded = repository()->load();
+    ASSERT_TRUE(reloaded);
+    ASSERT_EQ(reloaded->documents.size(), 2);
+    EXPECT_EQ(reloaded->documents[0].second->metadata().title(), QStringLiteral("Rivisto"));
+}
+
+// Two loose files holding one id (a copy the user made): the one named
+// after the id is kept, the other file is left as it is.
+TEST_F(Repository, ARebuildKeepsOneDocumentPerIdAndLeavesTheOtherFile)
+{
+    const QByteArray named = QByteArray::fromStdString(documentJson(QStringLiteral("d"), QStringLiteral("lost"), 2).dump());
+    const QByteArray copy = QByteArray::fromStdString(documentJson(QStringLiteral("d"), QStringLiteral("lost"), 1).dump());
+    put(QStringLiteral("documents/a-copy.json"), copy);
+    put(QStringLiteral("documents/d.json"), named);
+    auto repo = repository();
+    const StoredWorkspacePtr w = repo->load();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->documents.size(), 1);
+    EXPECT_EQ(w->documents[0].first, QStringLiteral("d"));
+    EXPECT_EQ(w->documents[0].second->pages().size(), 2) << "the file named after the id wins";
+    repo->save(*w);
+    EXPECT_EQ(bytesOf(QStringLiteral("documents/a-copy.json")), copy);
+    EXPECT_EQ(namesIn(QStringLiteral("documents")), (QStringList{QStringLiteral("a-copy.json"), QStringLiteral("d.json")}));
+}
+
 TEST_F(Repository, NothingToLoadGivesNoneAndTheFirstRunWorkspaceFollows)
 {
     EXPECT_EQ(repository()->load(), nullptr);

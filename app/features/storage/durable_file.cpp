@@ -14,8 +14,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+#include <QFileInfo>
 
 namespace quillory::durable_file {
 
@@ -40,6 +43,68 @@ struct Descriptor {
 #endif
 
 } // namespace
+
+namespace {
+
+QString tooLargeText(qint64 maxBytes) { return QStringLiteral("larger than %1 bytes").arg(maxBytes); }
+const QString notRegularText = QStringLiteral("not a regular file");
+
+} // namespace
+
+QByteArray readRegular(const QString& path, qint64 maxBytes)
+{
+#ifdef Q_OS_WIN
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        throw FileSystemException(path, notRegularText);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemException(path, file.errorString());
+    if (file.isSequential())
+        throw FileSystemException(path, notRegularText);
+    if (file.size() > maxBytes)
+        throw FileSystemException(path, tooLargeText(maxBytes));
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw FileSystemException(path, file.errorString());
+    if (bytes.size() > maxBytes)
+        throw FileSystemException(path, tooLargeText(maxBytes));
+    return bytes;
+#else
+    Descriptor d;
+    const QByteArray name = QFile::encodeName(path);
+    // Without O_NONBLOCK, opening a FIFO waits for a writer forever.
+    d.fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (d.fd < 0)
+        throw FileSystemException(path, errnoText(errno));
+    struct stat st {};
+    if (::fstat(d.fd, &st) != 0)
+        throw FileSystemException(path, errnoText(errno));
+    if (!S_ISREG(st.st_mode))
+        throw FileSystemException(path, notRegularText);
+    if (st.st_size > maxBytes)
+        throw FileSystemException(path, tooLargeText(maxBytes));
+    // The size can still change while reading: read at most one byte more
+    // than allowed, so that growth past the cap is seen.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(st.st_size));
+    char chunk[64 * 1024];
+    while (true) {
+        const ssize_t n = ::read(d.fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileSystemException(path, errnoText(errno));
+        }
+        if (n == 0)
+            break;
+        if (bytes.size() + n > maxBytes)
+            throw FileSystemException(path, tooLargeText(maxBytes));
+        bytes.append(chunk, qsizetype(n));
+    }
+    return bytes;
+#endif
+}
 
 void writeSynced(const QString& path, const QByteArray& bytes)
 {

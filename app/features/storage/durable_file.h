@@ -10,6 +10,11 @@ namespace quillory {
 // none leaves a target file half-written.
 namespace durable_file {
 
+// Reads the whole file at `path`, following a link. Anything but a regular
+// file (a FIFO that would block, a device that never ends) and a file over
+// maxBytes are refused without reading them.
+QByteArray readRegular(const QString& path, qint64 maxBytes);
+
 // Writes `bytes` to a new file at `path` (an earlier file or link there is
 // removed first, never written through) and flushes them to the
 // disk before returning.

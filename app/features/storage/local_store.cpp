@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -28,16 +29,11 @@ bool isSafeChar(QChar c)
         || u == u'.' || u == u'@' || u == u'-';
 }
 
-QByteArray readAllBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileSystemException(path, file.errorString());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileSystemException(path, file.errorString());
-    return bytes;
-}
+// Far above any real file: a document holding its images as Base64 stays
+// well below it, and a read never grows without bound.
+constexpr qint64 kMaxFileBytes = qint64(1) << 30;
+
+QByteArray readAllBytes(const QString& path) { return durable_file::readRegular(path, kMaxFileBytes); }
 
 bool exists(const QString& path) { return QFileInfo::exists(path); }
 
@@ -63,11 +59,11 @@ std::optional<Json> decodeObject(const QByteArray& bytes)
 }
 
 // The envelope version: 1 when the key is missing; none when it is not an
-// integer of 1 or more (0, negative, 1.0, "1", ...).
+// integer of 1 or more (null, 0, negative, 1.0, "1", ...).
 std::optional<std::uint64_t> versionOf(const Json& object)
 {
     const auto it = object.find("version");
-    if (it == object.end() || it->is_null())
+    if (it == object.end())
         return 1;
     if (it->is_number_unsigned()) {
         const auto v = it->get<std::uint64_t>();
@@ -117,7 +113,16 @@ QString LocalStore::pathOf(const QString& relativeName) const { return QDir(root
 
 QString LocalStore::documentName(const QString& id) { return documentsFolder + u'/' + safeName(id) + jsonSuffix; }
 QString LocalStore::chatName(const QString& id) { return chatsFolder + u'/' + safeName(id) + jsonSuffix; }
-QString LocalStore::snapshotName(const QString& key) { return snapshotsFolder + u'/' + safeName(key) + jsonSuffix; }
+QString LocalStore::snapshotName(const QString& key)
+{
+    // A version file is never rewritten, so two keys must never share one.
+    // A key the safe-name rule leaves as it is keeps that name; any other
+    // has its unsafe characters percent-encoded from their UTF-8 bytes, a
+    // name no safe key can have (it holds "%") and no other key shares.
+    if (safeName(key) == key)
+        return snapshotsFolder + u'/' + key + jsonSuffix;
+    return snapshotsFolder + u'/' + QString::fromLatin1(QUrl::toPercentEncoding(key, "@", "~")) + jsonSuffix;
+}
 
 QByteArray LocalStore::encode(const Json& payload)
 {

@@ -86,6 +86,9 @@ public:
 
     static QString documentName(const QString& id);
     static QString chatName(const QString& id);
+    // "snapshots/" + the key + ".json" when the key is a safe name; otherwise
+    // the key with its unsafe characters percent-encoded, so that keys that
+    // differ only in those characters keep files of their own.
     static QString snapshotName(const QString& key);
     static const QString workspaceName;
     static const QString workspaceCopyName;

@@ -191,16 +191,38 @@ StoredWorkspacePtr WorkspaceRepository::loadIndex()
 
 std::pair<StoredWorkspacePtr, QList<std::pair<QString, DocumentPtr>>> WorkspaceRepository::recover()
 {
+    // A document is kept under its own id, not under the name of its file
+    // (the id's safe form: "a_b" for "a/b"), so that its first edit replaces
+    // it instead of adding a second copy. Two files holding the same id keep
+    // the one named after it; the other file is left alone.
     QList<std::pair<QString, DocumentPtr>> asRead;
-    for (const QString& id : store_->documentIds()) {
-        const std::optional<Json> stored = store_->readDocument(id);
+    QHash<QString, qsizetype> positions;
+    QHash<QString, QString> fileOf;
+    for (const QString& fileId : store_->documentIds()) {
+        const std::optional<Json> stored = store_->readDocument(fileId);
         if (!stored)
             continue;
+        DocumentPtr document;
         try {
-            asRead.append({id, QuillDocument::fromJson(*stored)});
+            document = QuillDocument::fromJson(*stored);
         } catch (const std::exception& e) {
-            debugLine(QStringLiteral("document ") + id + QStringLiteral(" unreadable: ") + errorText(e));
+            debugLine(QStringLiteral("document ") + fileId + QStringLiteral(" unreadable: ") + errorText(e));
+            continue;
         }
+        const QString id = document->id();
+        if (const auto known = positions.constFind(id); known != positions.constEnd()) {
+            const bool named = LocalStore::safeName(id) == fileId;
+            debugLine(QStringLiteral("document ") + id + QStringLiteral(" is in two files; kept ")
+                      + (named ? fileId : fileOf.value(id)));
+            if (named) {
+                asRead[*known].second = std::move(document);
+                fileOf.insert(id, fileId);
+            }
+            continue;
+        }
+        positions.insert(id, asRead.size());
+        fileOf.insert(id, fileId);
+        asRead.append({id, std::move(document)});
     }
     const QStringList chatIds = store_->chatIds();
     if (asRead.isEmpty() && chatIds.isEmpty())
