@@ -62,6 +62,44 @@ QWidget* makeLockFailureView(const AppLocalizations& l10n)
 
 // --- save on exit ---
 
+QDialog* makeUnsavedChangesQuestion(const AppLocalizations& l10n, QWidget* parent)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("UnsavedChangesDialog"));
+    dialog->setWindowTitle(l10n.exitUnsavedTitle());
+    auto* layout = new QVBoxLayout(dialog);
+    auto* title = new QLabel(l10n.exitUnsavedTitle(), dialog);
+    title->setObjectName(QStringLiteral("UnsavedChangesTitle"));
+    title->setTextFormat(Qt::PlainText);
+    QFont titleFont = title->font();
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    auto* body = new QLabel(l10n.exitUnsavedHelp(), dialog);
+    body->setObjectName(QStringLiteral("UnsavedChangesBody"));
+    body->setTextFormat(Qt::PlainText);
+    body->setWordWrap(true);
+    // The buttons in the order given, not in a platform's button-box order:
+    // keeping the window open comes first and is the default and focused
+    // one, so Return never throws the work away.
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* keep = new QPushButton(l10n.keepOpen(), dialog);
+    keep->setObjectName(QStringLiteral("keepOpen"));
+    auto* quit = new QPushButton(l10n.quitWithoutSaving(), dialog);
+    quit->setObjectName(QStringLiteral("quitWithoutSaving"));
+    buttons->addWidget(keep);
+    buttons->addWidget(quit);
+    keep->setDefault(true);
+    QObject::connect(keep, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(quit, &QPushButton::clicked, dialog, &QDialog::accept);
+    layout->addWidget(title);
+    layout->addWidget(body);
+    layout->addSpacing(8);
+    layout->addLayout(buttons);
+    keep->setFocus(Qt::OtherFocusReason);
+    return dialog;
+}
+
 SaveOnExit::SaveOnExit(QWidget* child, Hooks hooks, QWidget* parent) : QWidget(parent), hooks_(std::move(hooks))
 {
     setObjectName(QStringLiteral("SaveOnExit"));
@@ -88,40 +126,9 @@ void SaveOnExit::onExitRequest(std::function<void(bool exit)> answer)
     }
     const Ptr<AppLocalizations> l10n = hooks_.l10n ? hooks_.l10n() : lookupAppLocalizations(QStringLiteral("it"));
 
-    auto* dialog = new QDialog(navigator->window());
-    dialog->setObjectName(QStringLiteral("UnsavedChangesDialog"));
+    QDialog* dialog = makeUnsavedChangesQuestion(*l10n, navigator->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->setWindowTitle(l10n->exitUnsavedTitle());
-    auto* layout = new QVBoxLayout(dialog);
-    auto* title = new QLabel(l10n->exitUnsavedTitle(), dialog);
-    title->setObjectName(QStringLiteral("UnsavedChangesTitle"));
-    title->setTextFormat(Qt::PlainText);
-    QFont titleFont = title->font();
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
-    auto* body = new QLabel(l10n->exitUnsavedHelp(), dialog);
-    body->setObjectName(QStringLiteral("UnsavedChangesBody"));
-    body->setTextFormat(Qt::PlainText);
-    body->setWordWrap(true);
-    // The buttons in the order given, not in a platform's button-box order:
-    // keeping the window open comes first and is the default and focused
-    // one, so Return never throws the work away.
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* keep = new QPushButton(l10n->keepOpen(), dialog);
-    keep->setObjectName(QStringLiteral("keepOpen"));
-    auto* quit = new QPushButton(l10n->quitWithoutSaving(), dialog);
-    quit->setObjectName(QStringLiteral("quitWithoutSaving"));
-    buttons->addWidget(keep);
-    buttons->addWidget(quit);
-    keep->setDefault(true);
-    connect(keep, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(quit, &QPushButton::clicked, dialog, &QDialog::accept);
-    layout->addWidget(title);
-    layout->addWidget(body);
-    layout->addLayout(buttons);
-    keep->setFocus(Qt::OtherFocusReason);
 
     // Dismissing the question (Esc, the title bar) counts as keeping the window open.
     auto answered = std::make_shared<bool>(false);

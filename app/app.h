@@ -33,6 +33,11 @@ class ProviderContainer;
 // default look, no action.
 QWidget* makeLockFailureView(const AppLocalizations& l10n);
 
+// The unsaved-changes question: title, body, and the buttons "Mantieni
+// aperto" (first, default and focused; rejects) and "Esci senza salvare"
+// (accepts).
+QDialog* makeUnsavedChangesQuestion(const AppLocalizations& l10n, QWidget* parent = nullptr);
+
 // Saves whenever the application leaves the resumed state, and answers the
 // platform's request to exit: at once when nothing is left unsaved, otherwise
 // after asking over the navigator (no navigator: the window stays open).
