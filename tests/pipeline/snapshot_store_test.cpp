@@ -93,6 +93,42 @@ TEST(SnapshotStore, IdsThatDifferOnlyInUnsafeCharactersKeepVersionFilesOfTheirOw
     }
 }
 
+// Versions saved before unsafe keys had files of their own sit under the
+// key's plain safe name: they still read back, but only as the version
+// they hold, never as another key that shares the name (a safe key's own
+// file included).
+TEST(SnapshotStore, AVersionSavedUnderASharedSafeNameReadsBackOnlyAsItself)
+{
+    const char* at = "2026-02-03T04:05:06.000Z";
+    const struct {
+        const char* held; // id of the document in the shared file a_b@...json
+        const char* asked;
+        const char* got; // id of the document get gives, or none
+    } cases[] = {
+        {"a/b", "a/b", "a/b"},
+        {"a/b", "a b", nullptr},
+        {"a/b", "a_b", nullptr},
+        {"a_b", "a_b", "a_b"},
+        {"a_b", "a/b", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.held) + " asked as " + c.asked);
+        QTemporaryDir dir;
+        auto store = std::make_shared<LocalStore>(dir.path());
+        // How an earlier release stored it: under the safe name of its key.
+        store->writeSnapshot(LocalStore::safeName(versionKey(*documentAt(c.held, at))),
+                             documentAt(c.held, at)->toJson());
+        SnapshotStore snapshots(store);
+        const DocumentPtr back = snapshots.get(versionKey(*documentAt(c.asked, at)));
+        if (c.got) {
+            ASSERT_TRUE(back);
+            EXPECT_EQ(back->id(), QString::fromUtf8(c.got));
+        } else {
+            EXPECT_FALSE(back) << back->id().toStdString();
+        }
+    }
+}
+
 TEST(SnapshotStore, UnknownKeyAndMemoryOnlyStore)
 {
     SnapshotStore memoryOnly(nullptr);

@@ -25,6 +25,8 @@ QProcessEnvironment offscreen(const QTemporaryDir& home)
     env.insert("HOME", home.path());
     env.insert("XDG_CONFIG_HOME", home.filePath("config"));
     env.insert("XDG_DATA_HOME", home.filePath("share"));
+    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    env.insert("XDG_STATE_HOME", home.filePath("state"));
     env.insert("QUILLORY_DATA", home.filePath("data"));
     env.remove("APPDATA");
     env.remove("USERPROFILE");
@@ -125,6 +127,8 @@ TEST(TestEnvironment, TheUserFoldersAreTemporaryAndNothingLeadsToTheUsersData)
     EXPECT_TRUE(QDir(home).exists());
     EXPECT_EQ(qEnvironmentVariable("XDG_CONFIG_HOME"), home + "/.config");
     EXPECT_EQ(qEnvironmentVariable("XDG_DATA_HOME"), home + "/.local/share");
+    EXPECT_EQ(qEnvironmentVariable("XDG_CACHE_HOME"), home + "/.cache");
+    EXPECT_EQ(qEnvironmentVariable("XDG_STATE_HOME"), home + "/.local/state");
     for (const char* moved : {"APPDATA", "USERPROFILE", "QUILLORY_DATA", "QUILLORY_URL", "QUILLORY_TOKEN"})
         EXPECT_FALSE(qEnvironmentVariableIsSet(moved)) << moved;
 }

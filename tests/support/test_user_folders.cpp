@@ -38,6 +38,8 @@ TestUserFolders::TestUserFolders() : dir_(QDir::tempPath() + QStringLiteral("/qu
 #endif
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(made(home + QStringLiteral("/.config"))));
     qputenv("XDG_DATA_HOME", QFile::encodeName(made(home + QStringLiteral("/.local/share"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(made(home + QStringLiteral("/.cache"))));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(made(home + QStringLiteral("/.local/state"))));
     for (const char* name : {"QUILLORY_DATA", "QUILLORY_URL", "QUILLORY_TOKEN"})
         qunsetenv(name);
 }

@@ -6,9 +6,10 @@
 namespace quillory::testing {
 
 // For the life of the object, the user folders of the process (and of every
-// program it starts) lie in a fresh temporary folder: HOME, XDG_CONFIG_HOME
-// and XDG_DATA_HOME point into it (on Windows USERPROFILE, APPDATA and
-// LOCALAPPDATA), and the variables that would lead elsewhere (QUILLORY_DATA,
+// program it starts) lie in a fresh temporary folder: HOME and the XDG
+// config, data, cache and state homes point into it (on Windows
+// USERPROFILE, APPDATA and LOCALAPPDATA), and the variables that would lead
+// elsewhere (QUILLORY_DATA,
 // QUILLORY_URL, QUILLORY_TOKEN; APPDATA and USERPROFILE outside Windows) are
 // cleared. No test may read or write the user's own data; the test main
 // makes one of these before anything else runs. Tests that need other

@@ -240,6 +240,14 @@ std::optional<Json> LocalStore::readDocument(const QString& id) { return readFil
 std::optional<Json> LocalStore::readChat(const QString& id) { return readFile(chatName(id)); }
 std::optional<Json> LocalStore::readSnapshot(const QString& key) { return readFile(snapshotName(key)); }
 
+std::optional<Json> LocalStore::readSharedSnapshot(const QString& key)
+{
+    const QString shared = safeName(key);
+    if (shared == key)
+        return std::nullopt;
+    return readFile(snapshotsFolder + u'/' + shared + jsonSuffix);
+}
+
 bool LocalStore::hasSnapshot(const QString& key) { return QFileInfo::exists(pathOf(snapshotName(key))); }
 
 std::optional<DateTime> LocalStore::chatModifiedAt(const QString& id)

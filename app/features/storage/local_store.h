@@ -76,6 +76,11 @@ public:
     std::optional<Json> readSnapshot(const QString& key);
     void writeSnapshot(const QString& key, const Json& payload);
     bool hasSnapshot(const QString& key);
+    // The version file an earlier release wrote for a key holding unsafe
+    // characters: under the key's plain safe name, which keys that differ
+    // only in those characters share, so the caller must check that the
+    // version it holds is the one asked for. None for a safe key.
+    std::optional<Json> readSharedSnapshot(const QString& key);
 
     // Moves a served file aside under its name + ".corrupt-" + milliseconds.
     void setAside(const QString& relativeName);

@@ -41,18 +41,28 @@ DocumentPtr SnapshotStore::get(const QString& key)
         return *it;
     if (!store_)
         return nullptr;
-    const std::optional<Json> json = store_->readSnapshot(key);
-    if (!json)
-        return nullptr;
-    DocumentPtr document;
-    try {
-        document = QuillDocument::fromJson(*json);
-    } catch (const std::exception& e) {
-        // A version file that no longer reads is as good as absent.
-        debugLine(QStringLiteral("could not read version ") + key + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-        return nullptr;
-    }
-    cache_.insert(key, document);
+    const auto read = [&](const std::optional<Json>& json) -> DocumentPtr {
+        if (!json)
+            return nullptr;
+        try {
+            return QuillDocument::fromJson(*json);
+        } catch (const std::exception& e) {
+            // A version file that no longer reads is as good as absent.
+            debugLine(QStringLiteral("could not read version ") + key + QStringLiteral(": ")
+                      + QString::fromUtf8(e.what()));
+            return nullptr;
+        }
+    };
+    // A file counts only when it holds this very version: before unsafe keys
+    // had files of their own, a key's version went under its plain safe
+    // name, which other keys share (and a safe key's own file may hold the
+    // version of one of those).
+    const auto ours = [&](DocumentPtr document) { return document && versionKey(*document) == key ? document : nullptr; };
+    DocumentPtr document = ours(read(store_->readSnapshot(key)));
+    if (!document)
+        document = ours(read(store_->readSharedSnapshot(key)));
+    if (document)
+        cache_.insert(key, document);
     return document;
 }
 
