@@ -1,19 +1,47 @@
 #include "features/workspace/pdf_viewer_controller.h"
+#include "features/workspace/pdf_viewport.h"
 #include "features/workspace/viewer_notifier.h"
 #include "workspace_fixture.h"
 
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfDocument>
-#include <QPdfPageNavigator>
-#include <QPdfView>
-#include <QPdfWriter>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <functional>
 
 namespace quillory::testing {
 namespace {
+
+// A viewer of a loaded document of some pages that shows what it is told
+// and reports every change, as a real viewer does.
+class FakeViewport final : public PdfViewport {
+public:
+    explicit FakeViewport(int pages = 10) : pages_(pages) {}
+    int pageCount() const override { return pages_; }
+    int currentPage() const override { return page_; }
+    double zoomFactor() const override { return zoom_; }
+    void setZoomFactor(double zoom) override
+    {
+        if (zoom == zoom_)
+            return;
+        zoom_ = zoom;
+        emit zoomChanged(zoom);
+    }
+    void jumpToPage(int page) override
+    {
+        const int clamped = std::clamp(page, 1, pages_);
+        if (clamped == page_)
+            return;
+        page_ = clamped;
+        emit pageChanged(clamped);
+    }
+    void searchText(const QString& text) override { searched << text; }
+    QStringList searched;
+
+private:
+    int pages_;
+    int page_ = 1;
+    double zoom_ = 1.0;
+};
 
 // The shared controller, noting every command it is given.
 class NotingController : public PdfViewerController {
@@ -27,27 +55,12 @@ public:
 };
 
 // The viewer over a workspace whose active thread shows document a, with a
-// real QPdfView of a ten-page PDF attached to the shared controller.
+// viewer of a ten-page PDF attached to the shared controller.
 class Viewer : public WorkspaceFixture {
 protected:
     void SetUp() override
     {
         start({}, false, {pdfViewerControllerProvider.overrideWithValue(noting)});
-        const QString path = temp.filePath("ten.pdf");
-        {
-            QPdfWriter writer(path);
-            writer.setPageSize(QPageSize(QPageSize::A4));
-            QPainter painter(&writer);
-            for (int i = 1; i <= 10; ++i) {
-                painter.drawText(100, 100, QStringLiteral("Pagina %1").arg(i));
-                if (i < 10)
-                    writer.newPage();
-            }
-        }
-        ASSERT_EQ(pdf.load(path), QPdfDocument::Error::None);
-        view.setDocument(&pdf);
-        view.setPageMode(QPdfView::PageMode::SinglePage);
-        view.resize(600, 800);
         controller = container->read(pdfViewerControllerProvider);
         controller->attach(&view);
     }
@@ -55,8 +68,7 @@ protected:
     ViewerNotifier& viewer() { return *container->notifier(viewerProvider); }
     ViewerStatePtr viewerState() { return container->read(viewerProvider); }
 
-    QPdfDocument pdf;
-    QPdfView view;
+    FakeViewport view;
     std::shared_ptr<NotingController> noting = std::make_shared<NotingController>();
     std::shared_ptr<PdfViewerController> controller;
 };
@@ -88,7 +100,6 @@ TEST_F(Viewer, ZoomStepsAndClamps)
             viewer().setZoom(op.mid(4).toDouble());
         EXPECT_DOUBLE_EQ(viewerState()->zoom(), c.expected);
         EXPECT_DOUBLE_EQ(view.zoomFactor(), c.expected) << "the viewer is told";
-        EXPECT_EQ(view.zoomMode(), QPdfView::ZoomMode::Custom);
     }
 }
 
@@ -114,7 +125,7 @@ TEST_F(Viewer, PageJumpsWaitForALoadAndStayWithinThePages)
         action(viewer());
         EXPECT_EQ(viewerState()->page(), page);
         EXPECT_EQ(noting->jumps, std::vector<int>{page}) << "the viewer jumps, also to the page it shows";
-        EXPECT_EQ(view.pageNavigator()->currentPage(), page - 1);
+        EXPECT_EQ(view.currentPage(), page);
         EXPECT_EQ(controller->currentPage(), page);
     }
 
@@ -124,25 +135,47 @@ TEST_F(Viewer, PageJumpsWaitForALoadAndStayWithinThePages)
     EXPECT_EQ(viewerState()->pageCount(), 3);
 }
 
-TEST_F(Viewer, TheControllerReportsTheViewsPagesFromOne)
+TEST_F(Viewer, TheControllerPassesOnWhatTheViewReports)
 {
     QSignalSpy pages(controller.get(), &PdfViewerController::pageChanged);
     QSignalSpy zooms(controller.get(), &PdfViewerController::zoomChanged);
-    view.pageNavigator()->jump(5, QPointF());
+    QSignalSpy loads(controller.get(), &PdfViewerController::documentLoaded);
+    QSignalSpy failures(controller.get(), &PdfViewerController::documentFailed);
+    view.jumpToPage(6);
     view.setZoomFactor(2.0);
+    emit view.documentLoaded(10);
+    emit view.documentFailed(QStringLiteral("damaged"));
     ASSERT_EQ(pages.count(), 1);
     EXPECT_EQ(pages.takeFirst().at(0).toInt(), 6);
     ASSERT_EQ(zooms.count(), 1);
     EXPECT_DOUBLE_EQ(zooms.takeFirst().at(0).toDouble(), 2.0);
+    ASSERT_EQ(loads.count(), 1);
+    EXPECT_EQ(loads.takeFirst().at(0).toInt(), 10);
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_EQ(controller->pageCount(), 10);
+
+    // Next and previous stay within the document; the search goes to the view.
+    controller->jumpToPage(10);
+    controller->nextPage();
+    EXPECT_EQ(view.currentPage(), 10);
+    controller->jumpToPage(1);
+    controller->previousPage();
+    EXPECT_EQ(view.currentPage(), 1);
+    controller->nextPage();
+    EXPECT_EQ(view.currentPage(), 2);
+    controller->searchText(QStringLiteral("art. 5"));
+    EXPECT_EQ(view.searched, QStringList{QStringLiteral("art. 5")});
 
     // A view that goes away leaves a controller that does nothing.
-    auto other = std::make_unique<QPdfView>();
+    auto other = std::make_unique<FakeViewport>();
     controller->attach(other.get());
     other.reset();
     EXPECT_EQ(controller->view(), nullptr);
     controller->jumpToPage(2);
     controller->setZoomLevel(1.5);
+    controller->nextPage();
     EXPECT_EQ(controller->currentPage(), 0);
+    EXPECT_EQ(controller->pageCount(), 0);
 }
 
 TEST_F(Viewer, EachDocumentComesBackAtItsOwnPageAndZoom)

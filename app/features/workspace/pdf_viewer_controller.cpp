@@ -1,7 +1,6 @@
 #include "features/workspace/pdf_viewer_controller.h"
 
-#include <QPdfPageNavigator>
-#include <QPdfView>
+#include "features/workspace/pdf_viewport.h"
 
 namespace quillory {
 
@@ -10,43 +9,70 @@ PdfViewerController::~PdfViewerController()
     detach();
 }
 
-void PdfViewerController::attach(QPdfView* view)
+void PdfViewerController::attach(PdfViewport* view)
 {
     detach();
     view_ = view;
+    guard_ = view;
     if (!view)
         return;
-    pageConnection_ = connect(view->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this,
-                              [this](int page) { emit pageChanged(page + 1); });
-    zoomConnection_ = connect(view, &QPdfView::zoomFactorChanged, this, [this](qreal zoom) { emit zoomChanged(zoom); });
+    connections_ = {
+        connect(view, &PdfViewport::documentLoaded, this, &PdfViewerController::documentLoaded),
+        connect(view, &PdfViewport::documentFailed, this, &PdfViewerController::documentFailed),
+        connect(view, &PdfViewport::pageChanged, this, &PdfViewerController::pageChanged),
+        connect(view, &PdfViewport::zoomChanged, this, &PdfViewerController::zoomChanged),
+    };
 }
 
 void PdfViewerController::detach()
 {
-    disconnect(pageConnection_);
-    disconnect(zoomConnection_);
-    view_.clear();
+    for (const QMetaObject::Connection& connection : std::as_const(connections_))
+        disconnect(connection);
+    connections_.clear();
+    view_ = nullptr;
+    guard_.clear();
 }
 
 void PdfViewerController::setZoomLevel(double zoom)
 {
-    if (!view_)
-        return;
-    view_->setZoomMode(QPdfView::ZoomMode::Custom);
-    view_->setZoomFactor(zoom);
+    if (PdfViewport* v = view())
+        v->setZoomFactor(zoom);
 }
 
 void PdfViewerController::jumpToPage(int page)
 {
-    if (!view_)
-        return;
-    QPdfPageNavigator* navigator = view_->pageNavigator();
-    navigator->jump(page - 1, QPointF(), navigator->currentZoom());
+    if (PdfViewport* v = view())
+        v->jumpToPage(page);
+}
+
+void PdfViewerController::nextPage()
+{
+    if (PdfViewport* v = view(); v && v->pageCount() > 0)
+        jumpToPage(std::min(v->currentPage() + 1, v->pageCount()));
+}
+
+void PdfViewerController::previousPage()
+{
+    if (PdfViewport* v = view(); v && v->pageCount() > 0)
+        jumpToPage(std::max(v->currentPage() - 1, 1));
+}
+
+void PdfViewerController::searchText(const QString& text)
+{
+    if (PdfViewport* v = view())
+        v->searchText(text);
 }
 
 int PdfViewerController::currentPage() const
 {
-    return view_ ? view_->pageNavigator()->currentPage() + 1 : 0;
+    const PdfViewport* v = view();
+    return v ? v->currentPage() : 0;
+}
+
+int PdfViewerController::pageCount() const
+{
+    const PdfViewport* v = view();
+    return v ? v->pageCount() : 0;
 }
 
 const Provider<std::shared_ptr<PdfViewerController>> pdfViewerControllerProvider(

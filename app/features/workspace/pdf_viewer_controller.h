@@ -3,19 +3,19 @@
 #include "core/state/providers.h"
 
 #include <QObject>
-#include <QPdfView>
 #include <QPointer>
 
 #include <memory>
 
-
-
 namespace quillory {
 
-// The one controller of the live preview's PDF viewer, shared by the
-// preview, which attaches its QPdfView, and the viewer notifier, which sets
-// the zoom and jumps to pages. Pages are 1-based here; the view's navigator
-// counts from 0. Without an attached view the commands do nothing.
+class PdfViewport;
+
+// The controller of a PDF viewer. The live preview's one controller is
+// shared by the preview, which attaches its page view, and the viewer
+// notifier, which sets the zoom and jumps to pages; other viewers (a cited
+// source) own one of their own. Pages count from 1. Without an attached view
+// the commands do nothing.
 class PdfViewerController : public QObject {
     Q_OBJECT
 public:
@@ -23,26 +23,37 @@ public:
     ~PdfViewerController() override;
 
     // The view to drive; a destroyed view detaches itself.
-    void attach(QPdfView* view);
+    void attach(PdfViewport* view);
     void detach();
-    QPdfView* view() const { return view_; }
+    PdfViewport* view() const { return guard_ ? view_ : nullptr; }
 
-    // A custom zoom factor on the view.
+    // A zoom factor on the view.
     virtual void setZoomLevel(double zoom);
-    // Jumps to the 1-based page at the view's current zoom.
+    // Shows the page from its top at the view's current zoom.
     virtual void jumpToPage(int page);
-    // The 1-based page the view shows; 0 without a view.
+    // The page after and before the one shown, within the document.
+    void nextPage();
+    void previousPage();
+    // Highlights the text's matches in the view and shows the first.
+    void searchText(const QString& text);
+    // The page the view shows; 0 without a view or a loaded document.
     int currentPage() const;
+    // The loaded document's pages; 0 without a view or a loaded document.
+    int pageCount() const;
 
 signals:
-    // What the attached view reports: a 1-based page, a zoom factor.
+    // What the attached view reports.
+    void documentLoaded(int pageCount);
+    void documentFailed(const QString& message);
     void pageChanged(int page);
     void zoomChanged(double zoom);
 
 private:
-    QPointer<QPdfView> view_;
-    QMetaObject::Connection pageConnection_;
-    QMetaObject::Connection zoomConnection_;
+    // The view, and a guard that clears when it is destroyed (this header
+    // does not know the view's class, which a QPointer of it would need).
+    PdfViewport* view_ = nullptr;
+    QPointer<QObject> guard_;
+    QList<QMetaObject::Connection> connections_;
 };
 
 extern const Provider<std::shared_ptr<PdfViewerController>> pdfViewerControllerProvider;

@@ -18,6 +18,7 @@
 #include "ui/app_actions/template_picker.h"
 #include "ui/common/icon_glyph.h"
 #include "ui/common/icons.h"
+#include "ui/panel/panel_tab_specs.h"
 
 #include <QTimer>
 
@@ -305,9 +306,11 @@ QList<tivex::TivContextMenuItem> AppActions::contextMenuItems()
         {.label = l10n->newDocument(), .icon = glyphIcon(icons::filePlus), .onTap = [c] { detach(AppActions(*c).newDocument()); }},
         {.label = l10n->exportPdf(), .icon = glyphIcon(icons::download), .onTap = [c] { detach(AppActions(*c).export_()); }},
         TivContextMenuItem::divider,
-        {.label = l10n->reviewChanges(), .icon = glyphIcon(icons::gitCompare), .onTap = [c] { AppActions(*c).openReview(); }},
-        {.label = l10n->tabLog(),
-         .icon = glyphIcon(icons::terminal),
+        {.label = l10n->reviewChanges(),
+         .icon = glyphIcon(PanelTabKindUi::icon(PanelTabKind::review)),
+         .onTap = [c] { AppActions(*c).openReview(); }},
+        {.label = PanelTabKindUi::name(PanelTabKind::log, *l10n),
+         .icon = glyphIcon(PanelTabKindUi::icon(PanelTabKind::log)),
          .onTap = [c] { AppActions(*c).openTab(PanelTab::ofKind(PanelTabKind::log)); }},
         {.label = l10n->toggleDarkMode(), .icon = glyphIcon(icons::moon), .onTap = [c] { AppActions(*c).toggleTheme(); }},
     };

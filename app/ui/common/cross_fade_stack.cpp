@@ -59,6 +59,16 @@ void CrossFadeStack::addPage(QWidget* page)
     veil_->raise();
 }
 
+void CrossFadeStack::setFadeDuration(int ms)
+{
+    fade_->setDuration(ms);
+}
+
+int CrossFadeStack::fadeDuration() const
+{
+    return fade_->duration();
+}
+
 QWidget* CrossFadeStack::current() const
 {
     return stack_->currentWidget();

@@ -24,6 +24,9 @@ public:
     explicit CrossFadeStack(QWidget* parent = nullptr);
 
     void addPage(QWidget* page);
+    // The length of a fade (fadeMs unless set).
+    void setFadeDuration(int ms);
+    int fadeDuration() const;
     void setCurrent(QWidget* page, bool animate = true);
     QWidget* current() const;
     int count() const;

@@ -1,0 +1,480 @@
+#include "ui/document/pdf_page_view.h"
+
+#include "core/theme/app_theme.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillory {
+
+namespace {
+
+// How much one notch of the wheel with Ctrl held zooms.
+constexpr double kWheelZoomStep = 1.1;
+// The narrowest a page is laid out, however narrow the view.
+constexpr double kMinPageWidth = 120;
+// Where a found passage is brought to, from the top of the view.
+constexpr double kFoundAt = 0.15;
+
+} // namespace
+
+PdfPageView::PdfPageView(QWidget* parent) : PdfViewport(parent), renderer_(PdfPageRenderer::instance())
+{
+    setObjectName(QStringLiteral("PdfPageView"));
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    verticalScrollBar()->setSingleStep(40);
+    horizontalScrollBar()->setSingleStep(40);
+}
+
+PdfPageView::~PdfPageView()
+{
+    inFlight_.clear();
+    search_.reset();
+    for (const std::optional<PdfKey>& held : {key_, pendingKey_, standInKey_})
+        if (held)
+            renderer_.release(*held);
+}
+
+void PdfPageView::close()
+{
+    inFlight_.clear();
+    search_.reset();
+    hits_.clear();
+    for (std::optional<PdfKey>* held : {&key_, &pendingKey_})
+        if (*held)
+            renderer_.release(*std::exchange(*held, std::nullopt));
+    dropStandIn();
+    points_.clear();
+    rects_.clear();
+    contentSize_ = QSize();
+    updateScrollRanges();
+    viewport()->update();
+}
+
+void PdfPageView::setBackdrop(Tint backdrop)
+{
+    backdrop_ = backdrop;
+    viewport()->update();
+}
+
+void PdfPageView::open(const QByteArray& bytes, int page, double zoom, bool continuation)
+{
+    const PdfKey key = PdfPageRenderer::keyOf(bytes);
+    if (pendingKey_)
+        renderer_.release(*pendingKey_);
+    pendingKey_ = key;
+    renderer_.open(key, bytes, this, [this, key, page, zoom, continuation](const PdfOpenResult& result) {
+        loaded(key, result, page, zoom, continuation);
+    });
+}
+
+void PdfPageView::loaded(PdfKey key, const PdfOpenResult& result, int page, double zoom, bool continuation)
+{
+    if (pendingKey_ != key)
+        return; // superseded; its hold went with it
+    pendingKey_.reset();
+    inFlight_.clear();
+    search_.reset();
+    hits_.clear();
+    searched_.clear();
+    const std::optional<PdfKey> previous = std::exchange(key_, std::nullopt);
+    if (result.error) {
+        renderer_.release(key);
+        dropStandIn();
+        if (previous)
+            renderer_.release(*previous);
+        points_.clear();
+        rects_.clear();
+        updateScrollRanges();
+        viewport()->update();
+        emit documentFailed(*result.error);
+        return;
+    }
+    if (continuation && previous && *previous != key) {
+        dropStandIn();
+        standInKey_ = previous;
+        standInPages_ = int(points_.size());
+    } else {
+        if (!continuation)
+            dropStandIn();
+        if (previous)
+            renderer_.release(*previous);
+    }
+    key_ = key;
+    points_ = result.pagePoints;
+    zoom_ = std::clamp(zoom, minZoom, maxZoom);
+    currentPage_ = std::clamp(page, 1, pageCount());
+    wasSettled_ = false;
+    layoutPages();
+    jumping_ = true;
+    scrollToPageTop(currentPage_ - 1);
+    jumping_ = false;
+    viewport()->update();
+    emit documentLoaded(pageCount());
+}
+
+void PdfPageView::dropStandIn()
+{
+    if (standInKey_)
+        renderer_.release(*std::exchange(standInKey_, std::nullopt));
+    standInPages_ = 0;
+}
+
+void PdfPageView::layoutPages()
+{
+    const int n = pageCount();
+    rects_.assign(std::size_t(n), QRect());
+    if (n == 0) {
+        contentSize_ = QSize();
+        updateScrollRanges();
+        return;
+    }
+    double widest = 1;
+    for (const QSizeF& p : std::as_const(points_))
+        widest = std::max(widest, p.width());
+    const double available = std::max(double(viewport()->width() - 2 * margin), kMinPageWidth);
+    scale_ = zoom_ * available / widest;
+    const int inner = std::max(int(std::lround(available)), int(std::lround(widest * scale_)));
+    int y = margin;
+    for (int i = 0; i < n; ++i) {
+        const int w = std::max(1, int(std::lround(points_[i].width() * scale_)));
+        const int h = std::max(1, int(std::lround(points_[i].height() * scale_)));
+        rects_[std::size_t(i)] = QRect(margin + (inner - w) / 2, y, w, h);
+        y += h + pageSpacing;
+    }
+    contentSize_ = QSize(inner + 2 * margin, y - pageSpacing + margin);
+    updateScrollRanges();
+}
+
+void PdfPageView::updateScrollRanges()
+{
+    const QSize view = viewport()->size();
+    QScrollBar* h = horizontalScrollBar();
+    QScrollBar* v = verticalScrollBar();
+    h->setPageStep(view.width());
+    v->setPageStep(view.height());
+    h->setRange(0, std::max(0, contentSize_.width() - view.width()));
+    v->setRange(0, std::max(0, contentSize_.height() - view.height()));
+}
+
+QPoint PdfPageView::scrollOffset() const
+{
+    return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
+}
+
+std::pair<int, int> PdfPageView::pagesBetween(int top, int bottom) const
+{
+    const auto first = std::lower_bound(rects_.begin(), rects_.end(), top,
+                                        [](const QRect& r, int y) { return r.top() + r.height() <= y; });
+    auto last = first;
+    while (last != rects_.end() && last->top() < bottom)
+        ++last;
+    return {int(first - rects_.begin()), int(last - rects_.begin())};
+}
+
+QRect PdfPageView::pageRect(int page) const
+{
+    if (page < 1 || page > int(rects_.size()))
+        return {};
+    return rects_[std::size_t(page - 1)].translated(-scrollOffset());
+}
+
+QList<int> PdfPageView::visiblePages() const
+{
+    const int top = scrollOffset().y();
+    const auto [first, last] = pagesBetween(top, top + viewport()->height());
+    QList<int> pages;
+    for (int i = first; i < last; ++i)
+        pages << i + 1;
+    return pages;
+}
+
+QSize PdfPageView::pixelsFor(int index) const
+{
+    const QRect& r = rects_[std::size_t(index)];
+    const double dpr = viewport()->devicePixelRatioF();
+    double w = r.width() * dpr;
+    double h = r.height() * dpr;
+    if (w * h > double(maxImagePixels)) {
+        const double f = std::sqrt(double(maxImagePixels) / (w * h));
+        w *= f;
+        h *= f;
+    }
+    return {std::max(1, int(std::lround(w))), std::max(1, int(std::lround(h)))};
+}
+
+bool PdfPageView::isSettled() const
+{
+    if (!key_ || pendingKey_)
+        return false;
+    const int top = scrollOffset().y();
+    const auto [first, last] = pagesBetween(top, top + viewport()->height());
+    for (int i = first; i < last; ++i)
+        if (renderer_.cached(*key_, i, pixelsFor(i)).isNull())
+            return false;
+    return true;
+}
+
+void PdfPageView::requestVisible()
+{
+    if (!key_)
+        return;
+    const int top = scrollOffset().y();
+    const auto [first, last] = pagesBetween(top, top + viewport()->height());
+    for (auto it = inFlight_.begin(); it != inFlight_.end();) {
+        // Gone from view or asked at another size: the ticket's end cancels it.
+        if (it->first < first || it->first >= last || it->second.first != pixelsFor(it->first))
+            it = inFlight_.erase(it);
+        else
+            ++it;
+    }
+    for (int i = first; i < last; ++i) {
+        const QSize pixels = pixelsFor(i);
+        if (inFlight_.count(i) || !renderer_.cached(*key_, i, pixels).isNull())
+            continue;
+        wasSettled_ = false;
+        const PdfKey key = *key_;
+        auto ticket = renderer_.render(key, i, pixels, this, [this, i, pixels, key] {
+            auto it = inFlight_.find(i);
+            if (it != inFlight_.end() && it->second.first == pixels)
+                inFlight_.erase(it);
+            if (key_ == key && i < int(rects_.size()))
+                viewport()->update(pageRect(i + 1));
+        });
+        inFlight_[i] = {pixels, std::move(ticket)};
+    }
+}
+
+void PdfPageView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), backdrop_.resolve());
+    if (!key_ || rects_.empty())
+        return;
+    const QPoint offset = scrollOffset();
+    const QRect dirty = event->rect();
+    const auto [first, last] = pagesBetween(offset.y() + dirty.top(), offset.y() + dirty.bottom() + 1);
+    const QColor shadow = AppTheme::pageShadow();
+    QColor found = colorOf(ColorRole::info);
+    found.setAlphaF(0.3);
+    for (int i = first; i < last; ++i) {
+        const QRect r = rects_[std::size_t(i)].translated(-offset);
+        painter.fillRect(r.adjusted(-1, 0, 1, 2), shadow);
+        painter.fillRect(r.adjusted(0, 0, 0, 1), shadow);
+        const QImage exact = renderer_.cached(*key_, i, pixelsFor(i));
+        if (!exact.isNull() && exact.size() == r.size() * viewport()->devicePixelRatioF()) {
+            QImage image = exact;
+            image.setDevicePixelRatio(viewport()->devicePixelRatioF());
+            painter.drawImage(r.topLeft(), image);
+        } else {
+            QImage standIn = exact;
+            if (standIn.isNull())
+                standIn = renderer_.anyCached(*key_, i);
+            if (standIn.isNull() && standInKey_ && i < standInPages_)
+                standIn = renderer_.anyCached(*standInKey_, i);
+            if (standIn.isNull()) {
+                painter.fillRect(r, Qt::white);
+            } else {
+                painter.save();
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                painter.drawImage(QRectF(r), standIn);
+                painter.restore();
+            }
+        }
+        for (const PdfTextHit& hit : std::as_const(hits_)) {
+            if (hit.page != i)
+                continue;
+            for (const QRectF& box : hit.boxes)
+                painter.fillRect(QRectF(r.left() + box.left() * scale_, r.top() + box.top() * scale_,
+                                        box.width() * scale_, box.height() * scale_),
+                                 found);
+        }
+    }
+    requestVisible();
+    if (!wasSettled_ && isSettled()) {
+        wasSettled_ = true;
+        dropStandIn();
+        QMetaObject::invokeMethod(this, &PdfPageView::settled, Qt::QueuedConnection);
+    }
+}
+
+std::optional<PdfPageView::Anchor> PdfPageView::anchorAt(QPointF inViewport) const
+{
+    if (rects_.empty())
+        return std::nullopt;
+    const QPointF content = inViewport + QPointF(scrollOffset());
+    // The page under the point, else the next one below it (or the last).
+    auto it = std::lower_bound(rects_.begin(), rects_.end(), content.y(),
+                               [](const QRect& r, double y) { return r.top() + r.height() <= y; });
+    if (it == rects_.end())
+        --it;
+    const QRectF page(*it);
+    Anchor anchor;
+    anchor.page = int(it - rects_.begin());
+    const QPointF within = content - page.topLeft();
+    const QPointF clamped(std::clamp(within.x(), 0.0, page.width()), std::clamp(within.y(), 0.0, page.height()));
+    anchor.inPage = clamped / scale_;
+    anchor.outside = within - clamped;
+    anchor.inViewport = inViewport;
+    return anchor;
+}
+
+void PdfPageView::restore(const Anchor& anchor)
+{
+    if (anchor.page >= int(rects_.size()))
+        return;
+    const QRectF page(rects_[std::size_t(anchor.page)]);
+    const QPointF content = page.topLeft() + anchor.inPage * scale_ + anchor.outside;
+    horizontalScrollBar()->setValue(int(std::lround(content.x() - anchor.inViewport.x())));
+    verticalScrollBar()->setValue(int(std::lround(content.y() - anchor.inViewport.y())));
+}
+
+void PdfPageView::scrollToPageTop(int index)
+{
+    if (index < 0 || index >= int(rects_.size()))
+        return;
+    verticalScrollBar()->setValue(rects_[std::size_t(index)].top() - margin);
+}
+
+void PdfPageView::resizeEvent(QResizeEvent* event)
+{
+    PdfViewport::resizeEvent(event);
+    if (rects_.empty())
+        return;
+    // What was at the top of the view stays there; a resize is no page change.
+    const std::optional<Anchor> anchor = anchorAt(QPointF(viewport()->width() / 2.0, 0));
+    jumping_ = true;
+    layoutPages();
+    if (anchor)
+        restore(*anchor);
+    jumping_ = false;
+}
+
+void PdfPageView::setZoomFactor(double zoom)
+{
+    applyZoom(zoom, QPointF(viewport()->width() / 2.0, viewport()->height() / 2.0), true);
+}
+
+void PdfPageView::applyZoom(double zoom, QPointF around, bool report)
+{
+    const double next = std::clamp(zoom, minZoom, maxZoom);
+    if (next == zoom_)
+        return;
+    const std::optional<Anchor> anchor = anchorAt(around);
+    zoom_ = next;
+    if (!rects_.empty()) {
+        layoutPages();
+        if (anchor)
+            restore(*anchor);
+        viewport()->update();
+    }
+    if (report)
+        emit zoomChanged(next);
+}
+
+void PdfPageView::jumpToPage(int page)
+{
+    if (rects_.empty())
+        return;
+    const int target = std::clamp(page, 1, pageCount());
+    jumping_ = true;
+    scrollToPageTop(target - 1);
+    jumping_ = false;
+    viewport()->update();
+    if (target != currentPage_) {
+        currentPage_ = target;
+        emit pageChanged(target);
+    }
+}
+
+int PdfPageView::pageAtViewport() const
+{
+    const int top = scrollOffset().y();
+    const int bottom = top + viewport()->height();
+    const auto [first, last] = pagesBetween(top, bottom);
+    int best = first;
+    int bestHeight = -1;
+    for (int i = first; i < last; ++i) {
+        const QRect& r = rects_[std::size_t(i)];
+        const int shown = std::min(r.bottom() + 1, bottom) - std::max(r.top(), top);
+        if (shown > bestHeight) {
+            best = i;
+            bestHeight = shown;
+        }
+    }
+    return std::clamp(best + 1, 1, std::max(1, pageCount()));
+}
+
+void PdfPageView::scrollContentsBy(int dx, int dy)
+{
+    viewport()->scroll(dx, dy);
+    if (!jumping_)
+        followScroll();
+}
+
+void PdfPageView::followScroll()
+{
+    if (rects_.empty())
+        return;
+    const int page = pageAtViewport();
+    if (page != currentPage_) {
+        currentPage_ = page;
+        emit pageChanged(page);
+    }
+}
+
+void PdfPageView::wheelEvent(QWheelEvent* event)
+{
+    if (event->modifiers() & Qt::ControlModifier) {
+        const double notches = event->angleDelta().y() / 120.0;
+        if (notches != 0)
+            applyZoom(zoom_ * std::pow(kWheelZoomStep, notches), event->position(), true);
+        event->accept();
+        return;
+    }
+    PdfViewport::wheelEvent(event);
+}
+
+void PdfPageView::searchText(const QString& text)
+{
+    search_.reset();
+    hits_.clear();
+    searched_ = text;
+    viewport()->update();
+    if (text.isEmpty() || !key_)
+        return;
+    const PdfKey key = *key_;
+    search_ = renderer_.search(key, text, this, [this, key](const QList<PdfTextHit>& hits) {
+        if (key_ != key)
+            return;
+        hits_ = hits;
+        viewport()->update();
+        if (hits.isEmpty())
+            return;
+        // The first match on or after the page shown, else the first of all.
+        const auto at = std::find_if(hits.begin(), hits.end(), [this](const PdfTextHit& h) { return h.page >= currentPage_ - 1; });
+        const PdfTextHit& hit = at != hits.end() ? *at : hits.front();
+        if (hit.page >= int(rects_.size()) || hit.boxes.isEmpty())
+            return;
+        const QRect page = rects_[std::size_t(hit.page)];
+        const QRectF box(page.left() + hit.boxes.front().left() * scale_, page.top() + hit.boxes.front().top() * scale_,
+                         hit.boxes.front().width() * scale_, hit.boxes.front().height() * scale_);
+        const QRectF shown(QPointF(scrollOffset()), QSizeF(viewport()->size()));
+        if (!shown.contains(box)) {
+            verticalScrollBar()->setValue(int(std::lround(box.top() - viewport()->height() * kFoundAt)));
+            if (box.left() < shown.left() || box.right() > shown.right())
+                horizontalScrollBar()->setValue(int(std::lround(box.left() - margin)));
+        }
+    });
+}
+
+} // namespace quillory

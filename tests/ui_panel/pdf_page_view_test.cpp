@@ -1,0 +1,210 @@
+#include "ui/document/pdf_page_view.h"
+
+#include "features/workspace/pdf_viewer_controller.h"
+#include "pdf_fixture.h"
+#include "support/await_task.h"
+#include "ui_common/ui_common_fixture.h"
+
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <memory>
+
+namespace quillory::testing {
+namespace {
+
+// A page view 420 x 640 on screen, with a fresh page cache.
+class PageView : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        PdfPageRenderer::instance().clearCache();
+        view = std::make_unique<PdfPageView>();
+        view->resize(420, 640);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+
+    // Opens the PDF and waits until its pages on show are painted.
+    void openAndSettle(const QByteArray& pdf, int page = 1, double zoom = 1.0)
+    {
+        QSignalSpy loaded(view.get(), &PdfViewport::documentLoaded);
+        view->open(pdf, page, zoom);
+        ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
+        settle();
+    }
+
+    void settle() { ASSERT_TRUE(waitUntil([&] { return view->isSettled(); })) << "the pages on show got their images"; }
+
+    // The colour on screen at a point of a page (from 1), given as a fraction of the page.
+    QColor shownAt(int page, QPointF fraction)
+    {
+        const QImage shot = view->viewport()->grab().toImage();
+        const QRect r = view->pageRect(page);
+        return shot.pixelColor(QPoint(r.left() + int(r.width() * fraction.x()), r.top() + int(r.height() * fraction.y())));
+    }
+
+    std::unique_ptr<PdfPageView> view;
+};
+
+TEST_F(PageView, OpensAtThePageAndZoomItIsGivenAndRendersOnlyThePagesOnShow)
+{
+    QSignalSpy loaded(view.get(), &PdfViewport::documentLoaded);
+    QSignalSpy pages(view.get(), &PdfViewport::pageChanged);
+    view->open(samplePdf(10), 4, 1.0);
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
+    EXPECT_EQ(loaded.takeFirst().at(0).toInt(), 10);
+    EXPECT_EQ(view->pageCount(), 10);
+    EXPECT_EQ(view->currentPage(), 4);
+    EXPECT_TRUE(pages.isEmpty()) << "opening at a page is no change of page";
+    settle();
+
+    // Zoom 1 fits the page to the width, less the margins; pages are 16 apart.
+    const QRect fourth = view->pageRect(4);
+    EXPECT_EQ(fourth.width(), view->viewport()->width() - 2 * PdfPageView::margin);
+    EXPECT_EQ(fourth.top(), PdfPageView::margin) << "the page starts at the top, below the margin";
+    EXPECT_EQ(view->pageRect(5).top() - fourth.bottom() - 1, PdfPageView::pageSpacing);
+    EXPECT_EQ(view->visiblePages(), (QList<int>{4, 5}));
+    EXPECT_EQ(PdfPageRenderer::instance().cachedImages(), 2) << "only the pages on show are rendered";
+
+    // The black block in the page's top left corner is on screen.
+    EXPECT_EQ(shownAt(4, {0.15, 0.1}), QColor(Qt::black));
+    EXPECT_EQ(shownAt(4, {0.8, 0.8}), QColor(Qt::white));
+}
+
+TEST_F(PageView, ReportsThePageItScrollsToAndJumpsToPagesWithinTheDocument)
+{
+    openAndSettle(samplePdf(10));
+    QSignalSpy pages(view.get(), &PdfViewport::pageChanged);
+
+    view->verticalScrollBar()->setValue(view->pageRect(3).top() + view->verticalScrollBar()->value());
+    ASSERT_EQ(pages.count(), 1);
+    EXPECT_EQ(pages.takeFirst().at(0).toInt(), 3) << "the page that fills most of the view";
+
+    const std::vector<std::pair<int, int>> jumps = {{7, 7}, {0, 1}, {42, 10}, {10, 10}};
+    for (const auto& [asked, shown] : jumps) {
+        SCOPED_TRACE(asked);
+        pages.clear();
+        const int before = view->currentPage();
+        view->jumpToPage(asked);
+        EXPECT_EQ(view->currentPage(), shown);
+        EXPECT_EQ(pages.count(), before == shown ? 0 : 1) << "a change is reported once, none for the same page";
+    }
+    settle();
+    EXPECT_EQ(view->visiblePages().last(), 10);
+}
+
+TEST_F(PageView, ZoomKeepsThePointInTheMiddleAndReportsChanges)
+{
+    openAndSettle(samplePdf(6), 2);
+    QSignalSpy zooms(view.get(), &PdfViewport::zoomChanged);
+    const int width = view->pageRect(2).width();
+
+    view->setZoomFactor(2.0);
+    EXPECT_EQ(view->zoomFactor(), 2.0);
+    EXPECT_NEAR(view->pageRect(2).width(), 2 * width, 1);
+    EXPECT_GT(view->horizontalScrollBar()->maximum(), 0) << "a page wider than the view scrolls sideways";
+    ASSERT_EQ(zooms.count(), 1);
+    EXPECT_EQ(view->currentPage(), 2) << "zooming in the middle of page 2 stays on it";
+
+    view->setZoomFactor(9.0);
+    EXPECT_EQ(view->zoomFactor(), PdfPageView::maxZoom);
+    view->setZoomFactor(0.1);
+    EXPECT_EQ(view->zoomFactor(), PdfPageView::minZoom);
+    view->setZoomFactor(0.5);
+    EXPECT_EQ(zooms.count(), 3) << "no report when nothing changed";
+    settle();
+
+    // Ctrl and the wheel zoom too, and say so.
+    zooms.clear();
+    const QPointF at(200, 300);
+    QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    ASSERT_EQ(zooms.count(), 1);
+    EXPECT_NEAR(view->zoomFactor(), 0.55, 1e-9);
+}
+
+TEST_F(PageView, FindsTextInAnyCaseAndPaintsItsPlace)
+{
+    openAndSettle(samplePdf(5, QStringLiteral("Art. 1456 codice civile"), 3));
+    view->searchText(QStringLiteral("art. 1456"));
+    ASSERT_TRUE(waitUntil([&] { return !view->searchHits().isEmpty(); }));
+    ASSERT_EQ(view->searchHits().size(), 1);
+    EXPECT_EQ(view->searchHits().front().page, 2) << "on the third page";
+    EXPECT_FALSE(view->searchHits().front().boxes.isEmpty());
+    EXPECT_TRUE(view->visiblePages().contains(3)) << "the view shows the first match";
+    settle();
+
+    const QRectF box = view->searchHits().front().boxes.front();
+    const QRect page = view->pageRect(3);
+    const double scale = page.width() / 595.0;
+    const QPoint inBox(page.left() + int((box.left() + 2) * scale), page.top() + int(box.center().y() * scale));
+    const QColor shown = view->viewport()->grab().toImage().pixelColor(inBox);
+    EXPECT_NE(shown, QColor(Qt::white)) << "the match is tinted";
+
+    view->searchText(QString());
+    EXPECT_TRUE(view->searchHits().isEmpty());
+}
+
+TEST_F(PageView, BytesThatAreNoPdfReportAFailure)
+{
+    QSignalSpy failed(view.get(), &PdfViewport::documentFailed);
+    view->open(QByteArrayLiteral("%PDF-1.4 not really"));
+    ASSERT_TRUE(waitUntil([&] { return failed.count() == 1; }));
+    EXPECT_EQ(view->pageCount(), 0);
+    EXPECT_EQ(view->currentPage(), 0);
+}
+
+TEST_F(PageView, ANewRenderOfTheSameDocumentShowsTheOldPagesUntilItsOwnArrive)
+{
+    openAndSettle(samplePdf(3));
+    const int held = PdfPageRenderer::instance().openDocuments();
+    QSignalSpy loaded(view.get(), &PdfViewport::documentLoaded);
+    view->open(samplePdf(3, QStringLiteral("nuova"), 1), 1, 1.0, true);
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
+    if (!view->isSettled()) {
+        EXPECT_EQ(shownAt(1, {0.15, 0.1}), QColor(Qt::black)) << "the old image stands in, no blank page";
+    }
+    settle();
+    EXPECT_EQ(PdfPageRenderer::instance().openDocuments(), held) << "the old PDF is let go once the new one shows";
+}
+
+TEST_F(PageView, AViewThatGoesAwayWhileRenderingLeavesNothingBehind)
+{
+    const int held = PdfPageRenderer::instance().openDocuments();
+    QSignalSpy loaded(view.get(), &PdfViewport::documentLoaded);
+    view->open(samplePdf(20), 1, 3.0);
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
+    view->viewport()->repaint(); // its renders are asked for
+    view.reset();
+    EXPECT_EQ(PdfPageRenderer::instance().openDocuments(), held);
+
+    // Another view's render, queued behind the abandoned ones, still arrives.
+    view = std::make_unique<PdfPageView>();
+    view->resize(200, 300);
+    view->show();
+    openAndSettle(samplePdf(1));
+}
+
+TEST_F(PageView, TheCacheStaysWithinItsBound)
+{
+    PdfPageRenderer& renderer = PdfPageRenderer::instance();
+    EXPECT_EQ(renderer.cacheLimit(), PdfPageRenderer::kCacheBytes);
+    renderer.setCacheLimit(4 * 1024 * 1024);
+    openAndSettle(samplePdf(24));
+    for (int page = 1; page <= 24; page += 2) {
+        view->jumpToPage(page);
+        settle();
+    }
+    EXPECT_LE(renderer.cachedBytes(), 4 * 1024 * 1024);
+    EXPECT_GE(renderer.cachedImages(), 2);
+    EXPECT_TRUE(view->isSettled()) << "the pages on show are the last ones out";
+    renderer.setCacheLimit(PdfPageRenderer::kCacheBytes);
+}
+
+} // namespace
+} // namespace quillory::testing
