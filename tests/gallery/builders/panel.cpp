@@ -14,6 +14,15 @@
 #include "ui/document/pdf_page_view.h"
 #include "ui/common/empty_state.h"
 #include "ui/document/pdf_preview.h"
+#include "features/agent/session/agent_controller.h"
+#include "features/agent/session/session_state.h"
+#include "features/workspace/ui_notifier.h"
+#include "ui/common/cross_fade_stack.h"
+#include "ui/panel/document_review_strip.h"
+#include "ui/panel/library_tab.h"
+#include "ui/panel/log_tab.h"
+#include "ui/panel/preview_tab.h"
+#include "ui/panel/side_panel.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -76,6 +85,133 @@ const Registrar pdfPreview("PdfPreview", [](const Json& spec, GalleryContext& co
             waitFor(context, [preview] { return preview->failure()->isVisible(); });
     });
     return preview;
+});
+
+// Log entries at 10:3x on the gallery's day, the last one with data.
+QList<AgentLogEntry> sampleLog(int count)
+{
+    struct Line {
+        const char* kind;
+        const char* message;
+        bool data;
+    };
+    static const Line lines[] = {
+        {"request", "Richiesta: riassumi il contratto di locazione e segnala le clausole vessatorie", false},
+        {"status", "Leggo il documento", false},
+        {"tool", "read_document", true},
+        {"result", "read_document: 4 pagine, 1.820 parole", true},
+        {"text", "Il contratto prevede un canone mensile di 1.200 euro con aggiornamento ISTAT annuale…", false},
+        {"ui", "norms_card", true},
+        {"approval", "Conferma richiesta: aggiungi una pagina", false},
+        {"error", "Servizio non raggiungibile: riprovo tra 2 s", false},
+        {"done", "Conclusa in 14 s", false},
+    };
+    QList<AgentLogEntry> log;
+    for (int i = 0; i < count; ++i) {
+        const Line& line = lines[i % std::size(lines)];
+        log.push_back({DateTime::fromQDateTime(QDateTime(QDate(2025, 3, 12), QTime(10, 30 + i / 60, i % 60))),
+                       QString::fromLatin1(line.kind), QString::fromUtf8(line.message),
+                       line.data ? std::optional<QString>(QStringLiteral("{\n  \"page\": 2\n}")) : std::nullopt});
+    }
+    return log;
+}
+
+void setLog(ProviderContainer& c, const QString& threadId, QList<AgentLogEntry> log)
+{
+    c.notifier(agentProvider)->updateSession(threadId, [log](const SessionState& s) { return s.copyWith({.log = log}); });
+}
+
+// The side panel. "state": "tabs" (default: preview, review, library and log
+// open, "active" the kind shown), "nothing" (no active thread), "notabs"
+// (a thread without tabs), "many" (ten tabs: the row scrolls).
+const Registrar sidePanel("SidePanel", [](const Json& spec, GalleryContext& context) -> QWidget* {
+    ProviderContainer& c = context.container();
+    auto workspace = c.notifier(workspaceProvider);
+    const QString state = str(spec, "state", QStringLiteral("tabs"));
+    const QString thread = context.workspace().threads.front();
+    if (state == u"nothing") {
+        workspace->selectThread(std::nullopt);
+    } else if (state == u"notabs") {
+        const ChatThreadPtr t = c.read(workspaceProvider)->activeThread();
+        for (const PanelTab& tab : t->tabs())
+            workspace->closeTab(tab);
+    } else {
+        const DocumentPtr document = c.read(workspaceProvider)->activeDocument();
+        workspace->openTab(PanelTab::preview(document->id()));
+        workspace->openTab(PanelTab::ofKind(PanelTabKind::review));
+        workspace->openTab(PanelTab::source(QStringLiteral("contratto_di_locazione_2024.pdf"), 3));
+        workspace->openTab(PanelTab::ofKind(PanelTabKind::library));
+        workspace->openTab(PanelTab::ofKind(PanelTabKind::log));
+        if (state == u"many")
+            for (int i = 1; i <= 5; ++i)
+                workspace->openTab(PanelTab::source(QStringLiteral("allegato_%1.pdf").arg(i), 1));
+        setLog(c, thread, sampleLog(12));
+        const QString active = str(spec, "active", QStringLiteral("log"));
+        if (const auto kind = panelTabKindFromName(active))
+            workspace->activateTab(*kind == PanelTabKind::preview ? PanelTab::preview(document->id())
+                                                                   : PanelTab::ofKind(*kind));
+    }
+    auto* panel = new SidePanel(c);
+    if (flag(spec, "menu"))
+        context.afterShow([panel] { panel->strip()->toggleMenu(); });
+    return panel;
+});
+
+// The preview tab of the active document. "state": "ready" (default),
+// "edit" (edit mode), "missing" (no active document), "outdated".
+const Registrar previewTab("PreviewTab", [](const Json& spec, GalleryContext& context) -> QWidget* {
+    ProviderContainer& c = context.container();
+    const QString state = str(spec, "state", QStringLiteral("ready"));
+    if (state == u"missing")
+        c.notifier(workspaceProvider)->selectThread(context.workspace().threads.at(1));
+    if (state == u"edit")
+        c.notifier(uiProvider)->setEditorMode(EditorMode::edit);
+    auto* tab = new PreviewTab(c);
+    context.afterShow([&context, &c, tab, state] {
+        if (state == u"ready" || state == u"outdated") {
+            waitFor(context, [tab] {
+                auto* preview = qobject_cast<PdfPreview*>(tab->mainView()->current());
+                return preview && previewSettled(preview);
+            });
+        }
+        if (state == u"outdated") {
+            overflowActiveDocument(c);
+            waitFor(context, [&c] {
+                return RenderedPdfView::status(c.read(renderedPdfProvider)) == PreviewStatus::outdated;
+            });
+        }
+        // The review of the gallery has no service: it fails, with its retry.
+        waitFor(context, [tab] {
+            auto* strip = static_cast<DocumentReviewStrip*>(tab->reviewStrip());
+            return strip->shown() != DocumentReviewStrip::Shown::running;
+        }, 3000);
+    });
+    return tab;
+});
+
+// The log of the active thread: "entries" of them (0: the empty state), the
+// "open" one (0-based) expanded.
+const Registrar logTab("LogTab", [](const Json& spec, GalleryContext& context) -> QWidget* {
+    ProviderContainer& c = context.container();
+    const QString thread = context.workspace().threads.front();
+    setLog(c, thread, sampleLog(integer(spec, "entries", 0)));
+    auto* tab = new LogTab(c, thread);
+    if (spec.contains("open"))
+        tab->toggle(integer(spec, "open", 0));
+    context.afterShow([&context] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        context.scheduler().advance(10);
+    });
+    return tab;
+});
+
+// The library; "thread": false for no active thread.
+const Registrar libraryTab("LibraryTab", [](const Json& spec, GalleryContext& context) -> QWidget* {
+    ProviderContainer& c = context.container();
+    if (!flag(spec, "thread", true))
+        c.notifier(workspaceProvider)->selectThread(std::nullopt);
+    return new LibraryTab(c);
 });
 
 } // namespace

@@ -1,0 +1,397 @@
+#include "ui/panel/library_tab.h"
+
+#include "../tivex/src/interaction/tiv_right_click_menu.h"
+#include "core/theme/app_theme.h"
+#include "core/time/date_time.h"
+#include "features/document/data/doc_templates.h"
+#include "features/document/render/pdf_renderer.h"
+#include "features/workspace/workspace_notifier.h"
+#include "l10n/app_localizations.h"
+#include "l10n/l10n_provider.h"
+#include "ui/app_actions/app_actions.h"
+#include "ui/common/elided_label.h"
+#include "ui/common/flow_layout.h"
+#include "ui/common/icon_glyph.h"
+#include "ui/common/icons.h"
+#include "ui/common/keyed_list.h"
+#include "ui/common/template_tile.h"
+#include "ui/common/time_texts.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace quillory {
+
+namespace {
+
+constexpr int kFrameWidth = 2;
+constexpr int kFrameRadius = 6;
+constexpr int kInnerActive = 2;
+constexpr int kInnerIdle = 4;
+
+// The first page of a document, drawn as a blank sheet until the live page
+// thumbnail of the page cards is here; a click opens the document.
+class PageSheet : public QWidget {
+public:
+    explicit PageSheet(std::function<void()> onTap) : onTap_(std::move(onTap))
+    {
+        setObjectName(QStringLiteral("libraryThumbnail"));
+        setFixedSize(LibraryDocTile::thumbnailWidth,
+                     int(std::lround(LibraryDocTile::thumbnailWidth / kA4AspectRatio)));
+        setCursor(Qt::PointingHandCursor);
+    }
+    void setAccent(QColor accent)
+    {
+        accent_ = accent;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF sheet = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(colorOf(ColorRole::border), 1));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(sheet, 3, 3);
+        // A few lines of text in the document's accent and grey.
+        p.setPen(Qt::NoPen);
+        p.setBrush(accent_);
+        p.drawRect(QRectF(12, 14, 40, 4));
+        p.setBrush(QColor(0, 0, 0, 28));
+        for (int i = 0; i < 9; ++i)
+            p.drawRect(QRectF(12, 30 + i * 10, i % 3 == 2 ? 60 : width() - 24, 3));
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->pos())) {
+            auto tap = onTap_;
+            tap();
+        }
+    }
+
+private:
+    std::function<void()> onTap_;
+    QColor accent_ = Qt::gray;
+};
+
+// The 2-px primary frame of the active document's thumbnail; the same
+// room stays empty on the others, so every tile has one size.
+class ThumbnailFrame : public QWidget {
+public:
+    explicit ThumbnailFrame(QWidget* child)
+    {
+        layout_ = new QVBoxLayout(this);
+        layout_->setSpacing(0);
+        layout_->addWidget(child);
+        setActive(false);
+    }
+    void setActive(bool active)
+    {
+        active_ = active;
+        const int inner = active ? kFrameWidth + kInnerActive : kInnerIdle;
+        layout_->setContentsMargins(inner, inner, inner, inner);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!active_)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(colorOf(ColorRole::primary), kFrameWidth));
+        p.setBrush(Qt::NoBrush);
+        const qreal half = kFrameWidth / 2.0;
+        p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), kFrameRadius, kFrameRadius);
+    }
+
+private:
+    QVBoxLayout* layout_;
+    bool active_ = false;
+};
+
+ElidedLabel* heading(const QString& text)
+{
+    auto* label = new ElidedLabel(text, TextTheme::of().labelMedium.font());
+    label->setObjectName(QStringLiteral("libraryHeading"));
+    label->setTint(ColorRole::muted);
+    return label;
+}
+
+struct TileItem {
+    DocumentPtr document;
+    bool active;
+    friend bool operator==(const TileItem& a, const TileItem& b)
+    {
+        return a.document == b.document && a.active == b.active;
+    }
+};
+
+using TileList = KeyedList<TileItem, LibraryDocTile>;
+
+} // namespace
+
+// --- a document tile -------------------------------------------------------
+
+LibraryDocTile::LibraryDocTile(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container)
+{
+    setObjectName(QStringLiteral("libraryDocTile"));
+    setFixedWidth(width);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    ProviderContainer* c = &container;
+    auto* sheet = new PageSheet([this, c] {
+        if (document_)
+            AppActions(*c).openDocument(document_->id());
+    });
+    thumbnail_ = sheet;
+    frame_ = new ThumbnailFrame(sheet);
+    column->addWidget(frame_, 0, Qt::AlignLeft);
+    column->addSpacing(6);
+    title_ = new ElidedLabel({}, TextTheme::of().labelMedium.font());
+    title_->setObjectName(QStringLiteral("libraryDocTitle"));
+    title_->setMaxLines(2);
+    column->addWidget(title_);
+    detail_ = new ElidedLabel({}, TextTheme::of().labelSmall.font());
+    detail_->setObjectName(QStringLiteral("libraryDocDetail"));
+    detail_->setTint(ColorRole::muted);
+    column->addWidget(detail_);
+    auto* menu = new tivex::TivRightClickMenu(content, {});
+    menu_ = menu;
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(menu);
+}
+
+void LibraryDocTile::setDocument(const DocumentPtr& document, bool active)
+{
+    const Ptr<AppLocalizations> l10n = container_.read(l10nProvider);
+    document_ = document;
+    active_ = active;
+    static_cast<ThumbnailFrame*>(frame_)->setActive(active);
+    static_cast<PageSheet*>(thumbnail_)->setAccent(QColor::fromRgba(document->theme().accent()));
+    title_->setText(document->metadata().title());
+    title_->setToolTip(document->metadata().title());
+    detail_->setText(l10n->libraryPageCount(int(document->pages().size())) + QStringLiteral(" · ") +
+                     relativeTime(*l10n, document->metadata().updatedAt(), DateTime::now()));
+
+    ProviderContainer* c = &container_;
+    const QString id = document->id();
+    const QColor muted = colorOf(ColorRole::muted);
+    static_cast<tivex::TivRightClickMenu*>(menu_)->setItems({
+        {.label = l10n->libraryOpenPreview(), .icon = glyphIcon(icons::panelRightOpen, muted),
+         .onTap = [c, id] { AppActions(*c).openDocument(id); }},
+        {.label = l10n->exportPdf(), .icon = glyphIcon(icons::download, muted),
+         .onTap = [c, id] { spawn(AppActions(*c).exportDocument(id), [](std::exception_ptr) {}); }},
+        {.label = l10n->libraryDuplicate(), .icon = glyphIcon(icons::copy, muted),
+         .onTap = [c, id] { c->notifier(workspaceProvider)->duplicate(id); }},
+        tivex::TivContextMenuItem::divider,
+        {.label = l10n->libraryDelete(), .icon = glyphIcon(icons::trash, muted),
+         .onTap = [c, id] { spawn(AppActions(*c).deleteDocument(id), [](std::exception_ptr) {}); }},
+    });
+}
+
+QString LibraryDocTile::titleText() const { return title_->text(); }
+QString LibraryDocTile::detailText() const { return detail_->text(); }
+
+QStringList LibraryDocTile::menuLabels() const
+{
+    QStringList labels;
+    for (const auto& item : static_cast<tivex::TivRightClickMenu*>(menu_)->items())
+        labels.push_back(item.label);
+    return labels;
+}
+
+void LibraryDocTile::chooseMenu(const QString& label)
+{
+    for (const auto& item : static_cast<tivex::TivRightClickMenu*>(menu_)->items())
+        if (item.label == label && item.onTap) {
+            auto run = item.onTap;
+            run();
+            return;
+        }
+}
+
+// --- the tab ---------------------------------------------------------------
+
+struct LibraryTab::Impl {
+    ProviderContainer& container;
+    LibraryTab* self;
+    Ptr<AppLocalizations> l10n;
+    QVBoxLayout* column = nullptr;
+    ElidedLabel* projectHeading = nullptr;
+    ElidedLabel* noDocuments = nullptr;
+    QWidget* projectGrid = nullptr;
+    QWidget* projectGap = nullptr;
+    ElidedLabel* othersHeading = nullptr;
+    QWidget* othersGrid = nullptr;
+    QWidget* othersGap = nullptr;
+    ElidedLabel* templatesHeading = nullptr;
+    QList<QWidget*> templates;
+    std::unique_ptr<TileList> projectTiles;
+    std::unique_ptr<TileList> otherTiles;
+    Watch workspaceWatch;
+
+    std::unique_ptr<TileList> tilesIn(QWidget* grid)
+    {
+        auto* flow = new FlowLayout(tileSpacing, rowSpacing, grid);
+        flow->setContentsMargins(0, 0, 0, 0);
+        return std::make_unique<TileList>(
+            flow, TileList::Hooks{
+                      .key = [](const TileItem& item) { return item.document->id(); },
+                      .create = [this](const TileItem&) { return new LibraryDocTile(container); },
+                      .update = [](LibraryDocTile* tile,
+                                   const TileItem& item) { tile->setDocument(item.document, item.active); },
+                  });
+    }
+
+    static QWidget* gap(int height)
+    {
+        auto* space = new QWidget;
+        space->setFixedHeight(height);
+        return space;
+    }
+
+    void show(const WorkspaceStatePtr& state)
+    {
+        const ChatThreadPtr thread = state->activeThread();
+        const std::optional<QString> activeDocument = thread ? thread->documentId() : std::nullopt;
+        auto itemsOf = [&](const QList<DocumentPtr>& documents) {
+            QList<TileItem> items;
+            for (const DocumentPtr& document : documents)
+                items.push_back({document, activeDocument == document->id()});
+            return items;
+        };
+
+        projectHeading->setVisible(bool(thread));
+        projectGap->setVisible(bool(thread));
+        QList<DocumentPtr> mine;
+        QList<DocumentPtr> others;
+        for (const auto& [id, document] : state->documents())
+            (thread && document->projectId() == thread->projectId() ? mine : others).push_back(document);
+        if (thread) {
+            const ProjectPtr project = state->project(thread->projectId());
+            projectHeading->setText(project ? project->name() : l10n->libraryThisProject());
+        }
+        noDocuments->setVisible(thread && mine.isEmpty());
+        projectGrid->setVisible(thread && !mine.isEmpty());
+        projectTiles->reconcile(itemsOf(mine));
+
+        othersHeading->setVisible(!others.isEmpty());
+        othersGrid->setVisible(!others.isEmpty());
+        othersGap->setVisible(!others.isEmpty());
+        otherTiles->reconcile(itemsOf(others));
+    }
+};
+
+LibraryTab::LibraryTab(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), d(new Impl{.container = container, .self = this})
+{
+    setObjectName(QStringLiteral("LibraryTab"));
+    d->l10n = container.read(l10nProvider);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("libraryList"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto* content = new QWidget;
+    d->column = new QVBoxLayout(content);
+    d->column->setContentsMargins(margin, margin, margin, margin);
+    d->column->setSpacing(0);
+
+    d->projectHeading = heading({});
+    d->column->addWidget(d->projectHeading);
+    d->column->addSpacing(10);
+    d->noDocuments = new ElidedLabel(d->l10n->libraryNoDocuments(), TextTheme::of().bodySmall.font());
+    d->noDocuments->setObjectName(QStringLiteral("libraryNoDocuments"));
+    d->noDocuments->setTint(ColorRole::muted);
+    d->column->addWidget(d->noDocuments);
+    d->projectGrid = new QWidget;
+    d->projectTiles = d->tilesIn(d->projectGrid);
+    d->column->addWidget(d->projectGrid);
+    d->projectGap = Impl::gap(sectionGap);
+    d->column->addWidget(d->projectGap);
+
+    d->othersHeading = heading(d->l10n->libraryOtherProjects());
+    d->column->addWidget(d->othersHeading);
+    d->othersGrid = new QWidget;
+    d->otherTiles = d->tilesIn(d->othersGrid);
+    auto* othersBox = new QVBoxLayout;
+    othersBox->setContentsMargins(0, 10, 0, 0);
+    othersBox->addWidget(d->othersGrid);
+    d->column->addLayout(othersBox);
+    d->othersGap = Impl::gap(sectionGap);
+    d->column->addWidget(d->othersGap);
+
+    d->templatesHeading = heading(d->l10n->libraryTemplates());
+    d->column->addWidget(d->templatesHeading);
+    d->column->addSpacing(10);
+    ProviderContainer* c = &container;
+    for (const DocTemplate& docTemplate : docTemplates()) {
+        auto* tile = new TemplateTile(docTemplate, [c, docTemplate] { AppActions(*c).createFromTemplate(docTemplate); },
+                                      *d->l10n);
+        tile->setObjectName(QStringLiteral("libraryTemplate"));
+        d->templates.push_back(tile);
+        d->column->addWidget(tile);
+        d->column->addSpacing(templateSpacing);
+    }
+    d->column->addStretch(1);
+    scroll->setWidget(content);
+
+    d->workspaceWatch =
+        Watch(container, workspaceProvider, [this](const WorkspaceStatePtr& state) { d->show(state); });
+}
+
+LibraryTab::~LibraryTab() { d->workspaceWatch.reset(); }
+
+QStringList LibraryTab::headings() const
+{
+    QStringList all;
+    for (ElidedLabel* h : {d->projectHeading, d->othersHeading, d->templatesHeading})
+        if (!h->isHidden())
+            all.push_back(h->text());
+    return all;
+}
+
+namespace {
+QStringList idsIn(QWidget* grid)
+{
+    QStringList ids;
+    if (grid->isHidden())
+        return ids;
+    for (int i = 0; i < grid->layout()->count(); ++i)
+        if (auto* tile = qobject_cast<LibraryDocTile*>(grid->layout()->itemAt(i)->widget()))
+            ids.push_back(tile->document()->id());
+    return ids;
+}
+} // namespace
+
+QStringList LibraryTab::projectDocuments() const { return idsIn(d->projectGrid); }
+QStringList LibraryTab::otherDocuments() const { return idsIn(d->othersGrid); }
+bool LibraryTab::showsNoDocuments() const { return !d->noDocuments->isHidden(); }
+
+LibraryDocTile* LibraryTab::tile(const QString& documentId) const
+{
+    for (QWidget* grid : {d->projectGrid, d->othersGrid})
+        for (int i = 0; i < grid->layout()->count(); ++i)
+            if (auto* t = qobject_cast<LibraryDocTile*>(grid->layout()->itemAt(i)->widget()))
+                if (t->document()->id() == documentId)
+                    return t;
+    return nullptr;
+}
+
+QList<QWidget*> LibraryTab::templateTiles() const { return d->templates; }
+
+} // namespace quillory

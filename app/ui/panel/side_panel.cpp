@@ -1,0 +1,492 @@
+#include "ui/panel/side_panel.h"
+
+#include "core/theme/app_theme.h"
+#include "features/agent/domain/source_reference.h"
+#include "features/agent/session/agent_controller.h"
+#include "features/agent/session/session_state.h"
+#include "features/workspace/ui_notifier.h"
+#include "features/workspace/workspace_notifier.h"
+#include "l10n/app_localizations.h"
+#include "l10n/l10n_provider.h"
+#include "ui/app_actions/app_actions.h"
+#include "ui/common/binding.h"
+#include "ui/common/empty_state.h"
+#include "ui/common/icon_glyph.h"
+#include "ui/common/icons.h"
+#include "ui/common/keyed_list.h"
+#include "ui/common/theme_watch.h"
+#include "ui/common/toolbar_button.h"
+#include "ui/panel/panel_content.h"
+#include "ui/panel/panel_tab_specs.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quillory {
+
+namespace {
+
+constexpr int kLeftGap = 6;
+constexpr int kRightGap = 4;
+constexpr int kTabSpacing = 2;
+constexpr int kTabPadding = 10;
+constexpr int kInnerGap = 6;
+constexpr int kMenuIconSize = 15;
+constexpr int kMenuTitleWidth = 220;
+
+Ptr<AppLocalizations> l10nOf(ProviderContainer& container) { return container.read(l10nProvider); }
+
+QColor accentOf(const QuillDocument& document) { return QColor::fromRgba(document.theme().accent()); }
+
+// A glyph as a menu icon: drawn at 15 px in the 16-px square menus use.
+QIcon menuIcon(char32_t codePoint, const QColor& color)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintIconGlyph(painter, QRectF(0, 0, 16, 16), codePoint, kMenuIconSize, color);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+// A menu text shows '&' as a mnemonic and a tab as the shortcut column.
+QString menuText(QString text)
+{
+    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return text;
+}
+
+int changedTurns(const Ptr<SessionState>& session)
+{
+    if (!session)
+        return 0;
+    return int(std::count_if(session->turns.begin(), session->turns.end(),
+                             [](const TurnRecord& turn) { return !turn.changes.isEmpty(); }));
+}
+
+QString keyOf(const PanelTab& tab)
+{
+    return panelTabKindName(tab.kind) + QLatin1Char('|') + tab.documentId.value_or(QString()) + QLatin1Char('|') +
+           tab.sourceId;
+}
+
+// Everything a tab shows, so that the keyed list updates a tab only when
+// its look changed.
+struct TabItem {
+    PanelTab tab;
+    PanelTabButton::Look look;
+    friend bool operator==(const TabItem& a, const TabItem& b)
+    {
+        return a.tab == b.tab && a.tab.sourcePage == b.tab.sourcePage && a.look == b.look;
+    }
+};
+
+PanelTabButton::Look lookOf(const PanelTab& tab, const WorkspaceState& workspace, int changed,
+                            const AppLocalizations& l10n, bool active)
+{
+    PanelTabButton::Look look{.icon = PanelTabKindUi::icon(tab.kind), .label = {}, .active = active};
+    switch (tab.kind) {
+    case PanelTabKind::preview: {
+        const DocumentPtr document = tab.documentId ? workspace.documents().value(*tab.documentId) : DocumentPtr();
+        if (document) {
+            look.label = document->metadata().title();
+            look.iconColor = accentOf(*document);
+        } else {
+            look.label = l10n.panelTabDocument();
+        }
+        break;
+    }
+    case PanelTabKind::source: {
+        SourceReference reference;
+        reference.name = tab.documentId.value_or(QString());
+        reference.page = tab.sourcePage;
+        look.label = reference.title();
+        break;
+    }
+    case PanelTabKind::review: look.label = l10n.panelReviewTab(changed); break;
+    case PanelTabKind::library:
+    case PanelTabKind::log: look.label = PanelTabKindUi::name(tab.kind, l10n); break;
+    }
+    return look;
+}
+
+} // namespace
+
+// --- one tab ---------------------------------------------------------------
+
+PanelTabButton::PanelTabButton(std::function<void()> onActivate, std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent), onActivate_(std::move(onActivate)), onClose_(std::move(onClose))
+{
+    setObjectName(QStringLiteral("panelTab"));
+    setFixedHeight(height);
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void PanelTabButton::setLook(Look look)
+{
+    if (look == look_)
+        return;
+    look_ = std::move(look);
+    setToolTip(look_.label);
+    update();
+}
+
+QColor PanelTabButton::iconColor() const { return look_.iconColor.value_or(colorOf(ColorRole::muted)); }
+
+QRect PanelTabButton::closeRect() const
+{
+    const int box = closeSize + 8;
+    return QRect(width() - kTabPadding + 4 - box, (height - box) / 2, box, box);
+}
+
+QSize PanelTabButton::sizeHint() const { return {PanelTabStrip::maxTabWidth, height}; }
+
+void PanelTabButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (look_.active) {
+        p.setPen(QPen(colorOf(ColorRole::border), 1));
+        p.setBrush(colorOf(ColorRole::surface));
+        p.drawRoundedRect(box, radius, radius);
+    } else if (hovered_) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colorOf(ColorRole::hover));
+        p.drawRoundedRect(box, radius, radius);
+    }
+    const QRectF icon(kTabPadding, (height - iconSize) / 2.0, iconSize, iconSize);
+    paintIconGlyph(p, icon, look_.icon, iconSize, iconColor());
+
+    const QRect close = closeRect();
+    const int labelLeft = int(icon.right()) + kInnerGap;
+    const QRect labelRect(labelLeft, 0, std::max(0, close.left() + 4 - kInnerGap - labelLeft), height);
+    const TextTheme& text = TextTheme::of();
+    QFont font = text.labelLarge.font();
+    font.setWeight(look_.active ? QFont::DemiBold : QFont::Medium);
+    p.setFont(font);
+    p.setPen(colorOf(look_.active ? ColorRole::text : ColorRole::muted));
+    p.drawText(labelRect, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetrics(font).elidedText(look_.label, Qt::ElideRight, labelRect.width()));
+
+    if (closeVisible())
+        paintIconGlyph(p, close, icons::close, closeSize, colorOf(ColorRole::muted));
+}
+
+void PanelTabButton::enterEvent(QEnterEvent*)
+{
+    hovered_ = true;
+    update();
+}
+
+void PanelTabButton::leaveEvent(QEvent*)
+{
+    hovered_ = false;
+    update();
+}
+
+void PanelTabButton::mousePressEvent(QMouseEvent* event)
+{
+    pressedOnClose_ = event->button() == Qt::LeftButton && closeVisible() && closeRect().contains(event->pos());
+    event->accept();
+}
+
+void PanelTabButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!rect().contains(event->pos()))
+        return;
+    // The callbacks may rebuild the strip and drop this tab: copy them first.
+    if (event->button() == Qt::MiddleButton) {
+        auto close = onClose_;
+        close();
+    } else if (event->button() == Qt::LeftButton) {
+        const bool onClose = pressedOnClose_ && closeRect().contains(event->pos());
+        auto run = onClose ? onClose_ : onActivate_;
+        run();
+    }
+}
+
+// --- the strip -------------------------------------------------------------
+
+struct PanelTabStrip::Impl {
+    ProviderContainer& container;
+    PanelTabStrip* self;
+    QScrollArea* scroll = nullptr;
+    QWidget* row = nullptr;
+    QHBoxLayout* rowLayout = nullptr;
+    ToolbarButton* add = nullptr;
+    ToolbarButton* hide = nullptr;
+    QPointer<QMenu> menu;
+    std::unique_ptr<KeyedList<TabItem, PanelTabButton>> tabs;
+    ChatThreadPtr thread;
+    WorkspaceStatePtr workspace;
+    int changed = 0;
+    Watch workspaceWatch;
+    Binding<Ptr<SessionState>> session;
+
+    void rebuild()
+    {
+        const Ptr<AppLocalizations> l10n = l10nOf(container);
+        QList<TabItem> items;
+        if (thread && workspace) {
+            for (const PanelTab& tab : thread->tabs())
+                items.push_back({tab, lookOf(tab, *workspace, changed, *l10n, thread->activeTab() == tab)});
+        }
+        tabs->reconcile(items);
+        add->setVisible(bool(thread));
+        layoutTabs();
+    }
+
+    void layoutTabs()
+    {
+        const QList<PanelTabButton*> all = self->tabs();
+        const int width = PanelTabStrip::tabWidthFor(scroll->viewport()->width(), int(all.size()));
+        for (PanelTabButton* tab : all)
+            tab->setFixedWidth(width);
+        rowLayout->activate();
+        row->resize(rowLayout->sizeHint());
+        row->setFixedHeight(scroll->viewport()->height());
+    }
+
+    void activate(const PanelTab& tab) { container.notifier(workspaceProvider)->activateTab(tab); }
+    void close(const PanelTab& tab) { container.notifier(workspaceProvider)->closeTab(tab); }
+
+    QMenu* buildMenu()
+    {
+        const Ptr<AppLocalizations> l10n = l10nOf(container);
+        auto* m = new QMenu(self);
+        m->setObjectName(QStringLiteral("panelAddTabMenu"));
+        m->setAttribute(Qt::WA_DeleteOnClose);
+        const QColor muted = colorOf(ColorRole::muted);
+        struct Entry {
+            PanelTabKind kind;
+            AppShortcut shortcut;
+            QString text;
+        };
+        const Entry entries[] = {
+            {PanelTabKind::preview, AppShortcut::preview, PanelTabKindUi::name(PanelTabKind::preview, *l10n)},
+            {PanelTabKind::review, AppShortcut::reviewTab, l10n->reviewChanges()},
+            {PanelTabKind::library, AppShortcut::libraryTab, PanelTabKindUi::name(PanelTabKind::library, *l10n)},
+            {PanelTabKind::log, AppShortcut::logTab, PanelTabKindUi::name(PanelTabKind::log, *l10n)},
+        };
+        ProviderContainer* c = &container;
+        const ChatThreadPtr t = thread;
+        for (const Entry& entry : entries) {
+            // After a tab the menu shows the text as its shortcut column; no key is bound.
+            const QString hint = QKeySequence(entry.shortcut.primary()).toString(QKeySequence::NativeText);
+            QAction* action =
+                m->addAction(menuIcon(PanelTabKindUi::icon(entry.kind), muted), menuText(entry.text) + QLatin1Char('\t') + hint);
+            action->setObjectName(QStringLiteral("panelMenu_") + panelTabKindName(entry.kind));
+            if (entry.kind == PanelTabKind::preview) {
+                const std::optional<QString> documentId = t ? t->documentId() : std::nullopt;
+                action->setEnabled(documentId.has_value());
+                if (documentId)
+                    QObject::connect(action, &QAction::triggered, m,
+                                     [c, id = *documentId] { AppActions(*c).openTab(PanelTab::preview(id)); });
+            } else {
+                QObject::connect(action, &QAction::triggered, m, [c, shortcut = entry.shortcut] {
+                    if (auto run = AppActions(*c).forShortcut(shortcut))
+                        run();
+                });
+            }
+        }
+        const QList<DocumentPtr> documents = t && workspace ? workspace->documentsIn(t->projectId()) : QList<DocumentPtr>();
+        if (documents.size() > 1) {
+            m->addSeparator();
+            const QFontMetrics metrics(m->font());
+            for (const DocumentPtr& document : documents) {
+                const QString title =
+                    metrics.elidedText(document->metadata().title(), Qt::ElideRight, kMenuTitleWidth);
+                QAction* action = m->addAction(menuIcon(icons::fileText, accentOf(*document)), menuText(title));
+                action->setObjectName(QStringLiteral("panelMenuDocument"));
+                action->setData(document->id());
+                QObject::connect(action, &QAction::triggered, m,
+                                 [c, id = document->id()] { AppActions(*c).openDocument(id); });
+            }
+        }
+        return m;
+    }
+};
+
+PanelTabStrip::PanelTabStrip(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), d(new Impl{.container = container, .self = this})
+{
+    setObjectName(QStringLiteral("panelTabStrip"));
+    setFixedHeight(SidePanel::stripHeight);
+    const Ptr<AppLocalizations> l10n = l10nOf(container);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(kLeftGap, 0, kRightGap, 0);
+    layout->setSpacing(0);
+
+    d->scroll = new QScrollArea(this);
+    d->scroll->setObjectName(QStringLiteral("panelTabArea"));
+    d->scroll->setFrameShape(QFrame::NoFrame);
+    d->scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    d->scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    d->scroll->setWidgetResizable(false);
+    d->scroll->viewport()->setAutoFillBackground(false);
+    d->scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    d->row = new QWidget;
+    d->row->setObjectName(QStringLiteral("panelTabRow"));
+    d->row->setAutoFillBackground(false);
+    d->rowLayout = new QHBoxLayout(d->row);
+    d->rowLayout->setContentsMargins(0, 0, 0, 0);
+    d->rowLayout->setSpacing(kTabSpacing);
+    d->add = new ToolbarButton({.icon = icons::plus, .tooltip = l10n->panelOpenTab(), .onPressed = [this] { toggleMenu(); }});
+    d->add->setObjectName(QStringLiteral("panelAddTab"));
+    d->rowLayout->addWidget(d->add);
+    d->rowLayout->setSizeConstraint(QLayout::SetFixedSize);
+    d->scroll->setWidget(d->row);
+    layout->addWidget(d->scroll, 1);
+
+    ProviderContainer* c = &container;
+    d->hide = new ToolbarButton({.icon = icons::panelRightClose,
+                                 .tooltip = l10n->panelHide(),
+                                 .shortcut = AppShortcut::togglePanel,
+                                 .onPressed = [c] { c->notifier(uiProvider)->togglePanel(); }});
+    d->hide->setObjectName(QStringLiteral("panelHide"));
+    layout->addWidget(d->hide);
+
+    d->tabs = std::make_unique<KeyedList<TabItem, PanelTabButton>>(
+        d->rowLayout,
+        KeyedList<TabItem, PanelTabButton>::Hooks{
+            .key = [](const TabItem& item) { return keyOf(item.tab); },
+            .create =
+                [this](const TabItem& item) {
+                    const PanelTab tab = item.tab;
+                    Impl* impl = d.get();
+                    return new PanelTabButton([impl, tab] { impl->activate(tab); }, [impl, tab] { impl->close(tab); });
+                },
+            .update = [](PanelTabButton* button, const TabItem& item) { button->setLook(item.look); },
+        });
+
+    d->session.bind([](const Ptr<SessionState>& s) { return changedTurns(s); },
+                    [this](int changed) {
+                        d->changed = changed;
+                        if (d->workspace)
+                            d->rebuild();
+                    });
+    d->workspaceWatch = Watch(container, workspaceProvider, [this](const WorkspaceStatePtr& workspace) {
+        d->workspace = workspace;
+        d->rebuild();
+    });
+}
+
+PanelTabStrip::~PanelTabStrip()
+{
+    d->workspaceWatch.reset();
+    d->session.stop();
+}
+
+void PanelTabStrip::setThread(const ChatThreadPtr& thread)
+{
+    const bool otherThread = !d->thread || !thread || d->thread->id() != thread->id();
+    d->thread = thread;
+    if (otherThread) {
+        d->session.stop();
+        d->changed = thread ? changedTurns(d->container.read(sessionProvider(thread->id()))) : 0;
+        if (thread)
+            d->session.watch(d->container, sessionProvider(thread->id()));
+    }
+    d->rebuild();
+}
+
+int PanelTabStrip::tabWidthFor(int areaWidth, int tabs)
+{
+    if (tabs <= 0)
+        return maxTabWidth;
+    return std::clamp((areaWidth - 36) / tabs, minTabWidth, maxTabWidth);
+}
+
+QList<PanelTabButton*> PanelTabStrip::tabs() const
+{
+    QList<PanelTabButton*> all;
+    for (int i = 0; i < d->rowLayout->count(); ++i)
+        if (auto* tab = qobject_cast<PanelTabButton*>(d->rowLayout->itemAt(i)->widget()))
+            all.push_back(tab);
+    return all;
+}
+
+QWidget* PanelTabStrip::tabArea() const { return d->scroll; }
+QWidget* PanelTabStrip::addButton() const { return d->add; }
+QWidget* PanelTabStrip::hideButton() const { return d->hide; }
+QMenu* PanelTabStrip::menu() const { return d->menu; }
+
+void PanelTabStrip::toggleMenu()
+{
+    if (d->menu) {
+        d->menu->close();
+        return;
+    }
+    d->menu = d->buildMenu();
+    const QPoint at = d->add->mapToGlobal(QPoint(-menuShiftLeft, d->add->height() + menuShiftDown));
+    d->menu->popup(at);
+}
+
+void PanelTabStrip::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    d->layoutTabs();
+}
+
+// --- the panel -------------------------------------------------------------
+
+SidePanel::SidePanel(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container)
+{
+    setObjectName(QStringLiteral("SidePanel"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    strip_ = new PanelTabStrip(container, this);
+    column->addWidget(strip_);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    column->addWidget(divider);
+    area_ = new QWidget(this);
+    area_->setObjectName(QStringLiteral("panelContent"));
+    area_->setAutoFillBackground(true);
+    auto* areaLayout = new QVBoxLayout(area_);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(area_, 1);
+    threadWatch_ = Watch(container, activeThreadProvider, [this](const ChatThreadPtr& thread) { showThread(thread); });
+}
+
+SidePanel::~SidePanel() { threadWatch_.reset(); }
+
+void SidePanel::showThread(const ChatThreadPtr& thread)
+{
+    strip_->setThread(thread);
+    QPalette palette = area_->palette();
+    palette.setColor(QPalette::Window, colorOf(ColorRole::surface));
+    area_->setPalette(palette);
+
+    const std::optional<PanelTab> tab = thread ? thread->activeTab() : std::nullopt;
+    const QString key = panelContentKey(thread, tab);
+    if (content_ && key == contentKey_)
+        return;
+    contentKey_ = key;
+    if (content_)
+        content_->deleteLater(), content_->hide();
+    content_ = tab ? panelContentFor(container_, *thread, *tab) : panelNoTab(container_, thread);
+    content_->setParent(area_);
+    area_->layout()->addWidget(content_);
+    content_->show();
+}
+
+} // namespace quillory

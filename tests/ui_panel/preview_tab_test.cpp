@@ -1,0 +1,134 @@
+#include "ui/panel/preview_tab.h"
+
+#include "features/document/model/doc_block.h"
+#include "features/document/model/new_id.h"
+#include "features/workspace/ui_notifier.h"
+#include "panel_fixture.h"
+#include "ui/common/cross_fade_stack.h"
+#include "ui/common/elided_label.h"
+#include "ui/common/toolbar_button.h"
+#include "ui/document/pdf_page_view.h"
+#include "ui/document/pdf_preview.h"
+
+#include <QPushButton>
+#include <QTest>
+
+namespace quillory::testing {
+namespace {
+
+class PreviewTabView : public PanelFixture {
+protected:
+    void open(StoredWorkspacePtr initial = {}, QSize size = QSize(600, 800))
+    {
+        begin({}, initial);
+        tab = showView(new PreviewTab(*container), size);
+    }
+    PdfPreview* pdf() const { return qobject_cast<PdfPreview*>(tab->mainView()->current()); }
+
+    PreviewTab* tab = nullptr;
+};
+
+TEST_F(PreviewTabView, WithoutAnActiveDocumentOnlyDocumentNotFound)
+{
+    open();
+    workspace().selectThread(QStringLiteral("tn"));
+    ASSERT_TRUE(tab->emptyState());
+    EXPECT_TRUE(tab->emptyState()->isVisible());
+    EXPECT_FALSE(tab->toolbar());
+    EXPECT_FALSE(tab->statusBar());
+}
+
+TEST_F(PreviewTabView, StatusBarTexts)
+{
+    holdRenders = true;
+    open();
+    // Before the viewer loaded: page 1 of the document's own count.
+    EXPECT_EQ(tab->pageText(), QStringLiteral("Pagina 1 di 10"));
+    EXPECT_EQ(tab->zoomText(), QStringLiteral("100%"));
+    EXPECT_EQ(tab->renderText(), QStringLiteral("Aggiornamento…"));
+    viewer().setZoom(1.25);
+    EXPECT_EQ(tab->zoomText(), QStringLiteral("125%"));
+    viewer().goTo(3);
+
+    releaseRenders();
+    ASSERT_TRUE(waitUntil([&] { return pdf() && pdf()->pageView() && pdf()->pageView()->isSettled(); }));
+    EXPECT_TRUE(tab->renderText().startsWith(QStringLiteral("Aggiornato · "))) << tab->renderText().toStdString();
+
+    // Words: the sum over the document's pages, with the locale's plural forms.
+    auto words = [&] {
+        long long n = 0;
+        for (const auto& page : container->read(workspaceProvider)->activeDocument()->pages())
+            n += page->wordCount();
+        return n;
+    };
+    const long long before = words();
+    EXPECT_EQ(tab->wordsText(), italian()->previewWordCount(before));
+    workspace().apply({InsertBlock{.pageIndex = 0, .block = std::make_shared<ParagraphBlock>(newId(), QStringLiteral("Uno due"))}});
+    EXPECT_EQ(words(), before + 2);
+    EXPECT_EQ(tab->wordsText(), QString::number(before + 2) + QStringLiteral(" parole"));
+    EXPECT_EQ(italian()->previewWordCount(1), QStringLiteral("1 parola"));
+    EXPECT_EQ(italian()->previewWordCount(0), QStringLiteral("0 parole"));
+    EXPECT_EQ(english()->previewWordCount(1), QStringLiteral("1 word"));
+    EXPECT_EQ(english()->previewWordCount(0), QStringLiteral("0 words"));
+}
+
+TEST_F(PreviewTabView, UndoAndRedoFollowTheHistory)
+{
+    open();
+    EXPECT_FALSE(tab->undoButton()->isEnabled());
+    EXPECT_FALSE(tab->redoButton()->isEnabled());
+    EXPECT_EQ(tab->undoButton()->toolTip(),
+              ToolbarButton::tooltipFor(AppShortcut(AppShortcut::undo).label(*italian()), AppShortcut::undo));
+
+    workspace().apply({UpdateMetadata{.title = QStringLiteral("Nuovo titolo")}});
+    ASSERT_TRUE(tab->undoButton()->isEnabled());
+    const QString label = container->read(workspaceProvider)->historyOf(QStringLiteral("a"))->lastUndo()->label;
+    EXPECT_EQ(tab->undoButton()->props().tooltip, QStringLiteral("Annulla: ") + label);
+    EXPECT_EQ(tab->title()->text(), QStringLiteral("Nuovo titolo"));
+
+    QTest::mouseClick(tab->undoButton(), Qt::LeftButton);
+    EXPECT_FALSE(tab->undoButton()->isEnabled());
+    ASSERT_TRUE(tab->redoButton()->isEnabled());
+    EXPECT_EQ(tab->redoButton()->props().tooltip, QStringLiteral("Ripeti: ") + label);
+}
+
+TEST_F(PreviewTabView, ModeSwitchReplacesTheMainViewAndKeepsTheRest)
+{
+    open();
+    EXPECT_TRUE(tab->modeButton(EditorMode::preview)->isChecked());
+    EXPECT_FALSE(tab->modeButton(EditorMode::edit)->isChecked());
+    EXPECT_EQ(tab->mainView()->current()->objectName(), QStringLiteral("preview"));
+    EXPECT_EQ(tab->modeButton(EditorMode::edit)->toolTip(),
+              PreviewTab::withKeys(AppShortcut(AppShortcut::edit).label(*italian()), AppShortcut::edit));
+    QWidget* toolbar = tab->toolbar();
+    QWidget* strip = tab->reviewStrip();
+
+    tab->modeButton(EditorMode::edit)->click();
+    EXPECT_EQ(container->read(uiProvider)->editorMode(), EditorMode::edit);
+    EXPECT_EQ(tab->mainView()->current()->objectName(), QStringLiteral("edit"));
+    EXPECT_EQ(tab->mainView()->fadeDuration(), PreviewTab::fadeMs);
+    EXPECT_TRUE(tab->mainView()->isFading());
+    EXPECT_TRUE(tab->modeButton(EditorMode::edit)->isChecked());
+    EXPECT_FALSE(tab->modeButton(EditorMode::preview)->isChecked());
+    EXPECT_EQ(tab->toolbar(), toolbar);
+    EXPECT_EQ(tab->reviewStrip(), strip);
+
+    // The selected segment stays selected when clicked again.
+    tab->modeButton(EditorMode::edit)->click();
+    EXPECT_TRUE(tab->modeButton(EditorMode::edit)->isChecked());
+}
+
+TEST_F(PreviewTabView, TheTitleAreaDropsThePillWhenNarrow)
+{
+    open({}, QSize(600, 800));
+    EXPECT_TRUE(tab->statusPill()->isVisible());
+    EXPECT_EQ(tab->exportButton()->toolTip(), PreviewTab::withKeys(QStringLiteral("Esporta PDF"), AppShortcut::export_));
+    window->resize(300, 800);
+    tab->resize(300, 800);
+    QCoreApplication::processEvents();
+    ASSERT_LT(tab->statusPill()->parentWidget()->width(), PreviewTab::pillMinTitleArea);
+    EXPECT_FALSE(tab->statusPill()->isVisible());
+}
+
+} // namespace
+} // namespace quillory::testing
