@@ -195,6 +195,7 @@ struct PreviewTab::Impl {
 
         title = new ElidedLabel({}, TextTheme::of().labelLarge.font());
         title->setObjectName(QStringLiteral("previewTitle"));
+        title->setMaxLines(1);
         pill = new DocStatusPill(DocumentStatus::draft, *l10n);
         pill->setObjectName(QStringLiteral("previewStatusPill"));
         titleArea = new TitleArea(title, pill);
