@@ -1,0 +1,259 @@
+#include "ui/chat/markdown/tex/tex_symbols.h"
+
+#include <QHash>
+
+namespace quillory {
+
+namespace {
+
+using C = TexClass;
+using F = TexFace;
+
+struct Entry {
+    const char* name;
+    char32_t code;
+    TexClass cls;
+    TexFace face;
+    bool large = false;
+    bool negated = false;
+};
+
+const Entry kCommands[] = {
+    // Greek: lower case italic, upper case upright, as TeX sets them.
+    {"alpha", 0x3B1, C::ord, F::mathItalic}, {"beta", 0x3B2, C::ord, F::mathItalic},
+    {"gamma", 0x3B3, C::ord, F::mathItalic}, {"delta", 0x3B4, C::ord, F::mathItalic},
+    {"epsilon", 0x3F5, C::ord, F::mathItalic}, {"varepsilon", 0x3B5, C::ord, F::mathItalic},
+    {"zeta", 0x3B6, C::ord, F::mathItalic}, {"eta", 0x3B7, C::ord, F::mathItalic},
+    {"theta", 0x3B8, C::ord, F::mathItalic}, {"vartheta", 0x3D1, C::ord, F::mathItalic},
+    {"iota", 0x3B9, C::ord, F::mathItalic}, {"kappa", 0x3BA, C::ord, F::mathItalic},
+    {"lambda", 0x3BB, C::ord, F::mathItalic}, {"mu", 0x3BC, C::ord, F::mathItalic},
+    {"nu", 0x3BD, C::ord, F::mathItalic}, {"xi", 0x3BE, C::ord, F::mathItalic},
+    {"omicron", 0x3BF, C::ord, F::mathItalic}, {"pi", 0x3C0, C::ord, F::mathItalic},
+    {"varpi", 0x3D6, C::ord, F::mathItalic}, {"rho", 0x3C1, C::ord, F::mathItalic},
+    {"varrho", 0x3F1, C::ord, F::mathItalic}, {"sigma", 0x3C3, C::ord, F::mathItalic},
+    {"varsigma", 0x3C2, C::ord, F::mathItalic}, {"tau", 0x3C4, C::ord, F::mathItalic},
+    {"upsilon", 0x3C5, C::ord, F::mathItalic}, {"phi", 0x3D5, C::ord, F::mathItalic},
+    {"varphi", 0x3C6, C::ord, F::mathItalic}, {"chi", 0x3C7, C::ord, F::mathItalic},
+    {"psi", 0x3C8, C::ord, F::mathItalic}, {"omega", 0x3C9, C::ord, F::mathItalic},
+    {"Gamma", 0x393, C::ord, F::main}, {"Delta", 0x394, C::ord, F::main}, {"Theta", 0x398, C::ord, F::main},
+    {"Lambda", 0x39B, C::ord, F::main}, {"Xi", 0x39E, C::ord, F::main}, {"Pi", 0x3A0, C::ord, F::main},
+    {"Sigma", 0x3A3, C::ord, F::main}, {"Upsilon", 0x3A5, C::ord, F::main}, {"Phi", 0x3A6, C::ord, F::main},
+    {"Psi", 0x3A8, C::ord, F::main}, {"Omega", 0x3A9, C::ord, F::main},
+    // Binary operators.
+    {"pm", 0xB1, C::bin, F::main}, {"mp", 0x2213, C::bin, F::main}, {"times", 0xD7, C::bin, F::main},
+    {"div", 0xF7, C::bin, F::main}, {"cdot", 0x22C5, C::bin, F::main}, {"ast", 0x2217, C::bin, F::main},
+    {"star", 0x22C6, C::bin, F::main}, {"circ", 0x2218, C::bin, F::main}, {"bullet", 0x2219, C::bin, F::main},
+    {"cap", 0x2229, C::bin, F::main}, {"cup", 0x222A, C::bin, F::main}, {"wedge", 0x2227, C::bin, F::main},
+    {"land", 0x2227, C::bin, F::main}, {"vee", 0x2228, C::bin, F::main}, {"lor", 0x2228, C::bin, F::main},
+    {"setminus", 0x2216, C::bin, F::main}, {"oplus", 0x2295, C::bin, F::main}, {"ominus", 0x2296, C::bin, F::main},
+    {"otimes", 0x2297, C::bin, F::main}, {"oslash", 0x2298, C::bin, F::main}, {"odot", 0x2299, C::bin, F::main},
+    {"uplus", 0x228E, C::bin, F::main}, {"sqcap", 0x2293, C::bin, F::main}, {"sqcup", 0x2294, C::bin, F::main},
+    {"diamond", 0x22C4, C::bin, F::main}, {"wr", 0x2240, C::bin, F::main}, {"dagger", 0x2020, C::bin, F::main},
+    {"ddagger", 0x2021, C::bin, F::main},
+    // Relations.
+    {"leq", 0x2264, C::rel, F::main}, {"le", 0x2264, C::rel, F::main}, {"geq", 0x2265, C::rel, F::main},
+    {"ge", 0x2265, C::rel, F::main}, {"neq", '=', C::rel, F::main, false, true}, {"ne", '=', C::rel, F::main, false, true},
+    {"approx", 0x2248, C::rel, F::main}, {"equiv", 0x2261, C::rel, F::main}, {"sim", 0x223C, C::rel, F::main},
+    {"simeq", 0x2243, C::rel, F::main}, {"cong", 0x2245, C::rel, F::main}, {"propto", 0x221D, C::rel, F::main},
+    {"in", 0x2208, C::rel, F::main}, {"notin", 0x2208, C::rel, F::main, false, true}, {"ni", 0x220B, C::rel, F::main},
+    {"owns", 0x220B, C::rel, F::main}, {"subset", 0x2282, C::rel, F::main}, {"supset", 0x2283, C::rel, F::main},
+    {"subseteq", 0x2286, C::rel, F::main}, {"supseteq", 0x2287, C::rel, F::main}, {"ll", 0x226A, C::rel, F::main},
+    {"gg", 0x226B, C::rel, F::main}, {"prec", 0x227A, C::rel, F::main}, {"succ", 0x227B, C::rel, F::main},
+    {"perp", 0x22A5, C::rel, F::main}, {"mid", 0x2223, C::rel, F::main}, {"parallel", 0x2225, C::rel, F::main},
+    {"models", 0x22A8, C::rel, F::main}, {"vdash", 0x22A2, C::rel, F::main}, {"dashv", 0x22A3, C::rel, F::main},
+    {"asymp", 0x224D, C::rel, F::main}, {"doteq", 0x2250, C::rel, F::main}, {"sqsubseteq", 0x2291, C::rel, F::main},
+    {"sqsupseteq", 0x2292, C::rel, F::main}, {"to", 0x2192, C::rel, F::main}, {"rightarrow", 0x2192, C::rel, F::main},
+    {"gets", 0x2190, C::rel, F::main}, {"leftarrow", 0x2190, C::rel, F::main}, {"Rightarrow", 0x21D2, C::rel, F::main},
+    {"Leftarrow", 0x21D0, C::rel, F::main}, {"Leftrightarrow", 0x21D4, C::rel, F::main},
+    {"leftrightarrow", 0x2194, C::rel, F::main}, {"longrightarrow", 0x2192, C::rel, F::main},
+    {"longleftarrow", 0x2190, C::rel, F::main}, {"Longrightarrow", 0x21D2, C::rel, F::main},
+    {"Longleftarrow", 0x21D0, C::rel, F::main}, {"Longleftrightarrow", 0x21D4, C::rel, F::main},
+    {"implies", 0x21D2, C::rel, F::main}, {"impliedby", 0x21D0, C::rel, F::main}, {"iff", 0x21D4, C::rel, F::main},
+    {"mapsto", 0x21A6, C::rel, F::main}, {"uparrow", 0x2191, C::rel, F::main}, {"downarrow", 0x2193, C::rel, F::main},
+    {"Uparrow", 0x21D1, C::rel, F::main}, {"Downarrow", 0x21D3, C::rel, F::main}, {"updownarrow", 0x2195, C::rel, F::main},
+    {"nearrow", 0x2197, C::rel, F::main}, {"searrow", 0x2198, C::rel, F::main}, {"nwarrow", 0x2196, C::rel, F::main},
+    {"swarrow", 0x2199, C::rel, F::main}, {"hookrightarrow", 0x21AA, C::rel, F::main},
+    {"hookleftarrow", 0x21A9, C::rel, F::main}, {"rightharpoonup", 0x21C0, C::rel, F::main},
+    {"leftharpoonup", 0x21BC, C::rel, F::main}, {"rightleftharpoons", 0x21CC, C::rel, F::main},
+    {"lesssim", 0x2272, C::rel, F::ams}, {"gtrsim", 0x2273, C::rel, F::ams}, {"leqslant", 0x2A7D, C::rel, F::ams},
+    {"geqslant", 0x2A7E, C::rel, F::ams}, {"leqq", 0x2266, C::rel, F::ams}, {"geqq", 0x2267, C::rel, F::ams},
+    {"triangleq", 0x225C, C::rel, F::ams}, {"therefore", 0x2234, C::rel, F::ams}, {"because", 0x2235, C::rel, F::ams},
+    {"coloneqq", 0x2254, C::rel, F::main}, {"nless", 0x226E, C::rel, F::ams}, {"ngtr", 0x226F, C::rel, F::ams},
+    {"nleq", 0x2270, C::rel, F::ams}, {"ngeq", 0x2271, C::rel, F::ams}, {"neg", 0xAC, C::ord, F::main},
+    // Ordinary symbols.
+    {"infty", 0x221E, C::ord, F::main}, {"partial", 0x2202, C::ord, F::main}, {"nabla", 0x2207, C::ord, F::main},
+    {"forall", 0x2200, C::ord, F::main}, {"exists", 0x2203, C::ord, F::main}, {"nexists", 0x2204, C::ord, F::ams},
+    {"emptyset", 0x2205, C::ord, F::main}, {"varnothing", 0x2205, C::ord, F::ams}, {"lnot", 0xAC, C::ord, F::main},
+    {"angle", 0x2220, C::ord, F::main}, {"triangle", 0x25B3, C::ord, F::main}, {"ldots", 0x2026, C::inner, F::main},
+    {"dots", 0x2026, C::inner, F::main}, {"cdots", 0x22EF, C::inner, F::main}, {"vdots", 0x22EE, C::ord, F::main},
+    {"ddots", 0x22F1, C::inner, F::main}, {"prime", 0x2032, C::ord, F::main}, {"hbar", 0x210F, C::ord, F::main},
+    {"ell", 0x2113, C::ord, F::main}, {"Re", 0x211C, C::ord, F::main}, {"Im", 0x2111, C::ord, F::main},
+    {"aleph", 0x2135, C::ord, F::main}, {"wp", 0x2118, C::ord, F::main}, {"top", 0x22A4, C::ord, F::main},
+    {"bot", 0x22A5, C::ord, F::main}, {"degree", 0xB0, C::ord, F::main}, {"checkmark", 0x2713, C::ord, F::ams},
+    {"S", 0xA7, C::ord, F::main}, {"P", 0xB6, C::ord, F::main}, {"dag", 0x2020, C::ord, F::main},
+    {"ddag", 0x2021, C::ord, F::main}, {"pounds", 0xA3, C::ord, F::main}, {"euro", 0x20AC, C::ord, F::main},
+    {"colon", ':', C::punct, F::main}, {"imath", 0x131, C::ord, F::mathItalic}, {"jmath", 0x237, C::ord, F::mathItalic},
+    {"%", '%', C::ord, F::main}, {"$", '$', C::ord, F::main}, {"#", '#', C::ord, F::main}, {"&", '&', C::ord, F::main},
+    {"_", '_', C::ord, F::main},
+    // Delimiters written as commands.
+    {"{", '{', C::open, F::main}, {"}", '}', C::close, F::main}, {"lbrace", '{', C::open, F::main},
+    {"rbrace", '}', C::close, F::main}, {"langle", 0x27E8, C::open, F::main}, {"rangle", 0x27E9, C::close, F::main},
+    {"lfloor", 0x230A, C::open, F::main}, {"rfloor", 0x230B, C::close, F::main}, {"lceil", 0x2308, C::open, F::main},
+    {"rceil", 0x2309, C::close, F::main}, {"vert", '|', C::ord, F::main}, {"Vert", 0x2225, C::ord, F::main},
+    {"|", 0x2225, C::ord, F::main}, {"lvert", '|', C::open, F::main}, {"rvert", '|', C::close, F::main},
+    {"lVert", 0x2225, C::open, F::main}, {"rVert", 0x2225, C::close, F::main}, {"backslash", '\\', C::ord, F::main},
+    // Big operators.
+    {"sum", 0x2211, C::op, F::size1, true}, {"prod", 0x220F, C::op, F::size1, true},
+    {"coprod", 0x2210, C::op, F::size1, true}, {"int", 0x222B, C::op, F::size1, true},
+    {"iint", 0x222C, C::op, F::size1, true}, {"iiint", 0x222D, C::op, F::size1, true},
+    {"oint", 0x222E, C::op, F::size1, true}, {"bigcup", 0x22C3, C::op, F::size1, true},
+    {"bigcap", 0x22C2, C::op, F::size1, true}, {"bigvee", 0x22C1, C::op, F::size1, true},
+    {"bigwedge", 0x22C0, C::op, F::size1, true}, {"bigoplus", 0x2A01, C::op, F::size1, true},
+    {"bigotimes", 0x2A02, C::op, F::size1, true}, {"bigodot", 0x2A00, C::op, F::size1, true},
+    {"biguplus", 0x2A04, C::op, F::size1, true}, {"bigsqcup", 0x2A06, C::op, F::size1, true},
+};
+
+// Characters typed as themselves that are not ordinary.
+struct CharEntry {
+    char32_t code;
+    TexClass cls;
+    char32_t shown;
+};
+
+const CharEntry kCharacters[] = {
+    {'+', C::bin, '+'}, {'-', C::bin, 0x2212}, {'*', C::bin, 0x2217}, {'=', C::rel, '='}, {'<', C::rel, '<'},
+    {'>', C::rel, '>'}, {':', C::rel, ':'}, {',', C::punct, ','}, {';', C::punct, ';'}, {'(', C::open, '('},
+    {'[', C::open, '['}, {')', C::close, ')'}, {']', C::close, ']'}, {'!', C::close, '!'}, {'?', C::close, '?'},
+    {0x2212, C::bin, 0x2212}, {0xB1, C::bin, 0xB1}, {0xD7, C::bin, 0xD7}, {0xF7, C::bin, 0xF7},
+    {0x22C5, C::bin, 0x22C5}, {0xB7, C::bin, 0x22C5}, {0x2264, C::rel, 0x2264}, {0x2265, C::rel, 0x2265},
+    {0x2260, C::rel, 0x2260}, {0x2248, C::rel, 0x2248}, {0x2261, C::rel, 0x2261}, {0x2192, C::rel, 0x2192},
+    {0x2190, C::rel, 0x2190}, {0x21D2, C::rel, 0x21D2}, {0x21D4, C::rel, 0x21D4}, {0x2208, C::rel, 0x2208},
+    {0x2282, C::rel, 0x2282}, {0x2286, C::rel, 0x2286}, {0x221D, C::rel, 0x221D}, {0x223C, C::rel, 0x223C},
+};
+
+struct OperatorEntry {
+    const char* name;
+    const char* text;
+    bool limits;
+};
+
+const OperatorEntry kOperators[] = {
+    {"sin", "sin", false}, {"cos", "cos", false}, {"tan", "tan", false}, {"cot", "cot", false}, {"sec", "sec", false},
+    {"csc", "csc", false}, {"arcsin", "arcsin", false}, {"arccos", "arccos", false}, {"arctan", "arctan", false},
+    {"sinh", "sinh", false}, {"cosh", "cosh", false}, {"tanh", "tanh", false}, {"coth", "coth", false},
+    {"log", "log", false}, {"ln", "ln", false}, {"lg", "lg", false}, {"exp", "exp", false}, {"ker", "ker", false},
+    {"dim", "dim", false}, {"deg", "deg", false}, {"arg", "arg", false}, {"hom", "hom", false},
+    {"det", "det", true}, {"gcd", "gcd", true}, {"Pr", "Pr", true}, {"lim", "lim", true},
+    {"liminf", "lim inf", true}, {"limsup", "lim sup", true}, {"max", "max", true}, {"min", "min", true},
+    {"sup", "sup", true}, {"inf", "inf", true}, {"argmax", "arg max", true}, {"argmin", "arg min", true},
+};
+
+struct AccentEntry {
+    const char* name;
+    char32_t code;
+    bool wide;
+};
+
+const AccentEntry kAccents[] = {
+    {"hat", 0x2C6, false}, {"widehat", 0x2C6, true}, {"tilde", 0x2DC, false}, {"widetilde", 0x2DC, true},
+    {"bar", 0x2C9, false}, {"vec", 0x20D7, false}, {"dot", 0x2D9, false}, {"ddot", 0xA8, false},
+    {"acute", 0x2CA, false}, {"grave", 0x2CB, false}, {"breve", 0x2D8, false}, {"check", 0x2C7, false},
+    {"mathring", 0x2DA, false},
+};
+
+template<typename T, typename Key>
+QHash<QString, const T*> index(const T* begin, const T* end, Key key)
+{
+    QHash<QString, const T*> map;
+    for (const T* e = begin; e != end; ++e)
+        map.insert(QString::fromLatin1(key(*e)), e);
+    return map;
+}
+
+} // namespace
+
+const TexSymbol* TexSymbols::command(QStringView name)
+{
+    static const QHash<QString, TexSymbol> map = [] {
+        QHash<QString, TexSymbol> m;
+        for (const Entry& e : kCommands)
+            m.insert(QString::fromLatin1(e.name), TexSymbol{e.code, e.cls, e.face, e.large, e.negated});
+        return m;
+    }();
+    auto it = map.constFind(name.toString());
+    return it == map.constEnd() ? nullptr : &*it;
+}
+
+TexSymbol TexSymbols::character(char32_t code)
+{
+    static const QHash<char32_t, CharEntry> map = [] {
+        QHash<char32_t, CharEntry> m;
+        for (const CharEntry& e : kCharacters)
+            m.insert(e.code, e);
+        return m;
+    }();
+    if (auto it = map.constFind(code); it != map.constEnd())
+        return TexSymbol{it->shown, it->cls, TexFace::main};
+    const bool latin = (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z');
+    const bool greekLower = code >= 0x3B1 && code <= 0x3C9;
+    if (latin || greekLower)
+        return TexSymbol{code, TexClass::ord, TexFace::mathItalic};
+    return TexSymbol{code, TexClass::ord, TexFace::main};
+}
+
+bool TexSymbols::operatorName(QStringView name, QString* text, bool* limits)
+{
+    static const auto map = index(std::begin(kOperators), std::end(kOperators), [](const OperatorEntry& e) { return e.name; });
+    auto it = map.constFind(name.toString());
+    if (it == map.constEnd())
+        return false;
+    *text = QString::fromLatin1((*it)->text);
+    *limits = (*it)->limits;
+    return true;
+}
+
+std::optional<char32_t> TexSymbols::delimiter(QStringView token)
+{
+    if (token.size() == 1) {
+        const char16_t c = token[0].unicode();
+        if (c == u'(' || c == u')' || c == u'[' || c == u']' || c == u'|' || c == u'/' || c == u'.' || c == u'<'
+            || c == u'>') {
+            if (c == u'<')
+                return 0x27E8;
+            if (c == u'>')
+                return 0x27E9;
+            return c;
+        }
+        return std::nullopt;
+    }
+    if (!token.startsWith(u'\\'))
+        return std::nullopt;
+    const QStringView name = token.mid(1);
+    if (name == u"{" || name == u"lbrace")
+        return U'{';
+    if (name == u"}" || name == u"rbrace")
+        return U'}';
+    if (name == u"|" || name == u"Vert" || name == u"lVert" || name == u"rVert")
+        return 0x2225;
+    if (name == u"vert" || name == u"lvert" || name == u"rvert" || name == u"mid")
+        return U'|';
+    if (name == u"backslash")
+        return U'\\';
+    const TexSymbol* s = command(name);
+    if (s && (s->cls == TexClass::open || s->cls == TexClass::close))
+        return s->code;
+    if (s && (s->code == 0x2191 || s->code == 0x2193 || s->code == 0x21D1 || s->code == 0x21D3))
+        return s->code;
+    return std::nullopt;
+}
+
+std::optional<std::pair<char32_t, bool>> TexSymbols::accent(QStringView name)
+{
+    static const auto map = index(std::begin(kAccents), std::end(kAccents), [](const AccentEntry& e) { return e.name; });
+    auto it = map.constFind(name.toString());
+    if (it == map.constEnd())
+        return std::nullopt;
+    return std::pair<char32_t, bool>((*it)->code, (*it)->wide);
+}
+
+} // namespace quillory

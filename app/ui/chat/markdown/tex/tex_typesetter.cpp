@@ -1,0 +1,783 @@
+#include "ui/chat/markdown/tex/tex_typesetter.h"
+
+#include "ui/chat/markdown/tex/math_fonts.h"
+
+#include <QHash>
+
+#include <unordered_map>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillory {
+
+namespace {
+
+// TeX's math font parameters, in em of the current size.
+constexpr double kXHeight = 0.431;
+constexpr double kNum1 = 0.677, kNum2 = 0.394, kNum3 = 0.444;
+constexpr double kDenom1 = 0.686, kDenom2 = 0.345;
+constexpr double kSup1 = 0.413, kSup2 = 0.363, kSup3 = 0.289;
+constexpr double kSub1 = 0.15, kSub2 = 0.247;
+constexpr double kSupDrop = 0.386, kSubDrop = 0.05;
+constexpr double kDelim1 = 2.39, kDelim2 = 1.01;
+constexpr double kAxis = 0.25;
+constexpr double kRule = 0.04;
+constexpr double kBigOp1 = 0.111, kBigOp2 = 0.166, kBigOp3 = 0.2, kBigOp4 = 0.6, kBigOp5 = 0.1;
+constexpr double kNullDelimiter = 0.12;
+constexpr double kScriptSpace = 0.05;
+constexpr int kMaxDepth = 60;
+
+// The space between two atoms, by class (TeX's table): 1 thin, 2 medium,
+// 3 thick; negative values apply in display and text style only.
+constexpr int kSpacing[8][8] = {
+    //  ord op bin rel open close punct inner
+    {0, 1, -2, -3, 0, 0, 0, -1},    // ord
+    {1, 1, 0, -3, 0, 0, 0, -1},     // op
+    {-2, -2, 0, 0, -2, 0, 0, -2},   // bin
+    {-3, -3, 0, 0, -3, 0, 0, -3},   // rel
+    {0, 0, 0, 0, 0, 0, 0, 0},       // open
+    {0, 1, -2, -3, 0, 0, 0, -1},    // close
+    {-1, -1, 0, -1, -1, -1, -1, -1}, // punct
+    {-1, 1, -2, -3, -1, 0, -1, -1}, // inner
+};
+
+TexStyle scriptStyle(TexStyle s)
+{
+    return s == TexStyle::display || s == TexStyle::text ? TexStyle::script : TexStyle::scriptScript;
+}
+
+TexStyle fractionPartStyle(TexStyle s)
+{
+    switch (s) {
+    case TexStyle::display: return TexStyle::text;
+    case TexStyle::text: return TexStyle::script;
+    default: return TexStyle::scriptScript;
+    }
+}
+
+bool isScript(TexStyle s)
+{
+    return s == TexStyle::script || s == TexStyle::scriptScript;
+}
+
+bool slanted(TexFace f)
+{
+    return f == TexFace::mathItalic || f == TexFace::mathBoldItalic || f == TexFace::mainItalic;
+}
+
+// The pieces of a delimiter built taller than its largest glyph (Size4 or,
+// for bars, Size1): top, middle, bottom and the extender between them.
+struct Extensible {
+    char32_t top, middle, bottom, repeat;
+    TexFace face;
+};
+
+std::optional<Extensible> extensible(char32_t code)
+{
+    switch (code) {
+    case '(': return Extensible{0x239B, 0, 0x239D, 0x239C, TexFace::size4};
+    case ')': return Extensible{0x239E, 0, 0x23A0, 0x239F, TexFace::size4};
+    case '[': return Extensible{0x23A1, 0, 0x23A3, 0x23A2, TexFace::size4};
+    case ']': return Extensible{0x23A4, 0, 0x23A6, 0x23A5, TexFace::size4};
+    case 0x230A: return Extensible{0x23A2, 0, 0x23A3, 0x23A2, TexFace::size4};
+    case 0x230B: return Extensible{0x23A5, 0, 0x23A6, 0x23A5, TexFace::size4};
+    case 0x2308: return Extensible{0x23A1, 0, 0x23A2, 0x23A2, TexFace::size4};
+    case 0x2309: return Extensible{0x23A4, 0, 0x23A5, 0x23A5, TexFace::size4};
+    case '{': return Extensible{0x23A7, 0x23A8, 0x23A9, 0x23AA, TexFace::size4};
+    case '}': return Extensible{0x23AB, 0x23AC, 0x23AD, 0x23AA, TexFace::size4};
+    case '|': return Extensible{0, 0, 0, 0x2223, TexFace::size1};
+    case 0x2225: return Extensible{0, 0, 0, 0x2225, TexFace::size1};
+    default: return std::nullopt;
+    }
+}
+
+// Size fonts draw a plain bar as the divides sign.
+char32_t sizedCode(char32_t code, TexFace face)
+{
+    if (face != TexFace::main && code == '|')
+        return 0x2223;
+    return code;
+}
+
+} // namespace
+
+double TexTypesetter::size(TexStyle style) const
+{
+    switch (style) {
+    case TexStyle::script: return base_ * 0.7;
+    case TexStyle::scriptScript: return base_ * 0.5;
+    default: return base_;
+    }
+}
+
+TexBox TexTypesetter::layout(const TexList& atoms, TexStyle style)
+{
+    return list(atoms, Ctx{style, false});
+}
+
+std::optional<TexTypesetter::Glyph> TexTypesetter::glyph(TexFace face, char32_t code, double px, bool fallback) const
+{
+    MathFonts& fonts = MathFonts::instance();
+    const QRawFont* font = nullptr;
+    if (fallback) {
+        font = fonts.fontFor(face, code, px);
+    } else {
+        const QRawFont& f = fonts.font(face, px);
+        if (f.isValid() && f.supportsCharacter(uint(code)))
+            font = &f;
+    }
+    if (!font)
+        return std::nullopt;
+    // Glyph metrics repeat all the time (every "x", every "=") and the font
+    // pointers live as long as the program: remember them.
+    struct Key {
+        const QRawFont* font;
+        char32_t code;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const { return qHash(quintptr(k.font)) ^ qHash(quint32(k.code)); }
+    };
+    static std::unordered_map<Key, Glyph, KeyHash> cache;
+    const Key key{font, code};
+    if (auto it = cache.find(key); it != cache.end())
+        return it->second;
+    const QString text = QString::fromUcs4(&code, 1);
+    const QList<quint32> indexes = font->glyphIndexesForString(text);
+    if (indexes.size() != 1 || indexes.front() == 0)
+        return std::nullopt;
+    Glyph g;
+    g.font = font;
+    g.index = indexes.front();
+    const QList<QPointF> advances = font->advancesForGlyphIndexes(indexes);
+    g.advance = advances.isEmpty() ? 0 : advances.front().x();
+    g.ink = font->boundingRect(g.index);
+    cache.emplace(key, g);
+    return g;
+}
+
+TexTypesetter::Glyph TexTypesetter::requireGlyph(TexFace face, char32_t code, double px) const
+{
+    const std::optional<Glyph> g = glyph(face, code, px, true);
+    if (!g)
+        throw TexError("a character no font draws");
+    return *g;
+}
+
+TexBox TexTypesetter::glyphBox(const Glyph& g, double scaleX, double scaleY)
+{
+    TexBox box;
+    box.width = g.advance * scaleX;
+    box.height = std::max(0.0, -g.ink.top() * scaleY);
+    box.depth = std::max(0.0, g.ink.bottom() * scaleY);
+    TexItem item;
+    item.type = TexItem::Type::glyph;
+    item.font = g.font;
+    item.glyph = g.index;
+    item.scaleX = scaleX;
+    item.scaleY = scaleY;
+    box.items.push_back(item);
+    return box;
+}
+
+TexBox TexTypesetter::list(const TexList& atoms, Ctx ctx)
+{
+    if (++depth_ > kMaxDepth)
+        throw TexError("formula nested too deeply");
+    struct Piece {
+        TexClass cls;
+        TexBox box;
+        bool space;
+        TexStyle style;
+    };
+    std::vector<Piece> pieces;
+    pieces.reserve(atoms.size());
+    for (const TexAtom& a : atoms) {
+        if (a.kind == TexAtom::Kind::style) {
+            ctx.style = a.style;
+            continue;
+        }
+        if (a.kind == TexAtom::Kind::space) {
+            TexBox b;
+            b.width = a.em * em(ctx);
+            pieces.push_back({TexClass::ord, std::move(b), true, ctx.style});
+            continue;
+        }
+        TexClass cls = a.cls;
+        TexBox b = atom(a, ctx, &cls);
+        pieces.push_back({cls, std::move(b), false, ctx.style});
+    }
+    // A binary operator with nothing to combine on one side is ordinary.
+    int prev = -1;
+    for (int i = 0; i < int(pieces.size()); ++i) {
+        Piece& p = pieces[std::size_t(i)];
+        if (p.space)
+            continue;
+        if (p.cls == TexClass::bin) {
+            const TexClass before = prev < 0 ? TexClass::bin : pieces[std::size_t(prev)].cls;
+            if (prev < 0 || before == TexClass::bin || before == TexClass::op || before == TexClass::rel
+                || before == TexClass::open || before == TexClass::punct)
+                p.cls = TexClass::ord;
+        }
+        if ((p.cls == TexClass::rel || p.cls == TexClass::close || p.cls == TexClass::punct) && prev >= 0
+            && pieces[std::size_t(prev)].cls == TexClass::bin)
+            pieces[std::size_t(prev)].cls = TexClass::ord;
+        prev = i;
+    }
+    if (prev >= 0 && pieces[std::size_t(prev)].cls == TexClass::bin)
+        pieces[std::size_t(prev)].cls = TexClass::ord;
+
+    TexBox out;
+    double x = 0;
+    prev = -1;
+    for (int i = 0; i < int(pieces.size()); ++i) {
+        const Piece& p = pieces[std::size_t(i)];
+        if (p.space) {
+            x += p.box.width;
+            continue;
+        }
+        if (prev >= 0) {
+            const int s = kSpacing[int(pieces[std::size_t(prev)].cls)][int(p.cls)];
+            if (s > 0 || (s < 0 && !isScript(p.style))) {
+                static const double mu[] = {0, 3, 4, 5};
+                x += mu[std::abs(s)] / 18.0 * size(p.style);
+            }
+        }
+        out.add(p.box, x, 0);
+        x += p.box.width;
+        prev = i;
+    }
+    out.width = std::max(0.0, x);
+    if (!pieces.empty() && pieces.size() == 1 && !pieces.front().space)
+        out.italic = pieces.front().box.italic;
+    --depth_;
+    return out;
+}
+
+TexBox TexTypesetter::atom(const TexAtom& a, Ctx ctx, TexClass* cls)
+{
+    switch (a.kind) {
+    case TexAtom::Kind::symbol: {
+        TexBox b = symbol(a, ctx);
+        const bool display = ctx.style == TexStyle::display;
+        if (a.largeOp && (a.limits == TexAtom::Limits::limits || (display && a.limits == TexAtom::Limits::automatic)))
+            return limits(std::move(b), a, ctx);
+        return scripts(std::move(b), a, ctx, !a.largeOp);
+    }
+    case TexAtom::Kind::group: {
+        TexBox b = list(a.body, ctx);
+        const bool single = a.body.size() == 1 && a.body.front().kind == TexAtom::Kind::symbol;
+        return scripts(std::move(b), a, ctx, single);
+    }
+    case TexAtom::Kind::fraction:
+        *cls = TexClass::inner;
+        return scripts(fraction(a, ctx), a, ctx, false);
+    case TexAtom::Kind::radical:
+        return scripts(radical(a, ctx), a, ctx, false);
+    case TexAtom::Kind::delimited:
+        return scripts(delimited(a, ctx), a, ctx, false);
+    case TexAtom::Kind::bigDelimiter: {
+        static const double heights[] = {0, 1.2, 1.8, 2.4, 3.0};
+        return scripts(delimiter(a.code, heights[std::clamp(a.bigSize, 1, 4)] * em(ctx), ctx), a, ctx, false);
+    }
+    case TexAtom::Kind::text:
+        return scripts(text(a.text, a.face, ctx), a, ctx, false);
+    case TexAtom::Kind::accent:
+        return scripts(accent(a, ctx), a, ctx, false);
+    case TexAtom::Kind::overline:
+    case TexAtom::Kind::underline: {
+        TexBox body = list(a.body, Ctx{ctx.style, true});
+        const double t = kRule * em(ctx);
+        TexBox out;
+        out.add(body, 0, 0);
+        if (a.kind == TexAtom::Kind::overline) {
+            out.addRule(0, -(body.height + 4 * t), body.width, t);
+            out.height = body.height + 5 * t;
+        } else {
+            out.addRule(0, body.depth + 3 * t, body.width, t);
+            out.depth = body.depth + 5 * t;
+        }
+        out.width = body.width;
+        return scripts(std::move(out), a, ctx, false);
+    }
+    case TexAtom::Kind::stack:
+        return scripts(stack(a, ctx), a, ctx, false);
+    case TexAtom::Kind::array:
+        return scripts(array(a, ctx), a, ctx, false);
+    case TexAtom::Kind::opName: {
+        TexBox b = text(a.text, TexFace::main, ctx);
+        const bool display = ctx.style == TexStyle::display;
+        if (a.limits == TexAtom::Limits::limits || (display && a.limits == TexAtom::Limits::automatic))
+            return limits(std::move(b), a, ctx);
+        return scripts(std::move(b), a, ctx, false);
+    }
+    case TexAtom::Kind::space:
+    case TexAtom::Kind::style:
+        break;
+    }
+    return {};
+}
+
+TexBox TexTypesetter::symbol(const TexAtom& a, Ctx ctx)
+{
+    const double px = em(ctx);
+    if (a.largeOp) {
+        const TexFace face = ctx.style == TexStyle::display ? TexFace::size2 : TexFace::size1;
+        const std::optional<Glyph> g = glyph(face, a.code, px, false);
+        TexBox op = glyphBox(g ? *g : requireGlyph(TexFace::main, a.code, px));
+        const Glyph& used = g ? *g : requireGlyph(TexFace::main, a.code, px);
+        op.italic = std::max(0.0, used.ink.right() - used.advance);
+        // Big operators sit centred on the axis.
+        const double shift = (op.height - op.depth) / 2 - kAxis * px;
+        TexBox out;
+        out.add(op, 0, -shift);
+        out.width = op.width;
+        out.italic = op.italic;
+        return out;
+    }
+    const Glyph g = requireGlyph(a.face, a.code, px);
+    TexBox box = glyphBox(g);
+    if (slanted(a.face)) {
+        box.italic = std::max(0.0, g.ink.right() - g.advance);
+        box.width += box.italic;
+    }
+    if (a.negated) {
+        TexItem slash;
+        slash.type = TexItem::Type::line;
+        const double pad = 0.12 * px;
+        slash.at = QPointF(g.ink.left() + g.ink.width() * 0.22, std::max(g.ink.bottom(), 0.0) + pad);
+        slash.to = QPointF(g.ink.left() + g.ink.width() * 0.78, g.ink.top() - pad);
+        slash.width = kRule * px * 1.4;
+        box.items.push_back(slash);
+        box.height = std::max(box.height, -g.ink.top() + pad);
+        box.depth = std::max(box.depth, std::max(g.ink.bottom(), 0.0) + pad);
+    }
+    return box;
+}
+
+TexBox TexTypesetter::scripts(TexBox nucleus, const TexAtom& a, Ctx ctx, bool isCharacter)
+{
+    if (!a.sup && !a.sub)
+        return nucleus;
+    const double px = em(ctx);
+    const Ctx supCtx{scriptStyle(ctx.style), ctx.cramped};
+    const Ctx subCtx{scriptStyle(ctx.style), true};
+    const double scriptPx = size(supCtx.style);
+    TexBox sup = a.sup ? list(*a.sup, supCtx) : TexBox{};
+    TexBox sub = a.sub ? list(*a.sub, subCtx) : TexBox{};
+
+    double u = isCharacter ? 0 : nucleus.height - kSupDrop * scriptPx;
+    double v = isCharacter ? 0 : nucleus.depth + kSubDrop * scriptPx;
+    const double xh = kXHeight * px;
+    const double rule = kRule * px;
+    if (a.sup) {
+        const double p = ctx.style == TexStyle::display && !ctx.cramped ? kSup1 : ctx.cramped ? kSup3 : kSup2;
+        u = std::max({u, p * px, sup.depth + xh / 4});
+    }
+    if (a.sub && !a.sup)
+        v = std::max({v, kSub1 * px, sub.height - 0.8 * xh});
+    if (a.sub && a.sup) {
+        v = std::max(v, kSub2 * px);
+        if ((u - sup.depth) - (sub.height - v) < 4 * rule) {
+            v = 4 * rule - u + sup.depth + sub.height;
+            const double psi = 0.8 * xh - (u - sup.depth);
+            if (psi > 0) {
+                u += psi;
+                v -= psi;
+            }
+        }
+    }
+    TexBox out;
+    out.add(nucleus, 0, 0);
+    const double x = nucleus.width;
+    double end = x;
+    if (a.sup) {
+        out.add(sup, x, u);
+        end = std::max(end, x + sup.width);
+    }
+    if (a.sub) {
+        const double at = x - (isCharacter ? nucleus.italic : 0);
+        out.add(sub, at, -v);
+        end = std::max(end, at + sub.width);
+    }
+    out.width = end + kScriptSpace * px;
+    return out;
+}
+
+TexBox TexTypesetter::limits(TexBox nucleus, const TexAtom& a, Ctx ctx)
+{
+    if (!a.sup && !a.sub)
+        return nucleus;
+    const double px = em(ctx);
+    const TexBox sup = a.sup ? list(*a.sup, Ctx{scriptStyle(ctx.style), ctx.cramped}) : TexBox{};
+    const TexBox sub = a.sub ? list(*a.sub, Ctx{scriptStyle(ctx.style), true}) : TexBox{};
+    const double w = std::max({nucleus.width, sup.width, sub.width});
+    const double skew = nucleus.italic / 2;
+    TexBox out;
+    out.add(nucleus, (w - nucleus.width) / 2, 0);
+    if (a.sup) {
+        const double up = nucleus.height + std::max(kBigOp1 * px, kBigOp3 * px - sup.depth) + sup.depth;
+        out.add(sup, (w - sup.width) / 2 + skew, up);
+        out.height += kBigOp5 * px;
+    }
+    if (a.sub) {
+        const double down = nucleus.depth + std::max(kBigOp2 * px, kBigOp4 * px - sub.height) + sub.height;
+        out.add(sub, (w - sub.width) / 2 - skew, -down);
+        out.depth += kBigOp5 * px;
+    }
+    out.width = w;
+    return out;
+}
+
+TexBox TexTypesetter::fraction(const TexAtom& a, Ctx ctx)
+{
+    const TexStyle style = a.fractionStyle ? *a.fractionStyle : ctx.style;
+    const double px = size(style);
+    const TexBox num = list(a.body, Ctx{fractionPartStyle(style), ctx.cramped});
+    const TexBox den = list(a.second, Ctx{fractionPartStyle(style), true});
+    const bool display = style == TexStyle::display;
+    const double t = kRule * px;
+    const double axis = kAxis * px;
+    double up = 0;
+    double down = 0;
+    if (a.bar) {
+        up = (display ? kNum1 : kNum2) * px;
+        down = (display ? kDenom1 : kDenom2) * px;
+        const double phi = display ? 3 * t : t;
+        const double clearNum = (up - num.depth) - (axis + t / 2);
+        if (clearNum < phi)
+            up += phi - clearNum;
+        const double clearDen = (axis - t / 2) - (den.height - down);
+        if (clearDen < phi)
+            down += phi - clearDen;
+    } else {
+        up = (display ? kNum1 : kNum3) * px;
+        down = (display ? kDenom1 : kDenom2) * px;
+        const double phi = display ? 7 * t : 3 * t;
+        const double clear = (up - num.depth) - (den.height - down);
+        if (clear < phi) {
+            up += (phi - clear) / 2;
+            down += (phi - clear) / 2;
+        }
+    }
+    const double w = std::max(num.width, den.width);
+    const bool delimited = a.left || a.right;
+    const double pad = delimited ? 0 : kNullDelimiter * px;
+    TexBox frac;
+    frac.add(num, pad + (w - num.width) / 2, up);
+    frac.add(den, pad + (w - den.width) / 2, -down);
+    if (a.bar)
+        frac.addRule(pad, -(axis + t / 2), w, t);
+    frac.width = w + 2 * pad;
+    if (!delimited)
+        return frac;
+    const double total = (display ? kDelim1 : kDelim2) * px;
+    const Ctx dctx{style, ctx.cramped};
+    const TexBox left = delimiter(a.left, total, dctx);
+    const TexBox right = delimiter(a.right, total, dctx);
+    TexBox out;
+    out.add(left, 0, 0);
+    out.add(frac, left.width, 0);
+    out.add(right, left.width + frac.width, 0);
+    out.width = left.width + frac.width + right.width;
+    return out;
+}
+
+TexBox TexTypesetter::radical(const TexAtom& a, Ctx ctx)
+{
+    const double px = em(ctx);
+    const TexBox body = list(a.body, Ctx{ctx.style, true});
+    const double t = kRule * px;
+    const double phi = ctx.style == TexStyle::display ? kXHeight * px : t;
+    double psi = t + phi / 4;
+    const double need = body.height + body.depth + psi + t;
+
+    std::optional<Glyph> surd;
+    double scale = 1;
+    for (TexFace face : {TexFace::main, TexFace::size1, TexFace::size2, TexFace::size3, TexFace::size4}) {
+        if (const std::optional<Glyph> g = glyph(face, 0x221A, px, false)) {
+            surd = g;
+            if (g->ink.height() >= need)
+                break;
+        }
+    }
+    if (!surd)
+        throw TexError("no radical sign");
+    if (surd->ink.height() < need)
+        scale = need / std::max(0.01, surd->ink.height());
+    const double extent = surd->ink.height() * scale;
+    if (extent > need)
+        psi += (extent - need) / 2;
+    const double ruleTop = body.height + psi + t;
+    TexBox sign = glyphBox(*surd, 1, scale);
+    const double up = ruleTop - sign.height;
+    const double ruleX = std::max(0.0, surd->ink.right() - 0.02 * px);
+
+    TexBox root;
+    root.add(sign, 0, up);
+    root.addRule(ruleX, -ruleTop, body.width + 0.04 * px, t);
+    root.add(body, ruleX, 0);
+    root.height = std::max(root.height, ruleTop + t);
+    root.width = ruleX + body.width + 0.04 * px;
+    if (a.second.empty())
+        return root;
+
+    const TexBox index = list(a.second, Ctx{TexStyle::scriptScript, false});
+    const double raise = 0.6 * (root.height - root.depth);
+    const double before = 5.0 / 18 * px;
+    const double after = -10.0 / 18 * px;
+    TexBox out;
+    out.add(index, before, raise);
+    const double x = std::max(0.0, before + index.width + after);
+    out.add(root, x, 0);
+    out.width = x + root.width;
+    return out;
+}
+
+TexBox TexTypesetter::delimited(const TexAtom& a, Ctx ctx)
+{
+    const double px = em(ctx);
+    const TexBox body = list(a.body, ctx);
+    const double axis = kAxis * px;
+    const double delta = std::max(body.height - axis, body.depth + axis);
+    // TeX: at least 90.1 % of twice the extent, and at most 0.5 em short of it.
+    const double total = std::max(delta * 901.0 / 500, 2 * delta - 0.5 * px);
+    const TexBox left = delimiter(a.left, total, ctx);
+    const TexBox right = delimiter(a.right, total, ctx);
+    TexBox out;
+    out.add(left, 0, 0);
+    out.add(body, left.width, 0);
+    out.add(right, left.width + body.width, 0);
+    out.width = left.width + body.width + right.width;
+    return out;
+}
+
+TexBox TexTypesetter::delimiter(char32_t code, double total, Ctx ctx)
+{
+    const double px = em(ctx);
+    TexBox out;
+    if (code == 0 || code == '.') {
+        out.width = kNullDelimiter * px;
+        return out;
+    }
+    const double axis = kAxis * px;
+    auto centred = [&](const TexBox& b) {
+        TexBox c;
+        c.add(b, 0, axis - (b.height - b.depth) / 2);
+        c.width = b.width;
+        return c;
+    };
+    std::optional<Glyph> largest;
+    for (TexFace face : {TexFace::main, TexFace::size1, TexFace::size2, TexFace::size3, TexFace::size4}) {
+        const std::optional<Glyph> g = glyph(face, sizedCode(code, face), px, false);
+        if (!g)
+            continue;
+        if (g->ink.height() >= total || (face == TexFace::main && total <= px * 1.0))
+            return centred(glyphBox(*g));
+        largest = g;
+    }
+    if (const std::optional<Extensible> ext = extensible(code)) {
+        const std::optional<Glyph> rep = glyph(ext->face, ext->repeat, px, false);
+        if (rep && rep->ink.height() > 0) {
+            // Pieces from the top of the delimiter (y = 0) downwards.
+            TexBox stackBox;
+            double w = rep->advance;
+            auto place = [&](const Glyph& g, double inkTop, double scaleY) {
+                TexBox b = glyphBox(g, 1, scaleY);
+                TexItem item = b.items.front();
+                item.at = QPointF(0, inkTop - g.ink.top() * scaleY);
+                stackBox.items.push_back(item);
+                w = std::max(w, g.advance);
+            };
+            double filledTop = 0;
+            double filledBottom = total;
+            std::optional<Glyph> top = ext->top ? glyph(ext->face, ext->top, px, false) : std::nullopt;
+            std::optional<Glyph> bottom = ext->bottom ? glyph(ext->face, ext->bottom, px, false) : std::nullopt;
+            std::optional<Glyph> middle = ext->middle ? glyph(ext->face, ext->middle, px, false) : std::nullopt;
+            if (top) {
+                place(*top, 0, 1);
+                filledTop = top->ink.height();
+            }
+            if (bottom) {
+                place(*bottom, total - bottom->ink.height(), 1);
+                filledBottom = total - bottom->ink.height();
+            }
+            const double overlap = 0.01 * px;
+            auto fill = [&](double from, double to) {
+                if (to - from <= 0)
+                    return;
+                const double scale = (to - from + 2 * overlap) / rep->ink.height();
+                place(*rep, from - overlap, scale);
+            };
+            if (middle) {
+                const double mTop = total / 2 - middle->ink.height() / 2;
+                place(*middle, mTop, 1);
+                fill(filledTop, mTop);
+                fill(mTop + middle->ink.height(), filledBottom);
+            } else {
+                fill(filledTop, filledBottom);
+            }
+            // The stack's top is at y = 0; its middle goes on the axis.
+            TexBox placed;
+            for (TexItem item : stackBox.items) {
+                item.at += QPointF(0, -axis - total / 2);
+                placed.items.push_back(item);
+            }
+            placed.width = w;
+            placed.height = axis + total / 2;
+            placed.depth = total / 2 - axis;
+            return placed;
+        }
+    }
+    if (!largest)
+        largest = requireGlyph(TexFace::main, code, px);
+    const double scale = total / std::max(0.01, largest->ink.height());
+    return centred(glyphBox(*largest, 1, std::max(1.0, scale)));
+}
+
+TexBox TexTypesetter::accent(const TexAtom& a, Ctx ctx)
+{
+    const double px = em(ctx);
+    const TexBox body = list(a.body, Ctx{ctx.style, true});
+    std::optional<Glyph> mark;
+    if (a.wide) {
+        for (TexFace face : {TexFace::main, TexFace::size1, TexFace::size2, TexFace::size3, TexFace::size4}) {
+            if (const std::optional<Glyph> g = glyph(face, a.code, px, false)) {
+                mark = g;
+                if (g->ink.width() >= body.width * 0.9)
+                    break;
+            }
+        }
+    }
+    if (!mark)
+        mark = requireGlyph(TexFace::main, a.code, px);
+    double scaleX = 1;
+    if (a.wide && mark->ink.width() < body.width * 0.9)
+        scaleX = std::min(6.0, body.width * 0.9 / std::max(0.01, mark->ink.width()));
+    const double italic = body.italic;
+    const double centre = (body.width - italic) / 2 + italic * 0.8;
+    const double x = centre - (mark->ink.left() + mark->ink.width() / 2) * scaleX;
+    // Accents are drawn for letters of x-height; taller bodies lift them.
+    const double raise = std::max(0.0, body.height - kXHeight * px);
+    TexBox out;
+    out.add(body, 0, 0);
+    out.add(glyphBox(*mark, scaleX, 1), x, raise);
+    out.width = body.width;
+    out.italic = body.italic;
+    return out;
+}
+
+TexBox TexTypesetter::stack(const TexAtom& a, Ctx ctx)
+{
+    const double px = em(ctx);
+    const TexBox base = list(a.body, ctx);
+    const TexBox script = list(a.second, Ctx{scriptStyle(ctx.style), a.over ? ctx.cramped : true});
+    const double w = std::max(base.width, script.width);
+    const double gap = 0.15 * px;
+    TexBox out;
+    out.add(base, (w - base.width) / 2, 0);
+    if (a.over)
+        out.add(script, (w - script.width) / 2, base.height + gap + script.depth);
+    else
+        out.add(script, (w - script.width) / 2, -(base.depth + gap + script.height));
+    out.width = w;
+    return out;
+}
+
+TexBox TexTypesetter::array(const TexAtom& a, Ctx ctx)
+{
+    const double px = em(ctx);
+    TexStyle cellStyle = a.style;
+    if (a.style == TexStyle::text)
+        cellStyle = isScript(ctx.style) ? ctx.style : TexStyle::text;
+    const Ctx cellCtx{cellStyle, false};
+    const double cellPx = size(cellStyle);
+    std::size_t columns = 0;
+    for (const auto& row : a.rows)
+        columns = std::max(columns, row.size());
+    if (columns == 0)
+        return {};
+    std::vector<std::vector<TexBox>> boxes;
+    std::vector<double> widths(columns, 0);
+    for (const auto& row : a.rows) {
+        std::vector<TexBox> line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            line.push_back(list(row[c], cellCtx));
+            widths[c] = std::max(widths[c], line.back().width);
+        }
+        boxes.push_back(std::move(line));
+    }
+    const double strutHeight = 0.7 * 1.2 * cellPx;
+    const double strutDepth = 0.3 * 1.2 * cellPx;
+    const double jot = a.style == TexStyle::display ? 0.3 * px : 0;
+    auto alignOf = [&](std::size_t c) {
+        if (a.aligned)
+            return c % 2 == 0 ? u'r' : u'l';
+        return a.columns.isEmpty() ? u'c' : a.columns[qsizetype(std::min<std::size_t>(c, std::size_t(a.columns.size()) - 1))].unicode();
+    };
+    std::vector<double> xs(columns, 0);
+    double x = 0;
+    for (std::size_t c = 0; c < columns; ++c) {
+        if (c > 0)
+            x += a.aligned ? (c % 2 == 1 ? 0 : 1.0 * px) : a.columnGap * px;
+        xs[c] = x;
+        x += widths[c];
+    }
+    const double width = x;
+
+    TexBox grid;
+    double top = 0;
+    for (std::size_t r = 0; r < boxes.size(); ++r) {
+        double h = strutHeight;
+        double d = strutDepth;
+        for (const TexBox& b : boxes[r]) {
+            h = std::max(h, b.height);
+            d = std::max(d, b.depth);
+        }
+        const double baseline = top + h;
+        for (std::size_t c = 0; c < boxes[r].size(); ++c) {
+            const TexBox& b = boxes[r][c];
+            const char16_t align = alignOf(c);
+            const double cx = align == u'l' ? xs[c] : align == u'r' ? xs[c] + widths[c] - b.width : xs[c] + (widths[c] - b.width) / 2;
+            grid.add(b, cx, -baseline);
+        }
+        top = baseline + d + (r + 1 < boxes.size() ? jot : 0);
+    }
+    const double total = top;
+    // The grid's middle goes on the axis.
+    TexBox out;
+    for (TexItem item : grid.items) {
+        const QPointF shift(0, -kAxis * px - total / 2);
+        item.at += shift;
+        item.to += shift;
+        item.rect.translate(shift);
+        out.items.push_back(item);
+    }
+    out.width = width;
+    out.height = kAxis * px + total / 2;
+    out.depth = total / 2 - kAxis * px;
+    return out;
+}
+
+TexBox TexTypesetter::text(const QString& text, TexFace face, Ctx ctx)
+{
+    const double px = em(ctx);
+    TexBox out;
+    double x = 0;
+    const QList<uint> codes = text.toUcs4();
+    for (const uint code : codes) {
+        if (code == ' ' || code == 0xA0) {
+            const std::optional<Glyph> space = glyph(TexFace::main, ' ', px, false);
+            x += space && space->advance > 0 ? space->advance : 0.25 * px;
+            continue;
+        }
+        const Glyph g = requireGlyph(face, char32_t(code), px);
+        out.add(glyphBox(g), x, 0);
+        x += g.advance;
+    }
+    out.width = x;
+    return out;
+}
+
+} // namespace quillory

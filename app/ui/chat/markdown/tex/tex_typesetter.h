@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ui/chat/markdown/tex/tex_atom.h"
+#include "ui/chat/markdown/tex/tex_box.h"
+
+namespace quillory {
+
+// Lays out a parsed formula the way TeX's math rules do (the spacing of atom
+// classes, the script, fraction, radical, operator-limit and delimiter rules,
+// with TeX's standard font parameters), drawn with the KaTeX faces. Throws
+// TexError when a character has no glyph in any font.
+class TexTypesetter {
+public:
+    explicit TexTypesetter(double pixelSize) : base_(pixelSize) {}
+
+    TexBox layout(const TexList& list, TexStyle style);
+
+private:
+    struct Ctx {
+        TexStyle style = TexStyle::text;
+        bool cramped = false;
+    };
+    struct Glyph {
+        const QRawFont* font = nullptr;
+        quint32 index = 0;
+        double advance = 0;
+        QRectF ink; // from the origin on the baseline, y downwards
+    };
+
+    double size(TexStyle style) const;
+    double em(const Ctx& c) const { return size(c.style); }
+
+    TexBox list(const TexList& atoms, Ctx ctx);
+    TexBox atom(const TexAtom& a, Ctx ctx, TexClass* cls);
+    TexBox scripts(TexBox nucleus, const TexAtom& a, Ctx ctx, bool isCharacter);
+    TexBox limits(TexBox nucleus, const TexAtom& a, Ctx ctx);
+    TexBox symbol(const TexAtom& a, Ctx ctx);
+    TexBox fraction(const TexAtom& a, Ctx ctx);
+    TexBox radical(const TexAtom& a, Ctx ctx);
+    TexBox delimited(const TexAtom& a, Ctx ctx);
+    TexBox delimiter(char32_t code, double total, Ctx ctx);
+    TexBox accent(const TexAtom& a, Ctx ctx);
+    TexBox stack(const TexAtom& a, Ctx ctx);
+    TexBox array(const TexAtom& a, Ctx ctx);
+    TexBox text(const QString& text, TexFace face, Ctx ctx);
+
+    std::optional<Glyph> glyph(TexFace face, char32_t code, double px, bool fallback) const;
+    Glyph requireGlyph(TexFace face, char32_t code, double px) const;
+    static TexBox glyphBox(const Glyph& g, double scaleX = 1, double scaleY = 1);
+
+    double base_;
+    int depth_ = 0;
+};
+
+} // namespace quillory

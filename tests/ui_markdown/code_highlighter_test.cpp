@@ -1,0 +1,161 @@
+#include "ui/chat/markdown/code_highlighter.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillory;
+
+namespace {
+
+const char* kindName(CodeTokenKind k)
+{
+    switch (k) {
+    case CodeTokenKind::comment: return "comment";
+    case CodeTokenKind::quote: return "quote";
+    case CodeTokenKind::keyword: return "keyword";
+    case CodeTokenKind::section: return "section";
+    case CodeTokenKind::name: return "name";
+    case CodeTokenKind::deletion: return "deletion";
+    case CodeTokenKind::literal: return "literal";
+    case CodeTokenKind::string: return "string";
+    case CodeTokenKind::regexp: return "regexp";
+    case CodeTokenKind::addition: return "addition";
+    case CodeTokenKind::attr: return "attr";
+    case CodeTokenKind::variable: return "variable";
+    case CodeTokenKind::type: return "type";
+    case CodeTokenKind::number: return "number";
+    case CodeTokenKind::symbol: return "symbol";
+    case CodeTokenKind::bullet: return "bullet";
+    case CodeTokenKind::link: return "link";
+    case CodeTokenKind::meta: return "meta";
+    case CodeTokenKind::title: return "title";
+    case CodeTokenKind::builtIn: return "built_in";
+    case CodeTokenKind::titleClass: return "title.class";
+    case CodeTokenKind::emphasis: return "emphasis";
+    case CodeTokenKind::strong: return "strong";
+    }
+    return "?";
+}
+
+// The tokens as "kind:text" joined by blanks.
+std::string tokens(const char* code, const char* language)
+{
+    const QString text = QString::fromUtf8(code);
+    const auto found = CodeHighlighter::highlight(text, QString::fromLatin1(language));
+    if (!found)
+        return "<not registered>";
+    std::string out;
+    for (const CodeToken& t : *found) {
+        if (!out.empty())
+            out += ' ';
+        out += kindName(t.kind);
+        out += ':';
+        out += text.mid(t.start, t.length).toStdString();
+    }
+    return out;
+}
+
+struct TokenCase {
+    const char* language;
+    const char* code;
+    const char* tokens;
+};
+
+class CodeTokens : public ::testing::TestWithParam<TokenCase> {};
+
+TEST_P(CodeTokens, SplitsEachLanguageIntoItsTokens)
+{
+    EXPECT_EQ(tokens(GetParam().code, GetParam().language), GetParam().tokens);
+}
+
+const TokenCase kTokenCases[] = {
+    {"json", R"({"name": "Rossi", "age": 42, "ok": true, "x": null})",
+     "attr:\"name\" string:\"Rossi\" attr:\"age\" number:42 attr:\"ok\" literal:true attr:\"x\" literal:null"},
+    {"python", "@cache\ndef area(r):\n    # pi r^2\n    return 3.14 * r ** 2 if r else None\nclass Shape: pass\nprint(f\"{x}\")",
+     "meta:@cache keyword:def title:area comment:# pi r^2 keyword:return number:3.14 number:2 keyword:if keyword:else "
+     "literal:None keyword:class title.class:Shape keyword:pass built_in:print string:f\"{x}\""},
+    {"python", "s = '''a\nb'''", "string:'''a\nb'''"},
+    {"javascript", "const f = function add(a, b) { return a + b; }; // sum\nlet s = `x${y}`; new Map(); 0xFF",
+     "keyword:const keyword:function title:add keyword:return comment:// sum keyword:let string:`x${y}` "
+     "keyword:new built_in:Map number:0xFF"},
+    {"javascript", "class A extends B {}\nif (x === undefined) throw new Error('no')",
+     "keyword:class title.class:A keyword:extends title.class:B keyword:if literal:undefined keyword:throw "
+     "keyword:new built_in:Error string:'no'"},
+    {"dart", "@override\nclass Card extends StatelessWidget {\n  final String title = 'x'; /* c */\n  int n = 3;\n}",
+     "meta:@override keyword:class title.class:Card keyword:extends title.class:StatelessWidget keyword:final "
+     "built_in:String string:'x' comment:/* c */ built_in:int number:3"},
+    {"yaml", "# settings\nname: Quillory\nversion: 1.2\nitems:\n  - first\n  - \"second\"\nenabled: true\nref: *base",
+     "comment:# settings attr:name attr:version number:1.2 attr:items bullet:- bullet:- string:\"second\" "
+     "attr:enabled literal:true attr:ref symbol:*base"},
+    {"bash", "#!/bin/bash\n# deploy\nfor f in *.txt; do echo \"$f\" ${HOME}; done\nexport N=3",
+     "meta:#!/bin/bash comment:# deploy keyword:for keyword:in keyword:do built_in:echo string:\"$f\" "
+     "variable:${HOME} keyword:done built_in:export number:3"},
+    {"sql", "SELECT name, COUNT(*) FROM clients WHERE city = 'Roma' AND active IS NOT NULL -- all\nLIMIT 10;",
+     "keyword:SELECT built_in:COUNT keyword:FROM keyword:WHERE string:'Roma' keyword:AND keyword:IS keyword:NOT "
+     "literal:NULL comment:-- all keyword:LIMIT number:10"},
+    {"xml", "<?xml version=\"1.0\"?>\n<!-- note -->\n<doc id=\"a1\">Tom &amp; Jerry<br/></doc>",
+     "meta:<?xml version=\"1.0\"?> comment:<!-- note --> name:doc attr:id string:\"a1\" symbol:&amp; name:br name:doc"},
+    {"markdown", "# Title\n\n- item with **bold** and *it* and `code`\n> quoted\n[site](https://example.com)",
+     "section:# Title bullet:- strong:**bold** emphasis:*it* string:`code` quote:> quoted string:[site] "
+     "link:(https://example.com)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Languages, CodeTokens, ::testing::ValuesIn(kTokenCases),
+                         [](const auto& info) { return std::string(info.param.language) + std::to_string(info.index); });
+
+TEST(CodeLanguages, AliasesMapToTheRegisteredGrammars)
+{
+    const std::pair<const char*, const char*> aliases[] = {
+        {"py", "python"}, {"Py", "python"}, {"js", "javascript"}, {"ts", "javascript"}, {"sh", "bash"},
+        {"shell", "bash"}, {"yml", "yaml"}, {"html", "xml"}, {"md", "markdown"}, {"JSON", "json"},
+        {"text", "text"}, {"lua", "lua"}, {"", ""},
+    };
+    for (const auto& [written, mapped] : aliases)
+        EXPECT_EQ(CodeHighlighter::mapLanguage(QString::fromLatin1(written)), QString::fromLatin1(mapped)) << written;
+    for (const char* language : {"json", "dart", "python", "yaml", "bash", "javascript", "sql", "xml", "markdown"})
+        EXPECT_TRUE(CodeHighlighter::isRegistered(QString::fromLatin1(language))) << language;
+    for (const char* language : {"text", "lua", "", "py"})
+        EXPECT_FALSE(CodeHighlighter::highlight(u"x = 1", QString::fromLatin1(language))) << language;
+}
+
+TEST(CodeLanguages, LongCodeStaysFast)
+{
+    QString code;
+    while (code.size() < 200'000)
+        code += QStringLiteral("def f(x):\n    return \"a\" + 'b' + str(x) # c\n");
+    const auto found = CodeHighlighter::highlight(code, QStringLiteral("python"));
+    ASSERT_TRUE(found);
+    EXPECT_GT(found->size(), 10000u);
+}
+
+struct ColourCase {
+    CodeTokenKind kind;
+    unsigned dark;
+    unsigned light;
+};
+
+TEST(CodeThemes, GiveTheAtomOneColoursByTheme)
+{
+    EXPECT_EQ(CodeTheme::atomOneDark().root, QColor(0xABB2BF));
+    EXPECT_EQ(CodeTheme::atomOneDark().background, QColor(0x282C34));
+    EXPECT_EQ(CodeTheme::atomOneLight().root, QColor(0x383A42));
+    EXPECT_EQ(CodeTheme::atomOneLight().background, QColor(0xFAFAFA));
+    const ColourCase cases[] = {
+        {CodeTokenKind::comment, 0x5C6370, 0xA0A1A7},  {CodeTokenKind::keyword, 0xC678DD, 0xA626A4},
+        {CodeTokenKind::name, 0xE06C75, 0xE45649},     {CodeTokenKind::section, 0xE06C75, 0xE45649},
+        {CodeTokenKind::literal, 0x56B6C2, 0x0184BB},  {CodeTokenKind::string, 0x98C379, 0x50A14F},
+        {CodeTokenKind::attr, 0xD19A66, 0x986801},     {CodeTokenKind::number, 0xD19A66, 0x986801},
+        {CodeTokenKind::variable, 0xD19A66, 0x986801}, {CodeTokenKind::title, 0x61AEEE, 0x4078F2},
+        {CodeTokenKind::meta, 0x61AEEE, 0x4078F2},     {CodeTokenKind::bullet, 0x61AEEE, 0x4078F2},
+        {CodeTokenKind::builtIn, 0xE6C07B, 0xC18401},  {CodeTokenKind::titleClass, 0xE6C07B, 0xC18401},
+    };
+    for (const ColourCase& c : cases) {
+        EXPECT_EQ(*CodeTheme::forDark(true).style(c.kind).color, QColor(c.dark)) << kindName(c.kind);
+        EXPECT_EQ(*CodeTheme::forDark(false).style(c.kind).color, QColor(c.light)) << kindName(c.kind);
+    }
+    EXPECT_TRUE(CodeTheme::atomOneDark().style(CodeTokenKind::comment).italic);
+    EXPECT_TRUE(CodeTheme::atomOneLight().style(CodeTokenKind::strong).bold);
+    EXPECT_FALSE(CodeTheme::atomOneLight().style(CodeTokenKind::strong).color);
+    EXPECT_TRUE(CodeTheme::atomOneDark().style(CodeTokenKind::link).underline);
+}
+
+} // namespace
