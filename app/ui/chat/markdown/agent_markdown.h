@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ui/chat/markdown/markdown_segments.h"
+#include "ui/chat/markdown/segment_stream.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+namespace quillory {
+
+class AppLocalizations;
+class GapColumnLayout;
+class TypingCaret;
+
+// The text of one agent message, also while it streams: GitHub-flavoured
+// markdown with citations and inline math, display formulas, code blocks
+// and card blocks, one widget per segment, 10 apart between two text
+// segments and 8 otherwise. While the reply streams a caret follows the last
+// segment, the text is not selectable, and the message is laid out again at
+// most once per frame: finished segments keep their widgets and only the
+// open one is read and laid out again.
+class AgentMarkdown : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int frameMs = 16;
+    static constexpr int textGap = 10;
+    static constexpr int otherGap = 8;
+
+    explicit AgentMarkdown(QWidget* parent = nullptr);
+    AgentMarkdown(const QString& text, bool streaming, QWidget* parent = nullptr);
+    ~AgentMarkdown() override;
+
+    // The texts it shows (the running set when none); builds anew.
+    void setLocalizations(std::shared_ptr<const AppLocalizations> l10n);
+
+    // A streaming text waits for the next frame; any other is shown at once.
+    void setMarkdown(const QString& text, bool streaming);
+    const QString& text() const { return text_; }
+    bool isStreaming() const { return streaming_; }
+    // Shows a waiting text now.
+    void flush();
+    bool updatePending() const { return frame_.isActive(); }
+
+    const MarkdownSegments& segments() const { return shown_; }
+    int segmentCount() const { return int(widgets_.size()); }
+    QWidget* segmentWidget(int index) const { return widgets_.at(std::size_t(index)); }
+    TypingCaret* caret() const { return caret_; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+signals:
+    // The shown segments changed.
+    void updated();
+
+private:
+    void apply();
+    void rebuildAll();
+    QWidget* build(const MarkdownSegment& segment);
+    bool reuse(QWidget* widget, const MarkdownSegment& before, const MarkdownSegment& now);
+    bool cardClosed(const MarkdownSegment& segment) const;
+    int gapAbove(std::size_t index) const;
+
+
+    std::shared_ptr<const AppLocalizations> l10n_;
+    QString text_;
+    bool streaming_ = false;
+    bool shownStreaming_ = false;
+    SegmentStream stream_;
+    MarkdownSegments shown_;
+    std::vector<QWidget*> widgets_;
+    GapColumnLayout* column_;
+    TypingCaret* caret_ = nullptr;
+    QTimer frame_;
+};
+
+} // namespace quillory

@@ -1,0 +1,204 @@
+#include "ui/chat/markdown/code_text.h"
+
+#include "ui/chat/markdown/markdown_style.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <cmath>
+
+namespace quillory {
+
+CodeText::CodeText(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("CodeBlockCode"));
+    setCursor(Qt::IBeamCursor);
+    setFocusPolicy(Qt::ClickFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+CodeText::~CodeText() = default;
+
+void CodeText::setCode(const QString& code, const std::optional<std::vector<CodeToken>>& tokens)
+{
+    code_ = code;
+    const MarkdownStyle style = markdownStyle();
+    const CodeTheme& theme = CodeTheme::forDark(style.dark);
+    doc_ = std::make_unique<QTextDocument>();
+    doc_->setUndoRedoEnabled(false);
+    doc_->setDocumentMargin(0);
+    const QFont font = style.codeBlock.font();
+    doc_->setDefaultFont(font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    doc_->setDefaultTextOption(option);
+    QTextCursor cursor(doc_.get());
+    QTextBlockFormat block;
+    if (style.codeBlock.lineHeight)
+        block.setLineHeight(std::round(style.codeBlock.size * *style.codeBlock.lineHeight), QTextBlockFormat::MinimumHeight);
+    cursor.setBlockFormat(block);
+    QTextCharFormat plain;
+    plain.setFont(font);
+    highlighted_ = tokens && !tokens->empty();
+    // Highlighted code takes the theme's root colour; plain code the code style's.
+    plain.setForeground(highlighted_ ? theme.root : style.codeBlock.color);
+    cursor.insertText(code, plain);
+    if (highlighted_) {
+        for (const CodeToken& t : *tokens) {
+            const CodeTokenStyle ts = theme.style(t.kind);
+            QTextCharFormat f;
+            if (ts.color)
+                f.setForeground(*ts.color);
+            if (ts.italic)
+                f.setFontItalic(true);
+            if (ts.bold)
+                f.setFontWeight(QFont::Bold);
+            if (ts.underline)
+                f.setFontUnderline(true);
+            QTextCursor range(doc_.get());
+            range.setPosition(int(t.start));
+            range.setPosition(int(t.start + t.length), QTextCursor::KeepAnchor);
+            range.mergeCharFormat(f);
+        }
+    }
+    selection_ = QTextCursor(doc_.get());
+    updateGeometry();
+    update();
+}
+
+void CodeText::append(const QString& more)
+{
+    if (!doc_ || highlighted_) {
+        setCode(code_ + more, std::nullopt);
+        return;
+    }
+    code_ += more;
+    QTextCursor cursor(doc_.get());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(more);
+    updateGeometry();
+    update();
+}
+
+QColor CodeText::colorAt(int position) const
+{
+    QTextCursor c(doc_.get());
+    c.setPosition(position + 1);
+    return c.charFormat().foreground().color();
+}
+
+QSize CodeText::sizeHint() const
+{
+    if (!doc_)
+        return {0, 0};
+    const QSizeF size = doc_->size();
+    return {int(std::ceil(doc_->idealWidth())), int(std::ceil(size.height()))};
+}
+
+void CodeText::paintEvent(QPaintEvent*)
+{
+    if (!doc_)
+        return;
+    QPainter p(this);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    if (selection_.hasSelection()) {
+        QAbstractTextDocumentLayout::Selection selected;
+        selected.cursor = selection_;
+        selected.format.setBackground(palette().highlight());
+        selected.format.setForeground(palette().highlightedText());
+        context.selections.append(selected);
+    }
+    doc_->documentLayout()->draw(&p, context);
+}
+
+int CodeText::positionAt(QPoint point) const
+{
+    return doc_ ? doc_->documentLayout()->hitTest(point, Qt::FuzzyHit) : 0;
+}
+
+QString CodeText::selectedText() const
+{
+    QString text = selection_.selectedText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    text.replace(QChar::LineSeparator, u'\n');
+    return text;
+}
+
+void CodeText::selectAll()
+{
+    if (!doc_)
+        return;
+    selection_ = QTextCursor(doc_.get());
+    selection_.select(QTextCursor::Document);
+    update();
+}
+
+void CodeText::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !doc_) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    selection_ = QTextCursor(doc_.get());
+    selection_.setPosition(positionAt(event->position().toPoint()));
+    selecting_ = true;
+    update();
+}
+
+void CodeText::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!selecting_) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    selection_.setPosition(positionAt(event->position().toPoint()), QTextCursor::KeepAnchor);
+    update();
+}
+
+void CodeText::mouseReleaseEvent(QMouseEvent* event)
+{
+    selecting_ = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+void CodeText::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!doc_)
+        return;
+    selection_ = QTextCursor(doc_.get());
+    selection_.setPosition(positionAt(event->position().toPoint()));
+    selection_.select(QTextCursor::WordUnderCursor);
+    update();
+}
+
+void CodeText::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy) && selection_.hasSelection()) {
+        QApplication::clipboard()->setText(selectedText());
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CodeText::focusOutEvent(QFocusEvent* event)
+{
+    if (event->reason() != Qt::PopupFocusReason && selection_.hasSelection()) {
+        selection_.clearSelection();
+        update();
+    }
+    QWidget::focusOutEvent(event);
+}
+
+} // namespace quillory

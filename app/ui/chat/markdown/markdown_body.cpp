@@ -1,0 +1,195 @@
+#include "ui/chat/markdown/markdown_body.h"
+
+#include "l10n/app_localizations.h"
+#include "ui/chat/markdown/code_block.h"
+#include "ui/chat/markdown/gap_column_layout.h"
+#include "ui/chat/markdown/markdown_list_view.h"
+#include "ui/chat/markdown/markdown_quote_view.h"
+#include "ui/chat/markdown/markdown_table_view.h"
+#include "ui/chat/markdown/markdown_text.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace quillory {
+
+namespace {
+
+// A horizontal rule: one line in the border colour.
+class MarkdownRule : public QWidget {
+public:
+    MarkdownRule(QColor colour, QWidget* parent) : QWidget(parent), colour_(std::move(colour))
+    {
+        setObjectName(QStringLiteral("MarkdownRule"));
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {1, 1}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour_); }
+
+private:
+    QColor colour_;
+};
+
+int headingIndex(int level)
+{
+    return std::clamp(level, 1, 3) - 1;
+}
+
+} // namespace
+
+const AppLocalizations& MarkdownContext::texts() const
+{
+    return l10n ? *l10n : currentL10n();
+}
+
+MarkdownBody::MarkdownBody(QWidget* parent) : QWidget(parent), column_(new GapColumnLayout(this))
+{
+    setObjectName(QStringLiteral("MarkdownBody"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int MarkdownBody::gapAbove(std::size_t index) const
+{
+    const MarkdownBlock& b = blocks_[index];
+    int gap = index == 0 ? 0 : int(context_.style.blockSpacing);
+    if (b.kind == MarkdownBlock::Kind::heading)
+        gap += int(context_.style.headingTop[headingIndex(b.level)]);
+    return gap;
+}
+
+void MarkdownBody::setBlocks(MarkdownBlocks blocks, const MarkdownContext& context)
+{
+    context_ = context;
+    // Blocks that stayed the same keep their widgets; a list that only grew
+    // keeps the widgets of its finished items.
+    std::size_t keep = 0;
+    while (keep < blocks_.size() && keep < blocks.size() && blocks_[keep] == blocks[keep])
+        ++keep;
+    std::size_t reuseList = SIZE_MAX;
+    if (keep < blocks_.size() && keep < blocks.size() && blocks_[keep].kind == MarkdownBlock::Kind::list
+        && blocks[keep].kind == MarkdownBlock::Kind::list)
+        reuseList = keep;
+    for (int i = column_->count() - 1; i >= int(keep); --i) {
+        if (std::size_t(i) == reuseList)
+            continue;
+        QLayoutItem* item = column_->takeAt(i);
+        delete item->widget();
+        delete item;
+    }
+    blocks_ = std::move(blocks);
+    for (std::size_t i = keep; i < blocks_.size(); ++i) {
+        if (i == reuseList) {
+            static_cast<MarkdownListView*>(column_->widgetAt(int(i)))->setList(blocks_[i], context_);
+            continue;
+        }
+        QWidget* w = build(blocks_[i]);
+        column_->insertWidget(int(i), w, gapAbove(i));
+        w->show();
+    }
+    for (std::size_t i = 0; i < blocks_.size(); ++i)
+        column_->setGapAbove(int(i), gapAbove(i));
+    updateGeometry();
+}
+
+QWidget* MarkdownBody::build(const MarkdownBlock& block)
+{
+    const MarkdownStyle& s = context_.style;
+    switch (block.kind) {
+    case MarkdownBlock::Kind::paragraph:
+    case MarkdownBlock::Kind::heading:
+    case MarkdownBlock::Kind::html: {
+        auto* text = new MarkdownText(this);
+        MarkdownText::Content content;
+        if (block.kind == MarkdownBlock::Kind::html) {
+            // Raw HTML is shown as the text it is.
+            InlineRun run;
+            run.text = block.text;
+            content.inlines.runs.push_back(run);
+        } else {
+            content.inlines = block.inlines;
+        }
+        content.style = block.kind == MarkdownBlock::Kind::heading ? s.heading[headingIndex(block.level)] : s.paragraph;
+        if (context_.textColor)
+            content.style.color = *context_.textColor;
+        text->setContent(std::move(content), context_);
+        text->setSelectable(context_.selectable);
+        if (block.kind == MarkdownBlock::Kind::heading)
+            text->setObjectName(QStringLiteral("MarkdownHeading"));
+        return text;
+    }
+    case MarkdownBlock::Kind::list: {
+        auto* list = new MarkdownListView(this);
+        list->setList(block, context_);
+        return list;
+    }
+    case MarkdownBlock::Kind::quote: {
+        auto* quote = new MarkdownQuoteView(this);
+        quote->setQuote(block, context_);
+        return quote;
+    }
+    case MarkdownBlock::Kind::code:
+        return new CodeBlock(block.text, block.language, false, this, context_.l10n);
+    case MarkdownBlock::Kind::table: {
+        auto* table = new MarkdownTableView(this);
+        table->setTable(block, context_);
+        return table;
+    }
+    case MarkdownBlock::Kind::rule:
+        return new MarkdownRule(s.rule, this);
+    }
+    return new QWidget(this);
+}
+
+void MarkdownBody::setSelectable(bool selectable)
+{
+    if (context_.selectable == selectable)
+        return;
+    context_.selectable = selectable;
+    for (int i = 0; i < column_->count(); ++i) {
+        QWidget* w = column_->widgetAt(i);
+        if (auto* text = qobject_cast<MarkdownText*>(w))
+            text->setSelectable(selectable);
+        else if (auto* list = qobject_cast<MarkdownListView*>(w))
+            list->setSelectable(selectable);
+        else if (auto* quote = qobject_cast<MarkdownQuoteView*>(w))
+            quote->setSelectable(selectable);
+        else if (auto* table = qobject_cast<MarkdownTableView*>(w))
+            table->setSelectable(selectable);
+    }
+}
+
+QWidget* MarkdownBody::blockWidget(int index) const
+{
+    return column_->widgetAt(index);
+}
+
+int MarkdownBody::baselineOf(const QWidget* w)
+{
+    if (auto* text = qobject_cast<const MarkdownText*>(w))
+        return text->firstBaseline();
+    if (auto* list = qobject_cast<const MarkdownListView*>(w))
+        return list->firstBaseline();
+    if (auto* quote = qobject_cast<const MarkdownQuoteView*>(w))
+        return quote->firstBaseline();
+    if (auto* table = qobject_cast<const MarkdownTableView*>(w))
+        return table->firstBaseline();
+    if (auto* body = qobject_cast<const MarkdownBody*>(w))
+        return body->firstBaseline();
+    return w ? QFontMetrics(w->font()).ascent() : 0;
+}
+
+int MarkdownBody::firstBaseline() const
+{
+    QWidget* first = column_->widgetAt(0);
+    if (!first)
+        return QFontMetrics(context_.style.paragraph.font()).ascent();
+    return column_->gapAbove(0) + baselineOf(first);
+}
+
+} // namespace quillory

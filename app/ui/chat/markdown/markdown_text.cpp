@@ -1,0 +1,534 @@
+#include "ui/chat/markdown/markdown_text.h"
+
+#include "ui/chat/markdown/markdown_links.h"
+#include "ui/chat/markdown/markdown_text_objects.h"
+#include "ui/chat/markdown/tex/tex_formula.h"
+#include "l10n/app_localizations.h"
+#include "ui/common/reference_link.h"
+#include "ui/common/source_citation_scope.h"
+#include "ui/common/source_link.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTextObjectInterface>
+
+#include <cmath>
+
+namespace quillory {
+
+namespace {
+
+constexpr int kMathObject = QTextFormat::UserObject + 1;
+constexpr int kWidgetObject = QTextFormat::UserObject + 2;
+constexpr int kIndexProperty = QTextFormat::UserProperty + 1;
+
+int baselineOfWidget(const QWidget* w)
+{
+    if (auto* link = qobject_cast<const ReferenceLink*>(w))
+        return link->firstBaseline();
+    if (auto* source = qobject_cast<const SourceLink*>(w))
+        return source->firstBaseline();
+    return w->sizeHint().height();
+}
+
+// The height an inline object needs so that the line, which grows evenly
+// above and below its text to hold it, still holds `ascent` above and
+// `descent` below the baseline.
+double reservedHeight(const QFont& font, double ascent, double descent)
+{
+    const QFontMetricsF m(font);
+    const double text = m.ascent() + m.descent();
+    return std::max({text, text + 2 * (ascent - m.ascent()), text + 2 * (descent - m.descent())});
+}
+
+} // namespace
+
+struct MarkdownText::Formula {
+    TexFormula formula;
+    QString tex;
+    QColor color;
+};
+
+QSizeF MarkdownText::objectSize(const QTextFormat& format) const
+{
+    const std::size_t index = std::size_t(format.property(kIndexProperty).toInt());
+    const QFont font = format.toCharFormat().font();
+    if (format.objectType() == kMathObject && index < formulas_.size()) {
+        const TexFormula& f = formulas_[index].formula;
+        return {f.width(), reservedHeight(font, f.ascent(), f.descent())};
+    }
+    if (format.objectType() == kWidgetObject && index < widgets_.size()) {
+        const QWidget* w = widgets_[index];
+        const QSize size = w->sizeHint();
+        const int baseline = baselineOfWidget(w);
+        return {double(size.width()), reservedHeight(font, baseline, size.height() - baseline)};
+    }
+    return {};
+}
+
+void MarkdownText::drawObject(QPainter* painter, const QRectF& rect, int position, const QTextFormat& format) const
+{
+    const std::size_t index = std::size_t(format.property(kIndexProperty).toInt());
+    if (format.objectType() != kMathObject || index >= formulas_.size())
+        return;
+    const std::optional<double> baseline = baselineAt(position);
+    if (!baseline)
+        return;
+    const Formula& f = formulas_[index];
+    f.formula.paint(*painter, QPointF(rect.x(), *baseline), f.color);
+}
+
+MarkdownText::MarkdownText(QWidget* parent)
+    : QWidget(parent),
+      objects_(std::make_unique<MarkdownTextObjects>([this](const QTextFormat& f) { return objectSize(f); },
+                                                     [this](QPainter* p, const QRectF& r, int pos, const QTextFormat& f) {
+                                                         drawObject(p, r, pos, f);
+                                                     })),
+      scope_(new SourceScopeWatch(this))
+{
+    setObjectName(QStringLiteral("MarkdownText"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    connect(scope_, &SourceScopeWatch::changed, this, [this] { rebuild(); });
+}
+
+MarkdownText::~MarkdownText()
+{
+    // The document asks the object handler while it goes; let it go first.
+    doc_.reset();
+}
+
+void MarkdownText::setContent(Content content, const MarkdownContext& context)
+{
+    content_ = std::move(content);
+    style_ = context.style;
+    l10n_ = context.l10n;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(content_.wrap);
+    policy.setHorizontalPolicy(content_.wrap ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    setSizePolicy(policy);
+    rebuild();
+}
+
+void MarkdownText::setSelectable(bool selectable)
+{
+    if (selectable_ == selectable)
+        return;
+    selectable_ = selectable;
+    setCursor(selectable ? Qt::IBeamCursor : Qt::ArrowCursor);
+    setFocusPolicy(selectable ? Qt::ClickFocus : Qt::NoFocus);
+    if (!selectable && doc_) {
+        selection_ = QTextCursor(doc_.get());
+        update();
+    }
+}
+
+double MarkdownText::halfLeading() const
+{
+    if (!content_.style.lineHeight)
+        return 0;
+    const QFontMetricsF m(content_.style.font());
+    return std::max(0.0, (content_.style.size * *content_.style.lineHeight - (m.ascent() + m.descent())) / 2);
+}
+
+void MarkdownText::rebuild()
+{
+    for (QWidget* w : widgets_)
+        delete w;
+    widgets_.clear();
+    widgetTexts_.clear();
+    formulas_.clear();
+    doc_.reset();
+
+    doc_ = std::make_unique<QTextDocument>();
+    doc_->setUndoRedoEnabled(false);
+    doc_->setDocumentMargin(0);
+    const QFont baseFont = content_.style.font();
+    doc_->setDefaultFont(baseFont);
+    doc_->documentLayout()->registerHandler(kMathObject, objects_.get());
+    doc_->documentLayout()->registerHandler(kWidgetObject, objects_.get());
+    QTextOption option;
+    option.setWrapMode(content_.wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    option.setAlignment(content_.align);
+    doc_->setDefaultTextOption(option);
+
+    const AppLocalizations& texts = l10n_ ? *l10n_ : currentL10n();
+    QTextCursor cursor(doc_.get());
+    QTextBlockFormat block;
+    block.setAlignment(content_.align);
+    if (content_.style.lineHeight) {
+        // Qt puts a line's extra height above its text; the text is drawn
+        // half of it higher, so that the extra is shared above and below.
+        block.setLineHeight(std::round(content_.style.size * *content_.style.lineHeight), QTextBlockFormat::MinimumHeight);
+    }
+    cursor.setBlockFormat(block);
+
+    QTextCharFormat base;
+    base.setFont(baseFont);
+    base.setForeground(content_.style.color);
+
+    auto formatOf = [&](const InlineRun& run) {
+        QTextCharFormat f = base;
+        if (run.kind == InlineRun::Kind::code) {
+            f.setFont(style_.code.font());
+            f.setForeground(style_.code.color);
+            f.setBackground(style_.codeBackground);
+        }
+        if (run.style & InlineRun::strong)
+            f.setFontWeight(std::max(style_.strongWeight, content_.style.weight.value_or(400)));
+        if (run.style & InlineRun::emphasis)
+            f.setFontItalic(true);
+        if (run.style & InlineRun::strike)
+            f.setFontStrikeOut(true);
+        return f;
+    };
+    auto insertWidget = [&](QWidget* w, const QString& text) {
+        QTextCharFormat f = base;
+        f.setObjectType(kWidgetObject);
+        f.setVerticalAlignment(QTextCharFormat::AlignBottom);
+        f.setProperty(kIndexProperty, int(widgets_.size()));
+        widgets_.push_back(w);
+        widgetTexts_.push_back(text);
+        w->show();
+        cursor.insertText(QString(QChar::ObjectReplacementCharacter), f);
+    };
+    auto insertRun = [&](const InlineRun& run, const QTextCharFormat& f) {
+        switch (run.kind) {
+        case InlineRun::Kind::text:
+        case InlineRun::Kind::code:
+            cursor.insertText(run.text, f);
+            break;
+        case InlineRun::Kind::lineBreak:
+            cursor.insertText(QString(QChar::LineSeparator), f);
+            break;
+        case InlineRun::Kind::math: {
+            const QColor colour = f.foreground().color();
+            std::optional<TexFormula> typeset = TexFormula::typeset(run.text, false, content_.style.size);
+            if (!typeset) {
+                // The source between its dollar signs, in the text's own style.
+                cursor.insertText(u'$' + run.text + u'$', f);
+                break;
+            }
+            QTextCharFormat o = f;
+            o.setObjectType(kMathObject);
+            o.setVerticalAlignment(QTextCharFormat::AlignBottom);
+            o.setProperty(kIndexProperty, int(formulas_.size()));
+            formulas_.push_back({*typeset, run.text, colour});
+            cursor.insertText(QString(QChar::ObjectReplacementCharacter), o);
+            break;
+        }
+        case InlineRun::Kind::citation:
+            if (scope_->canOpen())
+                insertWidget(new SourceLink(*run.reference, this, l10n_), sourceLinkLabel(*run.reference, texts));
+            else
+                cursor.insertText(sourceLinkLabel(*run.reference, texts), f);
+            break;
+        }
+    };
+
+    const std::vector<InlineRun>& runs = content_.inlines.runs;
+    for (std::size_t i = 0; i < runs.size();) {
+        const int link = runs[i].link;
+        if (link < 0 || std::size_t(link) >= content_.inlines.links.size()) {
+            insertRun(runs[i], formatOf(runs[i]));
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < runs.size() && runs[end].link == link)
+            ++end;
+        const InlineLink& target = content_.inlines.links[std::size_t(link)];
+        const LinkTarget kind = linkTarget(target);
+        if (kind.source) {
+            if (scope_->canOpen())
+                insertWidget(new SourceLink(*kind.source, this, l10n_), sourceLinkLabel(*kind.source, texts));
+            else
+                cursor.insertText(sourceLinkLabel(*kind.source, texts), formatOf(runs[i]));
+        } else if (kind.web) {
+            QWidget* w = webLinkWidget(target, *kind.web, this);
+            insertWidget(w, target.text);
+        } else {
+            // Not followable: the text alone, in the links' colour.
+            for (std::size_t j = i; j < end; ++j) {
+                QTextCharFormat f = formatOf(runs[j]);
+                if (runs[j].kind != InlineRun::Kind::code)
+                    f.setForeground(style_.link);
+                insertRun(runs[j], f);
+            }
+        }
+        i = end;
+    }
+
+    selection_ = QTextCursor(doc_.get());
+    laidOutWidth_ = -1;
+    heights_.clear();
+    updateGeometry();
+    if (width() > 0) {
+        relayout(width());
+        placeWidgets();
+    }
+    update();
+}
+
+void MarkdownText::relayout(int width) const
+{
+    if (laidOutWidth_ == width)
+        return;
+    // Unwrapped text still gets its width, so that its alignment holds.
+    doc_->setTextWidth(content_.wrap ? std::max(1, width) : (width > 0 ? width : -1));
+    laidOutWidth_ = width;
+}
+
+int MarkdownText::heightForWidth(int width) const
+{
+    for (const auto& [w, h] : heights_) {
+        if (w == width)
+            return h;
+    }
+    const int previous = laidOutWidth_;
+    relayout(width);
+    const int h = std::max(0, int(std::ceil(doc_->size().height())));
+    if (previous > 0)
+        relayout(previous);
+    if (heights_.size() >= 4)
+        heights_.erase(heights_.begin());
+    heights_.push_back({width, h});
+    return h;
+}
+
+QSize MarkdownText::sizeHint() const
+{
+    if (!content_.wrap) {
+        const int previous = laidOutWidth_;
+        relayout(-1);
+        const QSize natural(int(std::ceil(doc_->idealWidth())), std::max(0, int(std::ceil(doc_->size().height()))));
+        if (previous > 0)
+            relayout(previous);
+        return natural;
+    }
+    const int ideal = int(std::ceil(doc_->idealWidth()));
+    return {ideal, heightForWidth(std::max(1, ideal))};
+}
+
+QSize MarkdownText::minimumSizeHint() const
+{
+    if (!content_.wrap)
+        return sizeHint();
+    return {0, heightForWidth(std::max(1, width()))};
+}
+
+std::optional<double> MarkdownText::baselineAt(int position) const
+{
+    const QTextBlock block = doc_->findBlock(position);
+    if (!block.isValid() || !block.layout())
+        return std::nullopt;
+    const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+    if (!line.isValid())
+        return std::nullopt;
+    return block.layout()->position().y() + line.y() + line.ascent();
+}
+
+void MarkdownText::placeWidgets()
+{
+    if (widgets_.empty())
+        return;
+    relayout(width());
+    for (QTextBlock block = doc_->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.objectType() != kWidgetObject)
+                continue;
+            const std::size_t index = std::size_t(format.property(kIndexProperty).toInt());
+            if (index >= widgets_.size())
+                continue;
+            const int at = fragment.position() - block.position();
+            const QTextLine line = block.layout()->lineForTextPosition(at);
+            if (!line.isValid())
+                continue;
+            QWidget* w = widgets_[index];
+            const QPointF origin = block.layout()->position();
+            const double x = origin.x() + line.cursorToX(at);
+            const double baseline = origin.y() + line.y() + line.ascent();
+            const QSize size = w->sizeHint();
+            w->setGeometry(int(std::lround(x)), int(std::lround(baseline - halfLeading() - baselineOfWidget(w))), size.width(),
+                           size.height());
+        }
+    }
+}
+
+void MarkdownText::resizeEvent(QResizeEvent* event)
+{
+    relayout(width());
+    placeWidgets();
+    QWidget::resizeEvent(event);
+}
+
+bool MarkdownText::event(QEvent* event)
+{
+    // A link widget that changes its size moves the text around it.
+    if (event->type() == QEvent::LayoutRequest && !widgets_.empty()) {
+        doc_->markContentsDirty(0, doc_->characterCount());
+        laidOutWidth_ = -1;
+        heights_.clear();
+        relayout(width());
+        placeWidgets();
+        updateGeometry();
+        update();
+    }
+    return QWidget::event(event);
+}
+
+void MarkdownText::paintEvent(QPaintEvent*)
+{
+    relayout(width());
+    QPainter p(this);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    context.palette.setColor(QPalette::Text, content_.style.color);
+    if (selection_.hasSelection()) {
+        QAbstractTextDocumentLayout::Selection selected;
+        selected.cursor = selection_;
+        selected.format.setBackground(palette().highlight());
+        selected.format.setForeground(palette().highlightedText());
+        context.selections.append(selected);
+    }
+    p.translate(0, -halfLeading());
+    doc_->documentLayout()->draw(&p, context);
+}
+
+int MarkdownText::firstBaseline() const
+{
+    relayout(width() > 0 ? width() : 1000);
+    const QTextBlock block = doc_->begin();
+    if (!block.isValid() || !block.layout() || block.layout()->lineCount() == 0)
+        return int(std::lround(QFontMetricsF(content_.style.font()).ascent()));
+    const QTextLine line = block.layout()->lineAt(0);
+    return int(std::lround(block.layout()->position().y() + line.y() + line.ascent() - halfLeading()));
+}
+
+int MarkdownText::positionAt(QPoint point) const
+{
+    relayout(width());
+    return doc_->documentLayout()->hitTest(QPointF(point) + QPointF(0, halfLeading()), Qt::FuzzyHit);
+}
+
+QString MarkdownText::textOf(int from, int to) const
+{
+    QString out;
+    for (QTextBlock block = doc_->begin(); block.isValid(); block = block.next()) {
+        if (block != doc_->begin() && block.position() - 1 >= from && block.position() - 1 < to)
+            out += u'\n';
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int start = std::max(from, fragment.position());
+            const int end = std::min(to, fragment.position() + fragment.length());
+            if (start >= end)
+                continue;
+            const QTextCharFormat format = fragment.charFormat();
+            const std::size_t index = std::size_t(format.property(kIndexProperty).toInt());
+            // An object character stands for its text.
+            if (format.objectType() == kMathObject && index < formulas_.size()) {
+                out += u'$' + formulas_[index].tex + u'$';
+            } else if (format.objectType() == kWidgetObject && index < widgetTexts_.size()) {
+                out += widgetTexts_[index];
+            } else {
+                QString text = fragment.text().mid(start - fragment.position(), end - start);
+                text.replace(QChar::LineSeparator, u'\n');
+                out += text;
+            }
+        }
+    }
+    return out;
+}
+
+QString MarkdownText::visibleText() const
+{
+    return textOf(0, doc_->characterCount());
+}
+
+QString MarkdownText::selectedText() const
+{
+    if (!selection_.hasSelection())
+        return {};
+    return textOf(selection_.selectionStart(), selection_.selectionEnd());
+}
+
+void MarkdownText::selectAll()
+{
+    selection_ = QTextCursor(doc_.get());
+    selection_.select(QTextCursor::Document);
+    update();
+}
+
+void MarkdownText::mousePressEvent(QMouseEvent* event)
+{
+    if (!selectable_ || event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    selection_ = QTextCursor(doc_.get());
+    selection_.setPosition(positionAt(event->position().toPoint()));
+    selecting_ = true;
+    update();
+}
+
+void MarkdownText::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!selecting_) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    selection_.setPosition(positionAt(event->position().toPoint()), QTextCursor::KeepAnchor);
+    update();
+}
+
+void MarkdownText::mouseReleaseEvent(QMouseEvent* event)
+{
+    selecting_ = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+void MarkdownText::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!selectable_) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    selection_ = QTextCursor(doc_.get());
+    selection_.setPosition(positionAt(event->position().toPoint()));
+    selection_.select(QTextCursor::WordUnderCursor);
+    update();
+}
+
+void MarkdownText::keyPressEvent(QKeyEvent* event)
+{
+    if (selectable_ && event->matches(QKeySequence::Copy) && selection_.hasSelection()) {
+        QApplication::clipboard()->setText(selectedText());
+        event->accept();
+        return;
+    }
+    if (selectable_ && event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MarkdownText::focusOutEvent(QFocusEvent* event)
+{
+    if (event->reason() != Qt::PopupFocusReason && selection_.hasSelection()) {
+        selection_.clearSelection();
+        update();
+    }
+    QWidget::focusOutEvent(event);
+}
+
+} // namespace quillory
+

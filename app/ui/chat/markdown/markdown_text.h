@@ -1,0 +1,107 @@
+#pragma once
+
+#include "ui/chat/markdown/markdown_block.h"
+#include "ui/chat/markdown/markdown_body.h"
+#include "ui/chat/markdown/markdown_style.h"
+
+#include <QTextCursor>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTextDocument;
+
+namespace quillory {
+
+class MarkdownTextObjects;
+class SourceScopeWatch;
+class TexFormula;
+
+// One run of inline markdown laid out as text: a paragraph, a heading, a
+// table cell. Styled runs become text formats (never Qt rich text: the
+// characters are inserted as they are), formulas are typeset and drawn on
+// the text's baseline, citations and followable links are link widgets
+// placed inline. Selectable with the mouse and the keyboard when allowed.
+class MarkdownText : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString text READ visibleText)
+public:
+    struct Content {
+        MarkdownInlines inlines;
+        TextStyle style;              // the base style of the run
+        Qt::Alignment align = Qt::AlignLeft;
+        bool wrap = true;             // table cells keep to one line per break
+        friend bool operator==(const Content& a, const Content& b)
+        {
+            return a.inlines == b.inlines && a.align == b.align && a.wrap == b.wrap && a.style.size == b.style.size
+                && a.style.weight == b.style.weight && a.style.color == b.style.color
+                && a.style.lineHeight == b.style.lineHeight;
+        }
+    };
+
+    explicit MarkdownText(QWidget* parent = nullptr);
+    ~MarkdownText() override;
+
+    void setContent(Content content, const MarkdownContext& context);
+    const Content& content() const { return content_; }
+    void setSelectable(bool selectable);
+    bool isSelectable() const { return selectable_; }
+
+    // The characters shown, formulas as their source between dollar signs
+    // when typeset too, link widgets as their label.
+    QString visibleText() const;
+    QString selectedText() const;
+    void selectAll();
+    // The distance from the top to the first line's baseline.
+    int firstBaseline() const;
+    // The widgets placed in the text (source and web links), in text order.
+    const std::vector<QWidget*>& inlineWidgets() const { return widgets_; }
+
+    bool hasHeightForWidth() const override { return content_.wrap; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    struct Formula;
+
+    void rebuild();
+    void relayout(int width) const;
+    void placeWidgets();
+    int positionAt(QPoint point) const;
+    QString textOf(int from, int to) const;
+    double halfLeading() const;
+    std::optional<double> baselineAt(int position) const;
+    QSizeF objectSize(const QTextFormat& format) const;
+    void drawObject(QPainter* painter, const QRectF& rect, int position, const QTextFormat& format) const;
+
+    Content content_;
+    MarkdownStyle style_;
+    std::shared_ptr<const AppLocalizations> l10n_;
+    bool selectable_ = false;
+    std::unique_ptr<QTextDocument> doc_;
+    std::unique_ptr<MarkdownTextObjects> objects_;
+    std::vector<Formula> formulas_;
+    std::vector<QWidget*> widgets_;
+    std::vector<QString> widgetTexts_;
+    SourceScopeWatch* scope_;
+    QTextCursor selection_;
+    bool selecting_ = false;
+    mutable int laidOutWidth_ = -1;
+    mutable std::vector<std::pair<int, int>> heights_;
+};
+
+} // namespace quillory
