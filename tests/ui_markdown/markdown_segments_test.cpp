@@ -87,6 +87,9 @@ const char* const kStreamTexts[] = {
     "Para\r\n\r\nNext\r\rLast\r\n```\r\ncode\r\n```\r\nafter",
     "```ui:norms\n{\"items\":[]}\n```\n\n````\nnot a fence close\n```\n\n1. a\n\n2. b\n\nx",
     "- a\n\n1\n1.\n\n- b\n\n  c\n\nd",
+    // A pair of dollar signs that opens a block and finds its partner later:
+    // the block before it must end as the one-shot parse ends it.
+    "Formula:\n\n$$a\n\n> b\n\nc$$ after\n\nTail",
 };
 
 TEST(SegmentStreaming, EveryPrefixMatchesTheOneShotParse)

@@ -21,6 +21,11 @@ class ReferenceLinkAccessible : public QAccessibleWidget {
 public:
     explicit ReferenceLinkAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Link) {}
 
+    QAccessible::Role role() const override
+    {
+        return widget()->focusPolicy() == Qt::NoFocus ? QAccessible::StaticText : QAccessible::Link;
+    }
+
     QString text(QAccessible::Text t) const override
     {
         auto* link = static_cast<ReferenceLink*>(widget());
@@ -49,7 +54,8 @@ public:
 
 QAccessibleInterface* accessibleFactory(const QString& className, QObject* object)
 {
-    if (className == QLatin1String("quillory::ReferenceLink") && object && object->isWidgetType())
+    if ((className == QLatin1String("quillory::ReferenceLink") || className == QLatin1String("quillory::SourceLink"))
+        && object && object->isWidgetType())
         return new ReferenceLinkAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
@@ -89,8 +95,18 @@ void ReferenceLink::setLink(QString label, QString tooltip, std::function<void()
     update();
 }
 
+void ReferenceLink::setPlain(bool plain)
+{
+    plain_ = plain;
+    setFocusPolicy(plain ? Qt::NoFocus : Qt::TabFocus);
+    updateGeometry();
+    update();
+}
+
 QFont ReferenceLink::labelFont() const
 {
+    if (plain_)
+        return font();
     TextStyle style = AppText::of().prose;
     style.weight = 500;
     QFont font = style.font();
@@ -104,9 +120,9 @@ ReferenceLink::Layout ReferenceLink::layoutLabel() const
     const QFont font = labelFont();
     const QFontMetricsF metrics(font);
     const double size = AppText::of().prose.size;
-    out.lineHeight = size * kLineHeight;
+    out.lineHeight = plain_ ? metrics.height() : size * kLineHeight;
     out.ascent = (out.lineHeight - metrics.height()) / 2 + metrics.ascent();
-    const double available = maxWidth - 2 * padX;
+    const double available = plain_ ? 1e6 : maxWidth - 2 * padX;
     QTextLayout layout(label_, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -122,9 +138,9 @@ ReferenceLink::Layout ReferenceLink::layoutLabel() const
         out.width = std::max(out.width, line.naturalTextWidth());
     }
     layout.endLayout();
-    for (int i = 0; i < spans.size() && i < 2; ++i) {
+    for (int i = 0; i < spans.size() && (plain_ || i < 2); ++i) {
         QString text = label_.mid(spans[i].first, spans[i].second);
-        if (i == 1 && spans.size() > 2)
+        if (!plain_ && i == 1 && spans.size() > 2)
             text = metrics.elidedText(label_.mid(spans[i].first).simplified(), Qt::ElideRight, available);
         out.lines << (i == 0 ? text.trimmed() : text.trimmed());
     }
@@ -142,6 +158,8 @@ QStringList ReferenceLink::visibleLines() const
 QSize ReferenceLink::sizeHint() const
 {
     const Layout l = layoutLabel();
+    if (plain_)
+        return {int(std::ceil(l.width)), int(std::ceil(l.lines.size() * l.lineHeight))};
     const int w = int(std::ceil(l.width)) + 2 * padX;
     const int h = std::max(minHeight, int(std::ceil(l.lines.size() * l.lineHeight)) + 2 * padY);
     return {std::min(w, maxWidth), h};
@@ -150,6 +168,8 @@ QSize ReferenceLink::sizeHint() const
 int ReferenceLink::firstBaseline() const
 {
     const Layout l = layoutLabel();
+    if (plain_)
+        return int(std::lround(l.ascent));
     const double textHeight = l.lines.size() * l.lineHeight;
     return int(std::lround((height() > 0 ? height() : sizeHint().height()) / 2.0 - textHeight / 2 + l.ascent));
 }
@@ -158,6 +178,17 @@ void ReferenceLink::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (plain_) {
+        const Layout l = layoutLabel();
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        double baseline = l.ascent;
+        for (const QString& line : l.lines) {
+            p.drawText(QPointF(0, baseline), line);
+            baseline += l.lineHeight;
+        }
+        return;
+    }
     const AppTokens& tokens = AppTokens::of();
     QColor colour = tokens.info;
     if (!isEnabled())

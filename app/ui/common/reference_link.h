@@ -32,6 +32,11 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    // Plain: the label alone in the surrounding text's font and colour, not
+    // a link (what a source link is where nothing can open it).
+    void setPlain(bool plain);
+    bool isPlain() const { return plain_; }
+
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
@@ -50,6 +55,7 @@ private:
     QString label_;
     std::function<void()> action_;
     bool hovered_ = false;
+    bool plain_ = false;
 };
 
 } // namespace quillory

@@ -3,14 +3,33 @@
 #include "ui/chat/markdown/card_fence.h"
 #include "ui/chat/markdown/code_block.h"
 #include "ui/chat/markdown/display_math.h"
-#include "ui/chat/markdown/gap_column_layout.h"
 #include "ui/chat/markdown/markdown_body.h"
 #include "ui/chat/markdown/markdown_parser.h"
+#include "ui/chat/markdown/markdown_text.h"
 #include "ui/chat/markdown/typing_caret.h"
+
+#include <QEvent>
 
 namespace quillory {
 
-AgentMarkdown::AgentMarkdown(QWidget* parent) : QWidget(parent), column_(new GapColumnLayout(this))
+namespace {
+
+bool isParagraph(const MarkdownBlocks& blocks)
+{
+    return blocks.size() == 1 && blocks.front().kind == MarkdownBlock::Kind::paragraph;
+}
+
+MarkdownText::Content paragraphContent(const MarkdownBlock& block, const MarkdownContext& context)
+{
+    MarkdownText::Content content;
+    content.inlines = block.inlines;
+    content.style = context.style.paragraph;
+    return content;
+}
+
+} // namespace
+
+AgentMarkdown::AgentMarkdown(QWidget* parent) : QWidget(parent), column_(this)
 {
     setObjectName(QStringLiteral("AgentMarkdown"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -77,8 +96,17 @@ QWidget* AgentMarkdown::build(const MarkdownSegment& segment)
 {
     switch (segment.kind) {
     case MarkdownSegment::Kind::text: {
+        MarkdownBlocks blocks = MarkdownParser::parse(segment.content);
+        const MarkdownContext context{markdownStyle(), std::nullopt, !streaming_, l10n_};
+        // Most segments are one paragraph: its text alone, one widget less.
+        if (isParagraph(blocks)) {
+            auto* text = new MarkdownText(this);
+            text->setContent(paragraphContent(blocks.front(), context), context);
+            text->setSelectable(!streaming_);
+            return text;
+        }
         auto* body = new MarkdownBody(this);
-        body->setBlocks(MarkdownParser::parse(segment.content), MarkdownContext{markdownStyle(), std::nullopt, !streaming_, l10n_});
+        body->setBlocks(std::move(blocks), context);
         return body;
     }
     case MarkdownSegment::Kind::math:
@@ -96,12 +124,21 @@ bool AgentMarkdown::reuse(QWidget* widget, const MarkdownSegment& before, const 
     if (before.kind != now.kind)
         return false;
     switch (now.kind) {
-    case MarkdownSegment::Kind::text:
-        if (auto* body = qobject_cast<MarkdownBody*>(widget)) {
-            body->setBlocks(MarkdownParser::parse(now.content), MarkdownContext{markdownStyle(), std::nullopt, !streaming_, l10n_});
+    case MarkdownSegment::Kind::text: {
+        MarkdownBlocks blocks = MarkdownParser::parse(now.content);
+        const MarkdownContext context{markdownStyle(), std::nullopt, !streaming_, l10n_};
+        if (auto* text = qobject_cast<MarkdownText*>(widget); text && isParagraph(blocks)) {
+            MarkdownText::Content content = paragraphContent(blocks.front(), context);
+            if (!(content == text->content()))
+                text->setContent(std::move(content), context);
+            return true;
+        }
+        if (auto* body = qobject_cast<MarkdownBody*>(widget); body && !isParagraph(blocks)) {
+            body->setBlocks(std::move(blocks), context);
             return true;
         }
         return false;
+    }
     case MarkdownSegment::Kind::math:
         return false;
     case MarkdownSegment::Kind::fence:
@@ -132,16 +169,14 @@ void AgentMarkdown::apply()
             continue;
         if (reuse(widgets_[i], shown_[i], next[i]))
             continue;
-        QLayoutItem* item = column_->takeAt(int(i));
-        delete item;
+        column_.take(int(i));
         delete widgets_[i];
         widgets_[i] = build(next[i]);
-        column_->insertWidget(int(i), widgets_[i], 0);
+        column_.insert(int(i), widgets_[i], 0);
         widgets_[i]->show();
     }
     for (std::size_t j = widgets_.size(); j > next.size(); --j) {
-        QLayoutItem* item = column_->takeAt(int(j - 1));
-        delete item;
+        column_.take(int(j - 1));
         delete widgets_[j - 1];
     }
     widgets_.resize(std::min(widgets_.size(), next.size()));
@@ -151,36 +186,39 @@ void AgentMarkdown::apply()
             continue;
         QWidget* w = build(next[i]);
         widgets_.push_back(w);
-        column_->insertWidget(int(i), w, 0);
+        column_.insert(int(i), w, 0);
         w->show();
     }
     for (std::size_t k = 0; k < widgets_.size(); ++k)
-        column_->setGapAbove(int(k), gapAbove(k));
+        column_.setGapAbove(int(k), gapAbove(k));
 
     if (streaming_ != shownStreaming_) {
         for (QWidget* w : widgets_) {
             if (auto* body = qobject_cast<MarkdownBody*>(w))
                 body->setSelectable(!streaming_);
+            else if (auto* text = qobject_cast<MarkdownText*>(w))
+                text->setSelectable(!streaming_);
         }
     }
     shownStreaming_ = streaming_;
 
     if (streaming_ && !caret_) {
         caret_ = new TypingCaret(this);
-        column_->addWidget(caret_, 0);
+        column_.append(caret_, 0);
         caret_->show();
     } else if (!streaming_ && caret_) {
+        column_.take(column_.indexOf(caret_));
         delete caret_;
         caret_ = nullptr;
     } else if (caret_) {
         // Keep the caret last.
-        const int at = column_->indexOf(caret_);
-        if (at != column_->count() - 1) {
-            delete column_->takeAt(at);
-            column_->addWidget(caret_, 0);
+        const int at = column_.indexOf(caret_);
+        if (at != column_.count() - 1) {
+            column_.take(at);
+            column_.append(caret_, 0);
         }
     }
-    updateGeometry();
+    relayout();
     emit updated();
 }
 
@@ -189,8 +227,8 @@ void AgentMarkdown::rebuildAll()
     for (QWidget* w : widgets_)
         delete w;
     widgets_.clear();
-    while (column_->count() > 0)
-        delete column_->takeAt(0);
+    while (column_.count() > 0)
+        column_.take(0);
     delete caret_;
     caret_ = nullptr;
     shown_.clear();
@@ -200,7 +238,34 @@ void AgentMarkdown::rebuildAll()
 
 int AgentMarkdown::heightForWidth(int width) const
 {
-    return column_->heightForWidth(width);
+    return column_.heightForWidth(width);
+}
+
+QSize AgentMarkdown::sizeHint() const
+{
+    const int w = width() > 0 ? width() : column_.preferredWidth();
+    return {w, column_.heightForWidth(w)};
+}
+
+void AgentMarkdown::relayout()
+{
+    column_.invalidate();
+    column_.place(width());
+    updateGeometry();
+}
+
+void AgentMarkdown::resizeEvent(QResizeEvent* event)
+{
+    column_.place(width());
+    QWidget::resizeEvent(event);
+}
+
+bool AgentMarkdown::event(QEvent* event)
+{
+    // A child that changed its size asks its parent to lay out again.
+    if (event->type() == QEvent::LayoutRequest)
+        relayout();
+    return QWidget::event(event);
 }
 
 } // namespace quillory

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/chat/markdown/gap_column.h"
 #include "ui/chat/markdown/markdown_segments.h"
 #include "ui/chat/markdown/segment_stream.h"
 
@@ -12,7 +13,6 @@
 namespace quillory {
 
 class AppLocalizations;
-class GapColumnLayout;
 class TypingCaret;
 
 // The text of one agent message, also while it streams: GitHub-flavoured
@@ -51,13 +51,19 @@ public:
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
 
 signals:
     // The shown segments changed.
     void updated();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
 private:
     void apply();
+    void relayout();
     void rebuildAll();
     QWidget* build(const MarkdownSegment& segment);
     bool reuse(QWidget* widget, const MarkdownSegment& before, const MarkdownSegment& now);
@@ -72,7 +78,7 @@ private:
     SegmentStream stream_;
     MarkdownSegments shown_;
     std::vector<QWidget*> widgets_;
-    GapColumnLayout* column_;
+    GapColumn column_;
     TypingCaret* caret_ = nullptr;
     QTimer frame_;
 };

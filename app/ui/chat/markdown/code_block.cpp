@@ -6,17 +6,13 @@
 #include "ui/chat/markdown/code_highlighter.h"
 #include "ui/chat/markdown/code_text.h"
 #include "ui/chat/markdown/markdown_style.h"
+#include "ui/chat/markdown/scroll_box.h"
 #include "ui/common/copy_feedback.h"
 #include "ui/common/icons.h"
-#include "ui/common/outlined_box.h"
 #include "ui/common/toolbar_button.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QEvent>
 #include <QPainter>
-#include <QScrollArea>
-#include <QStyle>
-#include <QVBoxLayout>
 
 namespace quillory {
 
@@ -24,22 +20,9 @@ namespace {
 
 constexpr int kPadX = 14;
 constexpr int kPadY = 10;
-constexpr int kBorder = 1; // the outlined box's line
+constexpr int kBorder = 1; // the box's line
 
 } // namespace
-
-// The header row: the label on the left, the copy button at the right end,
-// a line in the border colour below.
-class CodeBlock::Header : public QWidget {
-public:
-    explicit Header(QWidget* parent) : QWidget(parent) { setFixedHeight(headerHeight); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter(this).fillRect(QRect(0, height() - 1, width(), 1), AppTokens::of().border);
-    }
-};
 
 CodeBlock::CodeBlock(QString code, QString language, bool streaming, QWidget* parent,
                      std::shared_ptr<const AppLocalizations> l10n)
@@ -50,58 +33,18 @@ CodeBlock::CodeBlock(QString code, QString language, bool streaming, QWidget* pa
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 
-    auto* box = new OutlinedBox({.padding = QMargins(0, 0, 0, 0), .radius = 8, .fill = ColorRole::codeBackground});
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(box);
-
-    auto* inner = new QWidget;
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    header_ = new Header(inner);
-    auto* row = new QHBoxLayout(header_);
-    row->setContentsMargins(kPadX, 0, 0, 1);
-    row->setSpacing(0);
-    label_ = new QLabel(header_);
-    label_->setObjectName(QStringLiteral("CodeBlockLanguage"));
-    label_->setTextFormat(Qt::PlainText);
-    const MarkdownStyle style = markdownStyle();
-    label_->setFont(style.codeLabel.font());
-    QPalette labelPalette = label_->palette();
-    labelPalette.setColor(QPalette::WindowText, style.codeLabel.color);
-    label_->setPalette(labelPalette);
-    row->addWidget(label_);
-    row->addStretch(1);
-    copy_ = new ToolbarButton({}, header_);
+    copy_ = new ToolbarButton({}, this);
     copy_->setObjectName(QStringLiteral("CodeBlockCopy"));
-    row->addWidget(copy_);
-    column->addWidget(header_);
-
-    scroll_ = new QScrollArea(inner);
+    scroll_ = new ScrollBox(this);
     scroll_->setObjectName(QStringLiteral("CodeBlockScroll"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(false);
-    scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto* padded = new QWidget;
-    padded->setAutoFillBackground(false);
-    auto* pad = new QVBoxLayout(padded);
-    pad->setContentsMargins(kPadX, kPadY, kPadX, kPadY);
-    pad->setSizeConstraint(QLayout::SetFixedSize);
-    text_ = new CodeText(padded);
-    pad->addWidget(text_);
-    scroll_->setWidget(padded);
-    padded->setAutoFillBackground(false); // the scroll area turned it on
-    column->addWidget(scroll_);
-    box->setChild(inner);
+    scroll_->setMaxHeight(maxCodeHeight);
+    text_ = new CodeText;
+    text_->setPadding(QMargins(kPadX, kPadY, kPadX, kPadY));
+    scroll_->setContent(text_);
 
     feedback_ = new CopyFeedback(this, [this] { refreshButton(); });
     code_ = std::move(code);
     language_ = std::move(language);
-    label_->setText(label());
     highlight();
     refreshButton();
 }
@@ -150,8 +93,8 @@ void CodeBlock::setCode(QString code, QString language, bool streaming)
     code_ = std::move(code);
     language_ = std::move(language);
     streaming_ = streaming;
-    label_->setText(label());
     highlight();
+    update();
 }
 
 void CodeBlock::refreshButton()
@@ -169,9 +112,7 @@ void CodeBlock::refreshButton()
 
 int CodeBlock::codeAreaHeight(int width) const
 {
-    const QSize content = text_->sizeHint() + QSize(2 * kPadX, 2 * kPadY);
-    const int bar = content.width() > width - 2 * kBorder ? scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
-    return std::min(maxCodeHeight, content.height() + bar);
+    return scroll_->heightFor(width - 2 * kBorder);
 }
 
 int CodeBlock::heightForWidth(int width) const
@@ -181,14 +122,52 @@ int CodeBlock::heightForWidth(int width) const
 
 QSize CodeBlock::sizeHint() const
 {
-    const int w = text_->sizeHint().width() + 2 * kPadX + 2 * kBorder;
+    const int w = text_->sizeHint().width() + 2 * kBorder;
     return {w, heightForWidth(w)};
+}
+
+void CodeBlock::arrange()
+{
+    const QSize button = copy_->sizeHint();
+    copy_->setGeometry(width() - kBorder - button.width(), kBorder + (headerHeight - button.height()) / 2, button.width(),
+                       button.height());
+    scroll_->setGeometry(kBorder, kBorder + headerHeight, std::max(0, width() - 2 * kBorder),
+                         codeAreaHeight(width()));
 }
 
 void CodeBlock::resizeEvent(QResizeEvent* event)
 {
-    scroll_->setFixedHeight(codeAreaHeight(width()));
+    arrange();
     QWidget::resizeEvent(event);
+}
+
+bool CodeBlock::event(QEvent* event)
+{
+    // The code grew.
+    if (event->type() == QEvent::LayoutRequest) {
+        arrange();
+        updateGeometry();
+    }
+    return QWidget::event(event);
+}
+
+void CodeBlock::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const AppTokens& tokens = AppTokens::of();
+    // The outlined box: the inset fill inside a 1-px border, radius 8.
+    p.setPen(QPen(tokens.border, 1));
+    p.setBrush(tokens.codeBackground);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    // The header's bottom line and its label.
+    p.fillRect(QRect(kBorder, kBorder + headerHeight - 1, width() - 2 * kBorder, 1), tokens.border);
+    const MarkdownStyle style = markdownStyle();
+    p.setFont(style.codeLabel.font());
+    p.setPen(style.codeLabel.color);
+    const QRect header(kBorder + kPadX, kBorder, width() - 2 * kBorder - kPadX - copy_->width(), headerHeight - 1);
+    p.drawText(header, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(p.font()).elidedText(label(), Qt::ElideRight, header.width()));
 }
 
 } // namespace quillory

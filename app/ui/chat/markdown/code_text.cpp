@@ -38,6 +38,7 @@ void CodeText::setCode(const QString& code, const std::optional<std::vector<Code
     option.setWrapMode(QTextOption::NoWrap);
     doc_->setDefaultTextOption(option);
     QTextCursor cursor(doc_.get());
+    cursor.beginEditBlock();
     QTextBlockFormat block;
     if (style.codeBlock.lineHeight)
         block.setLineHeight(std::round(style.codeBlock.size * *style.codeBlock.lineHeight), QTextBlockFormat::MinimumHeight);
@@ -66,6 +67,7 @@ void CodeText::setCode(const QString& code, const std::optional<std::vector<Code
             range.mergeCharFormat(f);
         }
     }
+    cursor.endEditBlock();
     selection_ = QTextCursor(doc_.get());
     updateGeometry();
     update();
@@ -92,12 +94,19 @@ QColor CodeText::colorAt(int position) const
     return c.charFormat().foreground().color();
 }
 
+void CodeText::setPadding(QMargins padding)
+{
+    padding_ = padding;
+    updateGeometry();
+    update();
+}
+
 QSize CodeText::sizeHint() const
 {
+    const QSize pad(padding_.left() + padding_.right(), padding_.top() + padding_.bottom());
     if (!doc_)
-        return {0, 0};
-    const QSizeF size = doc_->size();
-    return {int(std::ceil(doc_->idealWidth())), int(std::ceil(size.height()))};
+        return pad;
+    return QSize(int(std::ceil(doc_->idealWidth())), int(std::ceil(doc_->size().height()))) + pad;
 }
 
 void CodeText::paintEvent(QPaintEvent*)
@@ -105,6 +114,7 @@ void CodeText::paintEvent(QPaintEvent*)
     if (!doc_)
         return;
     QPainter p(this);
+    p.translate(padding_.left(), padding_.top());
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette = palette();
     if (selection_.hasSelection()) {
@@ -119,7 +129,7 @@ void CodeText::paintEvent(QPaintEvent*)
 
 int CodeText::positionAt(QPoint point) const
 {
-    return doc_ ? doc_->documentLayout()->hitTest(point, Qt::FuzzyHit) : 0;
+    return doc_ ? doc_->documentLayout()->hitTest(QPointF(point - QPoint(padding_.left(), padding_.top())), Qt::FuzzyHit) : 0;
 }
 
 QString CodeText::selectedText() const

@@ -33,6 +33,9 @@ public:
     QString selectedText() const;
     void selectAll();
 
+    // Space around the code, inside the widget.
+    void setPadding(QMargins padding);
+
     QSize sizeHint() const override;
 
 protected:
@@ -48,6 +51,7 @@ private:
     int positionAt(QPoint point) const;
 
     QString code_;
+    QMargins padding_;
     bool highlighted_ = false;
     std::unique_ptr<QTextDocument> doc_;
     QTextCursor selection_;

@@ -4,8 +4,6 @@
 #include "ui/chat/markdown/tex/tex_formula.h"
 
 #include <QPainter>
-#include <QScrollArea>
-#include <QStyle>
 
 #include <cmath>
 
@@ -26,7 +24,8 @@ QFont fallbackFont()
 // Draws the formula (or its source) centred in whatever width it is given.
 class DisplayMath::View : public QWidget {
 public:
-    explicit View(DisplayMath* owner) : owner_(owner) { setAutoFillBackground(false); }
+    explicit View(DisplayMath* owner) : owner_(owner) {}
+    QSize sizeHint() const override { return owner_->contentSize() + QSize(0, 2 * DisplayMath::margin); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -49,7 +48,7 @@ private:
     DisplayMath* owner_;
 };
 
-DisplayMath::DisplayMath(QString tex, QWidget* parent) : QWidget(parent), tex_(std::move(tex))
+DisplayMath::DisplayMath(QString tex, QWidget* parent) : ScrollBox(parent), tex_(std::move(tex))
 {
     setObjectName(QStringLiteral("DisplayMath"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -58,16 +57,7 @@ DisplayMath::DisplayMath(QString tex, QWidget* parent) : QWidget(parent), tex_(s
     const MarkdownStyle style = markdownStyle();
     if (std::optional<TexFormula> f = TexFormula::typeset(tex_, true, style.math.size))
         formula_ = std::make_unique<TexFormula>(*f);
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll_->setWidgetResizable(true);
-    scroll_->viewport()->setAutoFillBackground(false);
-    view_ = new View(this);
-    view_->setMinimumSize(contentSize() + QSize(0, 2 * margin));
-    scroll_->setWidget(view_);
-    view_->setAutoFillBackground(false); // the scroll area turned it on
+    setContent(new View(this), /*stretch=*/true);
 }
 
 DisplayMath::~DisplayMath() = default;
@@ -78,25 +68,6 @@ QSize DisplayMath::contentSize() const
         return {int(std::ceil(formula_->width())), int(std::ceil(formula_->ascent() + formula_->descent()))};
     const QFontMetrics m(fallbackFont());
     return m.boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft, tex_).size();
-}
-
-int DisplayMath::heightForWidth(int width) const
-{
-    const QSize content = contentSize();
-    const int bar = content.width() > width ? scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
-    return content.height() + 2 * margin + bar;
-}
-
-QSize DisplayMath::sizeHint() const
-{
-    const QSize content = contentSize();
-    return {content.width(), content.height() + 2 * margin};
-}
-
-void DisplayMath::resizeEvent(QResizeEvent* event)
-{
-    scroll_->setGeometry(rect());
-    QWidget::resizeEvent(event);
 }
 
 } // namespace quillory

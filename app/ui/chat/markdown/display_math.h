@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/chat/markdown/scroll_box.h"
 
 #include <memory>
 
-class QScrollArea;
 
 namespace quillory {
 
@@ -13,7 +12,7 @@ class TexFormula;
 // A display formula: typeset in display style in the math style (16), 6
 // above and below, centred, scrolling sideways when wider than the message.
 // What cannot be typeset shows as its source in the code style at 16.
-class DisplayMath : public QWidget {
+class DisplayMath : public ScrollBox {
     Q_OBJECT
     Q_PROPERTY(QString text READ tex)
 public:
@@ -27,19 +26,10 @@ public:
     // The formula's own size, or the source's.
     QSize contentSize() const;
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     class View;
     QString tex_;
     std::unique_ptr<TexFormula> formula_;
-    QScrollArea* scroll_;
-    View* view_;
 };
 
 } // namespace quillory

@@ -2,12 +2,12 @@
 
 #include "l10n/app_localizations.h"
 #include "ui/chat/markdown/code_block.h"
-#include "ui/chat/markdown/gap_column_layout.h"
 #include "ui/chat/markdown/markdown_list_view.h"
 #include "ui/chat/markdown/markdown_quote_view.h"
 #include "ui/chat/markdown/markdown_table_view.h"
 #include "ui/chat/markdown/markdown_text.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -46,7 +46,7 @@ const AppLocalizations& MarkdownContext::texts() const
     return l10n ? *l10n : currentL10n();
 }
 
-MarkdownBody::MarkdownBody(QWidget* parent) : QWidget(parent), column_(new GapColumnLayout(this))
+MarkdownBody::MarkdownBody(QWidget* parent) : QWidget(parent), column_(this)
 {
     setObjectName(QStringLiteral("MarkdownBody"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -75,26 +75,24 @@ void MarkdownBody::setBlocks(MarkdownBlocks blocks, const MarkdownContext& conte
     if (keep < blocks_.size() && keep < blocks.size() && blocks_[keep].kind == MarkdownBlock::Kind::list
         && blocks[keep].kind == MarkdownBlock::Kind::list)
         reuseList = keep;
-    for (int i = column_->count() - 1; i >= int(keep); --i) {
+    for (int i = column_.count() - 1; i >= int(keep); --i) {
         if (std::size_t(i) == reuseList)
             continue;
-        QLayoutItem* item = column_->takeAt(i);
-        delete item->widget();
-        delete item;
+        delete column_.take(i);
     }
     blocks_ = std::move(blocks);
     for (std::size_t i = keep; i < blocks_.size(); ++i) {
         if (i == reuseList) {
-            static_cast<MarkdownListView*>(column_->widgetAt(int(i)))->setList(blocks_[i], context_);
+            static_cast<MarkdownListView*>(column_.at(int(i)))->setList(blocks_[i], context_);
             continue;
         }
         QWidget* w = build(blocks_[i]);
-        column_->insertWidget(int(i), w, gapAbove(i));
+        column_.insert(int(i), w, gapAbove(i));
         w->show();
     }
     for (std::size_t i = 0; i < blocks_.size(); ++i)
-        column_->setGapAbove(int(i), gapAbove(i));
-    updateGeometry();
+        column_.setGapAbove(int(i), gapAbove(i));
+    relayout();
 }
 
 QWidget* MarkdownBody::build(const MarkdownBlock& block)
@@ -151,8 +149,8 @@ void MarkdownBody::setSelectable(bool selectable)
     if (context_.selectable == selectable)
         return;
     context_.selectable = selectable;
-    for (int i = 0; i < column_->count(); ++i) {
-        QWidget* w = column_->widgetAt(i);
+    for (int i = 0; i < column_.count(); ++i) {
+        QWidget* w = column_.at(i);
         if (auto* text = qobject_cast<MarkdownText*>(w))
             text->setSelectable(selectable);
         else if (auto* list = qobject_cast<MarkdownListView*>(w))
@@ -166,7 +164,33 @@ void MarkdownBody::setSelectable(bool selectable)
 
 QWidget* MarkdownBody::blockWidget(int index) const
 {
-    return column_->widgetAt(index);
+    return column_.at(index);
+}
+
+QSize MarkdownBody::sizeHint() const
+{
+    const int w = width() > 0 ? width() : column_.preferredWidth();
+    return {w, column_.heightForWidth(w)};
+}
+
+void MarkdownBody::relayout()
+{
+    column_.invalidate();
+    column_.place(width());
+    updateGeometry();
+}
+
+void MarkdownBody::resizeEvent(QResizeEvent* event)
+{
+    column_.place(width());
+    QWidget::resizeEvent(event);
+}
+
+bool MarkdownBody::event(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        relayout();
+    return QWidget::event(event);
 }
 
 int MarkdownBody::baselineOf(const QWidget* w)
@@ -186,10 +210,10 @@ int MarkdownBody::baselineOf(const QWidget* w)
 
 int MarkdownBody::firstBaseline() const
 {
-    QWidget* first = column_->widgetAt(0);
+    QWidget* first = column_.at(0);
     if (!first)
         return QFontMetrics(context_.style.paragraph.font()).ascent();
-    return column_->gapAbove(0) + baselineOf(first);
+    return column_.gapAbove(0) + baselineOf(first);
 }
 
 } // namespace quillory

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/chat/markdown/gap_column.h"
 #include "ui/chat/markdown/markdown_block.h"
 #include "ui/chat/markdown/markdown_style.h"
 
@@ -11,7 +12,6 @@
 namespace quillory {
 
 class AppLocalizations;
-class GapColumnLayout;
 
 // What the blocks of a body are drawn with.
 struct MarkdownContext {
@@ -41,13 +41,22 @@ public:
     int firstBaseline() const;
     static int baselineOf(const QWidget* blockWidget);
 
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return column_.heightForWidth(width); }
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
 private:
+    void relayout();
     QWidget* build(const MarkdownBlock& block);
     int gapAbove(std::size_t index) const;
 
     MarkdownBlocks blocks_;
     MarkdownContext context_;
-    GapColumnLayout* column_;
+    GapColumn column_;
 };
 
 } // namespace quillory

@@ -237,8 +237,10 @@ private:
             return;
         const Buffer::Origin* line = buffer_.lineAt(at);
         // A block start is a place to start again only at a whole line whose
-        // text is final and with no unpaired "$$" before it in its run.
-        if (line && at > 0 && line->terminated && (lone < 0 || at <= lone))
+        // text is final and with no unpaired "$$" before it in its run, nor
+        // at its very start: once paired, that one would end the block
+        // before it where the block now ends.
+        if (line && at > 0 && line->terminated && (lone < 0 || at < lone))
             restart(line->source, true);
         segments_.push_back(MarkdownSegment::text(std::move(block), base_ + buffer_.sourceOf(at)));
     }

@@ -3,9 +3,6 @@
 #include "ui/chat/markdown/markdown_text.h"
 
 #include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QStyle>
 
 #include <cmath>
 
@@ -90,19 +87,13 @@ private:
 };
 
 MarkdownTableView::MarkdownTableView(QWidget* parent)
-    : QWidget(parent), grid_(new Grid(this)), scroll_(new QScrollArea(this))
+    : ScrollBox(parent), grid_(new Grid(this))
 {
     setObjectName(QStringLiteral("MarkdownTable"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll_->setWidgetResizable(false);
-    scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setWidget(grid_);
-    grid_->setAutoFillBackground(false); // the scroll area turned it on
+    setContent(grid_);
 }
 
 void MarkdownTableView::setTable(const MarkdownBlock& table, const MarkdownContext& context)
@@ -162,25 +153,6 @@ int MarkdownTableView::firstBaseline() const
 int MarkdownTableView::tableWidth() const
 {
     return grid_->sizeHint().width();
-}
-
-int MarkdownTableView::heightForWidth(int width) const
-{
-    const QSize grid = grid_->sizeHint();
-    const int bar = grid.width() > width ? scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 : 0;
-    return grid.height() + bar;
-}
-
-QSize MarkdownTableView::sizeHint() const
-{
-    const QSize grid = grid_->sizeHint();
-    return {grid.width(), grid.height()};
-}
-
-void MarkdownTableView::resizeEvent(QResizeEvent* event)
-{
-    scroll_->setGeometry(rect());
-    QWidget::resizeEvent(event);
 }
 
 } // namespace quillory

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ui/chat/markdown/markdown_body.h"
+#include "ui/chat/markdown/scroll_box.h"
 
-class QScrollArea;
 
 namespace quillory {
 
@@ -12,7 +12,7 @@ class MarkdownText;
 // 6 down inside 1-wide borders; header cells in weight 600, left-aligned;
 // body cells aligned as their column says. A table wider than the message
 // scrolls sideways.
-class MarkdownTableView : public QWidget {
+class MarkdownTableView : public ScrollBox {
     Q_OBJECT
 public:
     explicit MarkdownTableView(QWidget* parent = nullptr);
@@ -25,17 +25,9 @@ public:
     // The width the table takes at its content's width.
     int tableWidth() const;
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     class Grid;
     Grid* grid_;
-    QScrollArea* scroll_;
     std::vector<std::vector<MarkdownText*>> cells_;
 };
 

@@ -40,11 +40,10 @@ int baselineOfWidget(const QWidget* w)
 // The height an inline object needs so that the line, which grows evenly
 // above and below its text to hold it, still holds `ascent` above and
 // `descent` below the baseline.
-double reservedHeight(const QFont& font, double ascent, double descent)
+double reservedHeight(double textAscent, double textDescent, double ascent, double descent)
 {
-    const QFontMetricsF m(font);
-    const double text = m.ascent() + m.descent();
-    return std::max({text, text + 2 * (ascent - m.ascent()), text + 2 * (descent - m.descent())});
+    const double text = textAscent + textDescent;
+    return std::max({text, text + 2 * (ascent - textAscent), text + 2 * (descent - textDescent)});
 }
 
 } // namespace
@@ -58,16 +57,15 @@ struct MarkdownText::Formula {
 QSizeF MarkdownText::objectSize(const QTextFormat& format) const
 {
     const std::size_t index = std::size_t(format.property(kIndexProperty).toInt());
-    const QFont font = format.toCharFormat().font();
     if (format.objectType() == kMathObject && index < formulas_.size()) {
         const TexFormula& f = formulas_[index].formula;
-        return {f.width(), reservedHeight(font, f.ascent(), f.descent())};
+        return {f.width(), reservedHeight(textAscent_, textDescent_, f.ascent(), f.descent())};
     }
     if (format.objectType() == kWidgetObject && index < widgets_.size()) {
         const QWidget* w = widgets_[index];
         const QSize size = w->sizeHint();
         const int baseline = baselineOfWidget(w);
-        return {double(size.width()), reservedHeight(font, baseline, size.height() - baseline)};
+        return {double(size.width()), reservedHeight(textAscent_, textDescent_, baseline, size.height() - baseline)};
     }
     return {};
 }
@@ -94,6 +92,7 @@ MarkdownText::MarkdownText(QWidget* parent)
 {
     setObjectName(QStringLiteral("MarkdownText"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    rebuild(); // an empty text until it gets its content
     connect(scope_, &SourceScopeWatch::changed, this, [this] { rebuild(); });
 }
 
@@ -156,9 +155,19 @@ void MarkdownText::rebuild()
     option.setWrapMode(content_.wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     option.setAlignment(content_.align);
     doc_->setDefaultTextOption(option);
+    // The text is laid out when the edit ends: at the width it will most
+    // likely get, so that it needs no second layout.
+    const int expected = width() > 0 ? width() : (parentWidget() ? parentWidget()->width() : 0);
+    laidOutWidth_ = content_.wrap && expected > 0 ? expected : -1;
+    doc_->setTextWidth(content_.wrap && expected > 0 ? expected : -1);
 
     const AppLocalizations& texts = l10n_ ? *l10n_ : currentL10n();
+    const QFontMetricsF metrics(baseFont);
+    textAscent_ = metrics.ascent();
+    textDescent_ = metrics.descent();
     QTextCursor cursor(doc_.get());
+    // One edit: the text is laid out once, at the end, not after every run.
+    cursor.beginEditBlock();
     QTextBlockFormat block;
     block.setAlignment(content_.align);
     if (content_.style.lineHeight) {
@@ -264,8 +273,9 @@ void MarkdownText::rebuild()
         i = end;
     }
 
+    cursor.endEditBlock();
+    natural_.reset();
     selection_ = QTextCursor(doc_.get());
-    laidOutWidth_ = -1;
     heights_.clear();
     updateGeometry();
     if (width() > 0) {
@@ -290,11 +300,10 @@ int MarkdownText::heightForWidth(int width) const
         if (w == width)
             return h;
     }
-    const int previous = laidOutWidth_;
+    // The text stays laid out at this width: the width asked for is most
+    // often the one it gets next.
     relayout(width);
     const int h = std::max(0, int(std::ceil(doc_->size().height())));
-    if (previous > 0)
-        relayout(previous);
     if (heights_.size() >= 4)
         heights_.erase(heights_.begin());
     heights_.push_back({width, h});
@@ -304,15 +313,19 @@ int MarkdownText::heightForWidth(int width) const
 QSize MarkdownText::sizeHint() const
 {
     if (!content_.wrap) {
-        const int previous = laidOutWidth_;
-        relayout(-1);
-        const QSize natural(int(std::ceil(doc_->idealWidth())), std::max(0, int(std::ceil(doc_->size().height()))));
-        if (previous > 0)
-            relayout(previous);
-        return natural;
+        if (!natural_) {
+            const int previous = laidOutWidth_;
+            relayout(-1);
+            natural_ = QSize(int(std::ceil(doc_->idealWidth())), std::max(0, int(std::ceil(doc_->size().height()))));
+            if (previous > 0)
+                relayout(previous);
+        }
+        return *natural_;
     }
-    const int ideal = int(std::ceil(doc_->idealWidth()));
-    return {ideal, heightForWidth(std::max(1, ideal))};
+    // Wrapped text asks for the width it has; measuring another width would
+    // lay the whole text out twice more.
+    const int w = laidOutWidth_ > 0 ? laidOutWidth_ : 600;
+    return {w, heightForWidth(w)};
 }
 
 QSize MarkdownText::minimumSizeHint() const
@@ -374,8 +387,9 @@ bool MarkdownText::event(QEvent* event)
     // A link widget that changes its size moves the text around it.
     if (event->type() == QEvent::LayoutRequest && !widgets_.empty()) {
         doc_->markContentsDirty(0, doc_->characterCount());
-        laidOutWidth_ = -1;
+        laidOutWidth_ = -2;
         heights_.clear();
+        natural_.reset();
         relayout(width());
         placeWidgets();
         updateGeometry();

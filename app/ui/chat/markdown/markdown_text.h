@@ -92,6 +92,8 @@ private:
     MarkdownStyle style_;
     std::shared_ptr<const AppLocalizations> l10n_;
     bool selectable_ = false;
+    double textAscent_ = 0;
+    double textDescent_ = 0;
     std::unique_ptr<QTextDocument> doc_;
     std::unique_ptr<MarkdownTextObjects> objects_;
     std::vector<Formula> formulas_;
@@ -102,6 +104,7 @@ private:
     bool selecting_ = false;
     mutable int laidOutWidth_ = -1;
     mutable std::vector<std::pair<int, int>> heights_;
+    mutable std::optional<QSize> natural_; // unwrapped text: its own size
 };
 
 } // namespace quillory

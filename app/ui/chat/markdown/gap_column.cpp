@@ -1,0 +1,96 @@
+#include "ui/chat/markdown/gap_column.h"
+
+namespace quillory {
+
+void GapColumn::insert(int index, QWidget* widget, int gapAbove)
+{
+    index = std::clamp(index, 0, count());
+    if (widget->parentWidget() != owner_)
+        widget->setParent(owner_);
+    items_.insert(items_.begin() + index, {widget, gapAbove});
+    invalidate();
+}
+
+QWidget* GapColumn::take(int index)
+{
+    if (index < 0 || index >= count())
+        return nullptr;
+    QWidget* w = items_[std::size_t(index)].widget;
+    items_.erase(items_.begin() + index);
+    invalidate();
+    return w;
+}
+
+QWidget* GapColumn::at(int index) const
+{
+    return index >= 0 && index < count() ? items_[std::size_t(index)].widget : nullptr;
+}
+
+int GapColumn::indexOf(const QWidget* widget) const
+{
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (items_[i].widget == widget)
+            return int(i);
+    }
+    return -1;
+}
+
+int GapColumn::gapAbove(int index) const
+{
+    return index >= 0 && index < count() ? items_[std::size_t(index)].gap : 0;
+}
+
+void GapColumn::setGapAbove(int index, int gap)
+{
+    if (index < 0 || index >= count() || items_[std::size_t(index)].gap == gap)
+        return;
+    items_[std::size_t(index)].gap = gap;
+    invalidate();
+}
+
+int GapColumn::arrange(int width, bool place) const
+{
+    int y = 0;
+    for (const Entry& e : items_) {
+        QWidget* w = e.widget;
+        if (w->isHidden())
+            continue;
+        y += e.gap;
+        const bool fixedWidth = w->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed;
+        const int cw = fixedWidth ? std::min(width, w->sizeHint().width()) : width;
+        int h = w->hasHeightForWidth() ? w->heightForWidth(cw) : -1;
+        if (h < 0)
+            h = w->sizeHint().height();
+        if (place && w->geometry() != QRect(0, y, cw, h))
+            w->setGeometry(0, y, cw, h);
+        y += h;
+    }
+    return y;
+}
+
+int GapColumn::heightForWidth(int width) const
+{
+    if (cachedWidth_ != width) {
+        cachedHeight_ = arrange(width, false);
+        cachedWidth_ = width;
+    }
+    return cachedHeight_;
+}
+
+int GapColumn::preferredWidth() const
+{
+    int w = 0;
+    for (const Entry& e : items_) {
+        if (!e.widget->isHidden())
+            w = std::max(w, e.widget->sizeHint().width());
+    }
+    return w;
+}
+
+void GapColumn::place(int width) const
+{
+    if (width > 0)
+        arrange(width, true);
+}
+
+} // namespace quillory
