@@ -108,8 +108,9 @@ void UpdateHarness::start(bool waitForFirstCheck)
     environment = env;
 
     history.clear();
-    container = std::make_unique<ProviderContainer>(
-        ContainerOptions{.overrides = {updateEnvironmentProvider.overrideWithValue(env)}, .scheduler = &clock});
+    std::vector<Override> overrides{updateEnvironmentProvider.overrideWithValue(env)};
+    overrides.insert(overrides.end(), extraOverrides.begin(), extraOverrides.end());
+    container = std::make_unique<ProviderContainer>(ContainerOptions{.overrides = overrides, .scheduler = &clock});
     subscription_ = container->listen(
         updateProvider, [this](const Ptr<UpdateState>*, const Ptr<UpdateState>& next) { history.append(next); },
         ListenOptions{.fireImmediately = true, .onError = {}});

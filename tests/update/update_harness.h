@@ -104,6 +104,8 @@ public:
     std::optional<RunningVersion> running = RunningVersion{14, QStringLiteral("1.4.0")};
     // The program folder the installer reports; none: a writable temporary one.
     std::optional<QString> programFolderOverride;
+    // Besides the environment (a store, chat sessions, the agent).
+    std::vector<Override> extraOverrides;
     std::unique_ptr<ProviderContainer> container;
     Ptr<UpdateEnvironment> environment;
     // Every state the controller went through, in order.
