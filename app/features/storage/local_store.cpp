@@ -101,6 +101,14 @@ LocalStore::LocalStore(QString root, Options options)
 
 std::unique_ptr<LocalStore> LocalStore::open() { return std::make_unique<LocalStore>(dataDir()); }
 
+void LocalStore::adoptReadState(LocalStore& reader)
+{
+    newerData_ = newerData_ || reader.newerData_;
+    heldUnreadable_ = heldUnreadable_ || reader.heldUnreadable_;
+    if (StoreNoticePtr notice = reader.notices_.value())
+        publish(std::move(notice));
+}
+
 QString LocalStore::safeName(QStringView id)
 {
     QString out(id.size(), Qt::Uninitialized);

@@ -55,6 +55,11 @@ public:
     const QSet<QString>& pendingWrites() const { return pendingWrites_; }
     bool hasUnsavedWrites() const { return !pendingWrites_.isEmpty(); }
 
+    // Takes over what another store over the same folder found while reading
+    // (a read-only state, its current notice); used after a read on a worker
+    // thread through a store of the worker's own.
+    void adoptReadState(LocalStore& reader);
+
     std::optional<Json> readWorkspace();
     void writeWorkspace(const Json& payload);
 

@@ -7,6 +7,7 @@
 #include "features/workspace/panel_tabs.h"
 #include "features/workspace/review_request.h"
 #include "features/workspace/workspace_documents.h"
+#include "features/workspace/workspace_preload.h"
 #include "features/workspace/workspace_threads.h"
 #include "l10n/l10n_provider.h"
 
@@ -60,8 +61,16 @@ WorkspaceStatePtr WorkspaceNotifier::build(Ref& ref)
 
     StoredWorkspacePtr loaded;
     if (std::shared_ptr<LocalStore> store = ref.read(localStoreProvider)) {
-        repository_ = std::make_unique<WorkspaceRepository>(std::move(store));
-        loaded = repository_->load();
+        // Read already off the interface thread when the shell had it preloaded.
+        if (std::shared_ptr<PreloadedWorkspace> preloaded = ref.read(workspacePreloadProvider)->take(store->root())) {
+            store->adoptReadState(*preloaded->readStore);
+            repository_ = std::move(preloaded->repository);
+            repository_->rebind(std::move(store));
+            loaded = preloaded->workspace;
+        } else {
+            repository_ = std::make_unique<WorkspaceRepository>(std::move(store));
+            loaded = repository_->load();
+        }
     }
 
     listenSelf([this](const WorkspaceStatePtr* previous, const WorkspaceStatePtr& next) {

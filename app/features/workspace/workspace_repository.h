@@ -29,6 +29,9 @@ public:
     explicit WorkspaceRepository(std::shared_ptr<LocalStore> store);
 
     LocalStore& store() const { return *store_; }
+    // Goes on with another store over the same folder (after a read on a
+    // worker thread through a store of the worker's own).
+    void rebind(std::shared_ptr<LocalStore> store) { store_ = std::move(store); }
 
     // Reads the index (or rebuilds it from the document and chat files) once,
     // right after the repository is made. None: nothing usable to start from.
