@@ -1,0 +1,133 @@
+#include "ui/sidebar/row_surface.h"
+
+#include "ui/common/color_role.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+
+namespace quillory {
+
+RowSurface::RowSurface(int indent, QWidget* parent) : QWidget(parent), animation_(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("RowSurface"));
+    setMinimumHeight(minHeight);
+    setAttribute(Qt::WA_Hover);
+    row_ = new QHBoxLayout(this);
+    row_->setContentsMargins(indent, 0, 8, 0);
+    row_->setSpacing(8);
+    animation_->setDuration(colorMs);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        selection_ = v.toDouble();
+        update();
+    });
+}
+
+void RowSurface::setOnTap(std::function<void()> onTap)
+{
+    onTap_ = std::move(onTap);
+    setFocusPolicy(onTap_ ? Qt::TabFocus : Qt::NoFocus);
+    setCursor(onTap_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void RowSurface::setSelected(bool selected)
+{
+    if (selected == selected_)
+        return;
+    selected_ = selected;
+    animation_->stop();
+    if (!isVisible()) {
+        selection_ = selected ? 1 : 0;
+        update();
+        return;
+    }
+    animation_->setStartValue(selection_);
+    animation_->setEndValue(selected ? 1.0 : 0.0);
+    animation_->start();
+}
+
+void RowSurface::tap()
+{
+    if (onTap_) {
+        // The action may take this row away; it runs on a copy.
+        const std::function<void()> action = onTap_;
+        action();
+    }
+}
+
+void RowSurface::setHovered(bool hovered)
+{
+    if (hovered == hovered_)
+        return;
+    hovered_ = hovered;
+    update();
+    emit hoveredChanged(hovered);
+}
+
+void RowSurface::enterEvent(QEnterEvent* event)
+{
+    setHovered(true);
+    QWidget::enterEvent(event);
+}
+
+void RowSurface::leaveEvent(QEvent* event)
+{
+    setHovered(false);
+    QWidget::leaveEvent(event);
+}
+
+void RowSurface::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && onTap_) {
+        pressed_ = true;
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void RowSurface::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool tapped = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    if (tapped) {
+        event->accept();
+        tap();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void RowSurface::keyPressEvent(QKeyEvent* event)
+{
+    if (onTap_ && event->modifiers() == Qt::NoModifier &&
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+        tap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void RowSurface::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), radius, radius);
+    const QColor hover = colorOf(ColorRole::hover);
+    if (selection_ > 0)
+        p.fillPath(shape, withAlpha(hover, selection_));
+    if (hovered_ && onTap_)
+        p.fillPath(shape, withAlpha(hover, 0.6));
+    if (hasFocus())
+        p.strokePath(shape, QPen(withAlpha(colorOf(ColorRole::borderStrong), 1.0), 1));
+    if (selected_) {
+        const QRectF bar(0, barInset, barWidth, std::max(0, height() - 2 * barInset));
+        p.fillRect(bar, colorOf(ColorRole::primary));
+    }
+}
+
+} // namespace quillory
