@@ -1,0 +1,251 @@
+#include "ui/shell/app_shell.h"
+
+#include "core/platform/debug_output.h"
+#include "features/agent/whatsapp/whatsapp_bridge.h"
+#include "features/agent/whatsapp/whatsapp_provider.h"
+#include "features/storage/local_store_provider.h"
+#include "features/workspace/document_review_providers.h"
+#include "features/workspace/ui_notifier.h"
+#include "features/workspace/workspace_notifier.h"
+#include "features/workspace/workspace_preload.h"
+#include "ui/common/color_role.h"
+#include "ui/settings/settings_view.h"
+#include "ui/shell/activity_region.h"
+#include "ui/shell/resize_handle.h"
+#include "ui/shell/slide.h"
+#include "ui/shell/view_switcher.h"
+#include "ui/sidebar/app_sidebar.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace quillory {
+
+namespace {
+
+// The area name the side panel reports for its active tab.
+QString areaOf(std::optional<PanelTabKind> kind)
+{
+    if (!kind)
+        return QStringLiteral("chat");
+    switch (*kind) {
+    case PanelTabKind::preview:
+        return QStringLiteral("document");
+    case PanelTabKind::review:
+        return QStringLiteral("review");
+    case PanelTabKind::library:
+        return QStringLiteral("library");
+    case PanelTabKind::source:
+        return QStringLiteral("sources");
+    case PanelTabKind::log:
+        break;
+    }
+    return QStringLiteral("chat");
+}
+
+// The 1-pixel line between the sidebar and the main area.
+class VerticalDivider : public QWidget {
+public:
+    explicit VerticalDivider(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("SidebarDivider"));
+        setFixedWidth(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colorOf(ColorRole::border)); }
+};
+
+} // namespace
+
+AppShell::Columns AppShell::columnsFor(int windowWidth, const UiState& ui, bool hasActiveThread)
+{
+    Columns columns;
+    columns.sidebar = ui.sidebarOpen() && windowWidth >= sidebarMinWindow ? sidebarWidth : 0;
+    const int room = windowWidth - columns.sidebar;
+    if (ui.panelOpen() && ui.section() == AppSection::chat && hasActiveThread && room >= panelMinRoom) {
+        // The stored width may be wider than the room; it is kept, only the shown width is cut.
+        const double upper = room - mainMinWidth;
+        columns.panel = int(std::clamp(ui.panelWidth(), double(panelMinWidth), upper));
+    }
+    return columns;
+}
+
+AppShell::AppShell(ProviderContainer& container, QWidget* parent, ShellViews views)
+    : QWidget(parent), container_(&container), views_(std::move(views))
+{
+    setObjectName(QStringLiteral("AppShell"));
+    const std::shared_ptr<LocalStore> store = container.read(localStoreProvider);
+    if (store && !container.exists(workspaceProvider)) {
+        spawn(preload(QPointer<AppShell>(this), store->root()), [](std::exception_ptr error) {
+            debugLine(QStringLiteral("shell: ") + errorText(error));
+        });
+        return;
+    }
+    build();
+}
+
+AppShell::~AppShell()
+{
+    disconnect(bridgeChanged_);
+}
+
+Task<> AppShell::preload(QPointer<AppShell> shell, QString root)
+{
+    std::shared_ptr<PreloadedWorkspace> preloaded;
+    try {
+        preloaded = co_await preloadWorkspace(root);
+    } catch (...) {
+        // The workspace then reads itself, on this thread, as it always could.
+        debugLine(QStringLiteral("workspace preload failed: ") + errorText(std::current_exception()));
+    }
+    if (!shell)
+        co_return;
+    ProviderContainer& container = *shell->container_;
+    if (preloaded && !container.exists(workspaceProvider))
+        container.read(workspacePreloadProvider)->put(std::move(preloaded));
+    shell->build();
+}
+
+void AppShell::build()
+{
+    ProviderContainer& container = *container_;
+    // What lives as long as the shell: the workspace, every document's review
+    // and the WhatsApp bridge (which starts nothing by itself).
+    reviews_ = container.listen(reviewAllDocumentsProvider, [](const bool*, const bool&) {});
+
+    body_ = new QWidget;
+    body_->setObjectName(QStringLiteral("AppShellRow"));
+    auto* row = new QHBoxLayout(body_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    sidebar_ = new Slide(Slide::Anchor::left, [this] { return new AppSidebar(*container_); }, body_);
+    divider_ = new VerticalDivider(body_);
+    switcher_ = new ViewSwitcher;
+    mainRegion_ = new ActivityRegion(QStringLiteral("chat"), switcher_, body_);
+    mainRegion_->setObjectName(QStringLiteral("MainArea"));
+    handle_ = new ResizeHandle(
+        [this](double delta) { container_->notifier(uiProvider)->resizePanel(delta); }, body_);
+    panel_ = new Slide(Slide::Anchor::right, [this] {
+        auto* region = new ActivityRegion(panelArea(), views_.sidePanel(*container_));
+        region->setObjectName(QStringLiteral("PanelArea"));
+        panelRegion_ = region;
+        return region;
+    }, body_);
+    row->addWidget(sidebar_);
+    row->addWidget(divider_);
+    row->addWidget(mainRegion_, 1);
+    row->addWidget(handle_);
+    row->addWidget(panel_);
+
+    QWidget* dropTarget = views_.fileDrop ? views_.fileDrop(container, body_) : body_;
+    dropTarget->setParent(this);
+    if (dropTarget != body_)
+        body_ = dropTarget;
+    body_->setGeometry(rect());
+    body_->show();
+
+    uiWatch_ = Watch(container, uiProvider, [this](const UiStatePtr& ui) {
+        ui_ = ui;
+        relayout();
+        showMain();
+    });
+    threadWatch_ = Watch(container, activeThreadProvider, [this](const ChatThreadPtr& thread) {
+        threadId_ = thread ? std::optional<QString>(thread->id()) : std::nullopt;
+        activeTabKind_ = thread && thread->activeTab() ? std::optional<PanelTabKind>(thread->activeTab()->kind)
+                                                       : std::nullopt;
+        if (panelRegion_)
+            panelRegion_->setArea(panelArea());
+        relayout();
+        showMain();
+    });
+    bridgeWatch_ = Watch(container, whatsappProvider,
+                         [this](const std::shared_ptr<WhatsappBridge>& bridge) { followBridge(bridge); });
+    update();
+    emit loaded();
+}
+
+QString AppShell::panelArea() const
+{
+    return threadId_ ? areaOf(activeTabKind_) : QStringLiteral("chat");
+}
+
+void AppShell::relayout()
+{
+    if (!ui_ || !sidebar_)
+        return;
+    const Columns columns = columnsFor(width(), *ui_, threadId_.has_value());
+    sidebar_->setTarget(columns.sidebar);
+    divider_->setVisible(columns.sidebar > 0);
+    handle_->setVisible(columns.panel > 0);
+    panel_->setTarget(columns.panel);
+}
+
+void AppShell::showMain()
+{
+    if (!ui_ || !switcher_)
+        return;
+    ProviderContainer& container = *container_;
+    if (ui_->section() == AppSection::settings) {
+        mainRegion_->setArea(appSectionName(AppSection::settings));
+        switcher_->present(QStringLiteral("settings"), [&container] { return new SettingsView(container); });
+        return;
+    }
+    mainRegion_->setArea(appSectionName(AppSection::chat));
+    if (!threadId_) {
+        switcher_->present(QStringLiteral("new"), [this, &container] { return views_.newChat(container); });
+        return;
+    }
+    const QString id = *threadId_;
+    switcher_->present(id, [this, &container, id] { return views_.chat(container, id); });
+}
+
+void AppShell::followBridge(const std::shared_ptr<WhatsappBridge>& bridge)
+{
+    disconnect(bridgeChanged_);
+    bridge_ = bridge;
+    if (bridge_)
+        bridgeChanged_ = connect(bridge_.get(), &WhatsappBridge::changed, this, &AppShell::refreshOverlay);
+    refreshOverlay();
+}
+
+void AppShell::refreshOverlay()
+{
+    const bool wanted = bridge_ && bridge_->showPairing() && !bridge_->ready();
+    if (!wanted) {
+        if (overlay_) {
+            overlay_->hide();
+            overlay_->deleteLater();
+            overlay_ = nullptr;
+        }
+        return;
+    }
+    if (overlay_ || !views_.pairingOverlay)
+        return;
+    overlay_ = views_.pairingOverlay(*container_, bridge_);
+    overlay_->setParent(this);
+    overlay_->setGeometry(rect());
+    overlay_->show();
+    overlay_->raise();
+}
+
+void AppShell::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (body_)
+        body_->setGeometry(rect());
+    if (overlay_)
+        overlay_->setGeometry(rect());
+    relayout();
+}
+
+void AppShell::paintEvent(QPaintEvent*)
+{
+    // The empty frame while the workspace is read.
+    QPainter(this).fillRect(rect(), colorOf(isLoaded() ? ColorRole::surface : ColorRole::canvas));
+}
+
+} // namespace quillory

@@ -1,0 +1,110 @@
+#pragma once
+
+// The single page of the window once access is granted: from left to right
+// the sidebar, the main area (new chat, the active chat or the settings), the
+// resize handle and the side panel, sized from the window width; all of it in
+// the file-drop target, with the WhatsApp pairing overlay on top while a
+// pairing is asked for. It keeps the review of every document running while
+// it exists.
+//
+// The workspace is read off the interface thread when the shell is first
+// made: until it arrives the shell is an empty frame in the canvas colour.
+//
+//   auto* shell = new AppShell(container);
+
+#include "core/state/state.h"
+#include "features/workspace/panel_tab.h"
+#include "features/workspace/ui_state.h"
+#include "ui/shell/activity_region.h"
+#include "ui/shell/shell_views.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+namespace quillory {
+
+class ActivityRegion;
+class ResizeHandle;
+class Slide;
+class ViewSwitcher;
+class WhatsappBridge;
+
+class AppShell : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int sidebarWidth = 260;
+    // The narrowest window that shows the sidebar.
+    static constexpr int sidebarMinWindow = 760;
+    // The narrowest room beside the sidebar that shows the panel.
+    static constexpr int panelMinRoom = 780;
+    // What the panel always leaves to the main area.
+    static constexpr int mainMinWidth = 420;
+    static constexpr int panelMinWidth = 360;
+
+    // The widths of the two sliding columns for a window width.
+    struct Columns {
+        int sidebar = 0;
+        int panel = 0;
+    };
+    static Columns columnsFor(int windowWidth, const UiState& ui, bool hasActiveThread);
+
+    explicit AppShell(ProviderContainer& container, QWidget* parent = nullptr, ShellViews views = ShellViews::standard());
+    ~AppShell() override;
+
+    // The workspace arrived and the layout stands.
+    bool isLoaded() const { return body_ != nullptr; }
+
+    Slide* sidebarSlide() const { return sidebar_; }
+    Slide* panelSlide() const { return panel_; }
+    QWidget* divider() const { return divider_; }
+    ResizeHandle* resizeHandle() const { return handle_; }
+    ActivityRegion* mainRegion() const { return mainRegion_; }
+    ViewSwitcher* mainSwitcher() const { return switcher_; }
+    // The region around the side panel while the panel is built.
+    ActivityRegion* panelRegion() const { return panelRegion_; }
+    QWidget* pairingOverlay() const { return overlay_; }
+
+signals:
+    void loaded();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    static Task<> preload(QPointer<AppShell> shell, QString root);
+    void build();
+    void relayout();
+    void showMain();
+    void followBridge(const std::shared_ptr<WhatsappBridge>& bridge);
+    void refreshOverlay();
+    QString panelArea() const;
+
+    ProviderContainer* container_;
+    ShellViews views_;
+    QWidget* body_ = nullptr;
+    Slide* sidebar_ = nullptr;
+    QWidget* divider_ = nullptr;
+    ActivityRegion* mainRegion_ = nullptr;
+    ViewSwitcher* switcher_ = nullptr;
+    ResizeHandle* handle_ = nullptr;
+    Slide* panel_ = nullptr;
+    QPointer<ActivityRegion> panelRegion_;
+    QPointer<QWidget> overlay_;
+
+    UiStatePtr ui_;
+    std::optional<QString> threadId_;
+    std::optional<PanelTabKind> activeTabKind_;
+    std::shared_ptr<WhatsappBridge> bridge_;
+    QMetaObject::Connection bridgeChanged_;
+    Subscription reviews_;
+    Watch uiWatch_;
+    Watch threadWatch_;
+    Watch bridgeWatch_;
+};
+
+} // namespace quillory
