@@ -7,7 +7,6 @@
 #include "core/state/state.h"
 #include "core/theme/app_theme.h"
 #include "features/storage/local_store_provider.h"
-#include "features/workspace/document_review_providers.h"
 #include "features/workspace/ui_notifier.h"
 #include "l10n/l10n_provider.h"
 
@@ -299,29 +298,6 @@ QuilloryApp::~QuilloryApp()
 {
     if (unsubscribe_)
         unsubscribe_();
-}
-
-QWidget* makeHomeStandIn(ProviderContainer& container, const AppLocalizations& l10n)
-{
-    auto* view = new QWidget;
-    view->setObjectName(QStringLiteral("HomeStandIn"));
-    auto* layout = new QVBoxLayout(view);
-    auto* title = new QLabel(l10n.appTitle(), view);
-    title->setObjectName(QStringLiteral("HomeStandInTitle"));
-    title->setTextFormat(Qt::PlainText);
-    title->setAlignment(Qt::AlignCenter);
-    QFont font = title->font();
-    font.setPointSize(22);
-    font.setWeight(QFont::DemiBold);
-    title->setFont(font);
-    layout->addStretch(1);
-    layout->addWidget(title);
-    layout->addStretch(1);
-    // What the shell keeps for its life: every document's review.
-    auto keep = std::make_shared<Subscription>(
-        container.listen(reviewAllDocumentsProvider, [](const bool*, const bool&) {}));
-    QObject::connect(view, &QObject::destroyed, [keep] { keep->reset(); });
-    return view;
 }
 
 } // namespace quillory

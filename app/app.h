@@ -148,8 +148,4 @@ private:
     std::function<void()> unsubscribe_;
 };
 
-// Stands where the access gate and the application shell will be: it keeps
-// the workspace loaded and its documents reviewed, as the shell does.
-QWidget* makeHomeStandIn(ProviderContainer& container, const AppLocalizations& l10n);
-
 } // namespace quillory

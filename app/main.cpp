@@ -26,6 +26,7 @@
 #include "ui/app_actions/app_actions.h"
 #include "ui/app_actions/app_messenger.h"
 #include "ui/app_actions/global_key.h"
+#include "ui/access/access_gate.h"
 
 #include "../tivex/src/tivex.h"
 
@@ -41,7 +42,15 @@ FrameActions frameActions(ProviderContainer& container)
 {
     ProviderContainer* c = &container;
     FrameActions actions;
-    actions.saveNow = [c] { return AppActions(*c).saveNow(); };
+    actions.saveNow = [c] {
+        // Before the shell has read the workspace nothing of it can be
+        // unsaved; reading it only to flush it would load it all.
+        if (!c->exists(workspaceProvider)) {
+            const std::shared_ptr<LocalStore> store = c->read(localStoreProvider);
+            return !store || !store->hasUnsavedWrites();
+        }
+        return AppActions(*c).saveNow();
+    };
     actions.undo = [c] { AppActions(*c).undo(); };
     actions.redo = [c] { AppActions(*c).redo(); };
     actions.desktopShell = [c](QWidget* content) -> QWidget* {
@@ -62,8 +71,8 @@ Task<> startApplication(engine::AppHost* host)
 
     loadInterFonts(host->assetsPath());
     loadIconFont(host->assetsPath());
-    const Ptr<AppLocalizations> l10n = container.read(l10nProvider);
-    QWidget* home = makeHomeStandIn(container, *l10n);
+    // The access gate is the home: the sign-in form, or the shell once a key is accepted.
+    QWidget* home = new AccessGate(container);
     auto* app = new QuilloryApp(container, home, frameActions(container));
     // Dialogs open over the application; short notices lie over it.
     navigatorKey().attach(app);
