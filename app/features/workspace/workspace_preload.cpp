@@ -7,7 +7,8 @@ namespace quillory {
 
 Task<std::shared_ptr<PreloadedWorkspace>> preloadWorkspace(QString root, LocalStore::Options options)
 {
-    co_return co_await inBackground([root, options]() {
+    // Not a coroutine itself: the worker's task is handed on as it is.
+    return inBackground([root = std::move(root), options = std::move(options)]() {
         auto preloaded = std::make_shared<PreloadedWorkspace>();
         preloaded->readStore = std::make_shared<LocalStore>(root, options);
         preloaded->repository = std::make_unique<WorkspaceRepository>(preloaded->readStore);

@@ -212,7 +212,10 @@ Task<> AccessForm::runSubmit(QPointer<AccessForm> form, QString key)
             if (!credentials->ready())
                 throw VaultFailure{};
         }
-        const KeyCheckResult verdict = co_await AgentServerConfig::check(key, texts);
+        // Each call is made before its wait: temporaries inside a co_await
+        // expression are not safe with this compiler.
+        auto checking = AgentServerConfig::check(key, texts);
+        const KeyCheckResult verdict = co_await std::move(checking);
         if (!form)
             co_return;
         if (verdict.outcome != KeyCheck::accepted) {
@@ -220,7 +223,8 @@ Task<> AccessForm::runSubmit(QPointer<AccessForm> form, QString key)
             form->setChecking(false);
             co_return;
         }
-        co_await AgentServerConfig::saveKey(key, *credentials);
+        auto saving = AgentServerConfig::saveKey(key, *credentials);
+        co_await std::move(saving);
         // The gate may already have decided to grant access; it takes the form
         // away only on its next turn, so a form still here renews the client
         // and the status at once.

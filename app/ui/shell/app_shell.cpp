@@ -96,7 +96,8 @@ Task<> AppShell::preload(QPointer<AppShell> shell, QString root)
 {
     std::shared_ptr<PreloadedWorkspace> preloaded;
     try {
-        preloaded = co_await preloadWorkspace(root);
+        auto reading = preloadWorkspace(root);
+        preloaded = co_await std::move(reading);
     } catch (...) {
         // The workspace then reads itself, on this thread, as it always could.
         debugLine(QStringLiteral("workspace preload failed: ") + errorText(std::current_exception()));
@@ -175,7 +176,10 @@ QString AppShell::panelArea() const
 
 void AppShell::relayout()
 {
-    if (!ui_ || !sidebar_)
+    // Before the window gives the shell its width there is nothing to lay
+    // out: columns sized for a placeholder width would slide in afterwards
+    // instead of standing there at once.
+    if (!ui_ || !sidebar_ || !sized_)
         return;
     const Columns columns = columnsFor(width(), *ui_, threadId_.has_value());
     sidebar_->setTarget(columns.sidebar);
@@ -235,6 +239,7 @@ void AppShell::refreshOverlay()
 void AppShell::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    sized_ = true;
     if (body_)
         body_->setGeometry(rect());
     if (overlay_)

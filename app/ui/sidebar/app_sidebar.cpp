@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -298,6 +299,14 @@ AppSidebar::AppSidebar(ProviderContainer& container, QWidget* parent)
     list_->addStretch(1);
     scroll_->setWidget(content);
     scroll_->viewport()->setAutoFillBackground(false);
+    // The style sheet's polish fills viewports again; the sidebar's own
+    // colour shows through a transparent one whatever the theme.
+    for (QWidget* w : {static_cast<QWidget*>(scroll_), scroll_->viewport(), content}) {
+        QPalette clear = w->palette();
+        clear.setColor(QPalette::Base, Qt::transparent);
+        clear.setColor(QPalette::Window, Qt::transparent);
+        w->setPalette(clear);
+    }
     column->addWidget(scroll_, 1);
     sections_ = std::make_unique<KeyedList<SidebarProject, ProjectSection, QString>>(
         list_,
@@ -443,7 +452,10 @@ void AppSidebar::newProject()
     ProviderContainer* container = container_;
     const AppLocalizations& l10n = *l10n_;
     auto ask = [](QPointer<AppSidebar> self, ProviderContainer* container, QString title, PromptOptions options) -> Task<> {
-        const std::optional<QString> name = co_await promptForText(QPointer<QWidget>(self.data()), title, options);
+        // The call is made before the wait: temporaries inside a co_await
+        // expression are not safe with this compiler.
+        auto prompt = promptForText(QPointer<QWidget>(self.data()), title, options);
+        const std::optional<QString> name = co_await std::move(prompt);
         if (!self || !name)
             co_return;
         const ProjectPtr project = container->notifier(workspaceProvider)->createProject(*name);

@@ -124,8 +124,11 @@ void ChatRow::rename()
 Task<> ChatRow::runRename(QPointer<ChatRow> row, ProviderContainer* container, QString threadId, QString title)
 {
     const auto l10n = container->read(l10nProvider);
-    const std::optional<QString> name = co_await promptForText(
-        QPointer<QWidget>(row.data()), l10n->renameChatTitle(), {.action = l10n->promptSave(), .initial = title});
+    // The call is made before the wait: temporaries inside a co_await
+    // expression are not safe with this compiler.
+    auto prompt = promptForText(QPointer<QWidget>(row.data()), l10n->renameChatTitle(),
+                                PromptOptions{.action = l10n->promptSave(), .initial = title});
+    const std::optional<QString> name = co_await std::move(prompt);
     // A row that went meanwhile (its sidebar closed) takes its container's
     // life with it: nothing is renamed then.
     if (row && name)
