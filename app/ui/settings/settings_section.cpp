@@ -27,8 +27,11 @@ SettingsRow::SettingsRow(const QString& title, QWidget* parent) : QWidget(parent
     help_->setObjectName(QStringLiteral("SettingsRowHelp"));
     help_->setTint(ColorRole::muted);
     help_->hide();
+    // The texts stand centred beside a control taller than they are.
+    texts->addStretch(1);
     texts->addWidget(title_);
     texts->addWidget(help_);
+    texts->addStretch(1);
     row->addLayout(texts, 1);
     controlSlot_ = new QHBoxLayout;
     controlSlot_->setContentsMargins(0, 0, 0, 0);

@@ -86,6 +86,8 @@ private:
 
     ProviderContainer* container_;
     ShellViews views_;
+    // The window has given the shell its width.
+    bool sized_ = false;
     QWidget* body_ = nullptr;
     Slide* sidebar_ = nullptr;
     QWidget* divider_ = nullptr;

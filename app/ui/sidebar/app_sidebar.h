@@ -41,7 +41,7 @@ class KeyedList;
 class AppSidebar : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int width = 260;
+    static constexpr int fullWidth = 260;
     static constexpr int headerHeight = 48;
     static constexpr int logoSize = 22;
     static constexpr int buttonSize = 28;
