@@ -92,7 +92,9 @@ TEST(Program, InterruptAndTerminateCloseItAsTheWindowDoesSavingFirst)
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
         EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
         EXPECT_TRUE(err.contains("lifecycle: detached")) << "the application's own exit ran\n" << err.toStdString();
-        EXPECT_TRUE(QFile::exists(home.filePath("data/workspace.json"))) << "the workspace was saved";
+        // Without a key the sign-in form is all there is: the workspace is
+        // read only by the shell, so nothing of it is written either.
+        EXPECT_FALSE(QFile::exists(home.filePath("data/workspace.json"))) << "nothing was read, nothing to save";
         EXPECT_TRUE(QFile::exists(home.filePath("config/Quillory/desktop.lock")));
     }
 }

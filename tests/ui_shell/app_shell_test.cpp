@@ -1,0 +1,246 @@
+#include "shell_fixture.h"
+
+#include "features/access/desktop_credentials.h"
+#include "features/workspace/panel_tab.h"
+#include "features/workspace/ui_notifier.h"
+#include "ui/app_actions/app_actions.h"
+#include "ui/shell/activity_region.h"
+#include "ui/shell/app_shell.h"
+#include "ui/shell/resize_handle.h"
+#include "ui/shell/slide.h"
+#include "ui/shell/view_switcher.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSignalSpy>
+
+namespace quillory {
+namespace {
+
+using testing::waitUntil;
+
+TEST(ShellColumns, FollowTheWindowWidthAndTheViewState)
+{
+    struct Case {
+        const char* what;
+        int window;
+        bool sidebarOpen = true;
+        bool panelOpen = true;
+        AppSection section = AppSection::chat;
+        bool thread = true;
+        double panelWidth = 600;
+        int sidebar;
+        int panel;
+    };
+    const Case cases[] = {
+        {"wide", 1400, true, true, AppSection::chat, true, 600, 260, 600},
+        {"just too narrow for the sidebar", 759, true, true, AppSection::chat, true, 600, 0, 0},
+        {"exactly wide enough for the sidebar", 760, true, true, AppSection::chat, true, 600, 260, 0},
+        {"no panel beside the sidebar below 1040", 1039, true, true, AppSection::chat, true, 600, 260, 0},
+        {"the panel at 1040, cut to the room", 1040, true, true, AppSection::chat, true, 600, 260, 360},
+        {"without the sidebar the limit is 780", 780, false, true, AppSection::chat, true, 600, 0, 360},
+        {"779 without the sidebar", 779, false, true, AppSection::chat, true, 600, 0, 0},
+        {"a stored width wider than the room", 1200, true, true, AppSection::chat, true, 1100, 260, 520},
+        {"never narrower than 360", 1800, true, true, AppSection::chat, true, 200, 260, 360},
+        {"the settings never show the panel", 1800, true, true, AppSection::settings, true, 600, 260, 0},
+        {"no panel without an active thread", 1800, true, true, AppSection::chat, false, 600, 260, 0},
+        {"the panel closed", 1800, true, false, AppSection::chat, true, 600, 260, 0},
+        {"the sidebar closed", 1800, false, true, AppSection::chat, true, 600, 0, 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const UiState ui(c.section, ThemeMode::system, EditorMode::preview, c.panelOpen, c.panelWidth, c.sidebarOpen);
+        const AppShell::Columns columns = AppShell::columnsFor(c.window, ui, c.thread);
+        EXPECT_EQ(columns.sidebar, c.sidebar);
+        EXPECT_EQ(columns.panel, c.panel);
+    }
+}
+
+// Stand-ins for the screens of others, so the shell alone is tried.
+ShellViews smallViews()
+{
+    ShellViews views = ShellViews::standard();
+    views.newChat = [](ProviderContainer&) {
+        auto* w = new QLineEdit;
+        w->setObjectName(QStringLiteral("NewChatStandIn"));
+        return w;
+    };
+    views.chat = [](ProviderContainer&, const QString& id) {
+        auto* w = new QLineEdit(id);
+        w->setObjectName(QStringLiteral("ChatStandIn"));
+        return w;
+    };
+    views.sidePanel = [](ProviderContainer&) {
+        auto* w = new QLineEdit;
+        w->setObjectName(QStringLiteral("PanelStandIn"));
+        return w;
+    };
+    return views;
+}
+
+class AppShellTest : public testing::ShellFixture {
+protected:
+    AppShell* openShell()
+    {
+        makeContainer();
+        shell = place(new AppShell(*container, nullptr, smallViews()));
+        EXPECT_TRUE(waitUntil([&] { return shell->isLoaded(); }));
+        return shell;
+    }
+    UiStatePtr ui() { return container->read(uiProvider); }
+    void settle()
+    {
+        waitUntil([&] { return !shell->sidebarSlide()->isSliding() && !shell->panelSlide()->isSliding(); });
+    }
+
+    AppShell* shell = nullptr;
+};
+
+TEST_F(AppShellTest, TheFirstFrameDoesNotWaitForTheWorkspace)
+{
+    makeContainer();
+    shell = place(new AppShell(*container, nullptr, smallViews()));
+    QSignalSpy loaded(shell, &AppShell::loaded);
+    EXPECT_FALSE(shell->isLoaded()) << "an empty frame until the workspace arrives";
+    EXPECT_FALSE(container->exists(workspaceProvider));
+    ASSERT_TRUE(loaded.wait(5000));
+    const WorkspaceStatePtr ws = container->read(workspaceProvider);
+    EXPECT_EQ(ws->projects().size(), 2);
+    EXPECT_EQ(ws->threads().size(), 3);
+    EXPECT_EQ(ws->activeThreadId(), "ta");
+    // Every document's review runs while the shell stands.
+    waitUntil([&] { return reviewed.size() >= 3; });
+    QStringList ids;
+    for (const DocumentPtr& d : reviewed)
+        ids << d->id();
+    ids.sort();
+    ids.removeDuplicates();
+    EXPECT_EQ(ids, (QStringList{"a", "b", "c"}));
+}
+
+TEST_F(AppShellTest, ThePanelWidthIsStoredAndComesBackWithThePanel)
+{
+    // Room for a panel up to 1600 - 260 - 420 = 920.
+    window->resize(1600, 800);
+    openShell();
+    settle();
+    ASSERT_EQ(shell->panelSlide()->target(), 600);
+    ResizeHandle* handle = shell->resizeHandle();
+    ASSERT_TRUE(handle->isVisible());
+    EXPECT_EQ(handle->width(), ResizeHandle::stripWidth);
+    EXPECT_EQ(handle->cursor().shape(), Qt::SplitHCursor);
+
+    // The pointer as the user drags it, in screen coordinates: the handle
+    // moves under it as the panel widens.
+    const QPointF start = handle->mapToGlobal(QPointF(2, handle->height() / 2.0));
+    auto send = [handle](QEvent::Type type, QPointF global) {
+        QMouseEvent event(type, handle->mapFromGlobal(global), global, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &event);
+    };
+    send(QEvent::MouseButtonPress, start);
+    send(QEvent::MouseMove, start - QPointF(60, 0));
+    send(QEvent::MouseMove, start - QPointF(100, 0));
+    send(QEvent::MouseButtonRelease, start - QPointF(100, 0));
+    EXPECT_DOUBLE_EQ(ui()->panelWidth(), 700);
+    EXPECT_EQ(shell->panelSlide()->target(), 700);
+    EXPECT_FALSE(shell->panelSlide()->isSliding()) << "an open panel follows the handle at once";
+
+    // The settings take the panel away; the chat brings it back as wide.
+    container->notifier(uiProvider)->show(AppSection::settings);
+    settle();
+    EXPECT_EQ(shell->panelSlide()->target(), 0);
+    EXPECT_FALSE(shell->resizeHandle()->isVisible());
+    EXPECT_FALSE(shell->panelSlide()->child()) << "the closed panel's view is gone";
+    container->notifier(uiProvider)->show(AppSection::chat);
+    settle();
+    EXPECT_EQ(shell->panelSlide()->target(), 700);
+    EXPECT_EQ(shell->panelSlide()->contentWidth(), 700);
+
+    // Past the room the stored width grows while the shown one stays.
+    container->notifier(uiProvider)->resizePanel(1000);
+    EXPECT_DOUBLE_EQ(ui()->panelWidth(), 1100);
+    EXPECT_EQ(shell->panelSlide()->target(), 920);
+    container->notifier(uiProvider)->resizePanel(-100);
+    EXPECT_EQ(shell->panelSlide()->target(), 920) << "nothing visible until below the shown width";
+    container->notifier(uiProvider)->resizePanel(-100);
+    EXPECT_EQ(shell->panelSlide()->target(), 900);
+    container->notifier(uiProvider)->resizePanel(-2000);
+    EXPECT_EQ(shell->panelSlide()->target(), 360);
+}
+
+TEST_F(AppShellTest, ANarrowWindowHidesTheSidebarAndWideningSlidesItBack)
+{
+    openShell();
+    settle();
+    EXPECT_EQ(shell->sidebarSlide()->target(), 260);
+    EXPECT_TRUE(shell->divider()->isVisible());
+    window->resize(700, 800);
+    settle();
+    EXPECT_EQ(shell->sidebarSlide()->target(), 0);
+    EXPECT_FALSE(shell->divider()->isVisible());
+    EXPECT_FALSE(shell->sidebarSlide()->child());
+    window->resize(760, 800);
+    EXPECT_TRUE(waitUntil([&] { return shell->sidebarSlide()->isSliding(); }, 1000)) << "it slides in";
+    settle();
+    EXPECT_EQ(shell->sidebarSlide()->shownWidth(), 260);
+    EXPECT_TRUE(shell->sidebarSlide()->child());
+}
+
+TEST_F(AppShellTest, OpeningAnotherThreadMakesANewChatViewAndTheSameThreadKeepsIt)
+{
+    openShell();
+    QWidget* first = shell->mainSwitcher()->current();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->objectName(), "ChatStandIn");
+    container->notifier(workspaceProvider)->renameThread(QStringLiteral("ta"), QStringLiteral("Altro titolo"));
+    EXPECT_EQ(shell->mainSwitcher()->current(), first);
+    AppActions(*container).openChat(QStringLiteral("tb"));
+    EXPECT_NE(shell->mainSwitcher()->current(), first);
+    EXPECT_EQ(static_cast<QLineEdit*>(shell->mainSwitcher()->current())->text(), "tb");
+    AppActions(*container).newChat(std::nullopt);
+    EXPECT_EQ(shell->mainSwitcher()->current()->objectName(), "NewChatStandIn");
+    EXPECT_EQ(shell->panelSlide()->target(), 0) << "no panel without an active thread";
+}
+
+TEST_F(AppShellTest, RegionsMarkTheAreaTheServiceIsTold)
+{
+    openShell();
+    settle();
+    DesktopCredentials& credentials = DesktopCredentials::instance();
+    auto* panel = shell->findChild<QLineEdit*>(QStringLiteral("PanelStandIn"));
+    auto* chat = shell->findChild<QLineEdit*>(QStringLiteral("ChatStandIn"));
+    ASSERT_TRUE(panel && chat);
+
+    AppActions(*container).openTab(PanelTab::ofKind(PanelTabKind::library));
+    QTest::mouseClick(panel, Qt::LeftButton);
+    EXPECT_EQ(credentials.area(), "library");
+    QTest::mouseClick(chat, Qt::LeftButton);
+    EXPECT_EQ(credentials.area(), "chat");
+    credentials.setArea(QStringLiteral("elsewhere"));
+    QTest::keyClicks(chat, QStringLiteral("x"));
+    EXPECT_EQ(credentials.area(), "chat");
+    EXPECT_TRUE(chat->text().endsWith(QLatin1Char('x'))) << "the key goes on to the view";
+    EXPECT_EQ(shell->mainRegion()->focusPolicy(), Qt::NoFocus);
+
+    struct Case {
+        PanelTab tab;
+        const char* area;
+    };
+    const Case tabs[] = {{PanelTab::ofKind(PanelTabKind::review), "review"},
+                         {PanelTab::ofKind(PanelTabKind::log), "chat"},
+                         {PanelTab::preview(QStringLiteral("a")), "document"}};
+    for (const Case& c : tabs) {
+        SCOPED_TRACE(c.area);
+        AppActions(*container).openTab(c.tab);
+        QTest::mouseClick(panel, Qt::LeftButton);
+        EXPECT_EQ(credentials.area(), c.area);
+    }
+    container->notifier(uiProvider)->show(AppSection::settings);
+    QTest::mouseClick(shell->mainSwitcher()->current(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(credentials.area(), "settings");
+}
+
+} // namespace
+} // namespace quillory

@@ -1,0 +1,108 @@
+#include "shell_fixture.h"
+
+#include "features/workspace/ui_notifier.h"
+#include "ui/common/elided_label.h"
+#include "ui/common/pill.h"
+#include "ui/settings/settings_section.h"
+#include "ui/settings/settings_view.h"
+#include "ui/settings/theme_choice.h"
+#include "ui/access/access_dialog.h"
+#include "ui/access/access_form.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace quillory {
+namespace {
+
+using testing::awaitTask;
+using testing::goodKey;
+using testing::waitUntil;
+
+class SettingsTest : public testing::ShellFixture {
+protected:
+    SettingsView* openSettings()
+    {
+        makeContainer();
+        settings = place(new SettingsView(*container));
+        return settings;
+    }
+    QByteArray preferences() const
+    {
+        QFile f(dataRoot() + QStringLiteral("/preferences.json"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    SettingsView* settings = nullptr;
+};
+
+TEST_F(SettingsTest, TheChosenThemeIsStoredAndSurvivesARestart)
+{
+    openSettings();
+    ThemeChoice* theme = settings->themeChoice();
+    EXPECT_EQ(theme->mode(), ThemeMode::system);
+    EXPECT_EQ(theme->button(ThemeMode::dark)->text(), "Scuro");
+    QTest::mouseClick(theme->button(ThemeMode::dark), Qt::LeftButton);
+    EXPECT_EQ(container->read(uiProvider)->themeMode(), ThemeMode::dark);
+    EXPECT_TRUE(preferences().contains("\"dark\"")) << preferences().toStdString();
+
+    // The selected one again changes nothing.
+    const UiStatePtr before = container->read(uiProvider);
+    QTest::mouseClick(theme->button(ThemeMode::dark), Qt::LeftButton);
+    EXPECT_EQ(container->read(uiProvider), before);
+
+    delete settings;
+    openSettings();
+    EXPECT_EQ(container->read(uiProvider)->themeMode(), ThemeMode::dark);
+    EXPECT_EQ(settings->themeChoice()->mode(), ThemeMode::dark);
+    EXPECT_TRUE(settings->themeChoice()->button(ThemeMode::dark)->isChecked());
+}
+
+TEST_F(SettingsTest, TheAgentSectionCountsToolsAndComponentsAndNamesWhatNeedsApproval)
+{
+    openSettings();
+    EXPECT_EQ(static_cast<Pill*>(settings->toolsRow()->control())->props().label, "18 strumenti sul documento");
+    EXPECT_EQ(settings->toolsRow()->help()->text(),
+              "L'agente modifica il documento con strumenti dedicati; Elimino la pagina chiede prima la tua approvazione.");
+    EXPECT_EQ(static_cast<Pill*>(settings->componentsRow()->control())->props().label, "14 componenti");
+    EXPECT_EQ(settings->componentsRow()->help()->text(),
+              "Cosa l'agente può mostrare nella conversazione: Operazione, Pagina, Confronto delle modifiche, "
+              "Documento, Struttura del documento, Grafico, Esportazione, Conferma richiesta, Riepilogo delle "
+              "modifiche, Riferimenti normativi, Analisi del fascicolo, Avanzamento, Fonti e riscontri, "
+              "Confronto documentale.");
+    EXPECT_EQ(settings->shortcuts()->rows().size(), 21);
+}
+
+TEST_F(SettingsTest, WithoutAKeyTheServerRowExplainsAndTheDialogEntersOne)
+{
+    openSettings();
+    EXPECT_EQ(settings->serverPill()->props().label, "Agente non collegato");
+    EXPECT_EQ(settings->accessKeyButton()->text(), "Inserisci");
+
+    QTest::mouseClick(settings->accessKeyButton(), Qt::LeftButton);
+    auto* dialog = openDialog<AccessDialog>();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->cancelButton()->text(), "Annulla");
+    AccessForm* form = dialog->form();
+    QTest::keyClicks(form->keyField(), goodKey);
+    form->noticeBox()->setChecked(true);
+    QTest::mouseClick(form->activateButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); }, 10000)) << "a good key closes the dialog";
+    // The renewed client changes the rows at once.
+    EXPECT_TRUE(waitUntil([&] { return settings->accessKeyButton()->text() == "Sostituisci"; }));
+    EXPECT_NE(settings->serverPill()->props().label, "Agente non collegato");
+}
+
+TEST_F(SettingsTest, ResetRefusesWhileTheEnvironmentNamesTheAddress)
+{
+    storeGoodKey();
+    openSettings();
+    QTest::mouseClick(settings->resetButton(), Qt::LeftButton);
+    EXPECT_EQ(messenger->currentNotice(),
+              "L'indirizzo del servizio è impostato dall'ambiente QUILLORY_URL: chiedi all'amministratore di aggiornarlo.");
+}
+
+} // namespace
+} // namespace quillory
