@@ -69,14 +69,19 @@ ServiceBanner::~ServiceBanner() = default;
 void ServiceBanner::present(const std::shared_ptr<ServiceStatus>& status)
 {
     status_ = status;
-    texts_ = status ? textsFor(*status, *l10n_) : std::nullopt;
+    presentTexts(status ? textsFor(*status, *l10n_) : std::nullopt, status && status->checking());
+}
+
+void ServiceBanner::presentTexts(std::optional<Texts> texts, bool checking)
+{
+    texts_ = std::move(texts);
     if (!texts_) {
         setVisible(false);
         return;
     }
     icon_->setGlyph(texts_->kind == Kind::unreachable ? shell_icons::wifiOff : shell_icons::construction);
     title_->setText(texts_->title);
-    tryAgain_->setEnabled(!status->checking());
+    tryAgain_->setEnabled(!checking);
     setVisible(true);
 }
 

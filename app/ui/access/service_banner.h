@@ -42,6 +42,9 @@ public:
 
     // Shows the status's state; hides itself when there is nothing to say.
     void present(const std::shared_ptr<ServiceStatus>& status);
+    // Shows the texts as they are (none hides the banner); "Try again" is
+    // disabled while a check runs.
+    void presentTexts(std::optional<Texts> texts, bool checking);
 
     const std::optional<Texts>& texts() const { return texts_; }
     QPushButton* detailsButton() const { return details_; }
