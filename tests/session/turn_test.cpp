@@ -328,19 +328,39 @@ TEST_F(TurnTest, UndoTurnRestoresTheVersionFromBeforeTheTurn)
 
     ws.calls.clear();
     const int logSize = int(state("t1")->log.size());
-    controller().undoTurn("t1", "turn-unknown", docId);
-    controller().undoTurn("t1", record.id, "other-document");
+    EXPECT_FALSE(controller().undoTurn("t1", "turn-unknown", docId));
+    EXPECT_FALSE(controller().undoTurn("t1", record.id, "other-document"));
+    EXPECT_FALSE(controller().undoTurn("other-thread", record.id, docId));
     EXPECT_TRUE(ws.calls.isEmpty());
     EXPECT_EQ(state("t1")->log.size(), logSize);
 
-    controller().undoTurn("t1", record.id, docId);
-    controller().undoTurn("t1", record.id, docId);
+    EXPECT_TRUE(controller().undoTurn("t1", record.id, docId));
+    EXPECT_TRUE(controller().undoTurn("t1", record.id, docId));
     const QString restore = "restore:" + original + ":Modifiche della richiesta annullate";
     EXPECT_EQ(ws.calls, QStringList({restore, restore}));
     EXPECT_EQ(versionKey(*ws.documents.value(docId)), original);
     EXPECT_EQ(state("t1")->log.last().kind, "result");
     EXPECT_TRUE(state("t1")->log.last().message.endsWith("riportato a prima della richiesta"));
     EXPECT_EQ(state("t1")->turns.size(), 1) << "the record stays";
+}
+
+TEST_F(TurnTest, UndoTurnOfADeletedDocumentRestoresNothingAndSaysSo)
+{
+    addThread("t1");
+    const QString docId = ws.boundDocument.value("t1");
+    script("t1", Json::array({
+        ev(R"({"type":"tool_call","id":"c1","name":"retitle","arguments":{"page":0,"title":"Uno"}})"),
+        ev(R"({"type":"done"})"),
+    }));
+    awaitTask(controller().send("t1", "Cambia"));
+    const TurnRecord record = state("t1")->turns.at(0);
+    ws.documents.remove(docId);
+    ws.calls.clear();
+    const int logSize = int(state("t1")->log.size());
+
+    EXPECT_FALSE(controller().undoTurn("t1", record.id, docId));
+    EXPECT_TRUE(ws.calls.isEmpty());
+    EXPECT_EQ(state("t1")->log.size(), logSize) << "nothing restored, nothing logged";
 }
 
 TEST_F(TurnTest, DamagedArchiveIsSetAsideAndTheThreadStartsEmpty)

@@ -765,7 +765,7 @@ void AgentController::resolveApproval(const QString& threadId, const QString& ap
         s->approvals->resolve(approvalId, approved, false);
 }
 
-void AgentController::undoTurn(const QString& threadId, const QString& turnId, const QString& documentId)
+bool AgentController::undoTurn(const QString& threadId, const QString& turnId, const QString& documentId)
 {
     const Ptr<SessionState> st = sessionState(threadId);
     const TurnRecord* record = nullptr;
@@ -779,11 +779,12 @@ void AgentController::undoTurn(const QString& threadId, const QString& turnId, c
     auto store = snapshots();
     DocumentPtr version = change && store ? store->get(change->before) : nullptr;
     auto ws = workspace();
-    if (!version || !ws)
-        return;
+    if (!version || !ws || !ws->document(documentId))
+        return false;
     const AppLocalizations& texts = l10n();
     ws->restore(version, texts.undoAgentTurn());
     log(threadId, QStringLiteral("result"), texts.turnReverted(version->metadata().title()));
+    return true;
 }
 
 Task<> AgentController::startChat(QString projectId, QString prompt, std::optional<QString> documentId)

@@ -60,8 +60,10 @@ public:
     // Stops the thread's running turn; nothing when none runs.
     void cancel(const QString& threadId);
     void resolveApproval(const QString& threadId, const QString& approvalId, bool approved);
-    // Puts a document back to its version from before a finished turn.
-    void undoTurn(const QString& threadId, const QString& turnId, const QString& documentId);
+    // Puts a document back to its version from before a finished turn; false
+    // (and no change) when the turn's record, that version or the document is
+    // gone, so the caller can tell the user nothing was undone.
+    bool undoTurn(const QString& threadId, const QString& turnId, const QString& documentId);
     // Stops, forgets and deletes a thread.
     void deleteChat(const QString& threadId);
     // Shows a page (from 1) of a document in the thread's preview tab.
