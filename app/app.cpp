@@ -9,6 +9,7 @@
 #include "features/storage/local_store_provider.h"
 #include "features/workspace/ui_notifier.h"
 #include "l10n/l10n_provider.h"
+#include "ui/chat/components/card_context.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -260,6 +261,8 @@ QuilloryApp::QuilloryApp(ProviderContainer& container, QWidget* home, FrameActio
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("QuilloryApp"));
+    // Cards inside agent text find the container through their ancestors.
+    CardScope::install(this, container);
     const Ptr<AppLocalizations> l10n = container.read(l10nProvider);
     setWindowTitle(l10n->appTitle());
 

@@ -1,0 +1,121 @@
+#include "ui/chat/components/component_registry.h"
+
+#include "core/json/json.h"
+#include "ui/chat/components/approval_card.h"
+#include "ui/chat/components/change_summary_card.h"
+#include "ui/chat/components/component_card.h"
+#include "ui/chat/components/export_card.h"
+#include "ui/chat/components/matrix_card.h"
+#include "ui/chat/components/progress_card.h"
+#include "ui/chat/components/tool_step.h"
+
+#include <QVBoxLayout>
+
+namespace quillory {
+
+namespace {
+
+// A type whose card is still to come: an empty box of no size, as a card
+// with nothing to show.
+class EmptyCard final : public ComponentCard {
+public:
+    explicit EmptyCard(const CardContext& context) : ComponentCard(context)
+    {
+        setObjectName(QStringLiteral("EmptyCard"));
+        setFixedSize(0, 0);
+    }
+
+protected:
+    void showProps(const Json&, const Json*) override {}
+};
+
+ComponentCard* emptyCard(const CardContext& context, const Json& props)
+{
+    auto* card = new EmptyCard(context);
+    card->setProps(props);
+    return card;
+}
+
+template<typename Card>
+ComponentCard* make(const CardContext& context, const Json& props)
+{
+    return new Card(context, props);
+}
+
+} // namespace
+
+const std::vector<ComponentEntry>& componentRegistry()
+{
+    static const std::vector<ComponentEntry> registry{
+        {QStringLiteral("tool_call"), &make<ToolStep>},
+        {QStringLiteral("pdf_page"), &emptyCard},
+        {QStringLiteral("pdf_diff"), &emptyCard},
+        {QStringLiteral("document_card"), &emptyCard},
+        {QStringLiteral("document_outline"), &emptyCard},
+        {QStringLiteral("chart"), &emptyCard},
+        {QStringLiteral("export_result"), &make<ExportCard>},
+        {QStringLiteral("approval"), &make<ApprovalCard>},
+        {QStringLiteral("change_summary"), &make<ChangeSummaryCard>},
+        {QStringLiteral("norms"), &emptyCard},
+        {QStringLiteral("case_analysis"), &emptyCard},
+        {QStringLiteral("progress"), &make<ProgressCard>},
+        {QStringLiteral("matrix"), &make<MatrixCard>},
+        {QStringLiteral("evidence"), &emptyCard},
+    };
+    return registry;
+}
+
+ComponentCard* buildComponent(const CardContext& context, const QString& type, const Json& props)
+{
+    for (const ComponentEntry& entry : componentRegistry())
+        if (entry.type == type)
+            return entry.build(context, props);
+    return nullptr;
+}
+
+RenderedComponent::RenderedComponent(QString type, ComponentCard* card, QWidget* parent)
+    : QWidget(parent), type_(std::move(type)), card_(card)
+{
+    setObjectName(QStringLiteral("RenderedComponent"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, spacing, 0, spacing);
+    column->setSpacing(0);
+    column->addWidget(card_);
+}
+
+void RenderedComponent::setProps(const Json& props)
+{
+    card_->setProps(props);
+}
+
+const ComponentRenderer* ComponentRenderers::find(const QString& type) const
+{
+    for (const Entry& entry : entries_)
+        if (entry.first == type)
+            return &entry.second;
+    return nullptr;
+}
+
+QStringList ComponentRenderers::keys() const
+{
+    QStringList out;
+    for (const Entry& entry : entries_)
+        out << entry.first;
+    return out;
+}
+
+ComponentRenderers componentRenderers()
+{
+    ComponentRenderers renderers;
+    for (const ComponentEntry& entry : componentRegistry()) {
+        const ComponentBuilder build = entry.build;
+        const QString type = entry.type;
+        renderers.entries_.emplace_back(type, [build, type](const CardContext& context, const Json& props) {
+            return new RenderedComponent(type, build(context, props));
+        });
+    }
+    return renderers;
+}
+
+} // namespace quillory
