@@ -59,10 +59,13 @@ TEST_F(CardChromeTest, FrameTitleTakesTheWholeWidthWithoutSubtitleAndThreeShares
     EXPECT_TRUE(shared->titleLabel()->isElided());
     EXPECT_TRUE(shared->subtitleLabel()->isElided());
 
-    // Short texts take only what they need.
+    // Short texts take only what they need, and leave the rest to the other.
     auto* small = shown(new ComponentFrame({.icon = 57854, .title = "Breve", .subtitle = "x"}), 500);
     QApplication::processEvents();
     EXPECT_EQ(small->titleLabel()->width(), small->titleLabel()->sizeHint().width());
+    auto* shortTitle = shown(new ComponentFrame({.icon = 57854, .title = "Breve", .subtitle = longTitle}), 500);
+    QApplication::processEvents();
+    EXPECT_EQ(shortTitle->subtitleLabel()->width(), free - shortTitle->titleLabel()->width());
 }
 
 TEST_F(CardChromeTest, FrameAccentTintsTheIconAndTheBorderAtFortyFivePercent)

@@ -67,13 +67,13 @@ void ComponentButton::paintEvent(QPaintEvent*)
     const bool enabled = isEnabled();
     QColor content;
     if (isFilled()) {
-        QColor fill = enabled ? accentColor() : colorOf(ColorRole::hover);
+        QColor fill = enabled ? accentColor() : withAlpha(colorOf(ColorRole::text), 0.12);
         if (enabled && (isDown() || hovered_))
             fill = fill.lighter(isDown() ? 115 : 108);
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawRoundedRect(box, radius, radius);
-        content = enabled ? colorOf(ColorRole::onPrimary) : colorOf(ColorRole::faint);
+        content = enabled ? colorOf(ColorRole::onPrimary) : withAlpha(colorOf(ColorRole::text), 0.38);
     } else {
         if (enabled && (isDown() || hovered_)) {
             p.setPen(Qt::NoPen);
@@ -83,7 +83,9 @@ void ComponentButton::paintEvent(QPaintEvent*)
         p.setPen(QPen(colorOf(enabled ? ColorRole::borderStrong : ColorRole::border), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
-        content = enabled ? colorOf(ColorRole::text) : colorOf(ColorRole::faint);
+        // Disabled: the text colour at 38 %, as the theme's own disabled
+        // buttons, so it reads as unavailable in both themes.
+        content = enabled ? colorOf(ColorRole::text) : withAlpha(colorOf(ColorRole::text), 0.38);
     }
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         p.setPen(QPen(colorOf(ColorRole::primary), 1.5));

@@ -166,14 +166,24 @@ private:
         cursor += ComponentFrame::iconSize + iconGap;
         const bool hasSubtitle = subtitle->isVisibleTo(this);
         const int free = std::max(0, width() - right - actionsWidth - cursor - (hasSubtitle ? subtitleGap : 0));
-        const int titleShare = hasSubtitle ? free * 3 / 5 : free;
-        const int titleWidth = std::min(title->sizeHint().width(), titleShare);
+        // Title and subtitle share the free width 3 to 2; what one of them
+        // does not need goes to the other, so a short title never cuts a
+        // subtitle that would fit.
+        const int titleNatural = title->sizeHint().width();
+        const int subtitleNatural = hasSubtitle ? subtitle->sizeHint().width() : 0;
+        int titleWidth = std::min(titleNatural, hasSubtitle ? free * 3 / 5 : free);
+        int subtitleWidth = hasSubtitle ? std::min(subtitleNatural, free - free * 3 / 5) : 0;
+        if (hasSubtitle) {
+            if (titleWidth < free * 3 / 5)
+                subtitleWidth = std::min(subtitleNatural, free - titleWidth);
+            else if (subtitleWidth < free - free * 3 / 5)
+                titleWidth = std::min(titleNatural, free - subtitleWidth);
+        }
         const int titleHeight = title->sizeHint().height();
         title->setGeometry(cursor, centre - titleHeight / 2, titleWidth, titleHeight);
         cursor += titleWidth;
         if (hasSubtitle) {
             cursor += subtitleGap;
-            const int subtitleWidth = std::min(subtitle->sizeHint().width(), free - free * 3 / 5);
             const int subtitleHeight = subtitle->sizeHint().height();
             subtitle->setGeometry(cursor, centre - subtitleHeight / 2 + 1, subtitleWidth, subtitleHeight);
         }

@@ -66,7 +66,7 @@ void MatrixCard::showProps(const Json& props, const Json*)
         expansion->setObjectName(QStringLiteral("MatrixSection"));
         for (qsizetype i = 0; i < items.size(); ++i) {
             auto* item = new SelectableText(QStringLiteral("• ") + items[i], TextTheme::of().bodySmall.font(),
-                                            ColorRole::text);
+                                            ColorRole::muted);
             item->setObjectName(QStringLiteral("MatrixItem"));
             item->setLineHeight(1.4);
             if (i > 0)
