@@ -10,6 +10,8 @@
 #include "features/workspace/ui_notifier.h"
 #include "l10n/l10n_provider.h"
 #include "ui/chat/components/card_context.h"
+#include "ui/chat/components/card_fence_view.h"
+#include "ui/chat/markdown/card_fence.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -263,6 +265,10 @@ QuilloryApp::QuilloryApp(ProviderContainer& container, QWidget* home, FrameActio
     setObjectName(QStringLiteral("QuilloryApp"));
     // Cards inside agent text find the container through their ancestors.
     CardScope::install(this, container);
+    // Card blocks in agent text become the registry's cards.
+    setCardFenceBuilder([](const CardFence& fence, QWidget* parent) -> QWidget* {
+        return new CardFenceView(fence.type, fence.body, fence.closed, nullptr, parent);
+    });
     const Ptr<AppLocalizations> l10n = container.read(l10nProvider);
     setWindowTitle(l10n->appTitle());
 
