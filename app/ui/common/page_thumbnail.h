@@ -1,0 +1,95 @@
+#pragma once
+
+// One page of one stored document version, drawn as an A4 sheet: white, a
+// hairline border, rounded corners and a soft shadow. The image comes from
+// the shared page-image cache; until it is there a skeleton of a page stands
+// in, and when it cannot be made a failure icon does.
+//
+//   auto* thumb = new PageThumbnail(container, key, 3, 190, [this] { open(3); });
+//   thumb->setSource(otherKey, 1, 190, {});   // another page in place
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace quillory {
+
+class ProviderContainer;
+class Skeleton;
+
+class PageThumbnail : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { loading, ready, failed };
+    using TapAction = std::function<void()>;
+
+    static constexpr int cornerRadius = 4;
+    static constexpr int skeletonInset = 14;
+    static constexpr char32_t failedIcon = 58137;
+    static constexpr int failedIconSize = 24;
+
+    // page counts from 1; width in logical pixels. Without a tap action the
+    // sheet is not interactive.
+    PageThumbnail(ProviderContainer& container, QString versionKey, int page, double width, TapAction onTap = {},
+                  QWidget* parent = nullptr);
+    ~PageThumbnail() override;
+
+    // Shows another version, page, width or tap action on the same widget;
+    // the image shown stays until the new one is ready.
+    void setSource(QString versionKey, int page, double width, TapAction onTap);
+
+    // The sheet's height for a width: A4's 297/210.
+    static int heightFor(double width);
+
+    State state() const { return state_; }
+    const QString& versionKey() const { return key_; }
+    int page() const { return page_; }
+    bool isTappable() const { return bool(onTap_); }
+    // The image drawn, scaled for the sheet (null while none).
+    const QImage& shownImage() const { return image_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+signals:
+    // Every change of state, after it is shown (tests and the gallery wait on it).
+    void stateChanged(quillory::PageThumbnail::State state);
+
+protected:
+    // Shows nothing at all: an empty box of the width, nothing subscribed.
+    void showNothing(double width);
+
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    struct Subscription;
+
+    void subscribe();
+    void received(const QByteArray* png, bool failed);
+    void decode(QByteArray png);
+    void setState(State state);
+    void placeSkeleton();
+    QSize sheetSize() const;
+
+    ProviderContainer& container_;
+    QString key_;
+    int page_ = 1;
+    double width_ = 0;
+    TapAction onTap_;
+    State state_ = State::loading;
+    QImage image_;
+    QByteArray decodedFrom_;   // the bytes image_ (or the decode under way) was made from
+    QSize decodedFor_;         // and the pixel size it was made for
+    std::uint64_t generation_ = 0; // a decode that finds another generation is dropped
+    QWidget* skeleton_ = nullptr;
+    bool pressed_ = false;
+    std::unique_ptr<Subscription> subscription_; // last: ends first
+};
+
+} // namespace quillory

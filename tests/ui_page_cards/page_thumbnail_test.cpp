@@ -1,0 +1,225 @@
+// Page thumbnails over the real snapshot store and page-image cache, with
+// the page raster held back until a test lets it through.
+
+#include "core/async/completer.h"
+#include "features/document/service/doc_operation.h"
+#include "features/document/render/render_providers.h"
+#include "features/workspace/snapshot_store.h"
+#include "ui/common/live_page_thumbnail.h"
+#include "ui/common/page_thumbnail.h"
+#include "ui/common/skeleton.h"
+#include "ui_common/ui_common_fixture.h"
+#include "workspace/workspace_fixture.h"
+
+#include <QBuffer>
+#include <QPointer>
+#include <QTest>
+
+#include <deque>
+#include <memory>
+
+namespace quillory::testing {
+namespace {
+
+// A PNG of one flat colour, standing for a page.
+QByteArray flatPng(const QColor& colour)
+{
+    QImage image(794, 1123, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class PageThumbnailTest : public WorkspaceFixture {
+protected:
+    struct Pending {
+        int pageIndex;
+        Completer<QByteArray> image;
+    };
+
+    void SetUp() override
+    {
+        useTheme(Brightness::light);
+        start({}, false,
+              {snapshotStoreProvider.overrideWithValue(snapshots),
+               // The PDF is not looked at: the raster below stands in.
+               pdfRenderProvider.overrideWith([](Ref&) -> RenderFunction {
+                   return [](DocumentPtr) -> Task<QByteArray> { co_return QByteArrayLiteral("%PDF-stand-in"); };
+               }),
+               pageRasterProvider.overrideWith([this](Ref&) -> PageRasterFunction {
+                   return [this](QByteArray, int pageIndex) -> Task<QByteArray> {
+                       pending.push_back({pageIndex, {}});
+                       return pending.back().image.future();
+                   };
+               })});
+        host = std::make_unique<QWidget>();
+        host->resize(600, 900);
+        host->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    }
+
+    void TearDown() override
+    {
+        host.reset();
+        pending.clear();
+        useTheme(Brightness::light);
+    }
+
+    // Lets the raster asked for first through with a page of the colour.
+    void deliver(const QColor& colour)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pending.empty(); }, 5000));
+        Pending next = std::move(pending.front());
+        pending.pop_front();
+        next.image.complete(flatPng(colour));
+    }
+
+    PageThumbnail* thumbnail(const QString& key, int page, double width, PageThumbnail::TapAction tap = {})
+    {
+        auto* t = new PageThumbnail(*container, key, page, width, std::move(tap), host.get());
+        t->move(20, 20);
+        t->show();
+        return t;
+    }
+
+    // What the window shows of the thumbnail, shadow effect and all, over a
+    // backdrop of the colour.
+    QImage onScreen(PageThumbnail* t, const QColor& backdrop)
+    {
+        host->setAutoFillBackground(true);
+        QPalette palette = host->palette();
+        palette.setColor(QPalette::Window, backdrop);
+        host->setPalette(palette);
+        return host->grab(t->geometry()).toImage();
+    }
+
+    static bool waitForState(PageThumbnail* t, PageThumbnail::State state)
+    {
+        return QTest::qWaitFor([&] { return t->state() == state; }, 10000);
+    }
+
+    std::shared_ptr<SnapshotStore> snapshots = std::make_shared<SnapshotStore>(nullptr);
+    std::deque<Pending> pending;
+    std::unique_ptr<QWidget> host;
+};
+
+TEST_F(PageThumbnailTest, IsAnA4SheetOfTheWidthWithASkeletonUntilItsImageArrives)
+{
+    const QString key = snapshots->put(doc(QStringLiteral("a")));
+    PageThumbnail* t = thumbnail(key, 2, 190);
+    EXPECT_EQ(t->size(), QSize(190, 269)); // 190 × 297 / 210 = 268.7
+    EXPECT_EQ(t->state(), PageThumbnail::State::loading);
+
+    // The page skeleton inside an inset of 14: 50×6, then 14 down a full bar
+    // of 10, 8 down 5, 5 down 5, 5 down a bar 70 wide.
+    const QList<Skeleton*> bars = t->findChildren<Skeleton*>();
+    ASSERT_EQ(bars.size(), 5);
+    const int inner = 190 - 28;
+    const QList<QRect> expected = {{14, 14, 50, 6}, {14, 34, inner, 10}, {14, 52, inner, 5},
+                                   {14, 62, inner, 5}, {14, 72, 70, 5}};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(QRect(bars[i]->mapTo(t, QPoint(0, 0)), bars[i]->size()), expected[i]) << "bar " << i;
+
+    deliver(Qt::red);
+    ASSERT_TRUE(waitForState(t, PageThumbnail::State::ready));
+    EXPECT_TRUE(t->findChildren<Skeleton*>().isEmpty());
+    // The second page, zero-based for the cache.
+    EXPECT_TRUE(pending.empty());
+    const QImage shown = onScreen(t, Qt::black);
+    EXPECT_TRUE(near(shown.pixelColor(95, 134), Qt::red));
+    // Corners stay outside the rounded sheet.
+    EXPECT_EQ(shown.pixelColor(0, 0), QColor(Qt::black));
+}
+
+TEST_F(PageThumbnailTest, AKeyTheStoreDoesNotKnowShowsTheFailureIcon)
+{
+    // No fake raster is reached: the stored-version PDF itself fails.
+    PageThumbnail* t = thumbnail(QStringLiteral("missing@1"), 1, 120);
+    ASSERT_TRUE(waitForState(t, PageThumbnail::State::failed));
+    EXPECT_TRUE(pending.empty());
+    const QImage shown = onScreen(t, Qt::white);
+    // Something of the muted icon is drawn in the middle, nothing near the edges.
+    bool iconInMiddle = false;
+    for (int y = 70; y < 100 && !iconInMiddle; ++y)
+        for (int x = 48; x < 72 && !iconInMiddle; ++x)
+            iconInMiddle = shown.pixelColor(x, y) != QColor(Qt::white);
+    EXPECT_TRUE(iconInMiddle);
+    EXPECT_EQ(shown.pixelColor(30, 30), QColor(Qt::white));
+}
+
+TEST_F(PageThumbnailTest, ALateImageForAThumbnailThatIsGoneOrShowsAnotherPageIsDropped)
+{
+    const QString key = snapshots->put(doc(QStringLiteral("a")));
+    {
+        QPointer<PageThumbnail> gone = thumbnail(key, 1, 120);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pending.empty(); }, 5000));
+        delete gone;
+        deliver(Qt::red); // nothing to land on: no crash
+        QTest::qWait(50);
+    }
+    // The first page is cached by now; page 2 is asked for and, before it
+    // arrives, the thumbnail is moved on to the first page again.
+    PageThumbnail* t = thumbnail(key, 2, 120);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pending.empty(); }, 5000));
+    ASSERT_EQ(pending.front().pageIndex, 1);
+    Pending second = std::move(pending.front());
+    pending.pop_front();
+    t->setSource(key, 1, 120, {});
+    ASSERT_TRUE(waitForState(t, PageThumbnail::State::ready));
+    second.image.complete(flatPng(Qt::blue));
+    QTest::qWait(50);
+    EXPECT_EQ(t->page(), 1);
+    EXPECT_TRUE(near(onScreen(t, Qt::black).pixelColor(60, 85), Qt::red));
+}
+
+TEST_F(PageThumbnailTest, OnlyAThumbnailWithATapActionReactsToAClick)
+{
+    const QString key = snapshots->put(doc(QStringLiteral("a")));
+    int taps = 0;
+    PageThumbnail* tappable = thumbnail(key, 1, 120, [&] { ++taps; });
+    PageThumbnail* inert = thumbnail(key, 1, 120);
+    inert->move(200, 20);
+    EXPECT_EQ(tappable->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(inert->cursor().shape(), Qt::ArrowCursor);
+    QTest::mouseClick(tappable, Qt::LeftButton, {}, QPoint(60, 80));
+    QTest::mouseClick(inert, Qt::LeftButton, {}, QPoint(60, 80));
+    EXPECT_EQ(taps, 1);
+    EXPECT_FALSE(inert->isTappable());
+}
+
+TEST_F(PageThumbnailTest, ALiveThumbnailFollowsItsDocumentAndAStoredOneKeepsItsVersion)
+{
+    const DocumentPtr before = doc(QStringLiteral("a"));
+    const QString oldKey = snapshots->put(before);
+    PageThumbnail* stored = thumbnail(oldKey, 1, 120);
+    auto* live = new LivePageThumbnail(*container, QStringLiteral("a"), 9, 120, {}, host.get());
+    live->move(200, 20);
+    live->show();
+    // The page is clamped to the document's two pages.
+    EXPECT_EQ(live->page(), 2);
+    EXPECT_EQ(live->versionKey(), oldKey);
+
+    workspace().apply({UpdateMetadata{.title = QStringLiteral("Nuovo titolo")}}, QStringLiteral("a"));
+    const QString newKey = versionKey(*doc(QStringLiteral("a")));
+    ASSERT_NE(newKey, oldKey);
+    EXPECT_EQ(live->versionKey(), newKey);
+    EXPECT_EQ(stored->versionKey(), oldKey);
+    // The new version is recorded, so its page images can be made.
+    EXPECT_NE(snapshots->get(newKey), nullptr);
+
+    // An edit of another document rebuilds nothing here.
+    const QString shown = live->versionKey();
+    workspace().apply({UpdateMetadata{.title = QStringLiteral("Altro")}}, QStringLiteral("b"));
+    EXPECT_EQ(live->versionKey(), shown);
+
+    // Deleted: an empty box of the width.
+    workspace().deleteDocument(QStringLiteral("a"));
+    EXPECT_FALSE(live->hasDocument());
+    EXPECT_EQ(live->size(), QSize(120, 0));
+}
+
+} // namespace
+} // namespace quillory::testing
