@@ -674,7 +674,7 @@ Subscription ProviderContainer::listen(const P& provider, F listener, ListenOpti
             std::move(options));
         if (fire && *last) {
             const S current = **last;
-            listener(static_cast<const S*>(nullptr), current);
+            listener(nullptr, current);
         }
         return sub;
     } else {

@@ -15,11 +15,10 @@ LivePageThumbnail::LivePageThumbnail(ProviderContainer& container, QString docum
 {
     setObjectName(QStringLiteral("LivePageThumbnail"));
     showNothing(wantedWidth_);
-    document_.bind([](const DocumentPtr& d) { return d; }, [this](const DocumentPtr& d) { showDocument(d); });
     // Only this document: edits of other documents rebuild nothing here.
-    document_.watch(liveContainer_, workspaceProvider.select([id = documentId_](const WorkspaceStatePtr& s) {
-        return s->documents().value(id);
-    }));
+    document_.bind([id = documentId_](const WorkspaceStatePtr& s) { return s->documents().value(id); },
+                   [this](const DocumentPtr& d) { showDocument(d); });
+    document_.watch(liveContainer_, workspaceProvider);
 }
 
 LivePageThumbnail::~LivePageThumbnail() = default;

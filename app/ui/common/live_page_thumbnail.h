@@ -5,7 +5,7 @@
 // image standing in until the new one is ready. A document that is not in
 // the workspace leaves an empty box of the width.
 
-#include "features/document/model/quill_document.h"
+#include "features/workspace/workspace_state.h"
 #include "ui/common/binding.h"
 #include "ui/common/page_thumbnail.h"
 
@@ -31,7 +31,7 @@ private:
     double wantedWidth_;
     TapAction wantedTap_;
     bool hasDocument_ = false;
-    Binding<DocumentPtr> document_;
+    Binding<WorkspaceStatePtr> document_;
 };
 
 } // namespace quillory
