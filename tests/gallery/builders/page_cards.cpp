@@ -6,11 +6,15 @@
 #include "core/state/provider_container.h"
 #include "features/workspace/snapshot_store.h"
 #include "features/workspace/workspace_notifier.h"
+#include "ui/chat/components/card_context.h"
+#include "ui/chat/components/component_card.h"
+#include "ui/chat/components/component_registry.h"
 #include "ui/common/live_page_thumbnail.h"
 #include "ui/common/page_thumbnail.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QVBoxLayout>
 
 #include <list>
 
@@ -33,6 +37,11 @@ void settleThumbnails(QWidget* root)
     };
     while (loading() && clock.elapsed() < 60'000)
         QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    // Growing bars and decoded images finish on later turns.
+    QElapsedTimer rest;
+    rest.start();
+    while (rest.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
 }
 
 // A container whose page images never arrive, to picture the skeleton.
@@ -87,6 +96,35 @@ const Registrar livePageThumbnail("LivePageThumbnail", [](const Json& spec, Gall
     auto* thumb = new LivePageThumbnail(context.container(), id, integer(spec, "page", 1), integer(spec, "thumbWidth", 124));
     context.afterShow([thumb] { settleThumbnails(thumb); });
     return thumb;
+});
+
+// A card of the registry: "type" and "props"; "$doc0"… in a text prop name
+// the sample documents, "$version0"… a recorded version of one.
+const Registrar pageCard("PageCard", [](const Json& spec, GalleryContext& context) -> QWidget* {
+    ProviderContainer& container = context.container();
+    const QStringList& ids = context.workspace().documents;
+    Json props = spec.contains("props") && spec["props"].is_object() ? spec["props"] : Json::object();
+    for (auto& [key, value] : props.items()) {
+        if (!value.is_string())
+            continue;
+        const QString text = QString::fromStdString(value.get<std::string>());
+        if (text.startsWith(u"$doc"))
+            value = ids.value(text.mid(4).toInt()).toStdString();
+        else if (text.startsWith(u"$version"))
+            value = container.read(snapshotStoreProvider)
+                        ->put(container.read(workspaceProvider)->documents().value(ids.value(text.mid(8).toInt())))
+                        .toStdString();
+    }
+    auto* host = new QWidget;
+    CardScope::install(host, container);
+    auto* column = new QVBoxLayout(host);
+    column->setContentsMargins(0, 0, 0, 0);
+    ComponentCard* card = buildComponent(CardContext{.container = &container, .l10n = context.l10nPtr()},
+                                         str(spec, "type"), props);
+    if (card)
+        column->addWidget(card);
+    context.afterShow([host] { settleThumbnails(host); });
+    return host;
 });
 
 } // namespace

@@ -3,9 +3,14 @@
 #include "core/json/json.h"
 #include "ui/chat/components/approval_card.h"
 #include "ui/chat/components/change_summary_card.h"
+#include "ui/chat/components/chart_card.h"
 #include "ui/chat/components/component_card.h"
+#include "ui/chat/components/document_card.h"
+#include "ui/chat/components/document_outline_card.h"
 #include "ui/chat/components/export_card.h"
 #include "ui/chat/components/matrix_card.h"
+#include "ui/chat/components/pdf_diff_card.h"
+#include "ui/chat/components/pdf_page_card.h"
 #include "ui/chat/components/progress_card.h"
 #include "ui/chat/components/tool_step.h"
 
@@ -48,11 +53,11 @@ const std::vector<ComponentEntry>& componentRegistry()
 {
     static const std::vector<ComponentEntry> registry{
         {QStringLiteral("tool_call"), &make<ToolStep>},
-        {QStringLiteral("pdf_page"), &emptyCard},
-        {QStringLiteral("pdf_diff"), &emptyCard},
-        {QStringLiteral("document_card"), &emptyCard},
-        {QStringLiteral("document_outline"), &emptyCard},
-        {QStringLiteral("chart"), &emptyCard},
+        {QStringLiteral("pdf_page"), &make<PdfPageCard>},
+        {QStringLiteral("pdf_diff"), &make<PdfDiffCard>},
+        {QStringLiteral("document_card"), &make<DocumentCardComponent>},
+        {QStringLiteral("document_outline"), &make<DocumentOutlineCard>},
+        {QStringLiteral("chart"), &make<ChartCard>},
         {QStringLiteral("export_result"), &make<ExportCard>},
         {QStringLiteral("approval"), &make<ApprovalCard>},
         {QStringLiteral("change_summary"), &make<ChangeSummaryCard>},
