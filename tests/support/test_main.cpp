@@ -1,6 +1,7 @@
 #include "support/test_user_folders.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 // Every test program runs with a real QApplication, offscreen unless told
@@ -12,5 +13,9 @@ int main(int argc, char** argv)
     quillory::testing::TestUserFolders folders;
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A render a test left running uses the font database: let it end
+    // before the application (and its fonts) go.
+    QThreadPool::globalInstance()->waitForDone();
+    return result;
 }
