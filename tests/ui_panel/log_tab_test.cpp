@@ -102,5 +102,50 @@ TEST_F(Log, RowsCopyAndDetails)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("{\n  \"page\": 2\n}"));
 }
 
+TEST_F(Log, FollowsNewEntriesOnlyNearTheEnd)
+{
+    open();
+    append(60);
+    settle();
+    EXPECT_EQ(bar()->value(), bar()->maximum()) << "the first entries arrive at the end";
+    ASSERT_GT(bar()->maximum(), 300);
+
+    bar()->setValue(0);
+    append(1);
+    settle();
+    EXPECT_EQ(bar()->value(), 0) << "reading the top: the list stays";
+
+    bar()->setValue(bar()->maximum() - LogTab::followMargin + 20);
+    append(1);
+    settle();
+    EXPECT_EQ(bar()->value(), bar()->maximum());
+}
+
+TEST_F(Log, AFullLogKeepsFollowingAndOpenEntriesStayWithTheirEntries)
+{
+    open();
+    append(500);
+    settle();
+    // Open the newest-but-one entry, by its sequence.
+    const qint64 opened = 498;
+    tab->toggle(opened);
+    ASSERT_TRUE(row(498)->isExpanded());
+
+    // The log is full: a new entry drops the oldest and the count stays 500.
+    append(1);
+    settle();
+    ASSERT_EQ(tab->rows().size(), 500);
+    EXPECT_EQ(tab->firstSequence(), 1);
+    EXPECT_TRUE(row(497)->isExpanded()) << "the mark moved with its entry";
+    EXPECT_FALSE(row(498)->isExpanded());
+    EXPECT_EQ(row(499)->message(), QStringLiteral("Passo 500"));
+    EXPECT_EQ(bar()->value(), bar()->maximum()) << "still following at the end";
+
+    // The opened entry leaves the log after enough new ones, and its mark with it.
+    append(498);
+    settle();
+    EXPECT_TRUE(tab->expanded().isEmpty());
+}
+
 } // namespace
 } // namespace quillory::testing

@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace quillory {
 
 namespace {
@@ -223,6 +225,7 @@ struct LogTab::Impl {
     Watch clientWatch;
     std::shared_ptr<AgentClient> client;
     QPointer<QTimer> followTimer;
+    bool follow = false;
 
     void showClient()
     {
@@ -252,10 +255,15 @@ struct LogTab::Impl {
                                                    : std::function<void()>([this] {
                                                          QGuiApplication::clipboard()->setText(copyText(log));
                                                      })});
+        // Whether the user is at the end is read before the new rows make
+        // the list longer: a burst of entries must not leave them behind.
+        const QScrollBar* bar = scroll->verticalScrollBar();
+        const bool atEnd = !scroll->isVisible() || bar->maximum() - bar->value() < followMargin;
         reconcile();
         body->setCurrentWidget(log.isEmpty() ? static_cast<QWidget*>(empty) : scroll);
+        // By the newest entry's sequence: a full log keeps its count.
         if (firstSequence + log.size() != lastBefore)
-            followAfterFrame();
+            followAfterFrame(atEnd);
     }
 
     void reconcile()
@@ -278,22 +286,23 @@ struct LogTab::Impl {
 
     // After the frame that shows the new entries: to the end when the user
     // was near it.
-    void followAfterFrame()
+    void followAfterFrame(bool atEnd)
     {
+        follow = follow || atEnd;
         if (followTimer)
             return;
         followTimer = new QTimer(self);
         followTimer->setSingleShot(true);
         QObject::connect(followTimer, &QTimer::timeout, self, [this] {
             followTimer->deleteLater();
-            if (!scroll->isVisible())
+            const bool wanted = std::exchange(follow, false);
+            if (!wanted || !scroll->isVisible())
                 return;
             // The new rows' layout first, so that the range is the new one.
             list->layout()->activate();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             QScrollBar* bar = scroll->verticalScrollBar();
-            if (bar->maximum() - bar->value() < followMargin)
-                bar->setValue(bar->maximum());
+            bar->setValue(bar->maximum());
         });
         followTimer->start(0);
     }
