@@ -9,6 +9,7 @@
 #include "ui/chat/components/document_outline_card.h"
 #include "ui/chat/components/export_card.h"
 #include "ui/chat/components/matrix_card.h"
+#include "ui/chat/components/norms_card.h"
 #include "ui/chat/components/pdf_diff_card.h"
 #include "ui/chat/components/pdf_page_card.h"
 #include "ui/chat/components/progress_card.h"
@@ -61,7 +62,7 @@ const std::vector<ComponentEntry>& componentRegistry()
         {QStringLiteral("export_result"), &make<ExportCard>},
         {QStringLiteral("approval"), &make<ApprovalCard>},
         {QStringLiteral("change_summary"), &make<ChangeSummaryCard>},
-        {QStringLiteral("norms"), &emptyCard},
+        {QStringLiteral("norms"), &make<NormsCard>},
         {QStringLiteral("case_analysis"), &emptyCard},
         {QStringLiteral("progress"), &make<ProgressCard>},
         {QStringLiteral("matrix"), &make<MatrixCard>},

@@ -1,0 +1,86 @@
+#include "ui/chat/components/norm_tile.h"
+
+#include "core/json/json.h"
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "ui/chat/components/legal_date.h"
+#include "ui/chat/components/legal_fit_badge.h"
+#include "ui/chat/components/legal_notice.h"
+#include "ui/chat/components/legal_official_text.h"
+#include "ui/chat/components/legal_section.h"
+#include "ui/chat/components/prop_readers.h"
+#include "ui/common/elided_label.h"
+#include "ui/common/icon_glyph.h"
+
+#include <QHBoxLayout>
+
+namespace quillory {
+
+namespace {
+
+QString field(const Json& norm, const char* key)
+{
+    return propStr(propAt(norm, key));
+}
+
+QWidget* titleRow(const AppLocalizations& l10n, const Json& norm)
+{
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("NormTitleRow"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    QFont font = TextTheme::of().labelLarge.font();
+    font.setWeight(QFont::DemiBold);
+    auto* ref = new ElidedLabel(field(norm, "ref"), font, row);
+    ref->setObjectName(QStringLiteral("NormRef"));
+    ref->setMaxLines(1);
+    // The reference yields first: the badge and the warning always show.
+    ref->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(ref, 1, Qt::AlignVCenter);
+    layout->addSpacing(8);
+    layout->addWidget(new LegalFitBadge(l10n, field(norm, "fit"), row), 0, Qt::AlignVCenter);
+    const QString warning = field(norm, "warning");
+    if (!warning.isEmpty()) {
+        layout->addSpacing(6);
+        auto* glyph = new IconGlyph(NormTile::warningIcon, 13, ColorRole::warning, row);
+        glyph->setObjectName(QStringLiteral("NormWarningIcon"));
+        glyph->setToolTip(warning);
+        layout->addWidget(glyph, 0, Qt::AlignVCenter);
+    }
+    return row;
+}
+
+} // namespace
+
+NormTile::NormTile(const AppLocalizations& l10n, const Json& norm, QWidget* parent)
+    : CardExpansion({.title = titleRow(l10n, norm), .subtitle = field(norm, "rubrica")}, parent)
+{
+    setObjectName(QStringLiteral("NormTile"));
+    const QString warning = field(norm, "warning");
+    if (!warning.isEmpty())
+        addChild(new LegalNotice(warning, ColorRole::warning));
+    addChild(new LegalSection(l10n.normWhatItSays(), field(norm, "summary")));
+    addChild(new LegalSection(l10n.normHowItApplies(), field(norm, "link")));
+    addChild(new LegalSection(l10n.normWhyThisNorm(), field(norm, "why")));
+    const QString text = field(norm, "text");
+    if (!text.isEmpty())
+        addChild(new LegalOfficialText(l10n, text, officialCaption(l10n, norm), field(norm, "url")));
+}
+
+QString NormTile::officialCaption(const AppLocalizations& l10n, const Json& norm)
+{
+    QStringList parts;
+    if (const QString act = field(norm, "act"); !act.isEmpty())
+        parts << act;
+    if (const QString vigenza = field(norm, "vigenza"); !vigenza.isEmpty())
+        parts << l10n.normTextInForce(legalDate(vigenza));
+    return parts.join(QStringLiteral(" · "));
+}
+
+bool NormTile::toVerify(const Json& norm)
+{
+    return field(norm, "fit") != QLatin1String("full") || !field(norm, "warning").isEmpty();
+}
+
+} // namespace quillory
