@@ -2,6 +2,7 @@
 
 #include "core/json/json.h"
 #include "ui/chat/components/approval_card.h"
+#include "ui/chat/components/case_analysis_card.h"
 #include "ui/chat/components/change_summary_card.h"
 #include "ui/chat/components/chart_card.h"
 #include "ui/chat/components/component_card.h"
@@ -63,7 +64,7 @@ const std::vector<ComponentEntry>& componentRegistry()
         {QStringLiteral("approval"), &make<ApprovalCard>},
         {QStringLiteral("change_summary"), &make<ChangeSummaryCard>},
         {QStringLiteral("norms"), &make<NormsCard>},
-        {QStringLiteral("case_analysis"), &emptyCard},
+        {QStringLiteral("case_analysis"), &make<CaseAnalysisCard>},
         {QStringLiteral("progress"), &make<ProgressCard>},
         {QStringLiteral("matrix"), &make<MatrixCard>},
         {QStringLiteral("evidence"), &emptyCard},
