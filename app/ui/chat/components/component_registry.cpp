@@ -8,6 +8,7 @@
 #include "ui/chat/components/component_card.h"
 #include "ui/chat/components/document_card.h"
 #include "ui/chat/components/document_outline_card.h"
+#include "ui/chat/components/evidence_card.h"
 #include "ui/chat/components/export_card.h"
 #include "ui/chat/components/matrix_card.h"
 #include "ui/chat/components/norms_card.h"
@@ -67,7 +68,7 @@ const std::vector<ComponentEntry>& componentRegistry()
         {QStringLiteral("case_analysis"), &make<CaseAnalysisCard>},
         {QStringLiteral("progress"), &make<ProgressCard>},
         {QStringLiteral("matrix"), &make<MatrixCard>},
-        {QStringLiteral("evidence"), &emptyCard},
+        {QStringLiteral("evidence"), &make<EvidenceCard>},
     };
     return registry;
 }
