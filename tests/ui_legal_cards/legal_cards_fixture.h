@@ -69,14 +69,23 @@ protected:
         column->addWidget(built);
         column->addStretch(1);
         scope->setChild(holder);
-        scope->setGeometry(0, 0, width, 700);
+        scope->setGeometry(0, 0, width, 4000);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         if (expand)
             for (CardExpansion* section : built->findChildren<CardExpansion*>())
                 section->setExpanded(true, false);
-        QApplication::processEvents();
+        settle();
         return built;
+    }
+
+    // Layouts pass their requests up one level per round of events.
+    static void settle()
+    {
+        for (int round = 0; round < 8; ++round) {
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QApplication::processEvents();
+        }
     }
 
     RecordingLauncher launcher;
