@@ -160,7 +160,8 @@ TEST_F(CaseAnalysisCardTest, PartyColumnsStackBelowABodyWidthOf560)
 TEST_F(CaseAnalysisCardTest, DefaultsAndItalianTexts)
 {
     ComponentCard* built = card("case_analysis", parsed(R"({
-        "parties": "Rossi",
+        "title": ["Analisi"],
+        "parties": {"client": 7, "opponent": "  "},
         "links": [{"id": "C1", "title": "Uno", "degree": 1, "elements": [{"doc": 0, "quote": "q"}]}],
         "strategies": [{"party": "controparte", "kind": "difesa", "title": "T", "move": "M"}],
         "dropped": ["solo uno"]})"),

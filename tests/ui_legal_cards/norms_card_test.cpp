@@ -180,7 +180,7 @@ TEST_F(NormsCardTest, WrongTypesAreReadAsTextOrSkipped)
         "norms": ["not a norm", {"ref": 2087, "fit": true, "summary": ["a"], "text": "T", "act": {"x": 1}},
                   {"ref": "Art. 3"}],
         "discarded": {"ref": "Art. 2043"}})")));
-    EXPECT_EQ(built->frame()->titleLabel()->text(), QStringLiteral("12"));
+    EXPECT_EQ(built->frame()->titleLabel()->text(), QStringLiteral("Norms relied on"));
     EXPECT_EQ(built->tiles().size(), 2);
     EXPECT_EQ(textsOf(built, QStringLiteral("NormRef")), (QStringList{"2087", "Art. 3"}));
     EXPECT_EQ(textsOf(built, QStringLiteral("LegalFitBadge")), (QStringList{"Not assessed", "Not assessed"}));

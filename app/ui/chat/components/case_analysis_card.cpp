@@ -33,6 +33,12 @@ QString field(const Json& map, const char* key)
     return propStr(propAt(map, key));
 }
 
+// A property typed as text: any other type counts as missing.
+QString textOr(const Json& value, const QString& fallback)
+{
+    return value.is_string() ? propStr(value, fallback) : fallback;
+}
+
 bool isText(const Json& value, const char* text)
 {
     return value.is_string() && value.get<std::string>() == text;
@@ -304,8 +310,7 @@ CardExpansion* droppedLinks(const AppLocalizations& l10n, const QStringList& ite
     for (const QString& item : items) {
         auto* line = new SelectableText(QStringLiteral("• ") + item, TextTheme::of().bodySmall.font(), ColorRole::muted);
         line->setObjectName(QStringLiteral("DroppedLink"));
-        line->setContentsMargins(0, 0, 0, 4);
-        section->addChild(line);
+        section->addChild(inset(line, QMargins(0, 0, 0, 4)));
     }
     return section;
 }
@@ -360,10 +365,10 @@ void CaseAnalysisCard::showProps(const Json& props, const Json*)
     const std::vector<Json> norms = propMaps(propAt(props, "norms"));
     const QStringList dropped = propStrings(propAt(props, "dropped"));
     const Json& parties = propMap(propAt(props, "parties"));
-    const QString client = propStr(propAt(parties, "client"), l10n.caseDefaultClient());
-    const QString opponent = propStr(propAt(parties, "opponent"), l10n.caseDefaultOpponent());
+    const QString client = textOr(propAt(parties, "client"), l10n.caseDefaultClient());
+    const QString opponent = textOr(propAt(parties, "opponent"), l10n.caseDefaultOpponent());
     frame_->setProps({.icon = icon,
-                      .title = propStr(propAt(props, "title"), l10n.caseDefaultTitle()),
+                      .title = textOr(propAt(props, "title"), l10n.caseDefaultTitle()),
                       .subtitle = client + QStringLiteral(" · ") + opponent,
                       .accent = std::nullopt,
                       .bodyInset = QMargins()});

@@ -38,10 +38,10 @@ QLabel* discardedLine(const Json& item)
     label->setWordWrap(true);
     label->setFont(TextTheme::of().bodySmall.font());
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setContentsMargins(0, 0, 0, 8);
     auto apply = [label, ref, rubrica, reason] {
-        QString html = QStringLiteral("<span style=\"color:%1\"><b>").arg(colorOf(ColorRole::text).name()) +
-                       ref.toHtmlEscaped() + QStringLiteral("</b>");
+        QString html = QStringLiteral("<span style=\"color:%1\"><span style=\"font-weight:600\">")
+                           .arg(colorOf(ColorRole::text).name()) +
+                       ref.toHtmlEscaped() + QStringLiteral("</span>");
         if (!rubrica.isEmpty())
             html += QStringLiteral(" <span style=\"color:%1\">(").arg(colorOf(ColorRole::faint).name()) +
                     rubrica.toHtmlEscaped() + QStringLiteral(")</span>");
@@ -62,8 +62,14 @@ CardExpansion* discardedNorms(const AppLocalizations& l10n, const std::vector<Js
     title->setTint(ColorRole::muted);
     auto* section = new CardExpansion({.title = title, .compact = true});
     section->setObjectName(QStringLiteral("DiscardedNorms"));
-    for (const Json& item : items)
-        section->addChild(discardedLine(item));
+    for (const Json& item : items) {
+        // 8 of space below each paragraph.
+        auto* paragraph = new QWidget;
+        auto* layout = new QVBoxLayout(paragraph);
+        layout->setContentsMargins(0, 0, 0, 8);
+        layout->addWidget(discardedLine(item));
+        section->addChild(paragraph);
+    }
     return section;
 }
 
@@ -104,8 +110,10 @@ void NormsCard::showProps(const Json& props, const Json*)
         frame_->setFooter(nullptr);
         return;
     }
+    // A title of another type than text counts as missing.
+    const Json& title = propAt(props, "title");
     frame_->setProps({.icon = icon,
-                      .title = propStr(propAt(props, "title"), l10n.normsDefaultTitle()),
+                      .title = title.is_string() ? propStr(title, l10n.normsDefaultTitle()) : l10n.normsDefaultTitle(),
                       .subtitle = subtitle(l10n, norms),
                       .accent = std::nullopt,
                       .bodyInset = QMargins()});
