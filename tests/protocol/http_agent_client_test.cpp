@@ -186,12 +186,16 @@ TEST_F(ProtocolTest, CancellingARunAbortsItsRequestAndDeliversNothingMore)
 
 TEST_F(ProtocolTest, CloseWhileARunReadsLetsTheRunFinishThenClosesTheConnectionPool)
 {
-    service.reply("POST", QStringLiteral("/v1/agent/runs"), runReply(lines(kText, Json{{"pause", 200}}, kDone)));
+    // The rest of the run is held until the close has been asked for, so the
+    // run is surely still reading then, however slow the machine.
+    service.reply("POST", QStringLiteral("/v1/agent/runs"),
+                  runReply(lines(kText, Json{{"waitFor", "closed"}}, kDone)));
     auto client = makeClient();
     auto stream = client->run(sampleRequest());
     ASSERT_TRUE(awaitTask(stream->next()));
     client->close();
     EXPECT_FALSE(client->isHttpClosed());
+    service.release(QStringLiteral("closed"));
     EXPECT_EQ(awaitTask(collect(stream)), QStringList{"done"});
     EXPECT_TRUE(client->isHttpClosed());
     // Later requests fail.

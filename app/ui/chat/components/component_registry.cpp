@@ -23,27 +23,6 @@ namespace quillory {
 
 namespace {
 
-// A type whose card is still to come: an empty box of no size, as a card
-// with nothing to show.
-class EmptyCard final : public ComponentCard {
-public:
-    explicit EmptyCard(const CardContext& context) : ComponentCard(context)
-    {
-        setObjectName(QStringLiteral("EmptyCard"));
-        setFixedSize(0, 0);
-    }
-
-protected:
-    void showProps(const Json&, const Json*) override {}
-};
-
-ComponentCard* emptyCard(const CardContext& context, const Json& props)
-{
-    auto* card = new EmptyCard(context);
-    card->setProps(props);
-    return card;
-}
-
 template<typename Card>
 ComponentCard* make(const CardContext& context, const Json& props)
 {
