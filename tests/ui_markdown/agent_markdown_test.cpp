@@ -418,3 +418,103 @@ TEST_F(AgentMarkdownTest, AVeryLongLineAndDeepNestingRender)
 }
 
 } // namespace
+
+namespace {
+
+constexpr const char* kSourceUri =
+    "jelvor-source://0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef/4?name=Atto_notarile.pdf";
+
+// The columns of a picture that hold ink of a colour near `colour`, within
+// the rows [top, bottom).
+std::vector<int> inkColumns(const QImage& image, int top, int bottom, const QColor& colour, int tolerance)
+{
+    std::vector<int> out;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = std::max(0, top); y < std::min(image.height(), bottom); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
+                    + std::abs(c.blue() - colour.blue())
+                < tolerance) {
+                out.push_back(x);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// A chip holds its label where the text would hold it: its box of padding
+// reaches into the text around it, and the line keeps the paragraph's pitch.
+TEST_F(AgentMarkdownTest, LinkChipsKeepTheParagraphsLinePitchAndBaseline)
+{
+    RecordingLauncher launcher;
+    const QString chips[] = {QStringLiteral("[Contratto.pdf, p. 3]"), QStringLiteral("[web](https://www.example.com/a)"),
+                             QStringLiteral("[fonte](%1)").arg(QLatin1String(kSourceUri))};
+    MarkdownWindow plainWindow;
+    plainWindow.show(QStringLiteral("Primo Contratto, pagina 3 qui\\\nsecondo rigo\\\nterzo rigo"));
+    ASSERT_EQ(plainWindow.texts().size(), 1u);
+    const MarkdownText* plain = plainWindow.texts()[0];
+    const double pitch = std::round(AppText::of().prose.size * 1.6);
+    EXPECT_NEAR(plain->height(), 3 * pitch, 1.0);
+    for (const QString& chip : chips) {
+        SCOPED_TRACE(chip.toStdString());
+        MarkdownWindow w;
+        // On the first line, on the middle one, and on the last.
+        w.show(QStringLiteral("Primo %1 qui\\\nsecondo %1 rigo\\\nterzo %1").arg(chip));
+        ASSERT_EQ(w.texts().size(), 1u);
+        MarkdownText* text = w.texts()[0];
+        ASSERT_EQ(text->inlineWidgets().size(), 3u);
+        EXPECT_NEAR(text->height(), plain->height(), 1.0);
+        for (std::size_t i = 0; i < 3; ++i) {
+            auto* link = qobject_cast<ReferenceLink*>(text->inlineWidgets()[i]);
+            ASSERT_NE(link, nullptr);
+            EXPECT_NEAR(link->y() + link->firstBaseline(), text->firstBaseline() + double(i) * pitch, 1.0) << i;
+        }
+    }
+}
+
+TEST_F(AgentMarkdownTest, PunctuationFollowsALinkChipWithoutAGap)
+{
+    RecordingLauncher launcher;
+    struct Case {
+        QString markdown;
+        QString visible;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Vedi [Contratto.pdf, p. 3]."), QStringLiteral("Vedi Contratto, pagina 3.")},
+        {QStringLiteral("Vedi [web](https://www.example.com/a),"), QStringLiteral("Vedi web,")},
+        {QStringLiteral("Vedi [fonte](%1);").arg(QLatin1String(kSourceUri)), QStringLiteral("Vedi Atto notarile, pagina 4;")},
+    };
+    const AppTokens& tokens = AppTokens::of();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markdown.toStdString());
+        MarkdownWindow w;
+        w.show(c.markdown);
+        ASSERT_EQ(w.texts().size(), 1u);
+        MarkdownText* text = w.texts()[0];
+        EXPECT_EQ(text->visibleText(), c.visible) << "no blank of its own after the chip";
+        ASSERT_EQ(text->inlineWidgets().size(), 1u);
+        QWidget* chip = text->inlineWidgets()[0];
+        const QImage image = text->grab().toImage();
+        const int top = std::max(0, chip->y());
+        const int bottom = chip->y() + chip->height();
+        // The underline runs the label's whole width, in the links' colour.
+        const std::vector<int> label = inkColumns(image, top, bottom, tokens.info, 60);
+        ASSERT_FALSE(label.empty());
+        const int labelEnd = label.back();
+        // The punctuation's first column of ink, in the text's colour.
+        std::vector<int> after = inkColumns(image, top, bottom, AppText::of().prose.color, 200);
+        std::erase_if(after, [&](int x) { return x <= labelEnd; });
+        ASSERT_FALSE(after.empty());
+        EXPECT_LE(after.front() - labelEnd - 1, 2) << "label ends at " << labelEnd << ", the punctuation starts at "
+                                                   << after.front();
+        // Nor a gap before the chip wider than the blank itself.
+        const std::vector<int> before = inkColumns(image, top, bottom, AppText::of().prose.color, 200);
+        ASSERT_FALSE(before.empty());
+        const int vediEnd = *std::find_if(before.rbegin(), before.rend(), [&](int x) { return x < label.front(); });
+        const double blank = QFontMetricsF(AppText::of().prose.font()).horizontalAdvance(u' ');
+        EXPECT_LE(label.front() - vediEnd - 1, blank + 2);
+    }
+}

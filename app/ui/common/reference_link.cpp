@@ -174,6 +174,16 @@ int ReferenceLink::firstBaseline() const
     return int(std::lround((height() > 0 ? height() : sizeHint().height()) / 2.0 - textHeight / 2 + l.ascent));
 }
 
+ReferenceLink::LabelBox ReferenceLink::labelBox() const
+{
+    const Layout l = layoutLabel();
+    const QFontMetricsF metrics(labelFont());
+    return {.left = plain_ ? 0.0 : double(padX),
+            .width = l.width,
+            .ascent = metrics.ascent(),
+            .descent = (l.lines.size() - 1) * l.lineHeight + metrics.descent()};
+}
+
 void ReferenceLink::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

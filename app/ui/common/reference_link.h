@@ -27,6 +27,17 @@ public:
     QStringList visibleLines() const;
     // The distance from the top to the baseline of the label's first line.
     int firstBaseline() const;
+    // Where the label lies in the button: its left edge, its width, and how
+    // far its lines reach above the first baseline and below it. Text that
+    // holds the link leaves room for the label alone; the padding around it
+    // may reach into the text.
+    struct LabelBox {
+        double left = 0;
+        double width = 0;
+        double ascent = 0;
+        double descent = 0;
+    };
+    LabelBox labelBox() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

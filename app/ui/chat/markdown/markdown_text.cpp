@@ -63,6 +63,13 @@ QSizeF MarkdownText::objectSize(const QTextFormat& format) const
     }
     if (format.objectType() == kWidgetObject && index < widgets_.size()) {
         const QWidget* w = widgets_[index];
+        if (auto* link = qobject_cast<const ReferenceLink*>(w)) {
+            // The label takes the room the same words would; the link's
+            // padding and height reach over the text around it, so that the
+            // punctuation after it stays close and its line keeps its pitch.
+            const ReferenceLink::LabelBox label = link->labelBox();
+            return {label.width, reservedHeight(textAscent_, textDescent_, label.ascent, label.descent)};
+        }
         const QSize size = w->sizeHint();
         const int baseline = baselineOfWidget(w);
         return {double(size.width()), reservedHeight(textAscent_, textDescent_, baseline, size.height() - baseline)};
@@ -366,7 +373,9 @@ void MarkdownText::placeWidgets()
                 continue;
             QWidget* w = widgets_[index];
             const QPointF origin = block.layout()->position();
-            const double x = origin.x() + line.cursorToX(at);
+            double x = origin.x() + line.cursorToX(at);
+            if (auto* link = qobject_cast<const ReferenceLink*>(w))
+                x -= link->labelBox().left;
             const double baseline = origin.y() + line.y() + line.ascent();
             const QSize size = w->sizeHint();
             w->setGeometry(int(std::lround(x)), int(std::lround(baseline - halfLeading() - baselineOfWidget(w))), size.width(),
