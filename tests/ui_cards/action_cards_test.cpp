@@ -13,6 +13,9 @@
 #include "ui/chat/components/component_frame.h"
 #include "ui/chat/components/export_card.h"
 #include "ui/chat/components/export_files.h"
+#include "ui/chat/markdown/agent_markdown.h"
+#include "ui/chat/markdown/markdown_list_view.h"
+#include "ui/chat/markdown/markdown_text.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/icon_glyph.h"
 #include "ui/common/pill.h"
@@ -198,8 +201,9 @@ TEST_F(ActionCardsTest, ApprovalCardShowsButtonsOnlyForItsOwnPendingApproval)
         EXPECT_EQ(card->rejectButton()->isVisibleTo(card), c.actionable);
         EXPECT_EQ(card->approveButton()->isEnabled(), c.actionable);
         EXPECT_EQ(visibleText(card, "ApprovalOutcome"), c.pill);
-        if (c.pillColor)
+        if (c.pillColor) {
             EXPECT_EQ(card->pill()->props().color, Tint(*c.pillColor));
+        }
         EXPECT_EQ(card->frame()->frameProps().accent,
                   c.actionable ? std::optional<Tint>(ColorRole::warning) : std::nullopt);
         EXPECT_EQ(card->frame()->titleLabel()->text(), "Approvazione richiesta");
@@ -238,6 +242,35 @@ TEST_F(ActionCardsTest, ApprovalPressedTwiceResolvesOnce)
     EXPECT_FALSE(card->isActionable());
     EXPECT_EQ(visibleText(card, "ApprovalOutcome"), "Approvata");
     EXPECT_FALSE(card->approveButton()->isVisibleTo(card));
+}
+
+TEST_F(ActionCardsTest, ApprovalDescriptionIsRenderedAsAgentMarkdown)
+{
+    auto* card = show(new ApprovalCard(inThread("ta"), props(R"({"status":"approved","title":"Elimino le pagine",
+        "description":"Tolgo **due** pagine come da [Contratto.pdf, p. 3]:\n\n- la premessa\n- gli `allegati`"})")));
+    AgentMarkdown* description = card->description();
+    ASSERT_NE(description, nullptr);
+    EXPECT_FALSE(description->isStreaming());
+    EXPECT_TRUE(description->isVisibleTo(card));
+    QStringList texts;
+    bool bold = false;
+    for (MarkdownText* t : description->findChildren<MarkdownText*>()) {
+        texts << t->visibleText();
+        for (const InlineRun& run : t->content().inlines.runs)
+            bold = bold || (run.text == "due" && (run.style & InlineRun::strong));
+    }
+    texts.sort();
+    // No markup left over; the citation read as one (plain: no scope opens sources here).
+    EXPECT_EQ(texts, QStringList({"Tolgo due pagine come da Contratto, pagina 3:", "gli allegati", "la premessa"}));
+    EXPECT_TRUE(bold);
+    auto lists = description->findChildren<MarkdownListView*>();
+    ASSERT_EQ(lists.size(), 1);
+    EXPECT_EQ(lists[0]->markers().size(), 2);
+    EXPECT_TRUE(description->findChildren<MarkdownText*>()[0]->isSelectable());
+
+    // Without a description, nothing below the title.
+    card->setProps(props(R"({"status":"approved","title":"Elimino le pagine","description":7})"));
+    EXPECT_FALSE(description->isVisibleTo(card));
 }
 
 TEST_F(ActionCardsTest, ChangeSummaryRowsFollowKindsAndReactOnlyWhenTheyCanShowAPage)

@@ -10,7 +10,7 @@
 #include "ui/chat/components/component_button.h"
 #include "ui/chat/components/component_frame.h"
 #include "ui/chat/components/prop_readers.h"
-#include "ui/chat/components/selectable_text.h"
+#include "ui/chat/markdown/agent_markdown.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/icons.h"
 #include "ui/common/pill.h"
@@ -42,8 +42,11 @@ ApprovalCard::ApprovalCard(CardContext context, const Json& props, QWidget* pare
     title_->setObjectName(QStringLiteral("ApprovalTitle"));
     column->addWidget(title_);
     column->addSpacing(4);
-    description_ = new SelectableText({}, TextTheme::of().bodyMedium.font(), ColorRole::text, body);
+    // Citations, links and formulas work in it as in the agent's replies.
+    description_ = new AgentMarkdown(body);
     description_->setObjectName(QStringLiteral("ApprovalDescription"));
+    if (this->context().l10n)
+        description_->setLocalizations(this->context().l10n);
     column->addWidget(description_);
 
     buttons_ = new QWidget(body);
@@ -62,11 +65,6 @@ ApprovalCard::ApprovalCard(CardContext context, const Json& props, QWidget* pare
     frame_->setBody(body);
 
     setProps(props);
-}
-
-QWidget* ApprovalCard::description() const
-{
-    return description_;
 }
 
 bool ApprovalCard::pendingInSession(const QString& threadId, const QString& approvalId) const
@@ -108,7 +106,9 @@ void ApprovalCard::showProps(const Json& props, const Json*)
     pill_->setVisible(!actionable_);
 
     title_->setText(propText(propAt(props, "title")).value_or(QString()));
-    description_->setPlainText(propText(propAt(props, "description")).value_or(QString()));
+    const QString description = propText(propAt(props, "description")).value_or(QString());
+    description_->setMarkdown(description, false);
+    description_->setVisible(!description.isEmpty());
 
     // The buttons stay the same widgets: an answer replaces this card's
     // props while the pressed button is still handling its click.

@@ -16,11 +16,11 @@
 
 namespace quillory {
 
+class AgentMarkdown;
 class ComponentButton;
 class ComponentFrame;
 class ElidedLabel;
 class Pill;
-class SelectableText;
 
 class ApprovalCard : public ComponentCard {
     Q_OBJECT
@@ -39,7 +39,8 @@ public:
     ComponentFrame* frame() const { return frame_; }
     Pill* pill() const { return pill_; }
     ElidedLabel* titleLabel() const { return title_; }
-    QWidget* description() const;
+    // The description, rendered as a finished agent message.
+    AgentMarkdown* description() const { return description_; }
     ComponentButton* approveButton() const { return approve_; }
     ComponentButton* rejectButton() const { return reject_; }
 
@@ -57,7 +58,7 @@ private:
     ComponentFrame* frame_;
     Pill* pill_;
     ElidedLabel* title_;
-    SelectableText* description_;
+    AgentMarkdown* description_;
     QWidget* buttons_;
     ComponentButton* approve_;
     ComponentButton* reject_;
