@@ -224,12 +224,12 @@ TEST_F(AccessGateTest, TheBannerFollowsTheStatusAndNeverRebuildsTheShell)
             EXPECT_EQ(banner->texts()->title, *c.title);
             EXPECT_EQ(banner->texts()->text, c.text);
             QTest::mouseClick(banner->detailsButton(), Qt::LeftButton);
-            auto* details = openDialog<ServiceDetailsDialog>();
+            auto details = openDialog<ServiceDetailsDialog>();
             ASSERT_TRUE(details);
             EXPECT_EQ(details->windowTitle(), *c.title);
             EXPECT_EQ(details->gotItButton()->text(), "Ho capito");
             QTest::mouseClick(details->gotItButton(), Qt::LeftButton);
-            EXPECT_TRUE(waitUntil([&] { return !details->isVisible(); }));
+            EXPECT_TRUE(waitUntil([&] { return !details || !details->isVisible(); }));
             EXPECT_EQ(banner->tryAgainButton()->text(), "Riprova");
             EXPECT_TRUE(banner->tryAgainButton()->isEnabled());
         }

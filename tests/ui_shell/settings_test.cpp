@@ -6,11 +6,13 @@
 #include "ui/settings/settings_section.h"
 #include "ui/settings/settings_view.h"
 #include "ui/settings/theme_choice.h"
+#include "ui/settings/update_section.h"
 #include "ui/access/access_dialog.h"
 #include "ui/access/access_form.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -75,6 +77,23 @@ TEST_F(SettingsTest, TheAgentSectionCountsToolsAndComponentsAndNamesWhatNeedsApp
     EXPECT_EQ(settings->shortcuts()->rows().size(), 21);
 }
 
+TEST_F(SettingsTest, TheSectionsStandInOrderWithTheUpdatesBeforeTheShortcuts)
+{
+    openSettings();
+    QStringList names;
+    for (QWidget* section : settings->sections())
+        names << section->objectName();
+    EXPECT_EQ(names, (QStringList{"AppearanceSection", "AgentSection", "WhatsappSection", "UpdateSection",
+                                  "ShortcutsSection"}));
+    // A build without a build number never updates itself, and says so.
+    auto* updates = static_cast<UpdateSection*>(settings->sections()[3]);
+    EXPECT_EQ(updates->caption()->text(), "Aggiornamenti");
+    EXPECT_TRUE(waitUntil([&] { return updates->help()->text() == "Questa versione non si aggiorna da sola."; }))
+        << updates->help()->text().toStdString();
+    EXPECT_FALSE(updates->checkButton()->isVisible());
+    EXPECT_FALSE(updates->updateButton()->isVisible());
+}
+
 TEST_F(SettingsTest, WithoutAKeyTheServerRowExplainsAndTheDialogEntersOne)
 {
     openSettings();
@@ -82,14 +101,14 @@ TEST_F(SettingsTest, WithoutAKeyTheServerRowExplainsAndTheDialogEntersOne)
     EXPECT_EQ(settings->accessKeyButton()->text(), "Inserisci");
 
     QTest::mouseClick(settings->accessKeyButton(), Qt::LeftButton);
-    auto* dialog = openDialog<AccessDialog>();
+    auto dialog = openDialog<AccessDialog>();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->cancelButton()->text(), "Annulla");
     AccessForm* form = dialog->form();
     QTest::keyClicks(form->keyField(), goodKey);
     form->noticeBox()->setChecked(true);
     QTest::mouseClick(form->activateButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); }, 10000)) << "a good key closes the dialog";
+    ASSERT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }, 10000)) << "a good key closes the dialog";
     // The renewed client changes the rows at once.
     EXPECT_TRUE(waitUntil([&] { return settings->accessKeyButton()->text() == "Sostituisci"; }));
     EXPECT_NE(settings->serverPill()->props().label, "Agente non collegato");

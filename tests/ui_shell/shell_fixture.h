@@ -17,6 +17,7 @@
 #include "ui/app_actions/app_actions.h"
 #include "workspace/workspace_fixture.h"
 
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -117,6 +118,10 @@ protected:
     {
         window->layout()->addWidget(view);
         view->show();
+        // A click lands where the user sees a button only once the layouts,
+        // nested ones included, have run.
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         return view;
     }
 
@@ -132,7 +137,8 @@ protected:
     void storeGoodKey() { awaitTask(DesktopCredentials::instance().save(goodKey, true, true)); }
 
     template<typename D>
-    D* openDialog(const char* name = nullptr)
+    // Guarded: a dialog deletes itself once it closes, while a test still waits on it.
+    QPointer<D> openDialog(const char* name = nullptr)
     {
         D* found = nullptr;
         waitUntil([&] {

@@ -8,6 +8,7 @@
 #include "ui/common/toolbar_button.h"
 #include "ui/sidebar/agent_status.h"
 #include "ui/sidebar/app_sidebar.h"
+#include "ui/sidebar/update_button.h"
 #include "ui/sidebar/chat_row.h"
 #include "ui/sidebar/nav_row.h"
 #include "ui/sidebar/project_row.h"
@@ -127,7 +128,7 @@ TEST_F(SidebarTest, ItsActionsChangeTheWorkspaceAndSurviveARestart)
     openSidebar();
     // A new project, then a new chat in it.
     QTest::mouseClick(sidebar->newProjectButton(), Qt::LeftButton);
-    auto* prompt = openDialog<PromptDialog>();
+    auto prompt = openDialog<PromptDialog>();
     ASSERT_TRUE(prompt);
     EXPECT_EQ(prompt->confirmButton()->text(), "Crea");
     EXPECT_TRUE(prompt->field()->placeholderText().startsWith("es. "));
@@ -157,17 +158,17 @@ TEST_F(SidebarTest, ItsActionsChangeTheWorkspaceAndSurviveARestart)
     prompt = openDialog<PromptDialog>();
     prompt->field()->setText(QStringLiteral("   "));
     QTest::mouseClick(prompt->confirmButton(), Qt::LeftButton);
-    waitUntil([&] { return !prompt->isVisible(); });
+    waitUntil([&] { return !prompt || !prompt->isVisible(); });
     EXPECT_EQ(ws()->threads().value("tb")->title(), "Parere sul contratto");
 
     // Deleting asks first: cancelled, nothing goes; confirmed, the chat goes.
     for (bool confirm : {false, true}) {
         SCOPED_TRACE(confirm);
         rowOf(QStringLiteral("tn"))->remove();
-        auto* confirmation = openDialog<ConfirmDeleteDialog>("ConfirmDeleteDialog");
+        auto confirmation = openDialog<ConfirmDeleteDialog>("ConfirmDeleteDialog");
         ASSERT_TRUE(confirmation);
         QTest::mouseClick(confirm ? confirmation->deleteButton() : confirmation->cancelButton(), Qt::LeftButton);
-        EXPECT_TRUE(waitUntil([&] { return !confirmation->isVisible(); }));
+        EXPECT_TRUE(waitUntil([&] { return !confirmation || !confirmation->isVisible(); }));
         EXPECT_TRUE(waitUntil([&] { return ws()->threads().contains("tn") != confirm; }));
     }
 
@@ -252,6 +253,10 @@ TEST_F(SidebarTest, TheFooterTellsWhetherTheAgentIsReady)
     openSidebar();
     EXPECT_EQ(sidebar->agentStatus()->label()->text(), "Agente pronto");
     EXPECT_EQ(sidebar->agentStatus()->dot(), AgentStatus::Dot::ready);
+    // Nothing on offer: the update entry above the footer takes no room.
+    ASSERT_TRUE(sidebar->updateButton());
+    EXPECT_FALSE(sidebar->updateButton()->isVisible());
+    EXPECT_EQ(sidebar->updateButton()->parentWidget(), sidebar);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "ui/common/toolbar_button.h"
 #include "ui/settings/settings_section.h"
 #include "ui/settings/theme_choice.h"
+#include "ui/settings/update_section.h"
 #include "ui/settings/whatsapp_section.h"
 #include "ui/shell/shell_icons.h"
 #include "ui/shortcuts/app_shortcut.h"
@@ -190,7 +191,11 @@ SettingsView::SettingsView(ProviderContainer& container, QWidget* parent)
     column->addWidget(whatsapp_);
     sections_ << whatsapp_;
 
-    // Updates: the update section of the updater goes here, with the same gap after it.
+    // Updates, with the gap every other section keeps after itself.
+    auto* updates = new UpdateSection(container, columnHost);
+    column->addWidget(updates);
+    column->addSpacing(SettingsSection::gapAfter);
+    sections_ << updates;
 
     // Keyboard shortcuts.
     shortcuts_ = new SettingsSection(l10n.shortcutsSection(), columnHost);

@@ -9,6 +9,7 @@
 #include "ui/common/empty_state.h"
 #include "ui/common/icons.h"
 #include "ui/common/toolbar_button.h"
+#include "ui/panel/side_panel.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -17,7 +18,7 @@ namespace quillory {
 
 namespace {
 
-// Stand-ins for the chat screens and the side panel until those views are
+// Stand-ins for the chat screens until those views are
 // part of the application: each names what it stands for.
 QWidget* standIn(const QString& name, char32_t icon, const QString& title, const QString& message)
 {
@@ -71,10 +72,7 @@ ShellViews ShellViews::standard()
         const ChatThreadPtr thread = container.read(workspaceProvider)->threads().value(threadId);
         return standIn(QStringLiteral("ChatView"), icons::messageSquare, thread ? thread->title() : QString(), {});
     };
-    views.sidePanel = [](ProviderContainer& container) {
-        const auto l10n = container.read(l10nProvider);
-        return standIn(QStringLiteral("SidePanel"), icons::fileText, l10n->tabPreview(), {});
-    };
+    views.sidePanel = [](ProviderContainer& container) -> QWidget* { return new SidePanel(container); };
     views.fileDrop = [](ProviderContainer&, QWidget* content) { return content; };
     views.pairingOverlay = [](ProviderContainer& container, std::shared_ptr<WhatsappBridge> bridge) -> QWidget* {
         return new PairingVeil(std::move(bridge), *container.read(l10nProvider));

@@ -20,6 +20,7 @@
 #include "ui/sidebar/chat_row.h"
 #include "ui/sidebar/nav_row.h"
 #include "ui/sidebar/project_row.h"
+#include "ui/sidebar/update_button.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -340,6 +341,9 @@ AppSidebar::AppSidebar(ProviderContainer& container, QWidget* parent)
     column->addSpacing(6);
     column->addWidget(new Hairline(this));
     column->addSpacing(6);
+    // Takes no room unless an update is on offer.
+    update_ = new UpdateButton(container, this);
+    column->addWidget(update_);
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(10, 0, 0, 0);
     status_ = new AgentStatus(container, this);

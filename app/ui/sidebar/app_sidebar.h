@@ -34,6 +34,7 @@ class ElidedLabel;
 class NavRow;
 class ProjectSection;
 class ThemeWatch;
+class UpdateButton;
 class ToolbarButton;
 template<typename Item, typename W, typename Key>
 class KeyedList;
@@ -60,6 +61,7 @@ public:
     QLineEdit* filterField() const { return filter_; }
     bool isFilterShown() const { return filterShown_; }
     AgentStatus* agentStatus() const { return status_; }
+    UpdateButton* updateButton() const { return update_; }
     QScrollArea* projectsArea() const { return scroll_; }
     // The sections as listed now, in order.
     QList<ProjectSection*> sections() const;
@@ -96,6 +98,7 @@ private:
     QVBoxLayout* list_;
     std::unique_ptr<KeyedList<SidebarProject, ProjectSection, QString>> sections_;
     AgentStatus* status_;
+    UpdateButton* update_;
     ToolbarButton* settings_;
     QTimer clock_;
     std::unique_ptr<ThemeWatch> theme_;
