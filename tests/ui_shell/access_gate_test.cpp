@@ -217,7 +217,12 @@ TEST_F(AccessGateTest, TheBannerFollowsTheStatusAndNeverRebuildsTheShell)
         service.reply("GET", QStringLiteral("/v1/client/status"), reply);
         service.reply("POST", QStringLiteral("/v1/client/presence"), reply);
         checkStatus();
-        ASSERT_TRUE(waitUntil([&] { return gate->banner()->isVisible() == c.title.has_value(); }));
+        // The banner of the case before may still be up: wait for this case's text.
+        ASSERT_TRUE(waitUntil([&] {
+            ServiceBanner* b = gate->banner();
+            return b->isVisible() == c.title.has_value() &&
+                   (!c.title || (b->texts() && b->texts()->text == c.text && b->tryAgainButton()->isEnabled()));
+        }));
         ServiceBanner* banner = gate->banner();
         if (c.title) {
             ASSERT_TRUE(banner->texts());
