@@ -1,6 +1,7 @@
 #include "ui/panel/library_tab.h"
 
 #include "features/document/data/doc_templates.h"
+#include "ui/common/live_page_thumbnail.h"
 #include "panel_fixture.h"
 
 #include <QAbstractButton>
@@ -77,6 +78,11 @@ TEST_F(Library, TileTextsAndMenuActions)
     EXPECT_TRUE(a->detailText().startsWith(QStringLiteral("10 pagine · "))) << a->detailText().toStdString();
     EXPECT_TRUE(tab->tile(QStringLiteral("b"))->detailText().startsWith(QStringLiteral("1 pagina · ")));
     EXPECT_EQ(a->thumbnail()->width(), LibraryDocTile::thumbnailWidth);
+    auto* live = qobject_cast<LivePageThumbnail*>(a->thumbnail());
+    ASSERT_TRUE(live) << "the document's live first page";
+    EXPECT_EQ(live->documentId(), QStringLiteral("a"));
+    EXPECT_EQ(live->page(), 1);
+    EXPECT_EQ(tab->tile(QStringLiteral("b"))->height(), a->height()) << "one height whatever the title";
 
     EXPECT_EQ(a->menuLabels(), (QStringList{QStringLiteral("Apri l'anteprima"), QStringLiteral("Esporta PDF"),
                                             QStringLiteral("Duplica"), QString(), QStringLiteral("Elimina")}));

@@ -4,12 +4,10 @@
 #include "features/workspace/document_review_providers.h"
 #include "l10n/app_localizations.h"
 #include "l10n/l10n_provider.h"
+#include "ui/chat/components/card_expansion.h"
 #include "ui/common/elided_label.h"
-#include "ui/common/icon_glyph.h"
-#include "ui/common/icons.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -18,8 +16,8 @@ namespace quillory {
 
 namespace {
 
-constexpr int kSide = 16;
-constexpr int kChevron = 13;
+// The line rows sit where the findings' expansion puts its texts.
+constexpr int kSide = CardExpansion::insetX;
 
 QPushButton* textButton(const QString& text)
 {
@@ -28,46 +26,6 @@ QPushButton* textButton(const QString& text)
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
-
-// The findings' header: title, subtitle and the arrow; a click opens or
-// closes the list. (The card kit's expansion takes its place once it is here.)
-class FindingsHeader : public QWidget {
-public:
-    explicit FindingsHeader(std::function<void()> onToggle) : onToggle_(std::move(onToggle))
-    {
-        setCursor(Qt::PointingHandCursor);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(kSide, 8, kSide - 4, 8);
-        row->setSpacing(8);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        title = new ElidedLabel({}, TextTheme::of().labelLarge.font());
-        title->setObjectName(QStringLiteral("reviewStripTitle"));
-        subtitle = new ElidedLabel({}, TextTheme::of().bodySmall.font());
-        subtitle->setObjectName(QStringLiteral("reviewStripSubtitle"));
-        subtitle->setTint(ColorRole::muted);
-        subtitle->setMaxLines(2);
-        texts->addWidget(title);
-        texts->addWidget(subtitle);
-        row->addLayout(texts, 1);
-        arrow = new IconGlyph(icons::chevronRight, kChevron, ColorRole::muted);
-        row->addWidget(arrow, 0, Qt::AlignVCenter);
-    }
-
-    ElidedLabel* title;
-    ElidedLabel* subtitle;
-    IconGlyph* arrow;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->pos()))
-            onToggle_();
-    }
-
-private:
-    std::function<void()> onToggle_;
-};
 
 } // namespace
 
@@ -82,8 +40,8 @@ struct DocumentReviewStrip::Impl {
     ElidedLabel* line = nullptr;
     QPushButton* retry = nullptr;
 
-    QWidget* findings = nullptr;
-    FindingsHeader* header = nullptr;
+    CardExpansion* findings = nullptr;
+    ElidedLabel* title = nullptr;
     QScrollArea* scroll = nullptr;
     QWidget* list = nullptr;
     QVBoxLayout* listLayout = nullptr;
@@ -130,9 +88,11 @@ struct DocumentReviewStrip::Impl {
         shown = Shown::findings;
         lineRow->hide();
         buildEntries();
-        setExpanded(false);
+        // Every new review starts collapsed.
+        findings->setExpanded(false, false);
         findings->show();
         showConfirmed();
+        fitList();
     }
 
     void buildEntries()
@@ -148,7 +108,7 @@ struct DocumentReviewStrip::Impl {
             auto* row = new QWidget;
             row->setObjectName(QStringLiteral("reviewStripEntry"));
             auto* h = new QHBoxLayout(row);
-            h->setContentsMargins(kSide, 4, kSide - 4, 4);
+            h->setContentsMargins(0, 4, 0, 4);
             h->setSpacing(8);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(1);
@@ -193,7 +153,7 @@ struct DocumentReviewStrip::Impl {
     {
         if (shown != Shown::findings || !review)
             return;
-        header->title->setText(review->canExportWith(confirmed) ? l10n->reviewStripReferencesTitle()
+        title->setText(review->canExportWith(confirmed) ? l10n->reviewStripReferencesTitle()
                                                                 : l10n->reviewStripCorrectionsTitle());
         for (Entry& entry : entries) {
             if (!entry.button || !entry.term)
@@ -204,14 +164,18 @@ struct DocumentReviewStrip::Impl {
         }
     }
 
-    void setExpanded(bool expanded)
+    // The list is as high as its entries at this width, at most maxListHeight;
+    // it scrolls beyond that.
+    void fitList()
     {
-        scroll->setVisible(expanded);
-        header->arrow->setGlyph(expanded ? icons::chevronDown : icons::chevronRight);
-        if (expanded) {
-            list->adjustSize();
-            scroll->setFixedHeight(std::min(maxListHeight, list->sizeHint().height()));
-        }
+        if (shown != Shown::findings)
+            return;
+        // From the strip's width: the list may be hidden and not laid out yet.
+        const int width = std::max(1, self->width() - 2 * CardExpansion::insetX);
+        const int natural = list->hasHeightForWidth() ? list->heightForWidth(width) : list->sizeHint().height();
+        const int height = std::min(maxListHeight, natural);
+        if (scroll->height() != height)
+            scroll->setFixedHeight(height);
     }
 };
 
@@ -232,23 +196,21 @@ DocumentReviewStrip::DocumentReviewStrip(ProviderContainer& container, QWidget* 
     d->line->setObjectName(QStringLiteral("reviewStripLine"));
     d->line->setTint(ColorRole::muted);
     d->line->setMaxLines(2);
-    lineLayout->addWidget(d->line, 1);
+    lineLayout->addWidget(d->line, 1, Qt::AlignVCenter);
     d->retry = textButton(d->l10n->reviewStripRetry());
     d->retry->setObjectName(QStringLiteral("reviewStripRetry"));
     QObject::connect(d->retry, &QPushButton::clicked, this, [this] {
         if (d->document)
             d->container.invalidate(documentReviewProvider(d->document));
     });
-    lineLayout->addWidget(d->retry);
+    lineLayout->addWidget(d->retry, 0, Qt::AlignVCenter);
     column->addWidget(d->lineRow);
 
-    d->findings = new QWidget;
-    auto* findingsLayout = new QVBoxLayout(d->findings);
-    findingsLayout->setContentsMargins(0, 0, 0, 4);
-    findingsLayout->setSpacing(0);
-    d->header = new FindingsHeader([this] { setExpanded(!isExpanded()); });
-    d->header->subtitle->setText(d->l10n->reviewStripSubtitle());
-    findingsLayout->addWidget(d->header);
+    d->title = new ElidedLabel({}, TextTheme::of().labelLarge.font());
+    d->title->setObjectName(QStringLiteral("reviewStripTitle"));
+    d->findings = new CardExpansion({.title = d->title, .subtitle = d->l10n->reviewStripSubtitle(), .compact = true});
+    d->findings->setObjectName(QStringLiteral("reviewStripFindings"));
+    d->findings->subtitleLabel()->setObjectName(QStringLiteral("reviewStripSubtitle"));
     d->scroll = new QScrollArea;
     d->scroll->setObjectName(QStringLiteral("reviewStripList"));
     d->scroll->setFrameShape(QFrame::NoFrame);
@@ -260,7 +222,7 @@ DocumentReviewStrip::DocumentReviewStrip(ProviderContainer& container, QWidget* 
     d->listLayout->setSpacing(0);
     d->listLayout->addStretch(1);
     d->scroll->setWidget(d->list);
-    findingsLayout->addWidget(d->scroll);
+    d->findings->addChild(d->scroll);
     column->addWidget(d->findings);
     d->findings->hide();
     d->lineRow->hide();
@@ -292,17 +254,23 @@ DocumentReviewStrip::Shown DocumentReviewStrip::shown() const { return d->shown;
 
 QString DocumentReviewStrip::text() const
 {
-    return d->shown == Shown::findings ? d->header->title->text() : d->line->text();
+    return d->shown == Shown::findings ? d->title->text() : d->line->text();
 }
 
 QString DocumentReviewStrip::subtitle() const
 {
-    return d->shown == Shown::findings ? d->header->subtitle->text() : QString();
+    return d->shown == Shown::findings ? d->findings->subtitleLabel()->text() : QString();
 }
 
 QPushButton* DocumentReviewStrip::retryButton() const { return d->retry; }
-bool DocumentReviewStrip::isExpanded() const { return d->shown == Shown::findings && !d->scroll->isHidden(); }
-void DocumentReviewStrip::setExpanded(bool expanded) { d->setExpanded(expanded); }
+bool DocumentReviewStrip::isExpanded() const { return d->shown == Shown::findings && d->findings->isExpanded(); }
+void DocumentReviewStrip::setExpanded(bool expanded) { d->findings->setExpanded(expanded); }
+
+void DocumentReviewStrip::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    d->fitList();
+}
 
 QList<DocumentReviewStrip::Row> DocumentReviewStrip::rows() const
 {

@@ -46,6 +46,9 @@ public:
     };
     QList<Row> rows() const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

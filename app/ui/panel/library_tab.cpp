@@ -4,7 +4,6 @@
 #include "core/theme/app_theme.h"
 #include "core/time/date_time.h"
 #include "features/document/data/doc_templates.h"
-#include "features/document/render/pdf_renderer.h"
 #include "features/workspace/workspace_notifier.h"
 #include "l10n/app_localizations.h"
 #include "l10n/l10n_provider.h"
@@ -14,15 +13,14 @@
 #include "ui/common/icon_glyph.h"
 #include "ui/common/icons.h"
 #include "ui/common/keyed_list.h"
+#include "ui/common/live_page_thumbnail.h"
 #include "ui/common/template_tile.h"
 #include "ui/common/time_texts.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 namespace quillory {
 
@@ -33,64 +31,17 @@ constexpr int kFrameRadius = 6;
 constexpr int kInnerActive = 2;
 constexpr int kInnerIdle = 4;
 
-// The first page of a document, drawn as a blank sheet until the live page
-// thumbnail of the page cards is here; a click opens the document.
-class PageSheet : public QWidget {
-public:
-    explicit PageSheet(std::function<void()> onTap) : onTap_(std::move(onTap))
-    {
-        setObjectName(QStringLiteral("libraryThumbnail"));
-        setFixedSize(LibraryDocTile::thumbnailWidth,
-                     int(std::lround(LibraryDocTile::thumbnailWidth / kA4AspectRatio)));
-        setCursor(Qt::PointingHandCursor);
-    }
-    void setAccent(QColor accent)
-    {
-        accent_ = accent;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF sheet = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(colorOf(ColorRole::border), 1));
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(sheet, 3, 3);
-        // A few lines of text in the document's accent and grey.
-        p.setPen(Qt::NoPen);
-        p.setBrush(accent_);
-        p.drawRect(QRectF(12, 14, 40, 4));
-        p.setBrush(QColor(0, 0, 0, 28));
-        for (int i = 0; i < 9; ++i)
-            p.drawRect(QRectF(12, 30 + i * 10, i % 3 == 2 ? 60 : width() - 24, 3));
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->pos())) {
-            auto tap = onTap_;
-            tap();
-        }
-    }
-
-private:
-    std::function<void()> onTap_;
-    QColor accent_ = Qt::gray;
-};
-
 // The 2-px primary frame of the active document's thumbnail; the same
 // room stays empty on the others, so every tile has one size.
 class ThumbnailFrame : public QWidget {
 public:
-    explicit ThumbnailFrame(QWidget* child)
+    ThumbnailFrame()
     {
         layout_ = new QVBoxLayout(this);
         layout_->setSpacing(0);
-        layout_->addWidget(child);
         setActive(false);
     }
+    void setChild(QWidget* child) { layout_->addWidget(child); }
     void setActive(bool active)
     {
         active_ = active;
@@ -148,13 +99,7 @@ LibraryDocTile::LibraryDocTile(ProviderContainer& container, QWidget* parent) : 
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    ProviderContainer* c = &container;
-    auto* sheet = new PageSheet([this, c] {
-        if (document_)
-            AppActions(*c).openDocument(document_->id());
-    });
-    thumbnail_ = sheet;
-    frame_ = new ThumbnailFrame(sheet);
+    frame_ = new ThumbnailFrame;
     column->addWidget(frame_, 0, Qt::AlignLeft);
     column->addSpacing(6);
     title_ = new ElidedLabel({}, TextTheme::of().labelMedium.font());
@@ -165,6 +110,14 @@ LibraryDocTile::LibraryDocTile(ProviderContainer& container, QWidget* parent) : 
     detail_->setObjectName(QStringLiteral("libraryDocDetail"));
     detail_->setTint(ColorRole::muted);
     column->addWidget(detail_);
+    column->addStretch(1);
+    // As high as a tile with a two-line title, so that the tiles of a row
+    // line up at the top whatever their titles.
+    ElidedLabel twoLines(QString(200, QLatin1Char('M')), title_->font());
+    twoLines.setMaxLines(2);
+    const ElidedLabel oneLine(QStringLiteral("M"), detail_->font());
+    setFixedHeight(PageThumbnail::heightFor(thumbnailWidth) + 2 * kInnerIdle + 6 + twoLines.heightForWidth(width) +
+                   oneLine.sizeHint().height());
     auto* menu = new tivex::TivRightClickMenu(content, {});
     menu_ = menu;
     auto* outer = new QVBoxLayout(this);
@@ -178,14 +131,20 @@ void LibraryDocTile::setDocument(const DocumentPtr& document, bool active)
     document_ = document;
     active_ = active;
     static_cast<ThumbnailFrame*>(frame_)->setActive(active);
-    static_cast<PageSheet*>(thumbnail_)->setAccent(QColor::fromRgba(document->theme().accent()));
+    ProviderContainer* c = &container_;
+    const QString id = document->id();
+    // The tile is keyed by its document: the thumbnail is made once and
+    // follows the document's versions by itself.
+    if (!thumbnail_) {
+        thumbnail_ = new LivePageThumbnail(container_, id, 1, thumbnailWidth, [c, id] { AppActions(*c).openDocument(id); });
+        thumbnail_->setObjectName(QStringLiteral("libraryThumbnail"));
+        static_cast<ThumbnailFrame*>(frame_)->setChild(thumbnail_);
+    }
     title_->setText(document->metadata().title());
     title_->setToolTip(document->metadata().title());
     detail_->setText(l10n->libraryPageCount(int(document->pages().size())) + QStringLiteral(" · ") +
                      relativeTime(*l10n, document->metadata().updatedAt(), DateTime::now()));
 
-    ProviderContainer* c = &container_;
-    const QString id = document->id();
     const QColor muted = colorOf(ColorRole::muted);
     static_cast<tivex::TivRightClickMenu*>(menu_)->setItems({
         {.label = l10n->libraryOpenPreview(), .icon = glyphIcon(icons::panelRightOpen, muted),

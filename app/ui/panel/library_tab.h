@@ -69,7 +69,7 @@ private:
     DocumentPtr document_;
     bool active_ = false;
     QWidget* frame_;
-    QWidget* thumbnail_;
+    QWidget* thumbnail_ = nullptr;
     ElidedLabel* title_;
     ElidedLabel* detail_;
     QWidget* menu_;

@@ -112,7 +112,8 @@ LogRow::LogRow(Ptr<AppLocalizations> l10n, std::function<void()> onToggle, std::
     : QWidget(parent), l10n_(std::move(l10n)), onToggle_(std::move(onToggle))
 {
     setObjectName(QStringLiteral("logRow"));
-    const QFont mono = AppText::of().mono.font();
+    // The small monospace print: the kind labels fit their column.
+    const QFont mono = AppText::of().monoSmall.font();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 3, 12, 3);
     column->setSpacing(2);
@@ -143,7 +144,8 @@ LogRow::LogRow(Ptr<AppLocalizations> l10n, std::function<void()> onToggle, std::
     QObject::connect(copy, &QPushButton::clicked, copy, std::move(onCopy));
     auto* copyRow = new QHBoxLayout;
     copyRow->setContentsMargins(0, 0, 0, 0);
-    copyRow->addSpacing(kTimeGap + LogTab::kindColumn + 60);
+    // Under the message, past the time and the kind.
+    copyRow->addSpacing(QFontMetrics(mono).horizontalAdvance(QStringLiteral("00:00:00")) + kTimeGap + LogTab::kindColumn - 8);
     copyRow->addWidget(copy);
     copyRow->addStretch(1);
     column->addLayout(copyRow);

@@ -60,10 +60,12 @@ struct StatusItem {
         auto* icon = new IconGlyph(glyph, kStatusIconSize, ColorRole::muted);
         auto* text = new ElidedLabel({}, TextTheme::of().labelSmall.font());
         text->setObjectName(name);
+        text->setMaxLines(1);
         text->setTint(ColorRole::muted);
-        row->addWidget(icon);
+        // Both centred on the bar's middle line.
+        row->addWidget(icon, 0, Qt::AlignVCenter);
         row->addSpacing(kStatusIconGap);
-        row->addWidget(text);
+        row->addWidget(text, 0, Qt::AlignVCenter);
         return {icon, text};
     }
 };
@@ -161,6 +163,8 @@ struct PreviewTab::Impl {
         button->setToolTip(tooltip);
         button->setCursor(Qt::PointingHandCursor);
         button->setFixedHeight(28);
+        // The title gives way first when the panel is narrow.
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         ProviderContainer* c = &container;
         QObject::connect(button, &QPushButton::clicked, button, [this, c, mode] {
             // A click on the selected segment keeps it selected.
@@ -190,6 +194,12 @@ struct PreviewTab::Impl {
                            withKeys(AppShortcut(AppShortcut::edit).label(*l10n), AppShortcut::edit), EditorMode::edit);
         modeRow->addWidget(previewMode);
         modeRow->addWidget(editMode);
+        // One compact control: the two segments share their inner edge, and
+        // the general button's minimum height and padding give way to the 28 px.
+        modes->setStyleSheet(QStringLiteral(
+            "QPushButton[segment=\"true\"] { min-height: 0px; padding: 0px 10px; }"
+            "QPushButton#previewModePreview { border-top-right-radius: 0px; border-bottom-right-radius: 0px; }"
+            "QPushButton#previewModeEdit { border-top-left-radius: 0px; border-bottom-left-radius: 0px; border-left: none; }"));
         toolbar->addWidget(modes);
         toolbar->addSpacing(10);
 
@@ -217,6 +227,7 @@ struct PreviewTab::Impl {
         exportButton->setIconSize(QSize(kSegmentIconSize, kSegmentIconSize));
         exportButton->setToolTip(withKeys(l10n->exportPdf(), AppShortcut::export_));
         exportButton->setFixedHeight(28);
+        exportButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         exportButton->setCursor(Qt::PointingHandCursor);
         QObject::connect(exportButton, &QPushButton::clicked, exportButton, [this, c] {
             if (!document)

@@ -352,6 +352,10 @@ PanelTabStrip::PanelTabStrip(ProviderContainer& container, QWidget* parent)
     d->rowLayout->addWidget(d->add);
     d->rowLayout->setSizeConstraint(QLayout::SetFixedSize);
     d->scroll->setWidget(d->row);
+    // The row is as high as its tallest item: on the strip's middle line,
+    // also with the "+" alone.
+    d->scroll->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    d->rowLayout->setAlignment(d->add, Qt::AlignVCenter);
     layout->addWidget(d->scroll, 1);
 
     ProviderContainer* c = &container;

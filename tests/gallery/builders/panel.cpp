@@ -19,13 +19,18 @@
 #include "features/workspace/ui_notifier.h"
 #include "ui/common/cross_fade_stack.h"
 #include "ui/panel/document_review_strip.h"
+#include "features/workspace/document_review_providers.h"
+#include "core/async/completer.h"
 #include "ui/panel/library_tab.h"
+#include "ui/common/page_thumbnail.h"
 #include "ui/panel/log_tab.h"
 #include "ui/panel/preview_tab.h"
 #include "ui/panel/side_panel.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDeadlineTimer>
+#include <QVBoxLayout>
 
 namespace quillory::gallery {
 namespace {
@@ -152,6 +157,15 @@ const Registrar sidePanel("SidePanel", [](const Json& spec, GalleryContext& cont
                                                                    : PanelTab::ofKind(*kind));
     }
     auto* panel = new SidePanel(c);
+    context.afterShow([&context, panel] {
+        QCursor::setPos(QPoint(-1000, -1000)); // nothing hovered
+        // A preview on show: its pages, then past the cross-fades.
+        if (auto* preview = panel->findChild<PdfPreview*>())
+            waitFor(context, [preview] { return previewSettled(preview); });
+        QDeadlineTimer fades(3 * PdfPreview::fadeMs);
+        while (!fades.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    });
     if (flag(spec, "menu"))
         context.afterShow([panel] { panel->strip()->toggleMenu(); });
     return panel;
@@ -185,6 +199,11 @@ const Registrar previewTab("PreviewTab", [](const Json& spec, GalleryContext& co
             auto* strip = static_cast<DocumentReviewStrip*>(tab->reviewStrip());
             return strip->shown() != DocumentReviewStrip::Shown::running;
         }, 3000);
+        // The cross-fades from the placeholder to the pages run on the wall
+        // clock: past their end, so the picture shows where they arrive.
+        QDeadlineTimer fades(3 * PdfPreview::fadeMs);
+        while (!fades.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     });
     return tab;
 });
@@ -206,12 +225,114 @@ const Registrar logTab("LogTab", [](const Json& spec, GalleryContext& context) -
     return tab;
 });
 
+// A review service of the gallery's own: answers with the review given,
+// fails, or never answers.
+class GalleryReviewer : public DocumentReviewer {
+public:
+    Task<DocumentReview> reviewDocument(DocumentPtr, std::optional<QByteArray>) override
+    {
+        if (mode == u"running")
+            co_await never.future();
+        if (mode == u"failed")
+            throw AppException(QStringLiteral("Servizio non raggiungibile"));
+        co_return DocumentReview(review);
+    }
+    QString mode;
+    DocumentReview review;
+    Completer<> never;
+};
+
+LanguageIssue galleryIssue(int page, const char* text, const char* message, QString key, bool blocking, bool protectedText = false)
+{
+    LanguageIssue issue;
+    issue.page = page;
+    issue.text = QString::fromUtf8(text);
+    issue.message = QString::fromUtf8(message);
+    issue.key = std::move(key);
+    issue.blocking = blocking;
+    issue.protected_ = protectedText;
+    return issue;
+}
+
+// The strip over a container of its own, whose reviewer the picture sets;
+// the strip goes before its container.
+class ReviewStripHost : public QWidget {
+public:
+    ~ReviewStripHost() override { delete strip; }
+    std::shared_ptr<GalleryReviewer> reviewer = std::make_shared<GalleryReviewer>();
+    FakeScheduler clock;
+    std::unique_ptr<ProviderContainer> container;
+    DocumentReviewStrip* strip = nullptr;
+};
+
+// The document review strip of the active document. "state": "running",
+// "failed" (once the retries are spent), "clean", "findings" (collapsed),
+// "open" (expanded, one finding confirmed), "long" (more findings than the
+// list shows).
+const Registrar reviewStrip("DocumentReviewStrip", [](const Json& spec, GalleryContext& context) -> QWidget* {
+    const DocumentPtr document = context.container().read(workspaceProvider)->activeDocument();
+    auto* host = new ReviewStripHost;
+    const QString state = str(spec, "state", QStringLiteral("findings"));
+    host->reviewer->mode = state;
+    DocumentReview& review = host->reviewer->review;
+    review = DocumentReview{.revision = QStringLiteral("g1"), .complete = true, .pdfComplete = true};
+    if (state != u"clean") {
+        review.issues = {
+            galleryIssue(0, "Rossi & Associati S.r.l.", "Forma societaria da verificare.", QStringLiteral("k0"), false, true),
+            galleryIssue(2, "ai sensi dell’art. 1341", "Rinvio normativo da completare con il comma.", QStringLiteral("k1"), true),
+            galleryIssue(3, "entro e non oltre", "Espressione ridondante: basta «entro».", QStringLiteral("k2"), true),
+        };
+        review.pdfIssues = {QStringLiteral("La tabella di pagina 4 esce dal margine destro.")};
+        if (state == u"long")
+            for (int i = 0; i < 8; ++i)
+                review.issues.push_back(galleryIssue(5 + i, "il conduttore", "Maiuscola iniziale come nel resto del contratto.",
+                                                     QStringLiteral("m%1").arg(i), i % 2 == 0));
+    }
+    host->container = std::make_unique<ProviderContainer>(ContainerOptions{
+        .overrides = {documentReviewerProvider.overrideWithValue(std::shared_ptr<DocumentReviewer>(host->reviewer))},
+        .scheduler = &host->clock});
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    host->strip = new DocumentReviewStrip(*host->container);
+    layout->addWidget(host->strip);
+    layout->addStretch(1);
+    host->strip->setDocument(document);
+    context.afterShow([host, state] {
+        // Not over the findings' header, which would show its hover.
+        QCursor::setPos(QPoint(-1000, -1000));
+        DocumentReviewStrip* strip = host->strip;
+        QDeadlineTimer deadline(20000);
+        while (state != u"running" && strip->shown() == DocumentReviewStrip::Shown::running && !deadline.hasExpired()) {
+            host->clock.advance(1000);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        }
+        if (state == u"open" || state == u"long") {
+            if (state == u"open")
+                host->container->notifier(confirmedTermsProvider)->confirm(QStringLiteral("g1"), QStringLiteral("k1"));
+            strip->setExpanded(true);
+            QDeadlineTimer settle(2000);
+            while (!settle.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    });
+    return host;
+});
+
 // The library; "thread": false for no active thread.
 const Registrar libraryTab("LibraryTab", [](const Json& spec, GalleryContext& context) -> QWidget* {
     ProviderContainer& c = context.container();
     if (!flag(spec, "thread", true))
         c.notifier(workspaceProvider)->selectThread(std::nullopt);
-    return new LibraryTab(c);
+    auto* tab = new LibraryTab(c);
+    context.afterShow([&context, tab] {
+        // The pictures show the pages, not their skeletons.
+        waitFor(context, [tab] {
+            const auto thumbnails = tab->findChildren<PageThumbnail*>();
+            return std::all_of(thumbnails.begin(), thumbnails.end(),
+                               [](PageThumbnail* t) { return t->state() != PageThumbnail::State::loading; });
+        });
+    });
+    return tab;
 });
 
 } // namespace
