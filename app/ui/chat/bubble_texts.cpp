@@ -1,0 +1,30 @@
+#include "ui/chat/bubble_texts.h"
+
+#include "features/agent/chat/attachments_line.h"
+#include "features/agent/domain/source_reference.h"
+#include "l10n/app_localizations.h"
+
+namespace quillory {
+
+namespace {
+
+QString citationLabel(const AppLocalizations&, const SourceReference& reference)
+{
+    return reference.title();
+}
+
+} // namespace
+
+BubbleTexts bubbleTexts(const AppLocalizations& l10n, const ChatMessage& message)
+{
+    BubbleTexts out;
+    if (message.author.isUser())
+        out.copyText = AttachmentsLine::promptOf(message.text);
+    else
+        out.copyText = SourceReference::readable(
+            message.text, [&l10n](const SourceReference& reference) { return citationLabel(l10n, reference); });
+    out.copyable = !message.isStreaming() && !message.text.trimmed().isEmpty();
+    return out;
+}
+
+} // namespace quillory

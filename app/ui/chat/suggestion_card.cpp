@@ -1,0 +1,77 @@
+#include "ui/chat/suggestion_card.h"
+
+#include "core/theme/app_theme.h"
+#include "ui/common/color_role.h"
+#include "ui/common/elided_label.h"
+#include "ui/common/icon_glyph.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace quillory {
+
+SuggestionCard::SuggestionCard(char32_t icon, const QString& title, const QString& prompt, QWidget* parent)
+    : QAbstractButton(parent), title_(title), prompt_(prompt)
+{
+    setObjectName(QStringLiteral("SuggestionCard"));
+    setText(title);
+    setAccessibleName(title);
+    setAccessibleDescription(prompt);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setFixedWidth(width);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(6);
+    auto* glyph = new IconGlyph(icon, iconSize, ColorRole::muted, this);
+    column->addWidget(glyph);
+    column->addSpacing(4);
+    auto* heading = new ElidedLabel(title, TextTheme::of().labelLarge.font(), this);
+    heading->setObjectName(QStringLiteral("SuggestionCardTitle"));
+    heading->setMaxLines(1);
+    auto* body = new ElidedLabel(prompt, TextTheme::of().bodySmall.font(), this);
+    body->setObjectName(QStringLiteral("SuggestionCardPrompt"));
+    body->setMaxLines(2);
+    body->setTint(ColorRole::faint);
+    for (QWidget* w : {static_cast<QWidget*>(glyph), static_cast<QWidget*>(heading), static_cast<QWidget*>(body)})
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    column->addWidget(heading);
+    column->addWidget(body);
+    column->addStretch(1);
+}
+
+QSize SuggestionCard::sizeHint() const
+{
+    const int h = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : layout()->totalSizeHint().height();
+    return {width, std::max(minHeight, h)};
+}
+
+void SuggestionCard::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(colorOf(ColorRole::border), 1));
+    p.setBrush(underMouse() ? colorOf(ColorRole::hover) : QColor(Qt::transparent));
+    p.drawRoundedRect(box, radius, radius);
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        p.setPen(QPen(colorOf(ColorRole::primary), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+    }
+}
+
+void SuggestionCard::enterEvent(QEnterEvent* event)
+{
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void SuggestionCard::leaveEvent(QEvent* event)
+{
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+} // namespace quillory

@@ -1,0 +1,38 @@
+#pragma once
+
+// A suggestion card of the new-chat view: 170 px wide and at least 112 high,
+// an outlined box with corners of 12 holding a glyph, a title and the prompt
+// it sends, cut after two lines.
+
+#include <QAbstractButton>
+#include <QString>
+
+namespace quillory {
+
+class SuggestionCard : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr int width = 170;
+    static constexpr int minHeight = 112;
+    static constexpr int radius = 12;
+    static constexpr int iconSize = 16;
+
+    SuggestionCard(char32_t icon, const QString& title, const QString& prompt, QWidget* parent = nullptr);
+
+    const QString& title() const { return title_; }
+    const QString& prompt() const { return prompt_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QString title_;
+    QString prompt_;
+};
+
+} // namespace quillory

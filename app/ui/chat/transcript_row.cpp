@@ -1,0 +1,97 @@
+#include "ui/chat/transcript_row.h"
+
+#include "ui/chat/agent_message.h"
+#include "ui/chat/bubble_texts.h"
+#include "ui/chat/card_slot.h"
+#include "ui/chat/message_actions.h"
+#include "ui/chat/user_message.h"
+
+#include <QLayout>
+
+namespace quillory {
+
+TranscriptRow::TranscriptRow(ProviderContainer& container, QString threadId,
+                             std::shared_ptr<const AppLocalizations> l10n, QWidget* parent)
+    : QWidget(parent), container_(container), threadId_(std::move(threadId)), l10n_(std::move(l10n))
+{
+    setObjectName(QStringLiteral("TranscriptRow"));
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void TranscriptRow::clear()
+{
+    delete content();
+    actions_ = nullptr;
+    user_ = nullptr;
+    agent_ = nullptr;
+    card_ = nullptr;
+    kind_ = Kind::none;
+}
+
+QWidget* TranscriptRow::content() const
+{
+    if (card_)
+        return card_;
+    return actions_;
+}
+
+void TranscriptRow::showMessage(const ChatMessage& message)
+{
+    const QString type = message.author.isUser() ? QString() : message.resultKind();
+    const Kind kind = !type.isEmpty() ? Kind::card : message.author.isUser() ? Kind::user : Kind::agent;
+    if (kind != kind_) {
+        clear();
+        kind_ = kind;
+        if (kind == Kind::card) {
+            auto* slot = new CardSlot(container_, threadId_, l10n_, this);
+            connect(slot, &CardSlot::contentChanged, this, &TranscriptRow::contentChanged);
+            card_ = slot;
+        } else {
+            QWidget* bubble = nullptr;
+            if (kind == Kind::user) {
+                user_ = new UserMessage;
+                bubble = user_;
+            } else {
+                agent_ = new AgentMessage(l10n_);
+                connect(agent_, &AgentMessage::contentChanged, this, &TranscriptRow::contentChanged);
+                bubble = agent_;
+            }
+            actions_ = new MessageActions(bubble, {}, l10n_, this);
+        }
+        content()->setGeometry(rect());
+        content()->show();
+    }
+    if (kind == Kind::card) {
+        cardType_ = type;
+        const Json* data = message.resultData();
+        static_cast<CardSlot*>(card_)->showCard(type, data ? *data : Json::object());
+        return;
+    }
+    const BubbleTexts texts = bubbleTexts(*l10n_, message);
+    if (user_)
+        user_->setText(message.text);
+    if (agent_)
+        agent_->showText(message.text, message.isStreaming(), message.isError);
+    actions_->setProps({.copyText = texts.copyText,
+                        .createdAt = message.createdAt,
+                        .isUser = kind == Kind::user,
+                        .copyable = texts.copyable});
+}
+
+int TranscriptRow::heightFor(int width) const
+{
+    QWidget* c = content();
+    if (!c)
+        return 0;
+    if (QLayout* l = c->layout())
+        return l->hasHeightForWidth() ? l->totalHeightForWidth(width) : l->totalSizeHint().height();
+    return c->hasHeightForWidth() ? c->heightForWidth(width) : c->sizeHint().height();
+}
+
+void TranscriptRow::resizeEvent(QResizeEvent*)
+{
+    if (QWidget* c = content())
+        c->setGeometry(rect());
+}
+
+} // namespace quillory

@@ -1,0 +1,126 @@
+#pragma once
+
+// A thread's transcript as a lazy list: widgets only for the messages on
+// screen and a margin above and below, the other messages by their height
+// alone (measured ones cached by message id and width, the rest estimated).
+// While the user is at the bottom the bottom stays in view as replies
+// stream and cards arrive; once the user scrolls up the list stays still
+// under them. A replaced message is shown again in place by its id.
+//
+// The column is centred and at most 760 px wide, inset 16 px left and right
+// and 12 px top and bottom; a card takes the column's full width.
+
+#include "core/state/provider_container.h"
+#include "features/agent/chat/chat_message.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quillory {
+
+class AppLocalizations;
+class ChatTranscript;
+class TranscriptRow;
+
+class TranscriptView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int maxWidth = 760;
+    static constexpr int sideInset = 16;
+    static constexpr int topInset = 12;
+    static constexpr int bottomInset = 12;
+    // Built beyond the viewport's edges, above and below.
+    static constexpr int margin = 600;
+    // Within this distance of the bottom the list counts as at the bottom.
+    static constexpr int bottomSlack = 4;
+
+    TranscriptView(ProviderContainer& container, std::shared_ptr<ChatTranscript> transcript, QString threadId,
+                   QWidget* parent = nullptr);
+    ~TranscriptView() override;
+
+    const QString& threadId() const { return threadId_; }
+    // Messages shown (those ConversationPresentation lets through).
+    int rowCount() const { return int(rows_.size()); }
+    // Rows that have widgets now.
+    int liveRows() const { return int(live_.size()); }
+    // The row widget of a message id, when it has one.
+    TranscriptRow* rowFor(const QString& id) const;
+    // The ids of the rows shown, in order.
+    QStringList rowIds() const;
+    // Whether the list follows the bottom.
+    bool followsBottom() const { return follow_; }
+    // The column's width for the viewport's width.
+    int columnWidth() const;
+    int contentHeight() const;
+    int scrollY() const;
+    // Heights measured at the current width.
+    int measuredRows() const;
+
+    void scrollToBottom();
+    // Lays out now what is waiting for the next turn of the event loop.
+    void flushLayout();
+    bool layoutPending() const { return layoutTimer_.isActive(); }
+
+signals:
+    // After each layout pass.
+    void laidOut();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct Row {
+        QString key;
+        int index = 0; // in the transcript
+        int height = 0;
+        bool measured = false;
+    };
+    struct CachedHeight {
+        int width = 0;
+        int height = 0;
+    };
+
+    void rebuildRows();
+    void onAdded(int index);
+    void onReplaced(int index);
+    void onReset();
+    void onDisposed();
+    void scheduleLayout();
+    void layoutNow();
+    void updateTops(int from);
+    int estimate(const ChatMessage& message, int width) const;
+    int rowAtY(int y) const;
+    TranscriptRow* ensureWidget(int row);
+    bool measure(int row, int width);
+    void place(int first, int last);
+    void dropWidgetsOutside(int first, int last);
+    void setScroll(int value);
+    QString keyOf(const ChatMessage& message, int index) const;
+
+    ProviderContainer& container_;
+    std::shared_ptr<ChatTranscript> transcript_;
+    QString threadId_;
+    std::shared_ptr<const AppLocalizations> l10n_;
+    std::vector<Row> rows_;
+    // tops_[i] is row i's top within the column; tops_[n] the column's height.
+    std::vector<int> tops_;
+    QHash<QString, int> rowOf_;
+    QHash<QString, CachedHeight> cache_;
+    QHash<QString, QPointer<TranscriptRow>> live_;
+    QTimer layoutTimer_;
+    int dirtyFrom_ = 0;
+    int laidWidth_ = -1;
+    bool follow_ = true;
+    bool settingScroll_ = false;
+};
+
+} // namespace quillory
