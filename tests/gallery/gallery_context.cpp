@@ -5,6 +5,7 @@
 #include "features/document/data/doc_templates.h"
 #include "features/workspace/review_request.h"
 #include "features/workspace/workspace_notifier.h"
+#include "l10n/l10n_provider.h"
 
 #include <QApplication>
 #include <QDir>
@@ -176,7 +177,9 @@ ProviderContainer& GalleryContext::container()
     // A data folder of this picture's own, inside the program's temporary home.
     qputenv("QUILLORY_DATA", QDir(state_->data.path()).filePath(QStringLiteral("data")).toLocal8Bit());
     state_->container = std::make_unique<ProviderContainer>(ContainerOptions{
-        .overrides = {reviewRequestProvider.overrideWithValue(ReviewRequest([](ProviderContainer&, const DocumentPtr&) {}))},
+        .overrides = {reviewRequestProvider.overrideWithValue(ReviewRequest([](ProviderContainer&, const DocumentPtr&) {})),
+                      // Screens read their texts here: the picture's language.
+                      l10nProvider.overrideWithValue(Ptr<AppLocalizations>(l10n_))},
         .scheduler = &state_->scheduler});
     ProviderContainer& c = *state_->container;
     WorkspaceNotifier& ws = *c.notifier(workspaceProvider);
