@@ -48,7 +48,13 @@ protected:
         installAgentRoutes(service);
         service.on("POST", "/v1/agent/runs", [this](const RecordedRequest& request) {
             const QString id = json::toQString(request.json().value("sessionId", std::string()));
-            prompts << json::toQString(request.json().value("prompt", std::string()));
+            const Json body = request.json();
+            prompts << json::toQString(body.value("prompt", std::string()));
+            QStringList names;
+            if (const auto files = body.find("attachments"); files != body.end() && files->is_array())
+                for (const Json& f : *files)
+                    names << json::toQString(f.value("name", std::string()));
+            sentAttachments << names;
             return runReply(scripts.value(id, Json::array({Json{{"type", "text"}, {"text", "Fatto."}},
                                                            Json{{"type", "done"}}})));
         });
@@ -151,6 +157,8 @@ protected:
     ServiceDouble service;
     QHash<QString, Json> scripts;
     QStringList prompts;
+    // The attachments' names each run request carried.
+    QList<QStringList> sentAttachments;
     std::unique_ptr<DesktopCredentials> credentials;
     std::shared_ptr<HttpAgentClient> client;
     std::shared_ptr<ChosenFiles> picker = std::make_shared<ChosenFiles>();

@@ -21,6 +21,7 @@
 #include "ui/common/toolbar_button.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -224,6 +225,22 @@ void NewChatView::chooseDocument(std::optional<QString> documentId)
 {
     chosenDocument_ = std::move(documentId);
     refresh();
+}
+
+void NewChatView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    // Left for a thread or the settings: a shell that keeps the view starts
+    // it again as new, without a document and ready for the next chat.
+    starting_ = false;
+    if (chosenDocument_) {
+        chosenDocument_.reset();
+        // Later: a window being closed hides its children while it is torn
+        // down, and no widget may be built into it then.
+        QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+    }
 }
 
 void NewChatView::paintEvent(QPaintEvent*)

@@ -1,0 +1,296 @@
+// links: q_ui test_support
+// The transcript on screen, offscreen but painted:
+// - a thread of 5,000 messages opened: the time to its first painted frame,
+//   the widgets alive afterwards and the resident memory per 1,000 messages;
+// - 20,000 deltas streamed from the service double over loopback HTTP into
+//   the visible transcript under the real event loop, beside the same turn
+//   with no view: the longest stall of the loop (the largest gap between two
+//   ticks of a 1 ms timer) and the total of each;
+// - the 5,000 messages scrolled through a page at a time: the slowest frame.
+#include "core/theme/app_theme.h"
+#include "features/access/desktop_credentials.h"
+#include "features/agent/chat/chat_cards.h"
+#include "features/agent/chat/chat_transcript.h"
+#include "features/agent/data/agent_client_provider.h"
+#include "features/agent/data/http_agent_client.h"
+#include "features/agent/session/agent_controller.h"
+#include "features/agent/session/session_workspace.h"
+#include "features/storage/local_store_provider.h"
+#include "l10n/app_localizations.h"
+#include "support/agent_service_routes.h"
+#include "support/await_task.h"
+#include "support/memory_vault.h"
+#include "support/service_double.h"
+#include "ui/chat/transcript_view.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace quillory;
+using namespace quillory::testing;
+
+namespace {
+
+constexpr int kMessages = 5000;
+constexpr int kDeltas = 20000;
+
+// Resident memory of the process in KiB.
+long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// A conversation as agents hold them: prompts, replies of a few paragraphs
+// with markdown, now and then a longer one.
+std::vector<ChatMessage> conversation(int count)
+{
+    const DateTime at = DateTime::now();
+    std::vector<ChatMessage> out;
+    out.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        if (i % 2 == 0) {
+            out.push_back(ChatCards::say(ChatAuthor::user(), QStringLiteral("Domanda %1: rivedi la clausola %2").arg(i).arg(i % 17),
+                                         at, QStringLiteral("u%1").arg(i)));
+        } else {
+            QString text = QStringLiteral("**Risposta %1.** La clausola va riscritta: ").arg(i);
+            for (int p = 0; p < 1 + i % 4; ++p)
+                text += QStringLiteral("il fornitore risponde dei ritardi imputabili a lui e non a terzi; ")
+                            .repeated(2 + i % 3)
+                        + QStringLiteral("\n\n");
+            out.push_back(ChatCards::say(ChatAuthor::agent(), text, at, QStringLiteral("a%1").arg(i)));
+        }
+    }
+    return out;
+}
+
+class OneThread : public SessionWorkspace {
+public:
+    QStringList threadIds() const override { return {"t1"}; }
+    bool hasThread(const QString& id) const override { return id == "t1"; }
+    DocumentPtr document(const QString&) const override { return nullptr; }
+    std::optional<QString> activeThreadId() const override { return QStringLiteral("t1"); }
+    DocumentPtr activeDocument() const override { return nullptr; }
+    std::optional<int> viewerPage() const override { return std::nullopt; }
+    void touchThread(const QString&) override {}
+    QString createThread(const QString&, const std::optional<QString>&, const std::optional<QString>&) override
+    {
+        return QStringLiteral("t1");
+    }
+    void openThread(const QString&) override {}
+    void deleteThread(const QString&) override {}
+    void restore(const DocumentPtr&, const QString&) override {}
+    void openPreviewTab(const QString&, const QString&) override {}
+    void revealFor(const QString&, int) override {}
+    void showPreviewPanel() override {}
+};
+
+// A window of the size of a laptop's chat area.
+struct Window {
+    QWidget frame;
+    QVBoxLayout* layout;
+    Window() : layout(new QVBoxLayout(&frame))
+    {
+        layout->setContentsMargins(0, 0, 0, 0);
+        frame.resize(1000, 760);
+    }
+};
+
+void BM_OpenThreadOfFiveThousandMessages(benchmark::State& state)
+{
+    ProviderContainer container;
+    long perThousandKb = 0;
+    int widgets = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const long before = residentKb();
+        auto transcript = std::make_shared<ChatTranscript>();
+        transcript->replaceAll(conversation(kMessages));
+        auto window = std::make_unique<Window>();
+        state.ResumeTiming();
+        auto* view = new TranscriptView(container, transcript, QStringLiteral("t1"));
+        window->layout->addWidget(view);
+        window->frame.show();
+        // The first frame: laid out and painted.
+        window->frame.repaint();
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        widgets = int(view->findChildren<QWidget*>().size());
+        perThousandKb = (residentKb() - before) * 1000 / kMessages;
+        if (view->liveRows() == 0 || view->verticalScrollBar()->value() != view->verticalScrollBar()->maximum())
+            state.SkipWithError("the thread did not open at its bottom");
+        state.counters["rows_with_widgets"] = view->liveRows();
+        window.reset();
+        transcript.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["widgets_alive"] = widgets;
+    state.counters["rss_kb_per_1000_messages"] = double(perThousandKb);
+}
+BENCHMARK(BM_OpenThreadOfFiveThousandMessages)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ScrollFiveThousandMessagesAPageAtATime(benchmark::State& state)
+{
+    ProviderContainer container;
+    auto transcript = std::make_shared<ChatTranscript>();
+    transcript->replaceAll(conversation(kMessages));
+    Window window;
+    auto* view = new TranscriptView(container, transcript, QStringLiteral("t1"));
+    window.layout->addWidget(view);
+    window.frame.show();
+    window.frame.repaint();
+    double slowestMs = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        QScrollBar* bar = view->verticalScrollBar();
+        state.PauseTiming();
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        QElapsedTimer frame;
+        while (bar->value() < bar->maximum()) {
+            frame.start();
+            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            view->viewport()->repaint();
+            QCoreApplication::processEvents();
+            slowestMs = std::max(slowestMs, frame.nsecsElapsed() / 1e6);
+            ++frames;
+        }
+    }
+    state.counters["slowest_frame_ms"] = slowestMs;
+    state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ScrollFiveThousandMessagesAPageAtATime)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// One streamed turn of 20,000 deltas, with the transcript on screen or not.
+void streamTurn(benchmark::State& state, bool visible)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    // The double runs on a thread of its own, as the real service is elsewhere:
+    // its writing must not count as the application's stall.
+    QThread serviceThread;
+    serviceThread.start();
+    QObject inThread;
+    inThread.moveToThread(&serviceThread);
+    std::unique_ptr<ServiceDouble> service;
+    Json script = Json::array();
+    for (int i = 0; i < kDeltas; ++i) {
+        script.push_back(Json{{"type", "text"}, {"text", "parola " + std::to_string(i) + (i % 40 == 39 ? "\n\n" : " ")}});
+        if (i % 500 == 499)
+            script.push_back(Json{{"pause", 1}});
+    }
+    script.push_back(Json{{"type", "done"}});
+    QMetaObject::invokeMethod(
+        &inThread,
+        [&] {
+            service = std::make_unique<ServiceDouble>();
+            service->listen();
+            installAgentRoutes(*service);
+            service->reply("POST", "/v1/agent/runs", runReply(script));
+        },
+        Qt::BlockingQueuedConnection);
+    DesktopCredentials credentials(std::make_shared<MemoryVault>());
+    awaitTask(credentials.initialize());
+    awaitTask(credentials.save(QStringLiteral("key-1"), true, true));
+    auto client = std::make_shared<HttpAgentClient>(AgentServerConfig(service->baseUrl(), QStringLiteral("key-1")),
+                                                    credentials, []() -> const AppLocalizations& { return currentL10n(); });
+
+    double worstStallMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = std::make_shared<LocalStore>(home.filePath("data"));
+        ProviderContainer container({.overrides = {
+                                         localStoreProvider.overrideWithValue(store),
+                                         agentClientProvider.overrideWithValue(std::shared_ptr<AgentClient>(client)),
+                                         sessionWorkspaceProvider.overrideWithValue(std::make_shared<OneThread>()),
+                                     }});
+        auto controller = container.notifier(agentProvider);
+        controller->clearConversation("t1");
+        std::unique_ptr<Window> window;
+        if (visible) {
+            window = std::make_unique<Window>();
+            window->layout->addWidget(new TranscriptView(container, controller->chatFor("t1"), QStringLiteral("t1")));
+            window->frame.show();
+            window->frame.repaint();
+        }
+        QElapsedTimer gap;
+        double stall = 0;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+            stall = std::max(stall, gap.nsecsElapsed() / 1e6);
+            gap.restart();
+        });
+        state.ResumeTiming();
+        gap.start();
+        tick.start();
+        QEventLoop loop;
+        auto sending = [](std::shared_ptr<AgentController> c, QEventLoop* l) -> Task<> {
+            Task<> turn = c->send("t1", "Scrivi");
+            co_await std::move(turn);
+            l->quit();
+        };
+        spawn(sending(controller, &loop), [&loop](std::exception_ptr) { loop.quit(); });
+        loop.exec();
+        tick.stop();
+        state.PauseTiming();
+        worstStallMs = std::max(worstStallMs, stall);
+        if (controller->chatFor("t1")->messages().size() != 3)
+            state.SkipWithError("the reply did not arrive whole");
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    client.reset();
+    QMetaObject::invokeMethod(
+        &inThread,
+        [&] {
+            service.reset();
+            inThread.moveToThread(qApp->thread());
+        },
+        Qt::BlockingQueuedConnection);
+    serviceThread.quit();
+    serviceThread.wait();
+    state.counters["longest_stall_ms"] = worstStallMs;
+    state.counters["deltas"] = kDeltas;
+}
+
+void BM_StreamTwentyThousandDeltasHeadless(benchmark::State& state) { streamTurn(state, false); }
+void BM_StreamTwentyThousandDeltasIntoTheVisibleTranscript(benchmark::State& state) { streamTurn(state, true); }
+BENCHMARK(BM_StreamTwentyThousandDeltasHeadless)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StreamTwentyThousandDeltasIntoTheVisibleTranscript)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString assets = QStringLiteral(QUILLORY_TEST_DATA_DIR "/assets");
+    loadInterFonts(assets);
+    loadIconFont(assets);
+    ThemeController::instance().apply(AppTheme::light());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

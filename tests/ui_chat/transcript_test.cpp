@@ -1,0 +1,299 @@
+#include "chat_fixture.h"
+
+#include "features/agent/chat/attachments_line.h"
+#include "features/agent/chat/chat_cards.h"
+#include "ui/chat/agent_message.h"
+#include "ui/chat/agent_text.h"
+#include "ui/chat/bubble_texts.h"
+#include "ui/chat/message_actions.h"
+#include "ui/chat/transcript_row.h"
+#include "ui/chat/transcript_view.h"
+#include "ui/chat/user_message.h"
+#include "ui/common/hover_builder.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QScrollBar>
+
+namespace quillory {
+namespace {
+
+using testing::ChatFixture;
+
+const DateTime kAt = DateTime::fromMicros(1741771800000000); // 12 March 2025, 10:30 in Rome
+
+ChatMessage userSays(int i, const QString& text)
+{
+    return ChatCards::say(ChatAuthor::user(), text, kAt, QStringLiteral("u%1").arg(i));
+}
+ChatMessage agentSays(int i, const QString& text)
+{
+    return ChatCards::say(ChatAuthor::agent(), text, kAt, QStringLiteral("a%1").arg(i));
+}
+
+class TranscriptTest : public ChatFixture {
+protected:
+    TranscriptView* openTranscript(int messages, QSize size = {900, 700})
+    {
+        chatLog = chat(QStringLiteral("ta"));
+        std::vector<ChatMessage> all;
+        for (int i = 0; i < messages; ++i)
+            all.push_back(i % 2 ? agentSays(i, QStringLiteral("Risposta %1: ").arg(i) + QString(40 + i % 7 * 30, u'x'))
+                                : userSays(i, QStringLiteral("Domanda %1").arg(i)));
+        chatLog->replaceAll(std::move(all));
+        host->resize(size);
+        auto* view = show(new TranscriptView(*container, chatLog, QStringLiteral("ta")));
+        view->flushLayout();
+        return view;
+    }
+    static void scrollTo(TranscriptView* view, int y)
+    {
+        view->verticalScrollBar()->setValue(y);
+        view->flushLayout();
+    }
+    // How far the view is from the bottom.
+    static int fromBottom(TranscriptView* view)
+    {
+        return view->verticalScrollBar()->maximum() - view->scrollY();
+    }
+    std::shared_ptr<ChatTranscript> chatLog;
+};
+
+TEST_F(TranscriptTest, ALongThreadBuildsWidgetsOnlyAroundTheWindowAndOpensAtTheBottom)
+{
+    TranscriptView* view = openTranscript(2000);
+    EXPECT_EQ(view->rowCount(), 2000);
+    EXPECT_GT(view->liveRows(), 0);
+    EXPECT_LT(view->liveRows(), 60) << "a screenful and the margin, not the whole thread";
+    EXPECT_EQ(fromBottom(view), 0);
+    EXPECT_TRUE(view->rowFor(QStringLiteral("a1999")));
+    EXPECT_FALSE(view->rowFor(QStringLiteral("u0")));
+
+    scrollTo(view, 0);
+    EXPECT_FALSE(view->followsBottom());
+    EXPECT_TRUE(view->rowFor(QStringLiteral("u0")));
+    EXPECT_FALSE(view->rowFor(QStringLiteral("a1999"))) << "the widgets left behind are gone";
+    EXPECT_LT(view->liveRows(), 60);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_LT(view->viewport()->findChildren<TranscriptRow*>(QString(), Qt::FindDirectChildrenOnly).size(), 60);
+
+    // Every row on screen sits where the list says, one under the other.
+    TranscriptRow* first = view->rowFor(QStringLiteral("u0"));
+    TranscriptRow* second = view->rowFor(QStringLiteral("a1"));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->y(), TranscriptView::topInset);
+    EXPECT_EQ(second->y(), first->geometry().bottom() + 1);
+    EXPECT_EQ(first->width(), view->columnWidth());
+    EXPECT_EQ(view->columnWidth(), TranscriptView::maxWidth) << "centred, at most 760 wide";
+    EXPECT_EQ(first->x(), (view->viewport()->width() - TranscriptView::maxWidth) / 2);
+}
+
+TEST_F(TranscriptTest, HeightsAreKeptByMessageAndWidthSoScrollingBackDoesNotMoveTheList)
+{
+    TranscriptView* view = openTranscript(400);
+    const int measuredAtBottom = view->measuredRows();
+    scrollTo(view, 0);
+    const int measured = view->measuredRows();
+    EXPECT_GT(measured, measuredAtBottom);
+    const int height = view->contentHeight();
+
+    // Back to the bottom and up again: nothing is measured anew, nothing moves.
+    scrollTo(view, view->verticalScrollBar()->maximum());
+    scrollTo(view, 0);
+    EXPECT_EQ(view->rowFor(QStringLiteral("u0"))->y(), TranscriptView::topInset);
+    EXPECT_EQ(view->contentHeight(), height) << "rows measured once keep their height";
+
+    // Another width measures again.
+    host->resize(520, 700);
+    QCoreApplication::processEvents();
+    view->flushLayout();
+    EXPECT_EQ(view->columnWidth(), view->viewport()->width() - 2 * TranscriptView::sideInset);
+    EXPECT_LT(view->columnWidth(), TranscriptView::maxWidth);
+    EXPECT_LT(view->measuredRows(), measured);
+}
+
+TEST_F(TranscriptTest, TheBottomStaysInViewWhileAReplyStreamsUnlessTheUserScrolledUp)
+{
+    TranscriptView* view = openTranscript(300);
+    chatLog->add(ChatCards::reply(QStringLiteral("r"), kAt, QStringLiteral("Inizio"), true));
+    view->flushLayout();
+    TranscriptRow* row = view->rowFor(QStringLiteral("r"));
+    ASSERT_TRUE(row);
+    QString text = QStringLiteral("Inizio");
+    for (int i = 0; i < 40; ++i) {
+        text += QStringLiteral(" parola%1\n").arg(i);
+        chatLog->replace(QStringLiteral("r"), ChatCards::reply(QStringLiteral("r"), kAt, text, true));
+        QCoreApplication::processEvents();
+        view->flushLayout();
+        ASSERT_EQ(fromBottom(view), 0) << "delta " << i;
+    }
+    EXPECT_EQ(view->rowFor(QStringLiteral("r")), row) << "a replaced message keeps its widget";
+    EXPECT_EQ(row->agentMessage()->text()->text(), text);
+    EXPECT_TRUE(row->agentMessage()->text()->isStreaming());
+
+    // Scrolled up, the rows under the pointer stay where they are.
+    scrollTo(view, view->verticalScrollBar()->maximum() / 2);
+    EXPECT_FALSE(view->followsBottom());
+    const int y = view->scrollY();
+    TranscriptRow* under = nullptr;
+    for (TranscriptRow* r : view->viewport()->findChildren<TranscriptRow*>())
+        if (r->isVisible() && r->y() >= 0 && !under)
+            under = r;
+    ASSERT_TRUE(under);
+    const int underY = under->y();
+    for (int i = 0; i < 10; ++i) {
+        text += QStringLiteral("ancora\n");
+        chatLog->replace(QStringLiteral("r"), ChatCards::reply(QStringLiteral("r"), kAt, text, true));
+        chatLog->add(agentSays(1000 + i, QStringLiteral("Altro")));
+        QCoreApplication::processEvents();
+        view->flushLayout();
+    }
+    EXPECT_EQ(view->scrollY(), y);
+    EXPECT_EQ(under->y(), underY);
+
+    // The user's next prompt brings the bottom back.
+    chatLog->add(userSays(2000, QStringLiteral("Grazie")));
+    view->flushLayout();
+    EXPECT_TRUE(view->followsBottom());
+    EXPECT_EQ(fromBottom(view), 0);
+}
+
+TEST_F(TranscriptTest, BubblesCopyThePromptWithoutAttachmentsAndOfferNothingWhileStreamingOrBlank)
+{
+    struct Case {
+        const char* what;
+        ChatMessage message;
+        QString copy;
+        bool copyable;
+    };
+    const Case cases[] = {
+        {"a prompt with attachments copies the prompt only",
+         userSays(1, QStringLiteral("Riassumi") + AttachmentsLine::separator() + QStringLiteral("`atto.pdf`")),
+         QStringLiteral("Riassumi"), true},
+        {"a citation becomes readable text", agentSays(2, QStringLiteral("Vedi [contratto.pdf, p. 3].")),
+         QStringLiteral("Vedi Contratto."), true},
+        {"a streaming reply", ChatCards::reply(QStringLiteral("r"), kAt, QStringLiteral("In arrivo"), true),
+         QStringLiteral("In arrivo"), false},
+        {"blank text", agentSays(3, QStringLiteral("  \n ")), QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BubbleTexts texts = bubbleTexts(*testing::italian(), c.message);
+        EXPECT_EQ(texts.copyable, c.copyable);
+        if (c.copyable) {
+            EXPECT_EQ(texts.copyText, c.copy);
+        }
+    }
+
+    // A failure is drawn in the danger box while another reply streams.
+    chatLog = chat(QStringLiteral("ta"));
+    chatLog->add(ChatCards::reply(QStringLiteral("r"), kAt, QStringLiteral("In arrivo"), true));
+    ChatClock clock(1);
+    chatLog->add(ChatCards(clock).failure(QStringLiteral("Il servizio non risponde.")));
+    auto* view = show(new TranscriptView(*container, chatLog, QStringLiteral("ta")));
+    view->flushLayout();
+    const QString failureId = chatLog->messages().back().id();
+    ASSERT_TRUE(view->rowFor(failureId));
+    EXPECT_TRUE(view->rowFor(failureId)->agentMessage()->isFailure());
+    EXPECT_FALSE(view->rowFor(QStringLiteral("r"))->agentMessage()->isFailure());
+}
+
+TEST_F(TranscriptTest, UserBubblesKeepSeventyTwoPixelsFreeOnTheLeftOrTwentyFourWhenNarrow)
+{
+    for (const auto& [width, free] : {std::pair{900, 72}, std::pair{480 + 2 * TranscriptView::sideInset, 72},
+                                      std::pair{479 + 2 * TranscriptView::sideInset, 24}}) {
+        SCOPED_TRACE(width);
+        TranscriptView* view = openTranscript(0, {width, 600});
+        chatLog->add(userSays(0, QString(400, u'p')));
+        view->flushLayout();
+        UserMessage* user = view->rowFor(QStringLiteral("u0"))->userMessage();
+        ASSERT_TRUE(user);
+        EXPECT_EQ(user->bubbleRect(user->width()).left(), free) << "a long prompt fills the room it has";
+        delete view;
+    }
+}
+
+class MessageActionsTest : public testing::UiTest {
+protected:
+    std::unique_ptr<MessageActions> make(bool user, bool copyable)
+    {
+        auto actions = std::make_unique<MessageActions>(
+            new QLabel(QStringLiteral("bolla")),
+            MessageActions::Props{.copyText = QStringLiteral("testo"), .createdAt = kAt, .isUser = user,
+                                  .copyable = copyable},
+            testing::italian(), nullptr, clock);
+        actions->resize(500, 80);
+        actions->show();
+        return actions;
+    }
+    static void hover(MessageActions* a, bool in)
+    {
+        if (in) {
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QCoreApplication::sendEvent(a->hoverRegion(), &enter);
+        } else {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(a->hoverRegion(), &leave);
+        }
+    }
+    FakeScheduler clock;
+};
+
+TEST_F(MessageActionsTest, TheRowShowsUnderThePointerAndStaysFifteenHundredMillisecondsAfterACopy)
+{
+    auto actions = make(false, true);
+    EXPECT_FALSE(actions->actionsShown());
+    hover(actions.get(), true);
+    EXPECT_TRUE(actions->actionsShown());
+    EXPECT_EQ(actions->copyButton()->toolTip(), QStringLiteral("Copia"));
+    EXPECT_EQ(actions->copyButton()->size(), QSize(26, 26));
+
+    QTest::mouseClick(actions->copyButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("testo"));
+    EXPECT_TRUE(actions->copied());
+    EXPECT_EQ(actions->copyButton()->toolTip(), QStringLiteral("Copiato"));
+    hover(actions.get(), false);
+    clock.advance(1499);
+    EXPECT_TRUE(actions->actionsShown()) << "just copied: still shown after the pointer left";
+    clock.advance(1);
+    EXPECT_FALSE(actions->actionsShown());
+    EXPECT_EQ(actions->copyButton()->toolTip(), QStringLiteral("Copia"));
+    EXPECT_FALSE(actions->copyButton()->isEnabled());
+}
+
+TEST_F(MessageActionsTest, AMessageThatCannotBeCopiedShowsNoStampOrButtonEvenUnderThePointer)
+{
+    auto actions = make(true, false);
+    hover(actions.get(), true);
+    EXPECT_FALSE(actions->actionsShown());
+    EXPECT_FALSE(actions->copyButton()->isVisible());
+    actions->copy();
+    EXPECT_FALSE(actions->copied());
+}
+
+TEST_F(MessageActionsTest, TheAgentsRowStartsWithCopyAndTheUsersEndsWithIt)
+{
+    for (const bool user : {false, true}) {
+        SCOPED_TRACE(user);
+        auto actions = make(user, true);
+        hover(actions.get(), true);
+        QWidget* button = actions->copyButton();
+        QWidget* stamp = actions->findChild<QWidget*>(QStringLiteral("MessageStamp"));
+        ASSERT_TRUE(stamp);
+        EXPECT_EQ(stamp->toolTip(), actions->stampTooltip());
+        if (user) {
+            EXPECT_LT(stamp->x(), button->x());
+            EXPECT_EQ(button->geometry().right(), actions->width() - 1);
+        } else {
+            EXPECT_EQ(button->x(), 0);
+            EXPECT_EQ(stamp->x(), button->width() + MessageActions::gap);
+        }
+    }
+}
+
+} // namespace
+} // namespace quillory
