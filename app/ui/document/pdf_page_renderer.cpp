@@ -4,7 +4,6 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QPainter>
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QPointer>
@@ -32,11 +31,25 @@ QImage renderOnWhite(QPdfDocument& document, int page, QSize pixels)
     const QImage rendered = document.render(page, pixels);
     if (rendered.isNull())
         return {};
-    // The rasteriser leaves the paper transparent.
-    QImage sheet(rendered.size(), QImage::Format_RGB32);
-    sheet.fill(Qt::white);
-    QPainter painter(&sheet);
-    painter.drawImage(0, 0, rendered);
+    // The rasteriser leaves the paper transparent: each pixel laid over white
+    // by hand, row by row (a painter takes twice as long as the page's raster).
+    const QImage source = rendered.convertToFormat(QImage::Format_ARGB32);
+    QImage sheet(source.size(), QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(sheet.scanLine(y));
+        for (int x = 0; x < source.width(); ++x) {
+            const QRgb p = in[x];
+            const int a = qAlpha(p);
+            if (a == 255) {
+                out[x] = p;
+                continue;
+            }
+            const int paper = 255 * (255 - a);
+            out[x] = qRgb((qRed(p) * a + paper + 127) / 255, (qGreen(p) * a + paper + 127) / 255,
+                          (qBlue(p) * a + paper + 127) / 255);
+        }
+    }
     return sheet;
 }
 
