@@ -4,7 +4,8 @@
 // - An edit of the bound 20-page document until the live preview has painted
 //   its new PDF (the 300 ms quiet time skipped on a fake clock), with the
 //   render of the same document alone beside it: `beyond_render_ms` is what
-//   the preview adds to the render, to be within one frame (16.7 ms).
+//   the preview adds to the render, to be within one frame (16.7 ms);
+//   `page_on_show_ms` is when the page in view already shows the edit.
 // - Scrolling a 200-page PDF in the page view: the slowest frame while the
 //   pages on the way are cached (target 16 ms), the first paint of a page
 //   that is not cached yet, its own image included (target 30 ms), and the
@@ -106,6 +107,7 @@ void BM_EditToShownPdf20Pages(benchmark::State& state)
     }
     double renderMs = 0;
     double shownMs = 0;
+    double firstPageMs = 0;
     int edit = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
@@ -113,7 +115,20 @@ void BM_EditToShownPdf20Pages(benchmark::State& state)
         timer.start();
         c.notifier(workspaceProvider)->apply({UpdateMetadata{.title = QStringLiteral("Perizia %1").arg(++edit)}});
         clock.advance(RenderedPdfNotifier::kQuietTimeMs); // the quiet time passes at once
-        if (!waitFor([&] { return shown(before); })) {
+        // The page on show first, then every page on show (the next one peeks in).
+        const bool firstShown = waitFor([&] {
+            const AsyncValue<RenderedPdfPtr> value = c.read(renderedPdfProvider);
+            const RenderedPdfPtr* render = value.valueOrNull();
+            PdfPageView* view = preview.pageView();
+            if (!render || !*render || (*render)->version <= before || !view)
+                return false;
+            const QSize pixels = view->pageRect(view->currentPage()).size() * view->viewport()->devicePixelRatioF();
+            return !PdfPageRenderer::instance()
+                        .cached(PdfPageRenderer::keyOf((*render)->bytes), view->currentPage() - 1, pixels)
+                        .isNull();
+        });
+        firstPageMs += msSince(timer);
+        if (!firstShown || !waitFor([&] { return shown(before); })) {
             state.SkipWithError("the edit never showed");
             return;
         }
@@ -131,6 +146,7 @@ void BM_EditToShownPdf20Pages(benchmark::State& state)
     state.counters["shown_ms"] = shownMs / n;
     state.counters["render_ms"] = renderMs / n;
     state.counters["beyond_render_ms"] = (shownMs - renderMs) / n;
+    state.counters["page_on_show_ms"] = firstPageMs / n;
 }
 BENCHMARK(BM_EditToShownPdf20Pages)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 
