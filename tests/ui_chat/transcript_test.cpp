@@ -2,14 +2,21 @@
 
 #include "features/agent/chat/attachments_line.h"
 #include "features/agent/chat/chat_cards.h"
+#include "features/workspace/ui_notifier.h"
 #include "ui/chat/agent_message.h"
 #include "ui/chat/agent_text.h"
 #include "ui/chat/bubble_texts.h"
+#include "ui/chat/card_slot.h"
+#include "ui/chat/chat_view.h"
+#include "ui/chat/components/component_card.h"
+#include "ui/chat/components/component_registry.h"
+#include "ui/chat/markdown/agent_markdown.h"
 #include "ui/chat/message_actions.h"
 #include "ui/chat/transcript_row.h"
 #include "ui/chat/transcript_view.h"
 #include "ui/chat/user_message.h"
 #include "ui/common/hover_builder.h"
+#include "ui/common/reference_link.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -174,7 +181,7 @@ TEST_F(TranscriptTest, BubblesCopyThePromptWithoutAttachmentsAndOfferNothingWhil
          userSays(1, QStringLiteral("Riassumi") + AttachmentsLine::separator() + QStringLiteral("`atto.pdf`")),
          QStringLiteral("Riassumi"), true},
         {"a citation becomes readable text", agentSays(2, QStringLiteral("Vedi [contratto.pdf, p. 3].")),
-         QStringLiteral("Vedi Contratto."), true},
+         QStringLiteral("Vedi Contratto, pagina 3."), true},
         {"a streaming reply", ChatCards::reply(QStringLiteral("r"), kAt, QStringLiteral("In arrivo"), true),
          QStringLiteral("In arrivo"), false},
         {"blank text", agentSays(3, QStringLiteral("  \n ")), QString(), false},
@@ -199,6 +206,62 @@ TEST_F(TranscriptTest, BubblesCopyThePromptWithoutAttachmentsAndOfferNothingWhil
     ASSERT_TRUE(view->rowFor(failureId));
     EXPECT_TRUE(view->rowFor(failureId)->agentMessage()->isFailure());
     EXPECT_FALSE(view->rowFor(QStringLiteral("r"))->agentMessage()->isFailure());
+}
+
+TEST_F(TranscriptTest, AgentTextIsMarkdownWithACaretWhileItStreamsAndCardsComeFromTheRegistry)
+{
+    TranscriptView* view = openTranscript(0);
+    chatLog->add(ChatCards::reply(QStringLiteral("r"), kAt, QStringLiteral("**Bozza** pronta"), true));
+    chatLog->add(ChatCards::rich(kAt, Json{{"title", "Rischi"}}, QStringLiteral("c1"), QStringLiteral("matrix"),
+                                 QStringLiteral("matrix")));
+    chatLog->add(ChatCards::rich(kAt, Json{{"title", "Ologramma"}}, QStringLiteral("c2"), QStringLiteral("hologram"),
+                                 QStringLiteral("hologram")));
+    view->flushLayout();
+
+    AgentMarkdown* markdown = view->rowFor(QStringLiteral("r"))->agentMessage()->text()->markdown();
+    markdown->flush();
+    EXPECT_EQ(markdown->text(), QStringLiteral("**Bozza** pronta"));
+    ASSERT_TRUE(markdown->caret()) << "a streaming reply shows the caret";
+    chatLog->replace(QStringLiteral("r"), ChatCards::reply(QStringLiteral("r"), kAt, QStringLiteral("**Bozza** pronta."), false));
+    view->flushLayout();
+    EXPECT_FALSE(markdown->caret()) << "finished: shown at once, no caret";
+    EXPECT_FALSE(markdown->isStreaming());
+
+    // A registry type is the registry's card, shown again in place; another type falls back.
+    auto* matrix = static_cast<CardSlot*>(view->rowFor(QStringLiteral("c1"))->card());
+    ASSERT_TRUE(matrix->rendered());
+    EXPECT_EQ(matrix->rendered()->type(), QStringLiteral("matrix"));
+    RenderedComponent* rendered = matrix->rendered();
+    chatLog->replace(QStringLiteral("c1"), ChatCards::rich(kAt, Json{{"title", "Rischi e costi"}}, QStringLiteral("c1"),
+                                                           QStringLiteral("matrix"), QStringLiteral("matrix")));
+    view->flushLayout();
+    EXPECT_EQ(matrix->rendered(), rendered);
+    EXPECT_EQ(rendered->card()->props().value("title", std::string()), "Rischi e costi");
+    auto* unknown = static_cast<CardSlot*>(view->rowFor(QStringLiteral("c2"))->card());
+    EXPECT_FALSE(unknown->rendered());
+    EXPECT_TRUE(unknown->showsFallback());
+}
+
+TEST_F(TranscriptTest, ACitationInAReplyOpensItsSourceForTheThread)
+{
+    container->notifier(uiProvider)->openThread(QStringLiteral("ta"));
+    chatLog = chat(QStringLiteral("ta"));
+    chatLog->add(agentSays(1, QStringLiteral("Il termine è di trenta giorni [contratto.pdf, p. 3].")));
+    auto* view = show(new ChatView(*container, thread(QStringLiteral("ta"))));
+    view->transcript()->flushLayout();
+    settle();
+    ReferenceLink* link = nullptr;
+    for (ReferenceLink* l : view->transcript()->findChildren<ReferenceLink*>())
+        if (l->isVisible())
+            link = l;
+    ASSERT_TRUE(link) << "under the view's scope the citation is a link";
+    QTest::mouseClick(link, Qt::LeftButton);
+    settle();
+    const std::optional<PanelTab>& tab = thread(QStringLiteral("ta"))->activeTab();
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tab->kind, PanelTabKind::source);
+    EXPECT_EQ(tab->documentId, QStringLiteral("contratto.pdf"));
+    EXPECT_EQ(tab->sourcePage, 3);
 }
 
 TEST_F(TranscriptTest, UserBubblesKeepSeventyTwoPixelsFreeOnTheLeftOrTwentyFourWhenNarrow)

@@ -1,22 +1,22 @@
 #include "ui/chat/agent_text.h"
 
-#include "core/theme/app_theme.h"
+#include "ui/chat/markdown/agent_markdown.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QEvent>
 
 namespace quillory {
 
-AgentText::AgentText(std::shared_ptr<const AppLocalizations>, QWidget* parent) : QWidget(parent)
+AgentText::AgentText(std::shared_ptr<const AppLocalizations> l10n, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("AgentText"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    label_ = new QLabel(this);
-    label_->setTextFormat(Qt::PlainText);
-    label_->setWordWrap(true);
-    label_->setFont(AppText::of().prose.font());
-    layout->addWidget(label_);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    markdown_ = new AgentMarkdown(this);
+    markdown_->setLocalizations(std::move(l10n));
+    // A streamed text reaches the screen a frame later; blocks that open or
+    // grow (a code block, a card) change the height on their own.
+    connect(markdown_, &AgentMarkdown::updated, this, &AgentText::contentChanged);
 }
 
 void AgentText::setText(const QString& text, bool streaming)
@@ -25,15 +25,29 @@ void AgentText::setText(const QString& text, bool streaming)
         return;
     text_ = text;
     streaming_ = streaming;
-    label_->setText(text);
-    label_->setTextInteractionFlags(streaming ? Qt::NoTextInteraction : Qt::TextSelectableByMouse);
+    markdown_->setMarkdown(text, streaming);
     updateGeometry();
 }
 
-int AgentText::heightForWidth(int width) const { return label_->heightForWidth(width); }
+int AgentText::heightForWidth(int width) const { return markdown_->heightForWidth(width); }
 
-QSize AgentText::sizeHint() const { return label_->sizeHint(); }
+QSize AgentText::sizeHint() const { return markdown_->sizeHint(); }
 
-QSize AgentText::minimumSizeHint() const { return {0, label_->minimumSizeHint().height()}; }
+QSize AgentText::minimumSizeHint() const { return {0, 0}; }
+
+void AgentText::resizeEvent(QResizeEvent*)
+{
+    markdown_->setGeometry(rect());
+}
+
+bool AgentText::event(QEvent* event)
+{
+    // The renderer asks for room after a change of its own.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        emit contentChanged();
+    }
+    return QWidget::event(event);
+}
 
 } // namespace quillory

@@ -1,18 +1,18 @@
 #pragma once
 
-// The text of one agent message in the transcript, also while it streams.
-// One seam for the renderer of agent text: the transcript asks it for a
-// text and a streaming flag and hears when its height may have changed.
+// The text of one agent message in the transcript, also while it streams:
+// the agent markdown renderer, with its caret while the reply streams. The
+// transcript asks it for a text and a streaming flag and hears when its
+// height may have changed.
 
 #include <QString>
 #include <QWidget>
 
 #include <memory>
 
-class QLabel;
-
 namespace quillory {
 
+class AgentMarkdown;
 class AppLocalizations;
 
 class AgentText : public QWidget {
@@ -23,6 +23,7 @@ public:
     void setText(const QString& text, bool streaming);
     const QString& text() const { return text_; }
     bool isStreaming() const { return streaming_; }
+    AgentMarkdown* markdown() const { return markdown_; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -33,10 +34,14 @@ signals:
     // What it shows changed after setText returned (a streamed text shown at the next frame).
     void contentChanged();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
 private:
     QString text_;
     bool streaming_ = false;
-    QLabel* label_;
+    AgentMarkdown* markdown_;
 };
 
 } // namespace quillory

@@ -3,17 +3,9 @@
 #include "features/agent/chat/attachments_line.h"
 #include "features/agent/domain/source_reference.h"
 #include "l10n/app_localizations.h"
+#include "ui/common/source_label.h"
 
 namespace quillory {
-
-namespace {
-
-QString citationLabel(const AppLocalizations&, const SourceReference& reference)
-{
-    return reference.title();
-}
-
-} // namespace
 
 BubbleTexts bubbleTexts(const AppLocalizations& l10n, const ChatMessage& message)
 {
@@ -22,7 +14,7 @@ BubbleTexts bubbleTexts(const AppLocalizations& l10n, const ChatMessage& message
         out.copyText = AttachmentsLine::promptOf(message.text);
     else
         out.copyText = SourceReference::readable(
-            message.text, [&l10n](const SourceReference& reference) { return citationLabel(l10n, reference); });
+            message.text, [&l10n](const SourceReference& reference) { return sourceLabel(l10n, reference); });
     out.copyable = !message.isStreaming() && !message.text.trimmed().isEmpty();
     return out;
 }

@@ -2,7 +2,8 @@
 
 // A rich message's card in the transcript, across the full width: the card
 // registry's renderer for its type with its props, shown again in place when
-// the message is replaced.
+// the message is replaced. A type the registry lacks shows its name and
+// title in a plain box.
 
 #include "core/json/json.h"
 
@@ -17,6 +18,7 @@ namespace quillory {
 class AppLocalizations;
 class ElidedLabel;
 class ProviderContainer;
+class RenderedComponent;
 
 class CardSlot : public QWidget {
     Q_OBJECT
@@ -26,6 +28,9 @@ public:
 
     void showCard(const QString& type, const Json& props);
     const QString& type() const { return type_; }
+    // The registry's card, when the type is one of its own.
+    RenderedComponent* rendered() const { return rendered_; }
+    bool showsFallback() const { return fallback_ != nullptr; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -38,12 +43,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void showFallback(const QString& type, const Json& props);
+
     ProviderContainer& container_;
     QString threadId_;
     std::shared_ptr<const AppLocalizations> l10n_;
     QString type_;
-    ElidedLabel* label_;
-    ElidedLabel* title_;
+    RenderedComponent* rendered_ = nullptr;
+    QWidget* fallback_ = nullptr;
+    ElidedLabel* label_ = nullptr;
+    ElidedLabel* title_ = nullptr;
 };
 
 } // namespace quillory

@@ -10,7 +10,10 @@
 #include "ui/chat/composer.h"
 #include "ui/chat/empty_thread.h"
 #include "ui/chat/transcript_view.h"
+#include "ui/app_actions/app_actions.h"
+#include "ui/chat/components/card_context.h"
 #include "ui/common/color_role.h"
+#include "ui/common/source_citation_scope.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -36,6 +39,8 @@ ChatView::ChatView(ProviderContainer& container, ChatThreadPtr thread, QWidget* 
     : QWidget(parent), container_(container), thread_(std::move(thread))
 {
     setObjectName(QStringLiteral("ChatView"));
+    // Cards inside agent text find the container through the view.
+    CardScope::install(this, container_);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -106,20 +111,23 @@ void ChatView::buildConversation()
 {
     // Keyed by the thread: another thread gets a fresh list.
     disconnect(chatConnection_);
-    if (transcript_) {
-        stack_->removeWidget(transcript_);
-        transcript_->deleteLater();
+    if (scope_) {
+        stack_->removeWidget(scope_);
+        scope_->deleteLater();
     }
     if (empty_) {
         stack_->removeWidget(empty_);
         empty_->deleteLater();
     }
     const QString id = thread_->id();
-    transcript_ = new TranscriptView(container_, chat_, id, conversation_);
+    transcript_ = new TranscriptView(container_, chat_, id);
+    scope_ = new SourceCitationScope(
+        transcript_, [this, id](const SourceReference& reference) { AppActions(container_).showSource(id, reference); },
+        conversation_);
     empty_ = new EmptyThread(container_, thread_, [this, id](QString text) {
         spawn(container_.notifier(agentProvider)->send(id, std::move(text)), reportSendFailure);
     }, conversation_);
-    stack_->addWidget(transcript_);
+    stack_->addWidget(scope_);
     stack_->addWidget(empty_);
     chatConnection_ = connect(chat_.get(), &ChatTranscript::changed, this, &ChatView::refreshConversation);
     refreshConversation();
@@ -127,12 +135,12 @@ void ChatView::buildConversation()
 
 void ChatView::refreshConversation()
 {
-    QWidget* shown = chat_ && !chat_->isEmpty() ? static_cast<QWidget*>(transcript_) : empty_;
+    QWidget* shown = chat_ && !chat_->isEmpty() ? static_cast<QWidget*>(scope_) : empty_;
     if (stack_->currentWidget() != shown)
         stack_->setCurrentWidget(shown);
 }
 
-bool ChatView::showsTranscript() const { return stack_->currentWidget() == transcript_; }
+bool ChatView::showsTranscript() const { return stack_->currentWidget() == scope_; }
 
 bool ChatView::escapeStops() const { return escape_->isEnabled(); }
 

@@ -28,6 +28,7 @@ class ChatHeader;
 class ChatTranscript;
 class Composer;
 class EmptyThread;
+class SourceCitationScope;
 class TranscriptView;
 
 class ChatView : public QWidget {
@@ -71,6 +72,7 @@ private:
     ChatHeader* header_;
     QWidget* conversation_;
     QStackedLayout* stack_;
+    SourceCitationScope* scope_ = nullptr;
     TranscriptView* transcript_ = nullptr;
     EmptyThread* empty_ = nullptr;
     Composer* composer_;

@@ -6,6 +6,7 @@
 #include "ui/chat/message_actions.h"
 #include "ui/chat/user_message.h"
 
+#include <QEvent>
 #include <QLayout>
 
 namespace quillory {
@@ -86,6 +87,15 @@ int TranscriptRow::heightFor(int width) const
     if (QLayout* l = c->layout())
         return l->hasHeightForWidth() ? l->totalHeightForWidth(width) : l->totalSizeHint().height();
     return c->hasHeightForWidth() ? c->heightForWidth(width) : c->sizeHint().height();
+}
+
+bool TranscriptRow::event(QEvent* event)
+{
+    // A card or a block that grew or shrank on its own (an expansion, an
+    // animation, a streamed frame) asks the row for room: measure it again.
+    if (event->type() == QEvent::LayoutRequest && kind_ != Kind::none)
+        emit contentChanged();
+    return QWidget::event(event);
 }
 
 void TranscriptRow::resizeEvent(QResizeEvent*)
