@@ -13,10 +13,15 @@
 
 #include <QBuffer>
 #include <QPointer>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
+#include <thread>
 
 namespace quillory::testing {
 namespace {
@@ -132,6 +137,51 @@ TEST_F(PageThumbnailTest, IsAnA4SheetOfTheWidthWithASkeletonUntilItsImageArrives
     EXPECT_TRUE(near(shown.pixelColor(95, 134), Qt::red));
     // Corners stay outside the rounded sheet.
     EXPECT_EQ(shown.pixelColor(0, 0), QColor(Qt::black));
+}
+
+// Page renders fill Qt's global thread pool while a strip of thumbnails
+// fills, and Qt's own image drawing hands slices of its work to that pool
+// and waits for them: a thumbnail that paints that way stalls the interface
+// until the renders are done.
+TEST_F(PageThumbnailTest, PaintsWithoutWaitingForTheBusyThreadPool)
+{
+    const QString key = snapshots->put(doc(QStringLiteral("a")));
+    PageThumbnail* ready = thumbnail(key, 1, 190);
+    deliver(Qt::red);
+    ASSERT_TRUE(waitForState(ready, PageThumbnail::State::ready));
+    PageThumbnail* loading = thumbnail(key, 2, 120);
+    loading->move(240, 20);
+    ASSERT_EQ(loading->state(), PageThumbnail::State::loading);
+
+    // Every worker of the pool held until the paint is over; a watchdog lets
+    // them go after 20 s so that a paint that waits for them ends at all.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore started, held;
+    const int workers = pool->maxThreadCount();
+    for (int i = 0; i < workers; ++i)
+        pool->start([&] {
+            started.release();
+            held.acquire();
+        });
+    started.acquire(workers);
+    std::atomic<bool> painted = false, rescued = false;
+    std::thread watchdog([&] {
+        for (int i = 0; i < 200 && !painted; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!painted) {
+            rescued = true;
+            held.release(workers);
+        }
+    });
+    const QImage shown = host->grab().toImage();
+    painted = true;
+    watchdog.join();
+    if (!rescued)
+        held.release(workers);
+    pool->waitForDone();
+
+    EXPECT_FALSE(rescued) << "the paint waited for the thread pool";
+    EXPECT_TRUE(near(shown.pixelColor(20 + 95, 20 + 134), Qt::red));
 }
 
 TEST_F(PageThumbnailTest, AKeyTheStoreDoesNotKnowShowsTheFailureIcon)

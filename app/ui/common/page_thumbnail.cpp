@@ -10,13 +10,16 @@
 #include "ui/common/icon_glyph.h"
 #include "ui/common/skeleton.h"
 
-#include <QGraphicsDropShadowEffect>
+#include <QGraphicsEffect>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace quillory {
 
@@ -26,16 +29,148 @@ struct PageThumbnail::Subscription {
 
 namespace {
 
+// Coverage (0..1) of the pixel at (x, y) by a rounded rectangle of size
+// (w, h) at the origin, inset by `inset` on every side, with corner radius
+// r; all in device pixels.
+double roundedCoverage(int x, int y, double w, double h, double r, double inset = 0)
+{
+    w -= 2 * inset;
+    h -= 2 * inset;
+    const double px = x + 0.5 - inset;
+    const double py = y + 0.5 - inset;
+    if (px < 0 || py < 0 || px > w || py > h)
+        return 0;
+    const double cx = px < r ? r : (px > w - r ? w - r : px);
+    const double cy = py < r ? r : (py > h - r ? h - r : py);
+    const double d = std::hypot(px - cx, py - cy);
+    return std::clamp(r - d + 0.5, 0.0, 1.0);
+}
+
 // Decoding and scaling a 96-dpi page costs a few milliseconds: off the
 // interface thread, so a strip of thumbnails filling up never stalls it.
-QImage decodeForSheet(const QByteArray& png, QSize pixels)
+// The page comes out cut to the sheet, corners rounded, so that painting it
+// is a plain copy: Qt's transformed or clipped image drawing splits the work
+// over the global thread pool and waits for it, and that pool is busy with
+// page renders exactly while a strip fills.
+QImage decodeForSheet(const QByteArray& png, QSize pixels, double dpr)
 {
     QImage image = QImage::fromData(png, "PNG");
     if (image.isNull() || pixels.isEmpty())
         return image;
-    return image.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
-        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage cover = image.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QPoint corner((cover.width() - pixels.width()) / 2, (cover.height() - pixels.height()) / 2);
+    QImage sheet = cover.copy(QRect(corner, pixels)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const double w = sheet.width();
+    const double h = sheet.height();
+    const double radius = PageThumbnail::cornerRadius * dpr;
+    const int r = int(std::ceil(radius + dpr));
+    for (int y = 0; y < sheet.height(); ++y) {
+        if (y >= r && y < sheet.height() - r)
+            continue;
+        auto* line = reinterpret_cast<QRgb*>(sheet.scanLine(y));
+        for (int x = 0; x < sheet.width(); ++x) {
+            if (x >= r && x < sheet.width() - r)
+                continue;
+            // The sheet's outline runs half a pixel inside its edge.
+            const double c = roundedCoverage(x, y, w, h, radius, 0.5 * dpr);
+            const QRgb p = line[x];
+            line[x] = qRgba(int(qRed(p) * c + 0.5), int(qGreen(p) * c + 0.5), int(qBlue(p) * c + 0.5),
+                            int(qAlpha(p) * c + 0.5));
+        }
+    }
+    sheet.setDevicePixelRatio(dpr);
+    return sheet;
 }
+
+// The sheet's soft shadow, as a drop shadow of blur radius 10 offset 3 px
+// down would draw it, but made once per size and drawn as a plain copy (see
+// above: Qt's own drop shadow scales its blur back up on every paint).
+class SheetShadow final : public QGraphicsEffect {
+public:
+    static constexpr int blurRadius = 10;
+    static constexpr int offsetY = 3;
+
+    using QGraphicsEffect::QGraphicsEffect;
+
+    QRectF boundingRectFor(const QRectF& rect) const override
+    {
+        return rect.united(rect.translated(0, offsetY).adjusted(-blurRadius, -blurRadius, blurRadius, blurRadius));
+    }
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        const QRectF source = sourceBoundingRect(Qt::LogicalCoordinates);
+        const double dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        if (source.height() > 0) {
+            const QImage& shadow = shadowFor(source.size().toSize(), dpr);
+            painter->drawImage(source.topLeft() + QPointF(-blurRadius, offsetY - blurRadius), shadow);
+        }
+        drawSource(painter);
+    }
+
+private:
+    static const QImage& shadowFor(QSize sheet, double dpr)
+    {
+        // Interface thread only; a handful of sizes per run.
+        static QHash<QString, QImage> made;
+        const QColor colour = AppTheme::pageShadow();
+        const QString key = QStringLiteral("%1x%2@%3#%4")
+                                .arg(sheet.width())
+                                .arg(sheet.height())
+                                .arg(dpr)
+                                .arg(colour.rgba(), 0, 16);
+        if (const auto it = made.constFind(key); it != made.constEnd())
+            return *it;
+        return *made.insert(key, makeShadow(sheet, dpr, colour));
+    }
+
+    // The sheet's outline blurred as Qt's exponential blur does: intensity
+    // falls to 2/255 at the blur radius.
+    static QImage makeShadow(QSize sheet, double dpr, const QColor& colour)
+    {
+        const int pad = int(std::ceil(blurRadius * dpr));
+        const double w = sheet.width() * dpr;
+        const double h = sheet.height() * dpr;
+        const int width = int(std::ceil(w)) + 2 * pad;
+        const int height = int(std::ceil(h)) + 2 * pad;
+        std::vector<double> mask(std::size_t(width) * std::size_t(height), 0.0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                mask[std::size_t(y) * width + x] = roundedCoverage(x - pad, y - pad, w, h, PageThumbnail::cornerRadius * dpr);
+        const double tau = blurRadius * dpr / std::log(255.0 / 2.0);
+        std::vector<double> kernel(std::size_t(2 * pad + 1));
+        double sum = 0;
+        for (int i = -pad; i <= pad; ++i)
+            sum += kernel[std::size_t(i + pad)] = std::exp(-std::abs(i) / tau);
+        for (double& k : kernel)
+            k /= sum;
+        std::vector<double> pass(mask.size(), 0.0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                double v = 0;
+                for (int i = -pad; i <= pad; ++i)
+                    if (x + i >= 0 && x + i < width)
+                        v += kernel[std::size_t(i + pad)] * mask[std::size_t(y) * width + x + i];
+                pass[std::size_t(y) * width + x] = v;
+            }
+        QImage shadow(width, height, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                double v = 0;
+                for (int i = -pad; i <= pad; ++i)
+                    if (y + i >= 0 && y + i < height)
+                        v += kernel[std::size_t(i + pad)] * pass[std::size_t(y + i) * width + x];
+                const double a = v * colour.alphaF();
+                line[x] = qRgba(int(colour.red() * a + 0.5), int(colour.green() * a + 0.5), int(colour.blue() * a + 0.5),
+                                int(255 * a + 0.5));
+            }
+        }
+        shadow.setDevicePixelRatio(dpr);
+        return shadow;
+    }
+};
 
 } // namespace
 
@@ -45,11 +180,7 @@ PageThumbnail::PageThumbnail(ProviderContainer& container, QString versionKey, i
 {
     setObjectName(QStringLiteral("PageThumbnail"));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(AppTheme::pageShadow());
-    shadow->setOffset(0, 3);
-    shadow->setBlurRadius(10);
-    setGraphicsEffect(shadow);
+    setGraphicsEffect(new SheetShadow(this));
     setSource(std::move(versionKey), page, width, std::move(onTap));
 }
 
@@ -155,7 +286,9 @@ void PageThumbnail::decode(QByteArray png)
     decodedFor_ = pixels;
     const std::uint64_t generation = ++generation_;
     QPointer<PageThumbnail> self(this);
-    auto work = [png = std::move(png), pixels] { return decodeForSheet(png, pixels); };
+    auto work = [png = std::move(png), pixels, dpr = devicePixelRatioF()] {
+        return decodeForSheet(png, pixels, dpr);
+    };
     Task<QImage> decoding = inBackground(std::move(work));
     auto finish = [](QPointer<PageThumbnail> self, std::uint64_t generation, Task<QImage> decoding) -> Task<> {
         QImage image = co_await std::move(decoding);
@@ -243,15 +376,22 @@ void PageThumbnail::paintEvent(QPaintEvent*)
     // Paper is white in both themes, like the page it stands for.
     painter.fillPath(outline, Qt::white);
     if (state_ == State::ready && !image_.isNull()) {
-        painter.save();
-        painter.setClipPath(outline);
-        // Cover the sheet: the scaled image, centred, cut to the sheet.
-        const QSizeF shown = QSizeF(image_.size()) / image_.devicePixelRatio() / devicePixelRatioF();
-        const QRectF target(QPointF(rect().center()) - QPointF(shown.width() / 2.0, shown.height() / 2.0) + QPointF(0.5, 0.5),
-                            shown);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, image_);
-        painter.restore();
+        const double dpr = devicePixelRatioF();
+        if (image_.size() == sheetSize() * dpr && image_.devicePixelRatio() == dpr) {
+            // Cut and rounded for this very sheet: a plain copy.
+            painter.drawImage(QPointF(0, 0), image_);
+        } else {
+            // Made for another size (a resize under way): scaled to cover the sheet.
+            painter.save();
+            painter.setClipPath(outline);
+            const QSizeF cover = QSizeF(image_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
+            const QRectF target(QPointF(rect().center()) - QPointF(cover.width() / 2.0, cover.height() / 2.0)
+                                    + QPointF(0.5, 0.5),
+                                cover);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(target, image_);
+            painter.restore();
+        }
     } else if (state_ == State::failed) {
         paintIconGlyph(painter, QRectF(rect()), failedIcon, failedIconSize, colorOf(ColorRole::muted));
     }
