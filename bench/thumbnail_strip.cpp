@@ -151,6 +151,8 @@ public:
             const double gap = double(now - last_) / 1e6;
             if (gap > longest_)
                 longestCpu_ = double(cpu - lastCpu_) / 1e6;
+            if (last_ >= mark_ && gap > longestAfterMark_)
+                longestAfterMarkCpu_ = double(cpu - lastCpu_) / 1e6;
             lastCpu_ = cpu;
             longest_ = std::max(longest_, gap);
             if (last_ >= mark_)
@@ -186,6 +188,7 @@ public:
     // The interface thread's own CPU time within the longest gap: far below
     // the gap, the thread waited (for a lock, or for a core) rather than worked.
     double longestCpuMs() const { return longestCpu_; }
+    double longestAfterMarkCpuMs() const { return longestAfterMarkCpu_; }
     int over16() const { return over16_; }
 
 private:
@@ -195,21 +198,26 @@ private:
     qint64 mark_ = 0;
     qint64 lastCpu_ = 0;
     double longestCpu_ = 0;
+    double longestAfterMarkCpu_ = 0;
     double longest_ = 0;
     double longestAfterMark_ = 0;
     int over16_ = 0;
 };
 
-double residentMegabytes()
+// A field of /proc/self/status in MB: VmRSS, or its parts RssAnon (heap,
+// stacks) and RssFile (mapped code and files).
+double statusMegabytes(const QByteArray& field = QByteArrayLiteral("VmRSS:"))
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return -1;
 }
+
+double residentMegabytes() { return statusMegabytes(); }
 
 // Runs the event loop until done() holds (checked after every state change
 // of a thumbnail and every 50 ms), or the limit passes.
@@ -265,9 +273,10 @@ void StripOf50LiveThumbnailsFilling(benchmark::State& state)
     // The first cycle is the figure, as a user meets it; the later ones show
     // whether memory keeps growing from one strip to the next.
     struct Cycle {
-        double stall = 0, stallShown = 0, stallCpu = 0, build = 0, fill = 0;
+        double stall = 0, stallShown = 0, stallCpu = 0, stallShownCpu = 0, build = 0, fill = 0;
         int over16 = 0;
         double before = 0, full = 0, afterPages = 0, afterAll = 0, trimmed = 0;
+        double anonBefore = 0, fileBefore = 0, anonTrimmed = 0, fileTrimmed = 0;
         int pagesLeft = 0, pdfLeft = 0;
     };
     std::vector<Cycle> cycles;
@@ -284,6 +293,8 @@ void StripOf50LiveThumbnailsFilling(benchmark::State& state)
         }
         settle(200);
         m.before = residentMegabytes();
+        m.anonBefore = statusMegabytes("RssAnon:");
+        m.fileBefore = statusMegabytes("RssFile:");
 
         StallMeter meter;
         QElapsedTimer filling;
@@ -323,6 +334,7 @@ void StripOf50LiveThumbnailsFilling(benchmark::State& state)
         m.stall = meter.longestMs();
         m.stallShown = meter.longestAfterMarkMs();
         m.stallCpu = meter.longestCpuMs();
+        m.stallShownCpu = meter.longestAfterMarkCpuMs();
         m.over16 = meter.over16();
         settle(200);
         m.full = residentMegabytes();
@@ -352,6 +364,8 @@ void StripOf50LiveThumbnailsFilling(benchmark::State& state)
         // What the allocator keeps for later, against what is still in use.
         malloc_trim(0);
         m.trimmed = residentMegabytes();
+        m.anonTrimmed = statusMegabytes("RssAnon:");
+        m.fileTrimmed = statusMegabytes("RssFile:");
         container.reset();
         settle(100);
         cycles.push_back(m);
@@ -363,6 +377,7 @@ void StripOf50LiveThumbnailsFilling(benchmark::State& state)
     state.counters["stall_target_ms"] = 16;
     state.counters["longest_stall_after_shown_ms"] = first.stallShown;
     state.counters["longest_stall_own_cpu_ms"] = first.stallCpu;
+    state.counters["longest_stall_after_shown_own_cpu_ms"] = first.stallShownCpu;
     state.counters["stalls_over_16ms"] = first.over16;
     state.counters["build_and_show_ms"] = first.build;
     state.counters["fill_ms"] = first.fill;
@@ -371,6 +386,10 @@ void StripOf50LiveThumbnailsFilling(benchmark::State& state)
     state.counters["rss_after_keep_rule_MB"] = first.afterPages;
     state.counters["rss_after_pdf_keep_MB"] = first.afterAll;
     state.counters["rss_after_keep_trimmed_MB"] = first.trimmed;
+    state.counters["rss_anon_before_MB"] = first.anonBefore;
+    state.counters["rss_anon_after_trimmed_MB"] = first.anonTrimmed;
+    state.counters["rss_file_before_MB"] = first.fileBefore;
+    state.counters["rss_file_after_trimmed_MB"] = first.fileTrimmed;
     state.counters["images_left"] = first.pagesLeft;
     state.counters["pdfs_left"] = first.pdfLeft;
     state.counters["last_cycle_rss_before_MB"] = cycles.back().before;
