@@ -4,6 +4,13 @@
 #include "features/workspace/panel_tab.h"
 #include "features/workspace/ui_notifier.h"
 #include "ui/app_actions/app_actions.h"
+#include "ui/chat/chat_header.h"
+#include "ui/chat/chat_view.h"
+#include "ui/chat/file_drop.h"
+#include "ui/chat/new_chat_view.h"
+#include "ui/common/elided_label.h"
+#include "ui/panel/side_panel.h"
+#include "ui/shell/shell_views.h"
 #include "ui/shell/activity_region.h"
 #include "ui/shell/app_shell.h"
 #include "ui/shell/resize_handle.h"
@@ -202,6 +209,28 @@ TEST_F(AppShellTest, OpeningAnotherThreadMakesANewChatViewAndTheSameThreadKeepsI
     AppActions(*container).newChat(std::nullopt);
     EXPECT_EQ(shell->mainSwitcher()->current()->objectName(), "NewChatStandIn");
     EXPECT_EQ(shell->panelSlide()->target(), 0) << "no panel without an active thread";
+}
+
+TEST_F(AppShellTest, TheApplicationsOwnScreensFillTheShellAndFollowTheirThread)
+{
+    makeContainer();
+    shell = place(new AppShell(*container, nullptr, ShellViews::standard()));
+    ASSERT_TRUE(waitUntil([&] { return shell->isLoaded(); }));
+    settle();
+    auto* chat = qobject_cast<ChatView*>(shell->mainSwitcher()->current());
+    ASSERT_TRUE(chat) << "the active thread shows its chat";
+    EXPECT_EQ(chat->thread()->id(), "ta");
+    EXPECT_TRUE(shell->findChild<SidePanel*>()) << "beside it the side panel";
+    EXPECT_TRUE(shell->findChild<FileDrop*>()) << "and file drops are taken over the whole row";
+
+    // The same view takes the thread's new record.
+    container->notifier(workspaceProvider)->renameThread(QStringLiteral("ta"), QStringLiteral("Altro titolo"));
+    EXPECT_EQ(shell->mainSwitcher()->current(), chat);
+    EXPECT_EQ(chat->thread()->title(), "Altro titolo");
+    EXPECT_EQ(chat->header()->titleLabel()->text(), "Altro titolo");
+
+    AppActions(*container).newChat(std::nullopt);
+    EXPECT_TRUE(qobject_cast<NewChatView*>(shell->mainSwitcher()->current()));
 }
 
 TEST_F(AppShellTest, RegionsMarkTheAreaTheServiceIsTold)

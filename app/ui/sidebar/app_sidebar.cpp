@@ -293,12 +293,13 @@ AppSidebar::AppSidebar(ProviderContainer& container, QWidget* parent)
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("SidebarProjectsContent"));
-    content->setAutoFillBackground(false);
     list_ = new QVBoxLayout(content);
     list_->setContentsMargins(0, 0, 0, 0);
     list_->setSpacing(0);
     list_->addStretch(1);
     scroll_->setWidget(content);
+    // setWidget turns the content's own fill on: off again, after it.
+    content->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
     // The style sheet's polish fills viewports again; the sidebar's own
     // colour shows through a transparent one whatever the theme.
