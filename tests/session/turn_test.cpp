@@ -287,6 +287,10 @@ TEST_F(TurnTest, TwoThreadsRunSideBySide)
 TEST_F(TurnTest, TwelveThreadsRunAtOnceEachWaitingForItsToolResult)
 {
     limits.connect = std::chrono::milliseconds(1500);
+    // Twelve streams on a loaded machine can keep the event loop from a
+    // stream's keep-alive for longer than the fixture's short watchdog;
+    // this test is about connections, not about silence.
+    limits.runSilence = std::chrono::milliseconds(5000);
     start();
     QStringList ids;
     for (int i = 0; i < 12; ++i) {
