@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 using namespace quillory;
@@ -132,7 +133,8 @@ void BM_OpenThreadOfFiveThousandMessages(benchmark::State& state)
         state.PauseTiming();
         QCoreApplication::processEvents();
         widgets = int(view->findChildren<QWidget*>().size());
-        perThousandKb = (residentKb() - before) * 1000 / kMessages;
+        // Freed pages are reused by later rounds: the first round's growth is the figure.
+        perThousandKb = std::max(perThousandKb, (residentKb() - before) * 1000 / kMessages);
         if (view->liveRows() == 0 || view->verticalScrollBar()->value() != view->verticalScrollBar()->maximum())
             state.SkipWithError("the thread did not open at its bottom");
         state.counters["rows_with_widgets"] = view->liveRows();

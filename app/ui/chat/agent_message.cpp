@@ -1,12 +1,17 @@
 #include "ui/chat/agent_message.h"
 
 #include "ui/chat/agent_text.h"
+#include "ui/chat/markdown/markdown_style.h"
 #include "ui/common/color_role.h"
 #include "ui/common/icon_glyph.h"
 #include "ui/common/icons.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace quillory {
 
@@ -22,7 +27,14 @@ AgentMessage::AgentMessage(std::shared_ptr<const AppLocalizations> l10n, QWidget
     row->setSpacing(10);
     icon_ = new IconGlyph(icons::alertCircle, failureIcon, ColorRole::danger, this);
     text_ = new AgentText(std::move(l10n), this);
-    row->addWidget(icon_, 0, Qt::AlignTop);
+    // The glyph centred on the first line of the text beside it.
+    const TextStyle paragraph = markdownStyle().paragraph;
+    const double firstLine = paragraph.size * paragraph.lineHeight.value_or(1.0);
+    auto* iconColumn = new QVBoxLayout;
+    iconColumn->setContentsMargins(0, std::max(0, int(std::lround((firstLine - failureIcon) / 2))), 0, 0);
+    iconColumn->addWidget(icon_);
+    iconColumn->addStretch(1);
+    row->addLayout(iconColumn);
     row->addWidget(text_, 1);
     icon_->hide();
     connect(text_, &AgentText::contentChanged, this, &AgentMessage::contentChanged);

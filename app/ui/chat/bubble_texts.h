@@ -13,7 +13,8 @@ class AppLocalizations;
 
 struct BubbleTexts {
     // The user's prompt without its attachments line; the agent's text with
-    // citations and source links as plain readable labels.
+    // citations and source links as plain readable labels; empty when the
+    // message cannot be copied.
     QString copyText;
     // Not streaming, and the text is not blank.
     bool copyable = false;
