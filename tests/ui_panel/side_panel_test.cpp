@@ -101,6 +101,18 @@ TEST_F(Panel, TabWidthsShareTheAreaWithinTheirLimits)
     QCoreApplication::processEvents();
     auto* area = static_cast<QScrollArea*>(panel->strip()->tabArea());
     EXPECT_GT(area->horizontalScrollBar()->maximum(), 0) << "the row scrolls";
+
+    // The active tab is scrolled into view, at the end and back at the start.
+    auto inView = [&](PanelTabButton* tab) {
+        const QRect r(tab->mapTo(area->viewport(), QPoint()), tab->size());
+        return area->viewport()->rect().contains(r);
+    };
+    ASSERT_EQ(thread()->activeTab(), PanelTab::source(QStringLiteral("fonte_6.pdf"), 1));
+    EXPECT_TRUE(inView(tabs().back()));
+    workspace().activateTab(PanelTab::ofKind(PanelTabKind::library));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(inView(tabs().front()));
+    EXPECT_EQ(area->horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(Panel, TabLabelsAndIconsByKind)

@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -235,6 +236,7 @@ struct PanelTabStrip::Impl {
     ChatThreadPtr thread;
     WorkspaceStatePtr workspace;
     int changed = 0;
+    QString shownActive;
     Watch workspaceWatch;
     Binding<Ptr<SessionState>> session;
 
@@ -249,6 +251,19 @@ struct PanelTabStrip::Impl {
         tabs->reconcile(items);
         add->setVisible(bool(thread));
         layoutTabs();
+        // A newly active tab is scrolled into the row's view; other changes
+        // leave the row where the user scrolled it.
+        const std::optional<PanelTab> active = thread ? thread->activeTab() : std::nullopt;
+        const QString activeKey = active ? keyOf(*active) : QString();
+        if (activeKey != shownActive) {
+            shownActive = activeKey;
+            // Once the row's new size has reached the scroll range.
+            if (QPointer<PanelTabButton> button = active ? tabs->widgetFor(activeKey) : nullptr)
+                QTimer::singleShot(0, scroll, [area = scroll, button] {
+                    if (button)
+                        area->ensureWidgetVisible(button, 0, 0);
+                });
+        }
     }
 
     void layoutTabs()

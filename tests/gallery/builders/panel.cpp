@@ -156,9 +156,9 @@ const Registrar sidePanel("SidePanel", [](const Json& spec, GalleryContext& cont
             workspace->activateTab(*kind == PanelTabKind::preview ? PanelTab::preview(document->id())
                                                                    : PanelTab::ofKind(*kind));
     }
+    QCursor::setPos(QPoint(-1000, -1000)); // nothing hovered when it shows
     auto* panel = new SidePanel(c);
     context.afterShow([&context, panel] {
-        QCursor::setPos(QPoint(-1000, -1000)); // nothing hovered
         // A preview on show: its pages, then past the cross-fades.
         if (auto* preview = panel->findChild<PdfPreview*>())
             waitFor(context, [preview] { return previewSettled(preview); });
@@ -297,9 +297,9 @@ const Registrar reviewStrip("DocumentReviewStrip", [](const Json& spec, GalleryC
     layout->addWidget(host->strip);
     layout->addStretch(1);
     host->strip->setDocument(document);
+    // Not over the findings' header when it shows, which would show its hover.
+    QCursor::setPos(QPoint(-1000, -1000));
     context.afterShow([host, state] {
-        // Not over the findings' header, which would show its hover.
-        QCursor::setPos(QPoint(-1000, -1000));
         DocumentReviewStrip* strip = host->strip;
         QDeadlineTimer deadline(20000);
         while (state != u"running" && strip->shown() == DocumentReviewStrip::Shown::running && !deadline.hasExpired()) {
