@@ -104,7 +104,10 @@ struct Session {
             failure = QStringLiteral("gnome-keyring-daemon did not start");
             return;
         }
+        // Written out now: the waits below block without an event loop, and
+        // the daemon reads its password to the end before it registers.
         keyring.write("bench-keyring-password");
+        keyring.waitForBytesWritten();
         keyring.closeWriteChannel();
         if (QProcess::execute(QStringLiteral("gdbus"), {QStringLiteral("wait"), QStringLiteral("--session"),
                                                        QStringLiteral("--timeout"), QStringLiteral("10"),
