@@ -296,8 +296,10 @@ QString AppThemeData::styleSheet() const
     s += QStringLiteral("QPushButton[buttonKind=\"filled\"] { background-color: %1; color: %2; border: none; }\n"
                         "QPushButton[buttonKind=\"filled\"]:hover { background-color: %3; }\n"
                         "QPushButton[buttonKind=\"filled\"]:disabled { background-color: %4; color: %5; }\n")
-             .arg(css(c.primary), css(c.onPrimary), css(lerpColor(c.primary, c.onPrimary, 0.1)), css(t.hover),
-                  css(t.faint));
+             // Disabled: the text colour at 12 % over the surface, its label at
+             // 38 %, so the button still reads as one in the light theme too.
+             .arg(css(c.primary), css(c.onPrimary), css(lerpColor(c.primary, c.onPrimary, 0.1)),
+                  css(lerpColor(c.surface, c.onSurface, 0.12)), css(lerpColor(c.surface, c.onSurface, 0.38)));
     s += QStringLiteral("QPushButton[buttonKind=\"text\"] { background-color: transparent; border: none; }\n"
                         "QPushButton[buttonKind=\"text\"]:hover, QPushButton[buttonKind=\"text\"]:focus "
                         "{ background-color: %1; }\n")
