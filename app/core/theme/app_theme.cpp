@@ -322,6 +322,28 @@ QString AppThemeData::styleSheet() const
                         "QComboBox QLineEdit, QAbstractSpinBox QLineEdit { border: none; padding: 0px; "
                         "background: transparent; }\n")
              .arg(css(c.surface), css(c.onSurface), css(t.border), css(c.primary));
+    // Document-editor fields: the dense kind has no fill and no border in any
+    // state and 6 px inside; a field's text style, weight and colour come by
+    // name, so that fields in long editor lists need no style sheet of their own.
+    s += QStringLiteral("QLineEdit[dense=\"true\"], QTextEdit[dense=\"true\"], QLineEdit[dense=\"true\"]:focus, "
+                        "QTextEdit[dense=\"true\"]:focus { background: transparent; border: none; padding: 6px; }\n");
+    const std::pair<const char*, const TextStyle*> fieldStyles[] = {
+        {"headlineSmall", &textTheme.headlineSmall}, {"titleLarge", &textTheme.titleLarge},
+        {"titleMedium", &textTheme.titleMedium},     {"titleSmall", &textTheme.titleSmall},
+        {"bodyLarge", &textTheme.bodyLarge},         {"bodyMedium", &textTheme.bodyMedium},
+        {"bodySmall", &textTheme.bodySmall},         {"labelLarge", &textTheme.labelLarge},
+        {"labelMedium", &textTheme.labelMedium},     {"labelSmall", &textTheme.labelSmall}};
+    for (const auto& [name, style] : fieldStyles)
+        s += QStringLiteral("QLineEdit[fieldStyle=\"%1\"], QTextEdit[fieldStyle=\"%1\"] { font-size: %2px; "
+                            "font-weight: %3; color: %4; }\n")
+                 .arg(QLatin1String(name), QString::number(style->size), QString::number(style->weight.value_or(400)),
+                      css(style->color.isValid() ? style->color : c.onSurface));
+    for (const int weight : {500, 600})
+        s += QStringLiteral("QLineEdit[fieldWeight=\"%1\"], QTextEdit[fieldWeight=\"%1\"] { font-weight: %1; }\n")
+                 .arg(weight);
+    s += QStringLiteral("QLineEdit[fieldColor=\"success\"], QTextEdit[fieldColor=\"success\"] { color: %1; }\n"
+                        "QLineEdit[fieldColor=\"text\"], QTextEdit[fieldColor=\"text\"] { color: %2; }\n")
+             .arg(css(t.success), css(c.onSurface));
     // Cards and dividers.
     s += QStringLiteral("QFrame[card=\"true\"] { background-color: %1; border: 1px solid %2; border-radius: 12px; }\n"
                         "QFrame[divider=\"true\"] { background-color: %2; border: none; min-height: 1px; "

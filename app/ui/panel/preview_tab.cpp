@@ -21,6 +21,7 @@
 #include "ui/common/panel_toolbar.h"
 #include "ui/common/time_texts.h"
 #include "ui/common/toolbar_button.h"
+#include "ui/document/outline_editor.h"
 #include "ui/document/pdf_preview.h"
 #include "ui/panel/document_review_strip.h"
 
@@ -69,15 +70,6 @@ struct StatusItem {
         return {icon, text};
     }
 };
-
-// The main view of edit mode is built elsewhere; until it is here the mode
-// shows what it is.
-QWidget* editView(const AppLocalizations& l10n)
-{
-    auto* view = new EmptyState({.icon = icons::pencil, .title = l10n.previewModeEdit()});
-    view->setObjectName(QStringLiteral("edit"));
-    return view;
-}
 
 // The title area: the title, then (when the area is at least 140 wide)
 // 8 px and the status pill.
@@ -324,7 +316,8 @@ struct PreviewTab::Impl {
         if (!document || (shownMode == mode && mainPage))
             return;
         QWidget* old = mainPage;
-        mainPage = mode == EditorMode::preview ? static_cast<QWidget*>(new PdfPreview(container)) : editView(*l10n);
+        mainPage = mode == EditorMode::preview ? static_cast<QWidget*>(new PdfPreview(container))
+                                               : static_cast<QWidget*>(new OutlineEditor(container));
         mainPage->setObjectName(mode == EditorMode::preview ? QStringLiteral("preview") : QStringLiteral("edit"));
         main->addPage(mainPage);
         main->setCurrent(mainPage, animate && old);

@@ -1,0 +1,195 @@
+#include "ui/document/page_card.h"
+
+#include "core/theme/app_theme.h"
+#include "features/workspace/ui_notifier.h"
+#include "features/workspace/viewer_notifier.h"
+#include "l10n/app_localizations.h"
+#include "l10n/model_labels.h"
+#include "ui/common/color_role.h"
+#include "ui/common/elided_label.h"
+#include "ui/common/icon_glyph.h"
+#include "ui/common/pill.h"
+#include "ui/common/toolbar_button.h"
+#include "ui/document/block_row.h"
+#include "ui/document/document_blocks.h"
+#include "ui/document/editor_menu.h"
+#include "ui/document/synced_text_field.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quillory {
+
+namespace {
+
+constexpr char32_t kAddIcon = 57661;
+constexpr char32_t kLayoutIcon = 57644;
+constexpr char32_t kShowIcon = 57530;
+constexpr char32_t kMoveUpIcon = 57418;
+constexpr char32_t kMoveDownIcon = 57410;
+constexpr char32_t kDeleteIcon = 57742;
+
+QFont numberFont()
+{
+    TextStyle style = TextTheme::of().labelSmall;
+    style.weight = 600;
+    style.letterSpacing = 0.8;
+    return style.font();
+}
+
+} // namespace
+
+PageCard::PageCard(ProviderContainer& container, EditorContext context, DocumentEdit edit, QWidget* parent)
+    : QFrame(parent), container_(container), context_(std::move(context)), edit_(std::move(edit))
+{
+    setObjectName(QStringLiteral("PageCard"));
+    setProperty("card", true);
+    const AppLocalizations& l10n = *context_.l10n;
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 8, 8, 8);
+    row->setSpacing(8);
+    number_ = new ElidedLabel({}, numberFont(), header);
+    number_->setObjectName(QStringLiteral("pageNumber"));
+    number_->setTint(ColorRole::muted);
+    row->addWidget(number_, 0, Qt::AlignVCenter);
+    title_ = new SyncedTextField(*context_.scheduler, {}, header);
+    title_->setObjectName(QStringLiteral("pageTitle"));
+    row->addWidget(title_, 1, Qt::AlignVCenter);
+    layout_ = new Pill({}, header);
+    layout_->setObjectName(QStringLiteral("layoutPill"));
+    layout_->setCursor(Qt::PointingHandCursor);
+    layout_->setToolTip(l10n.editorLayout());
+    layout_->installEventFilter(this);
+    row->addWidget(layout_, 0, Qt::AlignVCenter);
+    auto button = [header](const QString& name) {
+        auto* b = new ToolbarButton({}, header);
+        b->setObjectName(name);
+        return b;
+    };
+    show_ = button(QStringLiteral("pageShow"));
+    up_ = button(QStringLiteral("pageMoveUp"));
+    down_ = button(QStringLiteral("pageMoveDown"));
+    delete_ = button(QStringLiteral("pageDelete"));
+    for (ToolbarButton* b : {show_, up_, down_, delete_})
+        row->addWidget(b, 0, Qt::AlignVCenter);
+    column->addWidget(header);
+
+    auto* divider = new QFrame(this);
+    divider->setProperty("divider", true);
+    divider->setFixedHeight(1);
+    column->addWidget(divider);
+
+    auto* body = new QWidget(this);
+    auto* blocks = new QVBoxLayout(body);
+    blocks->setContentsMargins(8, 8, 12, 10);
+    blocks->setSpacing(2);
+    column->addWidget(body);
+
+    addBlock_ = new QPushButton(l10n.editorAddBlock(), body);
+    addBlock_->setObjectName(QStringLiteral("addBlock"));
+    addBlock_->setProperty("buttonKind", QStringLiteral("text"));
+    addBlock_->setIcon(glyphIcon(kAddIcon, colorOf(ColorRole::muted)));
+    addBlock_->setIconSize(QSize(14, 14));
+    addBlock_->setCursor(Qt::PointingHandCursor);
+    addBlock_->setToolTip(l10n.editorAddBlock());
+    addBlock_->setFont(TextTheme::of().bodySmall.font());
+    connect(addBlock_, &QPushButton::clicked, this, [this] { openAddBlockMenu(); });
+    blocks->addWidget(addBlock_, 0, Qt::AlignLeft);
+
+    rows_ = std::make_unique<KeyedList<BlockPtr, BlockRow>>(
+        blocks, KeyedList<BlockPtr, BlockRow>::Hooks{
+                    .key = [this](const BlockPtr& b) { return keyOf(b->id()); },
+                    .create = [this, body](const BlockPtr& b) { return new BlockRow(context_, edit_, b, body); },
+                    .update = [](BlockRow* r, const BlockPtr& b) { r->showBlock(b); },
+                });
+}
+
+PageCard::~PageCard() = default;
+
+BlockRow* PageCard::rowFor(const QString& blockId) const { return rows_->widgetFor(keyOf(blockId)); }
+
+void PageCard::showPage(const PagePtr& page, int index, int pageCount)
+{
+    if (page == page_ && index == index_ && pageCount == count_)
+        return;
+    const AppLocalizations& l10n = *context_.l10n;
+    page_ = page;
+    index_ = index;
+    count_ = pageCount;
+    number_->setText(l10n.editorPageNumber(index + 1));
+    const DocumentEdit edit = edit_;
+    const std::int64_t i = index;
+    title_->configure({.value = page->title(),
+                       .onCommit = [edit, i](const QString& t) { edit.apply(UpdatePage{.pageIndex = i, .title = t}); },
+                       .style = SyncedTextField::Style{.name = QStringLiteral("titleSmall")},
+                       .hint = l10n.editorSectionTitleHint()});
+    layout_->setProps({.label = ModelLabels(l10n).layout(pageLayoutName(page->layout())), .icon = kLayoutIcon});
+    ProviderContainer* c = &container_;
+    show_->setProps({.icon = kShowIcon, .tooltip = l10n.editorShowInPreview(), .onPressed = [c, i] {
+                         c->notifier(uiProvider)->setEditorMode(EditorMode::preview);
+                         c->notifier(viewerProvider)->reveal(int(i) + 1);
+                     }});
+    up_->setProps({.icon = kMoveUpIcon, .tooltip = l10n.editorMoveUp(),
+                   .onPressed = [edit, i] { edit.apply(MovePage{i, i - 1}); }});
+    down_->setProps({.icon = kMoveDownIcon, .tooltip = l10n.editorMoveDown(),
+                     .onPressed = [edit, i] { edit.apply(MovePage{i, i + 1}); }});
+    delete_->setProps({.icon = kDeleteIcon, .tooltip = l10n.editorDeletePage(),
+                       .onPressed = [edit, i] { edit.apply(DeletePage{i}); }});
+    up_->setEnabled(index >= 1);
+    down_->setEnabled(index < pageCount - 1);
+    delete_->setEnabled(pageCount >= 2);
+
+    rows_->reconcile(page->blocks());
+    const auto& widgets = rows_->widgets();
+    for (std::size_t b = 0; b < widgets.size(); ++b)
+        widgets[b]->setPosition(b == 0, b + 1 == widgets.size());
+}
+
+void PageCard::openLayoutMenu()
+{
+    if (!page_)
+        return;
+    const ModelLabels labels(*context_.l10n);
+    const DocumentEdit edit = edit_;
+    const std::int64_t i = index_;
+    QList<EditorMenuEntry> entries;
+    for (const PageLayout layout : kPageLayouts)
+        entries.push_back({.text = labels.layout(pageLayoutName(layout)),
+                           .checked = layout == page_->layout(),
+                           .onChosen = [edit, i, layout] { edit.apply(UpdatePage{.pageIndex = i, .layout = layout}); }});
+    openEditorMenu(layout_, context_.l10n->editorLayout(), entries);
+}
+
+void PageCard::openAddBlockMenu()
+{
+    const AppLocalizations& l10n = *context_.l10n;
+    const ModelLabels labels(l10n);
+    const DocumentEdit edit = edit_;
+    const std::int64_t i = index_;
+    QList<EditorMenuEntry> entries;
+    for (const BlockKind kind : kBlockKinds)
+        entries.push_back({.text = labels.blockKind(blockKindType(kind)),
+                           .icon = blockKindIcon(kind),
+                           .onChosen = [edit, i, kind, texts = context_.l10n] {
+                               edit.apply(InsertBlock{.pageIndex = i, .block = emptyBlock(*texts, kind)});
+                           }});
+    openEditorMenu(addBlock_, l10n.editorAddBlock(), entries);
+}
+
+bool PageCard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == layout_ && event->type() == QEvent::MouseButtonRelease) {
+        openLayoutMenu();
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+} // namespace quillory

@@ -1,0 +1,74 @@
+#pragma once
+
+// One page of the outline editor: a header with the page's number, title,
+// layout and page actions, its block rows (keyed by document and block id,
+// so typing stays with its block when blocks move) and "Add block".
+
+#include "core/state/provider_container.h"
+#include "features/document/model/doc_page.h"
+#include "ui/common/keyed_list.h"
+#include "ui/document/block_editor.h"
+#include "ui/document/document_edit.h"
+
+#include <QFrame>
+
+#include <memory>
+
+class QPushButton;
+
+namespace quillory {
+
+class BlockRow;
+class ElidedLabel;
+class Pill;
+class SyncedTextField;
+class ToolbarButton;
+
+class PageCard : public QFrame {
+    Q_OBJECT
+public:
+    PageCard(ProviderContainer& container, EditorContext context, DocumentEdit edit, QWidget* parent = nullptr);
+    ~PageCard() override;
+
+    // The page as the document holds it now, its index and the page count.
+    void showPage(const PagePtr& page, int index, int pageCount);
+
+    const PagePtr& page() const { return page_; }
+    int index() const { return index_; }
+    SyncedTextField* titleField() const { return title_; }
+    Pill* layoutPill() const { return layout_; }
+    ToolbarButton* showButton() const { return show_; }
+    ToolbarButton* moveUpButton() const { return up_; }
+    ToolbarButton* moveDownButton() const { return down_; }
+    ToolbarButton* deleteButton() const { return delete_; }
+    QPushButton* addBlockButton() const { return addBlock_; }
+    const std::vector<BlockRow*>& rows() const { return rows_->widgets(); }
+    BlockRow* rowFor(const QString& blockId) const;
+
+    void openLayoutMenu();
+    void openAddBlockMenu();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QString keyOf(const QString& id) const { return edit_.documentId() + QLatin1Char('/') + id; }
+
+    ProviderContainer& container_;
+    EditorContext context_;
+    DocumentEdit edit_;
+    PagePtr page_;
+    int index_ = -1;
+    int count_ = 0;
+    ElidedLabel* number_;
+    SyncedTextField* title_;
+    Pill* layout_;
+    ToolbarButton* show_;
+    ToolbarButton* up_;
+    ToolbarButton* down_;
+    ToolbarButton* delete_;
+    QPushButton* addBlock_;
+    std::unique_ptr<KeyedList<BlockPtr, BlockRow>> rows_;
+};
+
+} // namespace quillory

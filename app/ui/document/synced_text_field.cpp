@@ -1,0 +1,214 @@
+#include "ui/document/synced_text_field.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QStyle>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillory {
+
+namespace {
+
+QString colorName(ColorRole role)
+{
+    switch (role) {
+    case ColorRole::success: return QStringLiteral("success");
+    default: return QStringLiteral("text");
+    }
+}
+
+} // namespace
+
+SyncedTextField::SyncedTextField(Scheduler& scheduler, Config config, QWidget* parent)
+    : QWidget(parent), scheduler_(scheduler), config_(std::move(config))
+{
+    setObjectName(QStringLiteral("SyncedTextField"));
+    build();
+}
+
+SyncedTextField::~SyncedTextField()
+{
+    // Stop hearing of focus first: the input's own teardown must not commit
+    // a second time.
+    if (QWidget* in = input())
+        in->removeEventFilter(this);
+    flush();
+}
+
+void SyncedTextField::build()
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (config_.multiline) {
+        area_ = new QTextEdit(this);
+        area_->setObjectName(QStringLiteral("fieldInput"));
+        area_->setAcceptRichText(false);
+        area_->setLineWrapMode(QTextEdit::WidgetWidth);
+        area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area_->setTabChangesFocus(true);
+        area_->setFrameShape(QFrame::NoFrame);
+        area_->document()->setDocumentMargin(0);
+        area_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setBuffer(config_.value);
+        connect(area_, &QTextEdit::textChanged, this, [this] {
+            fitHeight();
+            if (!settingText_)
+                userEdited();
+        });
+        area_->installEventFilter(this);
+        column->addWidget(area_);
+    } else {
+        line_ = new QLineEdit(this);
+        line_->setObjectName(QStringLiteral("fieldInput"));
+        setBuffer(config_.value);
+        // textEdited comes only from the user, never from setText.
+        connect(line_, &QLineEdit::textEdited, this, [this] { userEdited(); });
+        connect(line_, &QLineEdit::returnPressed, this, [this] { flush(); });
+        line_->installEventFilter(this);
+        column->addWidget(line_);
+    }
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    applyLook();
+}
+
+void SyncedTextField::applyLook()
+{
+    QWidget* in = input();
+    const Style style = config_.style.value_or(Style{});
+    in->setProperty("dense", !config_.boxed);
+    in->setProperty("fieldStyle", config_.boxed && !config_.style ? QString() : style.name);
+    in->setProperty("fieldWeight", style.weight ? QString::number(*style.weight) : QString());
+    in->setProperty("fieldColor", style.color ? colorName(*style.color) : QString());
+    if (line_)
+        line_->setPlaceholderText(config_.hint);
+    else
+        area_->setPlaceholderText(config_.hint);
+    // The application's style sheet reads these properties.
+    in->style()->unpolish(in);
+    in->style()->polish(in);
+    fitHeight();
+}
+
+void SyncedTextField::configure(Config config)
+{
+    const bool lookChanged = config.hint != config_.hint || config.boxed != config_.boxed ||
+                             (config.style.has_value() != config_.style.has_value()) ||
+                             (config.style && config_.style &&
+                              (config.style->name != config_.style->name || config.style->weight != config_.style->weight ||
+                               config.style->color != config_.style->color));
+    config_ = std::move(config);
+    if (lookChanged)
+        applyLook();
+    if (inputHasFocus())
+        return;
+    if (config_.value != text())
+        setBuffer(config_.value);
+}
+
+QString SyncedTextField::text() const
+{
+    return line_ ? line_->text() : area_->toPlainText();
+}
+
+QWidget* SyncedTextField::input() const
+{
+    return line_ ? static_cast<QWidget*>(line_) : static_cast<QWidget*>(area_);
+}
+
+void SyncedTextField::setBuffer(const QString& text)
+{
+    settingText_ = true;
+    if (line_) {
+        line_->setText(text);
+        line_->setCursorPosition(0);
+    } else {
+        area_->setPlainText(text);
+    }
+    settingText_ = false;
+}
+
+void SyncedTextField::userEdited()
+{
+    timer_ = scheduler_.start(commitDelayMs, [this] {
+        timer_ = TimerHandle();
+        commit();
+    });
+}
+
+void SyncedTextField::flush()
+{
+    if (!timer_.isActive())
+        return;
+    timer_.cancel();
+    commit();
+}
+
+void SyncedTextField::commit()
+{
+    const QString current = text();
+    if (current == config_.value || !config_.onCommit)
+        return;
+    // The callback may rebuild the owner, which may configure this field
+    // again: call a copy.
+    const auto onCommit = config_.onCommit;
+    onCommit(current);
+}
+
+bool SyncedTextField::inputHasFocus() const
+{
+    const QWidget* in = input();
+    return in && in->hasFocus();
+}
+
+bool SyncedTextField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == input()) {
+        if (event->type() == QEvent::FocusOut)
+            flush();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SyncedTextField::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitHeight();
+}
+
+void SyncedTextField::fitHeight()
+{
+    if (!area_)
+        return;
+    // Grows with its text: as many lines as the text takes at this width,
+    // at least one.
+    // The frame and the padding are what the input has beyond its viewport.
+    const int chrome = std::max(0, area_->height() - area_->viewport()->height());
+    const int width = std::max(1, area_->viewport()->width());
+    area_->document()->setTextWidth(width);
+    const int lines = int(std::ceil(area_->document()->documentLayout()->documentSize().height()));
+    const int one = area_->fontMetrics().lineSpacing();
+    const int height = std::max(lines, one) + chrome;
+    if (area_->height() != height || area_->minimumHeight() != height) {
+        area_->setFixedHeight(height);
+        updateGeometry();
+    }
+}
+
+QSize SyncedTextField::sizeHint() const
+{
+    const QSize inner = input()->sizeHint();
+    if (area_)
+        return QSize(inner.width(), area_->height());
+    return inner;
+}
+
+} // namespace quillory
