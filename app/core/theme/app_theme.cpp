@@ -344,6 +344,8 @@ QString AppThemeData::styleSheet() const
     s += QStringLiteral("QLineEdit[fieldColor=\"success\"], QTextEdit[fieldColor=\"success\"] { color: %1; }\n"
                         "QLineEdit[fieldColor=\"text\"], QTextEdit[fieldColor=\"text\"] { color: %2; }\n")
              .arg(css(t.success), css(c.onSurface));
+    // The editor's menus: entries 36 high.
+    s += QStringLiteral("QMenu[itemHeight=\"36\"]::item { padding: 9px 14px; }\n");
     // Cards and dividers.
     s += QStringLiteral("QFrame[card=\"true\"] { background-color: %1; border: 1px solid %2; border-radius: 12px; }\n"
                         "QFrame[divider=\"true\"] { background-color: %2; border: none; min-height: 1px; "

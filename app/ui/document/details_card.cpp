@@ -34,6 +34,7 @@ ElidedLabel* caption(const QString& text, QWidget* parent)
 {
     auto* label = new ElidedLabel(text, TextTheme::of().labelSmall.font(), parent);
     label->setTint(ColorRole::muted);
+    label->setMaxLines(1);
     return label;
 }
 
@@ -128,12 +129,13 @@ DetailsCard::DetailsCard(EditorContext context, DocumentEdit edit, QWidget* pare
         f->setObjectName(name);
         return f;
     };
+    // Equal halves side by side; one above the other without any stretch.
     auto labelled = [&](QBoxLayout* into, const QString& text, SyncedTextField* f) {
         auto* box = new QVBoxLayout();
         box->setSpacing(4);
         box->addWidget(caption(text, this));
         box->addWidget(f);
-        into->addLayout(box, 1);
+        into->addLayout(box, into == column ? 0 : 1);
     };
     title_ = field(QStringLiteral("detailsTitleField"));
     subtitle_ = field(QStringLiteral("detailsSubtitle"));
@@ -200,9 +202,8 @@ void DetailsCard::showDocument(const DocumentPtr& document)
     client_->configure({.value = meta.client(),
                         .onCommit = [edit](const QString& t) { edit.apply(UpdateMetadata{.client = t}); },
                         .boxed = true});
-    // The brand is part of the theme: the theme of the document as it is
-    // when the commit runs would be better, but the field only knows this
-    // build's; a later build reconfigures it with the new theme.
+    // The brand is part of the theme; every build hands the field the
+    // document's theme of that moment, so a new accent is kept.
     brand_->configure({.value = theme.brandName(),
                        .onCommit = [edit, theme](const QString& t) {
                            edit.apply(SetTheme{theme.copyWith(std::nullopt, t)});

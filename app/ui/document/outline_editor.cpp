@@ -37,7 +37,10 @@ OutlineEditor::OutlineEditor(ProviderContainer& container, QWidget* parent)
     centre->setSpacing(0);
     content_ = new QWidget(outer);
     content_->setMaximumWidth(maxContentWidth);
-    centre->addWidget(content_, 1, Qt::AlignTop);
+    // Centred at most 760 wide: an ignored width takes the maximum, bounded
+    // by the room there is.
+    content_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    centre->addWidget(content_, 1, Qt::AlignHCenter | Qt::AlignTop);
     column_ = new QVBoxLayout(content_);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(cardGap);

@@ -58,6 +58,8 @@ PageCard::PageCard(ProviderContainer& container, EditorContext context, Document
     number_ = new ElidedLabel({}, numberFont(), header);
     number_->setObjectName(QStringLiteral("pageNumber"));
     number_->setTint(ColorRole::muted);
+    number_->setMaxLines(1);
+    number_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(number_, 0, Qt::AlignVCenter);
     title_ = new SyncedTextField(*context_.scheduler, {}, header);
     title_->setObjectName(QStringLiteral("pageTitle"));

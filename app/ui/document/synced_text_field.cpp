@@ -39,6 +39,8 @@ SyncedTextField::~SyncedTextField()
     // a second time.
     if (QWidget* in = input())
         in->removeEventFilter(this);
+    if (area_)
+        area_->viewport()->removeEventFilter(this);
     flush();
 }
 
@@ -60,10 +62,14 @@ void SyncedTextField::build()
         area_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setBuffer(config_.value);
         connect(area_, &QTextEdit::textChanged, this, [this] {
-            fitHeight();
             if (!settingText_)
                 userEdited();
         });
+        // The edit lays its text out at its own width; the field follows
+        // the height that takes.
+        connect(area_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                [this](const QSizeF&) { fitHeight(); });
+        area_->viewport()->installEventFilter(this);
         area_->installEventFilter(this);
         column->addWidget(area_);
     } else {
@@ -174,6 +180,8 @@ bool SyncedTextField::eventFilter(QObject* watched, QEvent* event)
     if (watched == input()) {
         if (event->type() == QEvent::FocusOut)
             flush();
+    } else if (area_ && watched == area_->viewport() && event->type() == QEvent::Resize) {
+        fitHeight();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -192,8 +200,6 @@ void SyncedTextField::fitHeight()
     // at least one.
     // The frame and the padding are what the input has beyond its viewport.
     const int chrome = std::max(0, area_->height() - area_->viewport()->height());
-    const int width = std::max(1, area_->viewport()->width());
-    area_->document()->setTextWidth(width);
     const int lines = int(std::ceil(area_->document()->documentLayout()->documentSize().height()));
     const int one = area_->fontMetrics().lineSpacing();
     const int height = std::max(lines, one) + chrome;

@@ -85,6 +85,7 @@ TableEditor::TableEditor(EditorContext context, QWidget* parent) : BlockEditor(p
     auto button = [this](const QString& name, const QString& text, bool icon) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(name);
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         b->setProperty("buttonKind", QStringLiteral("text"));
         b->setCursor(Qt::PointingHandCursor);
         if (icon) {
@@ -105,7 +106,10 @@ TableEditor::TableEditor(EditorContext context, QWidget* parent) : BlockEditor(p
     actions->addStretch(1);
     caption_ = new SyncedTextField(*context_.scheduler, {}, this);
     caption_->setObjectName(QStringLiteral("tableCaption"));
-    caption_->setFixedWidth(captionWidth);
+    // 220 wide where there is room; a narrow panel keeps the buttons whole.
+    caption_->setMaximumWidth(captionWidth);
+    caption_->setMinimumWidth(96);
+    caption_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     actions->addWidget(caption_);
     column->addLayout(actions);
 }

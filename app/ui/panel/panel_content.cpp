@@ -10,6 +10,8 @@
 #include "ui/panel/log_tab.h"
 #include "ui/panel/panel_tab_specs.h"
 #include "ui/panel/preview_tab.h"
+#include "ui/panel/review_tab.h"
+#include "ui/panel/source_tab.h"
 
 #include <QPushButton>
 
@@ -50,7 +52,9 @@ QWidget* panelContentFor(ProviderContainer& container, const ChatThread& thread,
     case PanelTabKind::log: return new LogTab(container, thread.id());
     case PanelTabKind::library: return new LibraryTab(container);
     case PanelTabKind::source:
-    case PanelTabKind::review: return standIn(tab.kind, *l10n);
+        return new SourceTab(container, {thread.id(), tab.documentId.value_or(QString()), tab.sourcePage, tab.sourceQuote,
+                                         tab.sourceId});
+    case PanelTabKind::review: return new ReviewTab(container, thread.id());
     }
     return standIn(tab.kind, *l10n);
 }
@@ -91,9 +95,9 @@ QString panelContentKey(const ChatThreadPtr& thread, const std::optional<PanelTa
     case PanelTabKind::log:
     case PanelTabKind::review: return panelTabKindName(tab->kind) + QLatin1Char('|') + thread->id();
     case PanelTabKind::source:
-        return QStringLiteral("source|%1|%2|%3|%4|%5")
-            .arg(thread->id(), tab->documentId.value_or(QString()), QString::number(tab->sourcePage), tab->sourceQuote,
-                 tab->sourceId);
+        // The page and the quote are left out: the source view follows them
+        // itself, keeping the PDF it holds.
+        return QStringLiteral("source|%1|%2|%3").arg(thread->id(), tab->documentId.value_or(QString()), tab->sourceId);
     }
     return {};
 }
