@@ -4,14 +4,17 @@
 // preview PDF through the real providers (the 300 ms quiet time skipped on a
 // fake clock; the wait sleeps in the event loop until the preview changes),
 // the page image of one A4 page at 96 dpi (warm: what a thumbnail costs,
-// with its parts: drawing the page, encoding it, decoding it for the screen,
-// and the general PNG encoder it replaced), and the resident memory before
+// beside the same page read back from the file and a blank page's floor,
+// with its parts: drawing the page from its layout or rasterising the file,
+// encoding it, decoding it for the screen, and the general PNG encoder it
+// replaced), and the resident memory before
 // and after 200 renders of the same document in a row.
 #include "core/async/scheduler.h"
 #include "core/state/state.h"
 #include "features/document/model/quill_document.h"
 #include "features/document/render/page_png.h"
 #include "features/document/render/pdf_renderer.h"
+#include "features/document/render/pdf_sources.h"
 #include "features/document/render/render_providers.h"
 #include "features/workspace/active_document_provider.h"
 #include "features/workspace/rendered_pdf.h"
@@ -107,10 +110,27 @@ void BM_EditToPreviewPdf20Pages(benchmark::State& state)
 }
 BENCHMARK(BM_EditToPreviewPdf20Pages)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
+const PdfFontSet& benchFonts()
+{
+    static const PdfFontSet fonts = PdfFontSet::load(QStringLiteral(QUILLORY_TEST_DATA_DIR));
+    return fonts;
+}
+
+const DocumentPtr& onePageDocument()
+{
+    static const DocumentPtr doc = document(1, 0);
+    return doc;
+}
+
+// Made as the render provider makes a PDF: its source remembered, so its
+// pages can be drawn from their layout.
 QByteArray onePagePdf()
 {
-    static const QByteArray pdf =
-        PdfRenderer(PdfFontSet::load(QStringLiteral(QUILLORY_TEST_DATA_DIR))).render(*document(1, 0));
+    static const QByteArray pdf = [] {
+        QByteArray bytes = PdfRenderer(benchFonts()).render(*onePageDocument());
+        PdfSources::remember(bytes, PdfSource{onePageDocument(), std::make_shared<const PdfFontSet>(benchFonts())});
+        return bytes;
+    }();
     return pdf;
 }
 
@@ -125,8 +145,21 @@ QImage drawnPage()
     return pdf.render(0, QSize(qRound(points.width() * 96.0 / 72.0), qRound(points.height() * 96.0 / 72.0)));
 }
 
-// What a thumbnail costs: the PDF page drawn at 96 dpi and encoded as PNG.
+// What a thumbnail costs: the page of a PDF the renderer made, at 96 dpi,
+// as PNG (what the page-image provider's worker does).
 void BM_PageImageA4At96Dpi(benchmark::State& state)
+{
+    const QByteArray pdf = onePagePdf();
+    std::size_t bytes = 0;
+    for (auto _ : state)
+        bytes = std::size_t(drawPdfPage(pdf, 0).size());
+    state.counters["kB"] = double(bytes) / 1024.0;
+}
+BENCHMARK(BM_PageImageA4At96Dpi)->Unit(benchmark::kMillisecond);
+
+// The same page read back from the file and rasterised (what it cost
+// before, and still costs for bytes the renderer did not make here).
+void BM_PageImageFromTheFile(benchmark::State& state)
 {
     const QByteArray pdf = onePagePdf();
     std::size_t bytes = 0;
@@ -134,9 +167,29 @@ void BM_PageImageA4At96Dpi(benchmark::State& state)
         bytes = std::size_t(rasterizePdfPage(pdf, 0).size());
     state.counters["kB"] = double(bytes) / 1024.0;
 }
-BENCHMARK(BM_PageImageA4At96Dpi)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageImageFromTheFile)->Unit(benchmark::kMillisecond);
 
-// Its parts: reading the PDF and drawing the page alone ...
+// The floor: a blank page of the same size filled white and encoded.
+void BM_PageImageFloorBlankPage(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QImage page(PdfRenderer::pagePixels(96), QImage::Format_RGB32);
+        page.fill(Qt::white);
+        benchmark::DoNotOptimize(PagePng::encodeOverWhite(page));
+    }
+}
+BENCHMARK(BM_PageImageFloorBlankPage)->Unit(benchmark::kMillisecond);
+
+// Its parts: laying the page out and drawing it ...
+void BM_PageImagePaintOnly(benchmark::State& state)
+{
+    const PdfRenderer renderer(benchFonts());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(renderer.paintPage(*onePageDocument(), 0, PdfRenderer::pagePixels(96)));
+}
+BENCHMARK(BM_PageImagePaintOnly)->Unit(benchmark::kMillisecond);
+
+// ... against reading the PDF and rasterising the page ...
 void BM_PageImageDrawOnly(benchmark::State& state)
 {
     for (auto _ : state)

@@ -3,6 +3,7 @@
 
 #include "core/async/scheduler.h"
 #include "features/document/render/pdf_renderer.h"
+#include "features/document/render/pdf_sources.h"
 #include "features/document/render/render_providers.h"
 #include "features/document/service/document_service.h"
 #include "support/await_task.h"
@@ -272,6 +273,72 @@ TEST(PageImages, AThumbnailShownAgainWithinAMinuteIsNotRenderedAgain)
         EXPECT_EQ(f.renders, step.renders) << step.waitMs;
         EXPECT_EQ(rasters, step.rasters) << step.waitMs;
     }
+}
+
+// The mean difference of a channel (0-255) between two images of one size.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            sum += std::abs(qRed(p[col]) - qRed(q[col])) + std::abs(qGreen(p[col]) - qGreen(q[col])) +
+                   std::abs(qBlue(p[col]) - qBlue(q[col]));
+    }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+TEST(PageImages, AVersionRenderedHereIsDrawnFromItsLayoutAsItsFileShowsIt)
+{
+    FakeScheduler clock;
+    auto snapshots = std::make_shared<SnapshotStore>(nullptr);
+    ProviderContainer c({.overrides = {snapshotStoreProvider.overrideWithValue(snapshots),
+                                       assetRootProvider.overrideWithValue(QStringLiteral(QUILLORY_TEST_DATA_DIR))},
+                         .scheduler = &clock});
+    Json json = documentAt("d7", "2026-02-03T04:05:06.000Z")->toJson();
+    json["pages"] = Json::parse(R"([
+        {"id":"p1","title":"Uno","layout":"cover","blocks":[{"id":"b1","type":"paragraph","text":"Sintesi"}]},
+        {"id":"p2","title":"Due","layout":"standard","blocks":[
+            {"id":"b2","type":"heading","text":"Rilievi","level":1},
+            {"id":"b3","type":"bullets","items":["Infiltrazioni","Intonaco"]},
+            {"id":"b4","type":"table","columns":["Voce","Importo"],"rows":[["Intonaci","€ 4.200"]]},
+            {"id":"b5","type":"metrics","items":[{"label":"Danno","value":"€ 48.200","delta":"+12%"}]}]}])");
+    const DocumentPtr document = QuillDocument::fromJson(json);
+    const QString key = snapshots->put(document);
+
+    Subscription heldPdf = c.listen(snapshotPdfProvider(key), [](const auto*, const auto&) {});
+    QByteArray pdf = testing::awaitTask(c.future(snapshotPdfProvider(key)), 60000);
+    const std::optional<PdfSource> source = PdfSources::find(pdf);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->document, document);
+
+    for (int page : {0, 1}) {
+        Subscription shown = c.listen(pageImageProvider({key, page}), [](const auto*, const auto&) {});
+        const QByteArray png = testing::awaitTask(c.future(pageImageProvider({key, page})), 60000);
+        QImage drawn, file;
+        ASSERT_TRUE(drawn.loadFromData(png, "PNG"));
+        ASSERT_TRUE(file.loadFromData(rasterizePdfPage(pdf, page), "PNG"));
+        ASSERT_EQ(drawn.size(), file.size());
+        EXPECT_LT(meanDifference(drawn, file), 0.75) << page;
+    }
+    // Bytes the renderer did not hand out are read back from the file, the
+    // same picture; a page the file lacks is refused either way.
+    const QByteArray copy(pdf.constData(), pdf.size());
+    EXPECT_EQ(drawPdfPage(copy, 1), rasterizePdfPage(pdf, 1));
+    for (const QByteArray& bytes : {pdf, copy}) {
+        EXPECT_THROW(drawPdfPage(bytes, 2), PageRasterError);
+        EXPECT_THROW(drawPdfPage(bytes, -1), PageRasterError);
+    }
+
+    // Once the file is dropped everywhere, its source is forgotten.
+    const int known = PdfSources::size();
+    heldPdf = Subscription();
+    pdf.clear();
+    clock.advance(120001);
+    EXPECT_LT(PdfSources::size(), known);
 }
 
 TEST(PageRaster, RendersAPageWhiteAndRefusesMissingPagesAndGarbage)

@@ -4,6 +4,8 @@
 #include "core/platform/debug_output.h"
 #include "core/platform/file_system_exception.h"
 #include "features/document/render/page_png.h"
+#include "features/document/render/pdf_renderer.h"
+#include "features/document/render/pdf_sources.h"
 #include "features/document/render/render_providers.h"
 #include "features/storage/local_store_provider.h"
 
@@ -103,10 +105,23 @@ QByteArray rasterizePdfPage(const QByteArray& pdf, int pageIndex)
     return PagePng::encodeOverWhite(rendered);
 }
 
+QByteArray drawPdfPage(const QByteArray& pdf, int pageIndex)
+{
+    const std::optional<PdfSource> source = PdfSources::find(pdf);
+    if (!source)
+        return rasterizePdfPage(pdf, pageIndex);
+    // One PDF page per document page.
+    const int pages = int(source->document->pages().size());
+    if (pageIndex < 0 || pageIndex >= pages)
+        throw PageRasterError(QStringLiteral("No page %1 in a PDF of %2 pages").arg(pageIndex + 1).arg(pages));
+    const QImage page = PdfRenderer(*source->fonts).paintPage(*source->document, std::size_t(pageIndex), PdfRenderer::pagePixels(96));
+    return PagePng::encodeOverWhite(page);
+}
+
 const Provider<PageRasterFunction> pageRasterProvider([](Ref&) -> PageRasterFunction {
     // Not a coroutine itself: the worker's task is handed back as it is.
     return [](QByteArray pdf, int pageIndex) -> Task<QByteArray> {
-        return inBackground([pdf = std::move(pdf), pageIndex] { return rasterizePdfPage(pdf, pageIndex); });
+        return inBackground([pdf = std::move(pdf), pageIndex] { return drawPdfPage(pdf, pageIndex); });
     };
 });
 

@@ -46,7 +46,8 @@ extern const Provider<std::shared_ptr<SnapshotStore>> snapshotStoreProvider;
 extern const AsyncProviderFamily<QByteArray, QString> snapshotPdfProvider;
 
 // (PDF bytes, zero-based page index) -> PNG bytes of that one page at the
-// rasteriser's default of 96 dpi, on a white background.
+// rasteriser's default of 96 dpi, on a white background; the default one
+// runs drawPdfPage in a worker.
 using PageRasterFunction = std::function<Task<QByteArray>(QByteArray, int)>;
 extern const Provider<PageRasterFunction> pageRasterProvider;
 
@@ -58,6 +59,12 @@ extern const AsyncProviderFamily<QByteArray, PageImageKey> pageImageProvider;
 // The rasteriser itself, on the calling thread: throws PageRasterError for
 // bytes that are not a PDF or a page the PDF does not have.
 QByteArray rasterizePdfPage(const QByteArray& pdf, int pageIndex);
+
+// The same PNG as rasterizePdfPage, made on the calling thread: drawn
+// straight from the document the renderer made these very bytes from while
+// it still knows them (PdfSources), else rasterised from the file. Throws
+// PageRasterError as rasterizePdfPage does.
+QByteArray drawPdfPage(const QByteArray& pdf, int pageIndex);
 
 // A page that cannot be rasterised; not retried (the input will not change).
 class PageRasterError : public std::logic_error {

@@ -6,6 +6,13 @@
 #include "features/document/render/pdf_layout_exception.h"
 
 #include <QByteArray>
+#include <QSize>
+
+class QImage;
+
+namespace quillory::pdfpage {
+struct Fonts;
+}
 
 namespace quillory {
 
@@ -40,7 +47,21 @@ public:
     // and fields kept.
     Task<QByteArray> renderInBackground(DocumentPtr document) const;
 
+    // The page at `pageIndex` (from 0) of what render() makes, drawn on the
+    // calling thread straight from its layout over white, the A4 page box
+    // stretched over `pixels`: the picture of that page of the PDF
+    // rasterised at that size, at a fraction of the cost of writing and
+    // reading the file. Throws std::out_of_range for a page the document
+    // does not have, and what render() throws for that page.
+    QImage paintPage(const QuillDocument& document, std::size_t pageIndex, QSize pixels) const;
+
+    // The pixels of a page at `dpi`, each side of the page box rounded as a
+    // rasteriser of the file rounds it (794 × 1123 at 96 dpi).
+    static QSize pagePixels(qreal dpi);
+
 private:
+    pdfpage::Fonts faces() const;
+
     PdfFontSet fonts_;
 };
 

@@ -1,6 +1,7 @@
 #include "features/document/render/render_providers.h"
 
 #include "features/document/render/pdf_renderer.h"
+#include "features/document/render/pdf_sources.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,7 +25,9 @@ const Provider<RenderFunction> pdfRenderProvider([](Ref& ref) -> RenderFunction 
         const std::shared_ptr<const PdfFontSet> fonts = co_await container->future(pdfFontsProvider);
         // A named renderer: temporaries inside a co_await are not safe with GCC 12.
         const PdfRenderer renderer(*fonts);
-        QByteArray pdf = co_await renderer.renderInBackground(std::move(document));
+        QByteArray pdf = co_await renderer.renderInBackground(document);
+        // Its pages can now be drawn without reading the file back.
+        PdfSources::remember(pdf, PdfSource{std::move(document), fonts});
         co_return pdf;
     };
 });

@@ -5,6 +5,7 @@
 #include "features/document/render/pdf_layout/pdf_file_rewriter.h"
 
 #include <QBuffer>
+#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -51,6 +52,42 @@ void LayoutDocument::addPage(PageFormat format, std::function<ElementPtr()> buil
     pages_.push_back(Page{format, std::move(build)});
 }
 
+ElementPtr LayoutDocument::laidOut(const Page& page, const LayoutContext& context)
+{
+    ElementPtr content = page.build();
+    const QSizeF paper = page.format.orientedSize();
+    const QMarginsF& m = page.format.margins;
+    const QSizeF area(std::max<qreal>(0, paper.width() - m.left() - m.right()),
+                      std::max<qreal>(0, paper.height() - m.top() - m.bottom()));
+    if (content)
+        content->layout(Constraints::tight(area), context);
+    return content;
+}
+
+QImage LayoutDocument::paintPage(std::size_t index, QSize pixels) const
+{
+    if (index >= pages_.size())
+        throw std::out_of_range("no such page");
+    const Page& page = pages_[index];
+    FontCache fonts;
+    const LayoutContext context{&theme_, &fonts};
+    const ElementPtr content = laidOut(page, context);
+    const QSizeF paper = page.format.orientedSize();
+
+    QImage image(pixels, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    // What a PDF viewer does for every page: smooth edges, text and images.
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    // The page box stretched over the whole image, as a rasteriser of the
+    // file maps it (the image's sizes are whole pixels, the box's are not).
+    painter.scale(pixels.width() / paper.width(), pixels.height() / paper.height());
+    if (content)
+        content->paint(painter, QPointF(page.format.margins.left(), page.format.margins.top()));
+    painter.end();
+    return image;
+}
+
 QByteArray LayoutDocument::save() const
 {
     if (pages_.empty())
@@ -75,13 +112,9 @@ QByteArray LayoutDocument::save() const
             const Page& page = pages_[i];
             // Build and lay out before anything of the page is written, so a
             // failing page leaves no half-drawn output behind.
-            ElementPtr content = page.build();
+            ElementPtr content = laidOut(page, context);
             const QSizeF paper = page.format.orientedSize();
             const QMarginsF& m = page.format.margins;
-            const QSizeF area(std::max<qreal>(0, paper.width() - m.left() - m.right()),
-                              std::max<qreal>(0, paper.height() - m.top() - m.bottom()));
-            if (content)
-                content->layout(Constraints::tight(area), context);
             if (i == 0) {
                 if (!painter.begin(&writer))
                     throw std::runtime_error("the PDF writer could not start");

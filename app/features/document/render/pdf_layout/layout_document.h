@@ -4,12 +4,15 @@
 #include "features/document/render/pdf_layout/text_style.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QMarginsF>
 #include <QSizeF>
 #include <QString>
 
 #include <functional>
 #include <vector>
+
+class QImage;
 
 namespace quillory::pdf {
 
@@ -48,11 +51,19 @@ public:
     // document without pages, which the writer cannot express.
     QByteArray save() const;
 
+    // The page at `index` (from 0) drawn as save() writes it, over white,
+    // its page box stretched over an image of `pixels`: the same picture as
+    // the file's page rasterised at that size, without writing or reading a
+    // file. Throws std::out_of_range for a page the document does not have,
+    // and what building or laying the page out throws.
+    QImage paintPage(std::size_t index, QSize pixels) const;
+
 private:
     struct Page {
         PageFormat format;
         std::function<ElementPtr()> build;
     };
+    static ElementPtr laidOut(const Page& page, const LayoutContext& context);
     DocumentInfo info_;
     TextTheme theme_;
     std::vector<Page> pages_;
