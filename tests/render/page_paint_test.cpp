@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 using namespace quillory;
 
@@ -127,4 +129,33 @@ TEST(PdfSourcesTest, KnowsAFileByItsVeryBytesWhileOthersHoldThemAndKeepsFew)
     // Bytes nobody holds any more are forgotten.
     files.clear();
     EXPECT_LE(PdfSources::size(), before);
+}
+
+TEST(PagePaint, PagesDrawnOnSeveralThreadsAtOnceAreThoseDrawnOneByOne)
+{
+    // Page images are drawn in workers side by side: the faces and their
+    // glyphs must not be shared between them in a way that changes a picture.
+    const DocumentPtr document = renderfixture::fixture("report_all_layouts.json");
+    const QSize pixels = PdfRenderer::pagePixels(96);
+    std::vector<QImage> alone;
+    for (std::size_t page = 0; page < document->pages().size(); ++page)
+        alone.push_back(renderfixture::renderer().paintPage(*document, page, pixels));
+
+    constexpr int kThreads = 4;
+    std::vector<std::vector<QImage>> together(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 2; ++round)
+                for (std::size_t page = 0; page < document->pages().size(); ++page)
+                    together[t].push_back(renderfixture::renderer().paintPage(*document, page, pixels));
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(together[t].size(), 2 * alone.size());
+        for (std::size_t i = 0; i < together[t].size(); ++i)
+            EXPECT_EQ(together[t][i], alone[i % alone.size()]) << "thread " << t << " image " << i;
+    }
 }
