@@ -1,8 +1,11 @@
+#include "features/agent/chat/chat_cards.h"
 #include "features/agent/chat/chat_clock.h"
 #include "features/agent/chat/chat_message.h"
 #include "features/agent/chat/chat_transcript.h"
 #include "features/agent/session/streamed_reply.h"
 #include "features/agent/session/turn_progress.h"
+
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +45,33 @@ TEST(StreamedReply, GrowsOneMessageUntilClosedThenStartsANewOne)
     EXPECT_EQ(f.chat->messages()[1].text, "Dopo");
     EXPECT_NE(f.chat->messages()[1].id(), "a100");
     EXPECT_LT(f.chat->messages()[0].createdAt, f.chat->messages()[1].createdAt);
+}
+
+TEST(StreamedReply, PiecesGrowTheMessageInPlaceAndReportEachOneAsAReplacement)
+{
+    Fixture f;
+    f.chat->add(ChatCards::say(ChatAuthor::user(), QStringLiteral("Domanda"), DateTime::now(), QStringLiteral("u1")));
+    StreamedReply reply(f.chat, f.clock, nullptr);
+    reply.add(QStringLiteral("Uno"));
+    QSignalSpy replaced(f.chat.get(), &ChatTranscript::messageReplaced);
+    QSignalSpy changed(f.chat.get(), &ChatTranscript::changed);
+    const QString before = f.chat->messages()[1].text; // a reader's copy stays as it was
+    for (int i = 0; i < 3; ++i)
+        reply.add(QStringLiteral(" due"));
+    EXPECT_EQ(before, QStringLiteral("Uno"));
+    EXPECT_EQ(f.chat->messages()[1].text, QStringLiteral("Uno due due due"));
+    EXPECT_TRUE(f.chat->messages()[1].isStreaming());
+    ASSERT_EQ(replaced.count(), 3);
+    EXPECT_EQ(replaced.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(changed.count(), 3);
+
+    // A conversation cleared under a streaming reply stays cleared.
+    f.chat->clear();
+    reply.add(QStringLiteral(" tre"));
+    EXPECT_TRUE(f.chat->isEmpty());
+    EXPECT_FALSE(f.chat->appendText(QStringLiteral("a100"), u"x"));
+    reply.close();
+    EXPECT_TRUE(f.chat->isEmpty());
 }
 
 TEST(TurnProgress, StepsRefreshInPlaceAndFinishOnce)

@@ -49,6 +49,19 @@ bool ChatTranscript::replace(const QString& id, ChatMessage message)
     return true;
 }
 
+bool ChatTranscript::appendText(const QString& id, QStringView piece)
+{
+    if (disposed_)
+        return false;
+    const int at = indexOf(id);
+    if (at < 0)
+        return false;
+    messages_[std::size_t(at)].text.append(piece);
+    emit messageReplaced(at);
+    emit changed();
+    return true;
+}
+
 bool ChatTranscript::stopStreaming(const QString& id)
 {
     if (disposed_)

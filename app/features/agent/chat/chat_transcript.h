@@ -12,9 +12,9 @@ namespace quillory {
 
 // One thread's transcript: the ordered messages and the notifications the
 // chat list and the chat save follow. Messages are found by their id through
-// an index, so replacing the streamed reply on every text piece, or a card in
-// place, costs the same in a thread of thousands of messages as in an empty
-// one. Interface thread only.
+// an index, so growing the streamed reply on every text piece, or replacing a
+// card in place, costs the same in a thread of thousands of messages as in an
+// empty one. Interface thread only.
 //
 // Ids are expected to be unique (the session's clock makes them so); when a
 // restored transcript holds one twice, lookups find the first.
@@ -38,6 +38,10 @@ public:
     // Puts a message in the place of the one with this id; false (and no
     // change) when there is none.
     bool replace(const QString& id, ChatMessage message);
+    // Adds text at the end of the message with this id, in place (reported as
+    // a replacement): a streamed reply grows without a copy of all it holds
+    // at every piece. False (and no change) when there is none.
+    bool appendText(const QString& id, QStringView piece);
     // The message with this id no longer streams: its "isStreaming" becomes
     // false when it was still true. False when there is no such message.
     bool stopStreaming(const QString& id);

@@ -63,6 +63,7 @@ struct AgentController::Session {
     std::shared_ptr<TurnProgress> progress;
     std::shared_ptr<StreamedReply> reply;
     TimerHandle saveTimer;
+    std::int64_t lastChangeMs = 0; // on the scheduler's clock
     CaseFileUploads uploads; // lives as long as the session: its fresh names too
 };
 
@@ -392,9 +393,32 @@ void AgentController::scheduleSave(const QString& threadId)
     auto s = sessions_.value(threadId);
     if (!s || !archive_ || !mounted())
         return;
+    Scheduler& scheduler = ref().scheduler();
+    s->lastChangeMs = scheduler.nowMs();
+    // A streamed reply changes the transcript at every piece: the timer
+    // started by the first change is moved on when it falls due, instead of
+    // a timer replaced at each change.
+    if (!s->saveTimer.isActive())
+        armSave(threadId, kSaveQuietMs);
+}
+
+void AgentController::armSave(const QString& threadId, std::int64_t delayMs)
+{
+    auto s = sessions_.value(threadId);
+    if (!s)
+        return;
     std::weak_ptr<AgentController> weak = weak_from_this();
-    s->saveTimer = ref().scheduler().start(kSaveQuietMs, [weak, threadId] {
-        if (auto self = weak.lock())
+    s->saveTimer = ref().scheduler().start(delayMs, [weak, threadId] {
+        auto self = weak.lock();
+        if (!self || !self->mounted())
+            return;
+        auto session = self->sessions_.value(threadId);
+        if (!session)
+            return;
+        const std::int64_t quietFor = self->ref().scheduler().nowMs() - session->lastChangeMs;
+        if (quietFor < kSaveQuietMs)
+            self->armSave(threadId, kSaveQuietMs - quietFor);
+        else
             self->saveChat(threadId);
     });
 }

@@ -121,6 +121,7 @@ private:
     void watch(const QString& threadId, const std::shared_ptr<Session>& session);
     QHash<QString, Ptr<SessionState>> restoreChats();
     void scheduleSave(const QString& threadId);
+    void armSave(const QString& threadId, std::int64_t delayMs);
     void saveChat(const QString& threadId);
     void fail(const QString& threadId, const QString& message);
     Task<> onEvent(QString threadId, AgentEvent event, std::shared_ptr<StreamedReply> reply,

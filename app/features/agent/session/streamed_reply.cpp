@@ -18,10 +18,13 @@ void StreamedReply::add(const QString& piece)
     if (!messageId_) {
         messageId_ = clock_->id(u"a");
         createdAt_ = clock_->stamp();
-        chat_->add(ChatCards::reply(*messageId_, createdAt_, buffer_, true));
+        // A copy of its own: appending to a text that shares our buffer would copy it whole.
+        chat_->add(ChatCards::reply(*messageId_, createdAt_, QString(buffer_.constData(), buffer_.size()), true));
         return;
     }
-    chat_->replace(*messageId_, ChatCards::reply(*messageId_, createdAt_, buffer_, true));
+    // In place: the message's text is not shared with our buffer, so it grows
+    // without being copied whole.
+    chat_->appendText(*messageId_, piece);
 }
 
 void StreamedReply::close()
