@@ -2,7 +2,8 @@
 // One agent turn that streams 20,000 text deltas from the service double over
 // loopback HTTP into a thread's transcript through the controller: the total
 // handling time, and the longest stall of the event loop while it streams
-// (the largest gap between two ticks of a 1 ms timer). The double runs on a
+// (the largest gap between two ticks of a 1 ms timer; beside it the most CPU
+// time the interface thread spent between two ticks). The double runs on a
 // thread of its own, as the real service is elsewhere: its writing must not
 // count as the application's stall.
 #include "support/memory_vault.h"
@@ -29,12 +30,24 @@
 #include <QThread>
 #include <QTimer>
 
+#include <ctime>
+
 using namespace quillory;
 using namespace quillory::testing;
 
 namespace {
 
 constexpr int kDeltas = 20000;
+
+// CPU time of the calling thread: between two ticks it is the loop's own
+// work, where the wall-clock gap also holds the time a loaded machine gave
+// to other processes.
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 using Vault = quillory::testing::MemoryVault;
 
@@ -91,6 +104,7 @@ void BM_StreamTwentyThousandDeltas(benchmark::State& state)
         credentials, []() -> const AppLocalizations& { return currentL10n(); });
 
     double worstStallMs = 0;
+    double worstBusyMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto store = std::make_shared<LocalStore>(home.filePath("data"));
@@ -103,14 +117,20 @@ void BM_StreamTwentyThousandDeltas(benchmark::State& state)
         controller->clearConversation("t1");
         QElapsedTimer gap;
         double stall = 0;
+        double busy = 0;
+        qint64 cpuAtTick = threadCpuNs();
         QTimer tick;
         tick.setInterval(1);
         QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
             stall = std::max(stall, gap.nsecsElapsed() / 1e6);
             gap.restart();
+            const qint64 cpu = threadCpuNs();
+            busy = std::max(busy, (cpu - cpuAtTick) / 1e6);
+            cpuAtTick = cpu;
         });
         state.ResumeTiming();
         gap.start();
+        cpuAtTick = threadCpuNs();
         tick.start();
         // The application's own loop, as in the program: exec() until the turn ends.
         QEventLoop loop;
@@ -124,6 +144,7 @@ void BM_StreamTwentyThousandDeltas(benchmark::State& state)
         tick.stop();
         state.PauseTiming();
         worstStallMs = std::max(worstStallMs, stall);
+        worstBusyMs = std::max(worstBusyMs, busy);
         if (controller->chatFor("t1")->messages().size() != 3)
             state.SkipWithError("the reply did not arrive whole");
         state.ResumeTiming();
@@ -134,6 +155,7 @@ void BM_StreamTwentyThousandDeltas(benchmark::State& state)
     serviceThread.quit();
     serviceThread.wait();
     state.counters["longest_stall_ms"] = worstStallMs;
+    state.counters["longest_busy_ms"] = worstBusyMs;
     state.counters["deltas"] = kDeltas;
 }
 BENCHMARK(BM_StreamTwentyThousandDeltas)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -5,7 +5,8 @@
 // - 20,000 deltas streamed from the service double over loopback HTTP into
 //   the visible transcript under the real event loop, beside the same turn
 //   with no view: the longest stall of the loop (the largest gap between two
-//   ticks of a 1 ms timer) and the total of each;
+//   ticks of a 1 ms timer; beside it the most CPU time the interface thread
+//   spent between two ticks) and the total of each;
 // - the 5,000 messages scrolled through a page at a time: the slowest frame.
 #include "core/theme/app_theme.h"
 #include "features/access/desktop_credentials.h"
@@ -33,6 +34,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+
+#include <ctime>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -45,6 +48,16 @@ namespace {
 
 constexpr int kMessages = 5000;
 constexpr int kDeltas = 20000;
+
+// CPU time of the calling thread: between two ticks it is the loop's own
+// work, where the wall-clock gap also holds the time a loaded machine gave
+// to other processes.
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 // Resident memory of the process in KiB.
 long residentKb()
@@ -216,6 +229,7 @@ void streamTurn(benchmark::State& state, bool visible)
                                                     credentials, []() -> const AppLocalizations& { return currentL10n(); });
 
     double worstStallMs = 0;
+    double worstBusyMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto store = std::make_shared<LocalStore>(home.filePath("data"));
@@ -232,17 +246,26 @@ void streamTurn(benchmark::State& state, bool visible)
             window->layout->addWidget(new TranscriptView(container, controller->chatFor("t1"), QStringLiteral("t1")));
             window->frame.show();
             window->frame.repaint();
+            // The window is on screen before the prompt is sent: its first
+            // exposure is not the turn's.
+            QCoreApplication::processEvents();
         }
         QElapsedTimer gap;
         double stall = 0;
+        double busy = 0;
+        qint64 cpuAtTick = threadCpuNs();
         QTimer tick;
         tick.setInterval(1);
         QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
             stall = std::max(stall, gap.nsecsElapsed() / 1e6);
             gap.restart();
+            const qint64 cpu = threadCpuNs();
+            busy = std::max(busy, (cpu - cpuAtTick) / 1e6);
+            cpuAtTick = cpu;
         });
         state.ResumeTiming();
         gap.start();
+        cpuAtTick = threadCpuNs();
         tick.start();
         QEventLoop loop;
         auto sending = [](std::shared_ptr<AgentController> c, QEventLoop* l) -> Task<> {
@@ -255,6 +278,7 @@ void streamTurn(benchmark::State& state, bool visible)
         tick.stop();
         state.PauseTiming();
         worstStallMs = std::max(worstStallMs, stall);
+        worstBusyMs = std::max(worstBusyMs, busy);
         if (controller->chatFor("t1")->messages().size() != 3)
             state.SkipWithError("the reply did not arrive whole");
         window.reset();
@@ -272,6 +296,7 @@ void streamTurn(benchmark::State& state, bool visible)
     serviceThread.quit();
     serviceThread.wait();
     state.counters["longest_stall_ms"] = worstStallMs;
+    state.counters["longest_busy_ms"] = worstBusyMs;
     state.counters["deltas"] = kDeltas;
 }
 

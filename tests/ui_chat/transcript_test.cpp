@@ -24,6 +24,7 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QScrollBar>
+#include <QSignalSpy>
 
 namespace quillory {
 namespace {
@@ -240,6 +241,43 @@ TEST_F(TranscriptTest, AgentTextIsMarkdownWithACaretWhileItStreamsAndCardsComeFr
     auto* unknown = static_cast<CardSlot*>(view->rowFor(QStringLiteral("c2"))->card());
     EXPECT_FALSE(unknown->rendered());
     EXPECT_TRUE(unknown->showsFallback());
+}
+
+TEST_F(TranscriptTest, AReplyThatStreamsFasterThanItsFramesIsCaughtUpOverLaterTurnsAndEndsWhole)
+{
+    const int total = 3 * AgentMarkdown::segmentsPerFrame + 2;
+    QStringList paragraphs;
+    for (int i = 0; i < total; ++i)
+        paragraphs << QStringLiteral("Paragrafo %1 della risposta.").arg(i);
+    const QString text = paragraphs.join(QStringLiteral("\n\n"));
+
+    QWidget window;
+    window.resize(600, 3000);
+    auto* markdown = new AgentMarkdown(&window);
+    markdown->setGeometry(0, 0, 600, 3000);
+    window.show();
+    QSignalSpy updates(markdown, &AgentMarkdown::updated);
+    markdown->setMarkdown(text, true);
+    ASSERT_TRUE(updates.wait(2000));
+    EXPECT_EQ(markdown->segmentCount(), AgentMarkdown::segmentsPerFrame) << "one frame builds a few segments";
+    EXPECT_TRUE(markdown->updatePending()) << "the rest follows";
+
+    // The reply ends while the frames are behind: it stops streaming at once
+    // and the rest still comes a few segments at a time.
+    markdown->setMarkdown(text + QStringLiteral(" Fine."), false);
+    EXPECT_FALSE(markdown->caret());
+    EXPECT_LT(markdown->segmentCount(), total);
+    for (int turns = 0; markdown->updatePending() && turns < 20; ++turns)
+        ASSERT_TRUE(updates.wait(2000));
+    EXPECT_FALSE(markdown->updatePending());
+    ASSERT_EQ(markdown->segmentCount(), total);
+    EXPECT_TRUE(markdown->segments().back().content.contains(QStringLiteral("Fine.")));
+
+    // Asked for at once, the whole text is there at once.
+    auto* whole = new AgentMarkdown(&window);
+    whole->setMarkdown(text, true);
+    whole->flush();
+    EXPECT_EQ(whole->segmentCount(), total);
 }
 
 TEST_F(TranscriptTest, ACitationInAReplyOpensItsSourceForTheThread)

@@ -150,6 +150,10 @@ MessageActions::~MessageActions()
 void MessageActions::setProps(Props props)
 {
     const bool sideChanged = props.isUser != props_.isUser || !row_->layout()->count();
+    // A streaming reply sets the same props at every piece: the stamp (a time
+    // zone lookup) is worked out again only when something it shows changed.
+    const bool same = !sideChanged && props.createdAt == props_.createdAt && props.copyable == props_.copyable
+                      && props.copyText == props_.copyText;
     props_ = std::move(props);
     if (sideChanged) {
         auto* line = static_cast<QHBoxLayout*>(row_->layout());
@@ -165,7 +169,8 @@ void MessageActions::setProps(Props props)
             line->addStretch(1);
         }
     }
-    refresh();
+    if (!same)
+        refresh();
 }
 
 QAbstractButton* MessageActions::copyButton() const { return copyButton_; }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quillory {
 
@@ -148,10 +149,16 @@ void TranscriptView::onReplaced(int index)
     Row& r = rows_[std::size_t(row)];
     cache_.remove(r.key);
     r.measured = false;
-    if (TranscriptRow* w = live_.value(r.key).data())
-        w->showMessage(m);
-    else
+    if (TranscriptRow* w = live_.value(r.key).data()) {
+        if (m.isStreaming()) {
+            stale_.insert(r.key);
+        } else {
+            stale_.remove(r.key);
+            w->showMessage(m);
+        }
+    } else {
         r.height = estimate(m, columnWidth());
+    }
     dirtyFrom_ = std::min(dirtyFrom_, row);
     scheduleLayout();
 }
@@ -166,6 +173,7 @@ void TranscriptView::onDisposed()
 {
     rows_.clear();
     rowOf_.clear();
+    stale_.clear();
     tops_.assign(1, 0);
     for (auto& w : live_)
         if (w)
@@ -294,9 +302,21 @@ void TranscriptView::scrollToBottom()
     layoutNow();
 }
 
+void TranscriptView::showStale()
+{
+    const QSet<QString> stale = std::exchange(stale_, {});
+    for (const QString& key : stale) {
+        const auto row = rowOf_.constFind(key);
+        TranscriptRow* w = live_.value(key).data();
+        if (row != rowOf_.cend() && w)
+            w->showMessage(transcript_->messages()[std::size_t(rows_[std::size_t(*row)].index)]);
+    }
+}
+
 void TranscriptView::layoutNow()
 {
     layoutTimer_.stop();
+    showStale();
     const int width = columnWidth();
     const int viewHeight = viewport()->height();
     if (width != laidWidth_) {

@@ -16,6 +16,7 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -96,6 +97,7 @@ private:
     void onDisposed();
     void scheduleLayout();
     void layoutNow();
+    void showStale();
     void updateTops(int from);
     int estimate(const ChatMessage& message, int width) const;
     int rowAtY(int y) const;
@@ -116,6 +118,9 @@ private:
     QHash<QString, int> rowOf_;
     QHash<QString, CachedHeight> cache_;
     QHash<QString, QPointer<TranscriptRow>> live_;
+    // Live rows whose streaming message grew since they last showed it: shown
+    // once at the next layout pass, however many pieces came in meanwhile.
+    QSet<QString> stale_;
     QTimer layoutTimer_;
     int dirtyFrom_ = 0;
     int laidWidth_ = -1;

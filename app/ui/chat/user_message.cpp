@@ -52,6 +52,7 @@ void UserMessage::setText(const QString& text)
     if (text == text_ && !label_->text().isEmpty())
         return;
     text_ = text;
+    measuredWidth_ = -1;
     label_->setText(markupOf(text));
     label_->setAccessibleName(text);
     updateGeometry();
@@ -71,10 +72,14 @@ int UserMessage::textWidthFor(int width) const
 
 QRect UserMessage::bubbleRect(int width) const
 {
+    if (width == measuredWidth_)
+        return measured_;
     const int textWidth = textWidthFor(width);
     const int textHeight = label_->heightForWidth(textWidth);
     const int w = textWidth + 2 * padX;
-    return {width - right - w, top, w, textHeight + 2 * padY};
+    measured_ = {width - right - w, top, w, textHeight + 2 * padY};
+    measuredWidth_ = width;
+    return measured_;
 }
 
 int UserMessage::heightForWidth(int width) const { return top + bubbleRect(width).height() + bottom; }

@@ -50,6 +50,10 @@ private:
 
     QString text_;
     QLabel* label_;
+    // Laying the text out is what the bubble costs, and it is painted again
+    // whenever a reply below it grows: measured once per width and text.
+    mutable int measuredWidth_ = -1;
+    mutable QRect measured_;
     std::unique_ptr<ThemeWatch> theme_;
 };
 

@@ -37,7 +37,7 @@ AgentMarkdown::AgentMarkdown(QWidget* parent) : QWidget(parent), column_(this)
     setSizePolicy(policy);
     frame_.setSingleShot(true);
     frame_.setInterval(frameMs);
-    connect(&frame_, &QTimer::timeout, this, &AgentMarkdown::apply);
+    connect(&frame_, &QTimer::timeout, this, [this] { apply(true); });
     connect(&ThemeController::instance(), &ThemeController::changed, this, &AgentMarkdown::rebuildAll);
 }
 
@@ -62,12 +62,15 @@ void AgentMarkdown::setMarkdown(const QString& text, bool streaming)
     text_ = text;
     streaming_ = streaming;
     if (!streaming) {
+        // A reply that ended while its frames were still catching up goes on
+        // catching up: building all the rest now would hold the loop.
+        const bool catchingUp = frame_.isActive() && frame_.interval() == 0;
         frame_.stop();
-        apply();
+        apply(catchingUp);
         return;
     }
     if (!frame_.isActive())
-        frame_.start();
+        frame_.start(frameMs);
 }
 
 void AgentMarkdown::flush()
@@ -156,7 +159,7 @@ bool AgentMarkdown::reuse(QWidget* widget, const MarkdownSegment& before, const 
     return false;
 }
 
-void AgentMarkdown::apply()
+void AgentMarkdown::apply(bool budgeted)
 {
     const MarkdownSegments& next = stream_.update(text_);
     // A card fence that was left open reads as closed once streaming ends.
@@ -180,15 +183,18 @@ void AgentMarkdown::apply()
         delete widgets_[j - 1];
     }
     widgets_.resize(std::min(widgets_.size(), next.size()));
-    shown_ = next;
-    for (; i < next.size(); ++i) {
-        if (i < widgets_.size())
-            continue;
+    const std::size_t firstNew = widgets_.size();
+    for (i = firstNew; i < next.size(); ++i) {
+        if (budgeted && i >= firstNew + segmentsPerFrame)
+            break;
         QWidget* w = build(next[i]);
         widgets_.push_back(w);
         column_.insert(int(i), w, 0);
         w->show();
     }
+    // What has a widget is what is shown; the rest waits for the next turn.
+    const bool behind = widgets_.size() < next.size();
+    shown_.assign(next.begin(), next.begin() + std::ptrdiff_t(widgets_.size()));
     for (std::size_t k = 0; k < widgets_.size(); ++k)
         column_.setGapAbove(int(k), gapAbove(k));
 
@@ -219,6 +225,8 @@ void AgentMarkdown::apply()
         }
     }
     relayout();
+    if (behind)
+        frame_.start(0);
     emit updated();
 }
 

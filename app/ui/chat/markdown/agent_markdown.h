@@ -21,11 +21,17 @@ class TypingCaret;
 // segments and 8 otherwise. While the reply streams a caret follows the last
 // segment, the text is not selectable, and the message is laid out again at
 // most once per frame: finished segments keep their widgets and only the
-// open one is read and laid out again.
+// open one is read and laid out again. A frame builds a few new segments at
+// most; a reply that streams faster than that is caught up over the next
+// turns of the event loop (also once it has ended), so the loop never waits
+// on a burst.
 class AgentMarkdown : public QWidget {
     Q_OBJECT
 public:
     static constexpr int frameMs = 16;
+    // New segments one frame builds at most (a paragraph takes some tenths
+    // of a millisecond).
+    static constexpr int segmentsPerFrame = 8;
     static constexpr int textGap = 10;
     static constexpr int otherGap = 8;
 
@@ -36,7 +42,8 @@ public:
     // The texts it shows (the running set when none); builds anew.
     void setLocalizations(std::shared_ptr<const AppLocalizations> l10n);
 
-    // A streaming text waits for the next frame; any other is shown at once.
+    // A streaming text waits for the next frame; any other is shown at once,
+    // except the end of a reply the frames had not caught up with.
     void setMarkdown(const QString& text, bool streaming);
     const QString& text() const { return text_; }
     bool isStreaming() const { return streaming_; }
@@ -62,7 +69,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void apply();
+    // budgeted: build at most segmentsPerFrame new segments and take up the
+    // rest at the next turn.
+    void apply(bool budgeted = false);
     void relayout();
     void rebuildAll();
     QWidget* build(const MarkdownSegment& segment);
