@@ -7,14 +7,16 @@
 // thread while the strip fills (a 1 ms timer records the largest gap between
 // its ticks, from before the strip is built until every thumbnail shows its
 // image) beside the 16 ms target, that stall's own CPU time on the interface
-// thread, the longest stall once the strip is shown, the time to build and
-// to fill; and the resident memory before the strip, when it is full, after
+// thread and the time within it that the thread was ready but had no core
+// (the machine's load, not this program), the longest stall once the strip
+// is shown, the time to build and to fill; and the resident memory before the strip, when it is full, after
 // the strip is gone and the 60 s keep rule of the page images has run, after
 // the version's PDF (whose last listeners were those page images) has gone
 // 60 s later too, and after the allocator has handed back what it keeps.
 // The container's own timers are moved on by those 60 s; nothing else is
 // faked. The first of three cycles is the figure; the last one's memory
 // shows whether it keeps growing from one strip to the next.
+#include "core/async/async.h"
 #include "core/async/scheduler.h"
 #include "core/state/state.h"
 #include "core/theme/app_theme.h"
@@ -41,10 +43,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -138,6 +143,31 @@ qint64 threadCpuNs()
     return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+// The time the calling thread has spent ready to run but waiting for a core
+// (the second field of its schedstat), in ns; 0 where the kernel keeps none.
+class RunQueueWait {
+public:
+    RunQueueWait() : fd_(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
+    ~RunQueueWait()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    qint64 ns() const
+    {
+        char text[128];
+        const ssize_t n = fd_ >= 0 ? ::pread(fd_, text, sizeof text - 1, 0) : -1;
+        if (n <= 0)
+            return 0;
+        text[n] = 0;
+        unsigned long long cpu = 0, wait = 0;
+        return std::sscanf(text, "%llu %llu", &cpu, &wait) == 2 ? qint64(wait) : 0;
+    }
+
+private:
+    int fd_;
+};
+
 // The largest gap between ticks of a 1 ms timer on the interface thread.
 class StallMeter {
 public:
@@ -148,12 +178,18 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const qint64 now = clock_.nsecsElapsed();
             const qint64 cpu = threadCpuNs();
+            const qint64 wait = runQueue_.ns();
             const double gap = double(now - last_) / 1e6;
-            if (gap > longest_)
+            if (gap > longest_) {
                 longestCpu_ = double(cpu - lastCpu_) / 1e6;
-            if (last_ >= mark_ && gap > longestAfterMark_)
+                longestWait_ = double(wait - lastWait_) / 1e6;
+            }
+            if (last_ >= mark_ && gap > longestAfterMark_) {
                 longestAfterMarkCpu_ = double(cpu - lastCpu_) / 1e6;
+                longestAfterMarkWait_ = double(wait - lastWait_) / 1e6;
+            }
             lastCpu_ = cpu;
+            lastWait_ = wait;
             longest_ = std::max(longest_, gap);
             if (last_ >= mark_)
                 longestAfterMark_ = std::max(longestAfterMark_, gap);
@@ -171,6 +207,7 @@ public:
         clock_.start();
         last_ = clock_.nsecsElapsed();
         lastCpu_ = threadCpuNs();
+        lastWait_ = runQueue_.ns();
         timer_.start();
     }
     void stop()
@@ -189,11 +226,19 @@ public:
     // the gap, the thread waited (for a lock, or for a core) rather than worked.
     double longestCpuMs() const { return longestCpu_; }
     double longestAfterMarkCpuMs() const { return longestAfterMarkCpu_; }
+    // Within the longest gap, the time the thread was ready but had no core:
+    // a stall the machine's load made, not this program.
+    double longestRunQueueMs() const { return longestWait_; }
+    double longestAfterMarkRunQueueMs() const { return longestAfterMarkWait_; }
     int over16() const { return over16_; }
 
 private:
     QTimer timer_;
     QElapsedTimer clock_;
+    RunQueueWait runQueue_;
+    qint64 lastWait_ = 0;
+    double longestWait_ = 0;
+    double longestAfterMarkWait_ = 0;
     qint64 last_ = 0;
     qint64 mark_ = 0;
     qint64 lastCpu_ = 0;
@@ -273,7 +318,8 @@ void StripOf50LiveThumbnailsFilling(benchmark::State& state)
     // The first cycle is the figure, as a user meets it; the later ones show
     // whether memory keeps growing from one strip to the next.
     struct Cycle {
-        double stall = 0, stallShown = 0, stallCpu = 0, stallShownCpu = 0, build = 0, fill = 0;
+        double stall = 0, stallShown = 0, stallCpu = 0, stallShownCpu = 0, stallWait = 0, stallShownWait = 0;
+        double build = 0, fill = 0;
         int over16 = 0;
         double before = 0, full = 0, afterPages = 0, afterAll = 0, trimmed = 0;
         double anonBefore = 0, fileBefore = 0, anonTrimmed = 0, fileTrimmed = 0;
@@ -335,6 +381,8 @@ void StripOf50LiveThumbnailsFilling(benchmark::State& state)
         m.stallShown = meter.longestAfterMarkMs();
         m.stallCpu = meter.longestCpuMs();
         m.stallShownCpu = meter.longestAfterMarkCpuMs();
+        m.stallWait = meter.longestRunQueueMs();
+        m.stallShownWait = meter.longestAfterMarkRunQueueMs();
         m.over16 = meter.over16();
         settle(200);
         m.full = residentMegabytes();
@@ -354,7 +402,7 @@ void StripOf50LiveThumbnailsFilling(benchmark::State& state)
         };
         clock.jump(kKeepRuleMs + 1000);
         settle(300);
-        QThreadPool::globalInstance()->waitForDone();
+        backgroundPool()->waitForDone();
         settle(100);
         m.afterPages = residentMegabytes();
         clock.jump(kKeepRuleMs + 1000);
@@ -378,6 +426,8 @@ void StripOf50LiveThumbnailsFilling(benchmark::State& state)
     state.counters["longest_stall_after_shown_ms"] = first.stallShown;
     state.counters["longest_stall_own_cpu_ms"] = first.stallCpu;
     state.counters["longest_stall_after_shown_own_cpu_ms"] = first.stallShownCpu;
+    state.counters["longest_stall_waiting_for_a_core_ms"] = first.stallWait;
+    state.counters["longest_stall_after_shown_waiting_for_a_core_ms"] = first.stallShownWait;
     state.counters["stalls_over_16ms"] = first.over16;
     state.counters["build_and_show_ms"] = first.build;
     state.counters["fill_ms"] = first.fill;

@@ -1,3 +1,4 @@
+#include "core/async/async.h"
 #include "support/test_user_folders.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     const int result = RUN_ALL_TESTS();
     // A render a test left running uses the font database: let it end
     // before the application (and its fonts) go.
+    quillory::backgroundPool()->waitForDone();
     QThreadPool::globalInstance()->waitForDone();
     return result;
 }

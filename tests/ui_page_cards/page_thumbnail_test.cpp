@@ -1,12 +1,14 @@
 // Page thumbnails over the real snapshot store and page-image cache, with
 // the page raster held back until a test lets it through.
 
+#include "core/async/async.h"
 #include "core/async/completer.h"
 #include "features/document/service/doc_operation.h"
 #include "features/document/render/render_providers.h"
 #include "features/workspace/snapshot_store.h"
 #include "ui/common/live_page_thumbnail.h"
 #include "ui/common/page_thumbnail.h"
+#include "ui/common/color_role.h"
 #include "ui/common/skeleton.h"
 #include "ui_common/ui_common_fixture.h"
 #include "workspace/workspace_fixture.h"
@@ -119,18 +121,40 @@ TEST_F(PageThumbnailTest, IsAnA4SheetOfTheWidthWithASkeletonUntilItsImageArrives
     EXPECT_EQ(t->state(), PageThumbnail::State::loading);
 
     // The page skeleton inside an inset of 14: 50×6, then 14 down a full bar
-    // of 10, 8 down 5, 5 down 5, 5 down a bar 70 wide.
-    const QList<Skeleton*> bars = t->findChildren<Skeleton*>();
-    ASSERT_EQ(bars.size(), 5);
+    // of 10, 8 down 5, 5 down 5, 5 down a bar 70 wide; painted in the border
+    // colour, at the pulse's opacity, over the white sheet.
     const int inner = 190 - 28;
     const QList<QRect> expected = {{14, 14, 50, 6}, {14, 34, inner, 10}, {14, 52, inner, 5},
                                    {14, 62, inner, 5}, {14, 72, 70, 5}};
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(QRect(bars[i]->mapTo(t, QPoint(0, 0)), bars[i]->size()), expected[i]) << "bar " << i;
+    EXPECT_EQ(PageThumbnail::skeletonBars(t->size()), expected);
+    EXPECT_TRUE(PageThumbnail::skeletonPulseRunning());
+    const QImage loading = onScreen(t, Qt::black);
+    const QColor border = colorOf(ColorRole::border);
+    const auto barColour = [&](const QColor& seen) {
+        // Border over white at an opacity between the pulse's two ends.
+        for (double a = Skeleton::minOpacity - 0.05; a <= Skeleton::maxOpacity + 0.001; a += 0.01)
+            if (near(seen, QColor::fromRgbF(1 - a + a * border.redF(), 1 - a + a * border.greenF(),
+                                            1 - a + a * border.blueF())))
+                return true;
+        return false;
+    };
+    for (const QRect& bar : expected) {
+        EXPECT_TRUE(barColour(loading.pixelColor(bar.center()))) << "bar at y " << bar.y();
+        // The gap under each bar is paper.
+        EXPECT_EQ(loading.pixelColor(bar.left() + 2, bar.bottom() + 2), QColor(Qt::white)) << "under y " << bar.y();
+    }
+    EXPECT_EQ(loading.pixelColor(14 + 60, 16), QColor(Qt::white)); // beside the short heading
+    EXPECT_EQ(loading.pixelColor(95, 200), QColor(Qt::white));     // no bars lower down
+    // Out of sight, nothing pulses.
+    t->hide();
+    EXPECT_FALSE(PageThumbnail::skeletonPulseRunning());
+    t->show();
+    EXPECT_TRUE(PageThumbnail::skeletonPulseRunning());
 
     deliver(Qt::red);
     ASSERT_TRUE(waitForState(t, PageThumbnail::State::ready));
-    EXPECT_TRUE(t->findChildren<Skeleton*>().isEmpty());
+    // No loading thumbnail is shown: the pulse stands still.
+    EXPECT_FALSE(PageThumbnail::skeletonPulseRunning());
     // The second page, zero-based for the cache.
     EXPECT_TRUE(pending.empty());
     const QImage shown = onScreen(t, Qt::black);
@@ -139,10 +163,25 @@ TEST_F(PageThumbnailTest, IsAnA4SheetOfTheWidthWithASkeletonUntilItsImageArrives
     EXPECT_EQ(shown.pixelColor(0, 0), QColor(Qt::black));
 }
 
-// Page renders fill Qt's global thread pool while a strip of thumbnails
-// fills, and Qt's own image drawing hands slices of its work to that pool
-// and waits for them: a thumbnail that paints that way stalls the interface
-// until the renders are done.
+TEST(PageThumbnailSkeleton, BarsStayInsideTheInsetOfASmallSheet)
+{
+    const struct {
+        QSize sheet;
+        QList<QRect> bars;
+    } cases[] = {
+        // 12 wide and 29 tall inside the inset: the title bar cut at its
+        // foot, the lines below left out.
+        {{40, 57}, {{14, 14, 12, 6}, {14, 34, 12, 9}}},
+        {{28, 40}, {}}, // no room at all
+        {{0, 0}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PageThumbnail::skeletonBars(c.sheet), c.bars) << c.sheet.width() << "×" << c.sheet.height();
+}
+
+// Qt's own image drawing hands slices of its work to Qt's global thread
+// pool and waits for them: a thumbnail that paints that way stalls the
+// interface while that pool is busy.
 TEST_F(PageThumbnailTest, PaintsWithoutWaitingForTheBusyThreadPool)
 {
     const QString key = snapshots->put(doc(QStringLiteral("a")));
@@ -182,6 +221,58 @@ TEST_F(PageThumbnailTest, PaintsWithoutWaitingForTheBusyThreadPool)
 
     EXPECT_FALSE(rescued) << "the paint waited for the thread pool";
     EXPECT_TRUE(near(shown.pixelColor(20 + 95, 20 + 134), Qt::red));
+}
+
+// Page renders and decodes fill every background worker while a strip of
+// thumbnails fills. A repaint clipped to a region that is not one rectangle
+// (neighbours' shadows overlap) makes Qt blend every image, the page and its
+// shadow, in slices on its global pool: were our work queued there, the
+// interface would wait behind the renders.
+TEST_F(PageThumbnailTest, RepaintsWhileEveryBackgroundWorkerIsBusy)
+{
+    const QString key = snapshots->put(doc(QStringLiteral("a")));
+    PageThumbnail* first = thumbnail(key, 1, 190);
+    PageThumbnail* second = thumbnail(key, 2, 190);
+    second->move(240, 20);
+    deliver(Qt::red);
+    deliver(Qt::blue);
+    ASSERT_TRUE(waitForState(first, PageThumbnail::State::ready));
+    ASSERT_TRUE(waitForState(second, PageThumbnail::State::ready));
+
+    QThreadPool* pool = backgroundPool();
+    QSemaphore started, held;
+    const int workers = pool->maxThreadCount();
+    for (int i = 0; i < workers; ++i)
+        (void)inBackground([&] {
+            started.release();
+            held.acquire();
+        });
+    started.acquire(workers);
+    std::atomic<bool> painted = false, rescued = false;
+    std::thread watchdog([&] {
+        for (int i = 0; i < 200 && !painted; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!painted) {
+            rescued = true;
+            held.release(workers);
+        }
+    });
+    // An L over each sheet and its shadow: the top, and the left below it.
+    QRegion region;
+    for (const PageThumbnail* t : {first, second}) {
+        const QRect area = t->geometry() + QMargins(12, 12, 12, 12);
+        region += QRect(area.topLeft(), QSize(area.width(), area.height() / 2));
+        region += QRect(area.left(), area.center().y(), area.width() / 2, area.height() / 2);
+    }
+    host->repaint(region);
+    painted = true;
+    watchdog.join();
+    if (!rescued)
+        held.release(workers);
+    pool->waitForDone();
+    QCoreApplication::processEvents(); // the held jobs' results, dropped
+
+    EXPECT_FALSE(rescued) << "the repaint waited for the background workers";
 }
 
 TEST_F(PageThumbnailTest, AKeyTheStoreDoesNotKnowShowsTheFailureIcon)

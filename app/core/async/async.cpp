@@ -1,9 +1,43 @@
 #include "core/async/async.h"
 
 #include <QException>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace quillory {
+
+namespace {
+
+void waitForBackgroundWork();
+
+struct OwnPool {
+    OwnPool()
+    {
+        pool.setObjectName(QStringLiteral("quillory-background"));
+        pool.setMaxThreadCount(QThread::idealThreadCount());
+        // As Qt does for its global pool: no job outlives the application
+        // (a render uses its fonts).
+        qAddPostRoutine(waitForBackgroundWork);
+    }
+    QThreadPool pool;
+};
+
+Q_GLOBAL_STATIC(OwnPool, ownPool)
+
+void waitForBackgroundWork()
+{
+    if (OwnPool* own = ownPool())
+        own->pool.waitForDone();
+}
+
+} // namespace
+
+QThreadPool* backgroundPool()
+{
+    OwnPool* own = ownPool();
+    return own ? &own->pool : QThreadPool::globalInstance();
+}
 
 std::exception_ptr unwrapException(std::exception_ptr error)
 {

@@ -70,6 +70,11 @@ Task<> yieldToEventLoop();
 // Sleeps on the scheduler; throws Cancelled when the token fires first.
 Task<> delay(std::int64_t ms, CancelToken token = {}, Scheduler& scheduler = Scheduler::system());
 
+// The pool inBackground runs on. Not Qt's global pool: Qt's own image
+// drawing hands slices of its work to that one and waits for them on the
+// interface thread, so our long jobs there would stall painting.
+QThreadPool* backgroundPool();
+
 namespace detail {
 
 template<typename T>
@@ -154,7 +159,7 @@ Task<T> withTimeout(std::int64_t ms, F work, CancelToken token = {}, Scheduler& 
     co_return co_await shot;
 }
 
-// Runs fn on a worker thread (QtConcurrent) and resumes on the event-loop
+// Runs fn on a worker thread of backgroundPool() and resumes on the event-loop
 // thread with its result, or with the very exception it threw (type and
 // fields kept). fn must own copies of what it uses. A cancelled token
 // resumes at once with Cancelled; the worker's late result is dropped.
@@ -163,7 +168,7 @@ Task<R> inBackground(F fn, CancelToken token = {})
 {
     token.throwIfCancelled();
     OneShot<R> shot;
-    (void)QtConcurrent::run([fn = std::move(fn), shot]() mutable {
+    (void)QtConcurrent::run(backgroundPool(), [fn = std::move(fn), shot]() mutable {
         std::shared_ptr<std::optional<std::conditional_t<std::is_void_v<R>, bool, R>>> result =
             std::make_shared<std::optional<std::conditional_t<std::is_void_v<R>, bool, R>>>();
         std::exception_ptr error;

@@ -10,12 +10,15 @@
 #include "ui/common/icon_glyph.h"
 #include "ui/common/skeleton.h"
 
+#include <QCoreApplication>
+#include <QEasingCurve>
 #include <QGraphicsEffect>
 #include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -50,8 +53,7 @@ double roundedCoverage(int x, int y, double w, double h, double r, double inset 
 // interface thread, so a strip of thumbnails filling up never stalls it.
 // The page comes out cut to the sheet, corners rounded, so that painting it
 // is a plain copy: Qt's transformed or clipped image drawing splits the work
-// over the global thread pool and waits for it, and that pool is busy with
-// page renders exactly while a strip fills.
+// over its global thread pool and waits for it on the interface thread.
 QImage decodeForSheet(const QByteArray& png, QSize pixels, double dpr)
 {
     QImage image = QImage::fromData(png, "PNG");
@@ -134,35 +136,50 @@ private:
         const double h = sheet.height() * dpr;
         const int width = int(std::ceil(w)) + 2 * pad;
         const int height = int(std::ceil(h)) + 2 * pad;
-        std::vector<double> mask(std::size_t(width) * std::size_t(height), 0.0);
+        // Made on the interface thread the first time a size is shown: the
+        // mask sits inside a margin of zeros as wide as the kernel, so the
+        // two passes run without bounds checks.
+        const int stride = width + 2 * pad;
+        const int rows = height + 2 * pad;
+        std::vector<float> mask(std::size_t(stride) * std::size_t(rows), 0.0f);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                mask[std::size_t(y) * width + x] = roundedCoverage(x - pad, y - pad, w, h, PageThumbnail::cornerRadius * dpr);
+                mask[std::size_t(y + pad) * stride + std::size_t(x + pad)] =
+                    float(roundedCoverage(x - pad, y - pad, w, h, PageThumbnail::cornerRadius * dpr));
         const double tau = blurRadius * dpr / std::log(255.0 / 2.0);
-        std::vector<double> kernel(std::size_t(2 * pad + 1));
+        std::vector<float> kernel(std::size_t(2 * pad + 1));
         double sum = 0;
         for (int i = -pad; i <= pad; ++i)
-            sum += kernel[std::size_t(i + pad)] = std::exp(-std::abs(i) / tau);
-        for (double& k : kernel)
-            k /= sum;
-        std::vector<double> pass(mask.size(), 0.0);
-        for (int y = 0; y < height; ++y)
+            sum += kernel[std::size_t(i + pad)] = float(std::exp(-std::abs(i) / tau));
+        for (float& k : kernel)
+            k = float(k / sum);
+        const int taps = 2 * pad + 1;
+        // Across, into the rows of the image (and their margin above and below).
+        std::vector<float> pass(std::size_t(width) * std::size_t(rows), 0.0f);
+        for (int y = 0; y < rows; ++y) {
+            const float* in = mask.data() + std::size_t(y) * stride;
+            float* out = pass.data() + std::size_t(y) * width;
             for (int x = 0; x < width; ++x) {
-                double v = 0;
-                for (int i = -pad; i <= pad; ++i)
-                    if (x + i >= 0 && x + i < width)
-                        v += kernel[std::size_t(i + pad)] * mask[std::size_t(y) * width + x + i];
-                pass[std::size_t(y) * width + x] = v;
+                float v = 0;
+                for (int i = 0; i < taps; ++i)
+                    v += kernel[std::size_t(i)] * in[x + i];
+                out[x] = v;
             }
+        }
+        // Down, a row at a time.
+        std::vector<float> column(static_cast<std::size_t>(width));
         QImage shadow(width, height, QImage::Format_ARGB32_Premultiplied);
         for (int y = 0; y < height; ++y) {
+            std::fill(column.begin(), column.end(), 0.0f);
+            for (int i = 0; i < taps; ++i) {
+                const float k = kernel[std::size_t(i)];
+                const float* in = pass.data() + std::size_t(y + i) * width;
+                for (int x = 0; x < width; ++x)
+                    column[std::size_t(x)] += k * in[x];
+            }
             auto* line = reinterpret_cast<QRgb*>(shadow.scanLine(y));
             for (int x = 0; x < width; ++x) {
-                double v = 0;
-                for (int i = -pad; i <= pad; ++i)
-                    if (y + i >= 0 && y + i < height)
-                        v += kernel[std::size_t(i + pad)] * pass[std::size_t(y + i) * width + x];
-                const double a = v * colour.alphaF();
+                const double a = double(column[std::size_t(x)]) * colour.alphaF();
                 line[x] = qRgba(int(colour.red() * a + 0.5), int(colour.green() * a + 0.5), int(colour.blue() * a + 0.5),
                                 int(255 * a + 0.5));
             }
@@ -170,6 +187,73 @@ private:
         shadow.setDevicePixelRatio(dpr);
         return shadow;
     }
+};
+
+// One clock for the page skeletons of every thumbnail, pulsing as a
+// Skeleton does (its opacities and timing, forward then back, without end).
+// It runs only while a loading thumbnail is shown and repaints only the bars
+// of those.
+class SkeletonPulse final : public QObject {
+public:
+    static SkeletonPulse* instance(bool make)
+    {
+        // Owned by the application: it goes with it, never after it.
+        static QPointer<SkeletonPulse> pulse;
+        if (!pulse && make && QCoreApplication::instance())
+            pulse = new SkeletonPulse(QCoreApplication::instance());
+        return pulse;
+    }
+
+    void join(PageThumbnail* thumbnail)
+    {
+        if (std::find(shown_.begin(), shown_.end(), thumbnail) == shown_.end())
+            shown_.push_back(thumbnail);
+        if (animation_->state() != QAbstractAnimation::Running)
+            animation_->start();
+    }
+
+    void leave(PageThumbnail* thumbnail)
+    {
+        std::erase(shown_, thumbnail);
+        if (shown_.empty())
+            animation_->stop();
+    }
+
+    bool isRunning() const { return animation_->state() == QAbstractAnimation::Running; }
+
+    double opacity() const
+    {
+        if (!isRunning())
+            return Skeleton::minOpacity;
+        const int t = animation_->currentLoopTime();
+        const int sweep = Skeleton::pulseMs;
+        const double progress = t < sweep ? double(t) / sweep : double(2 * sweep - t) / sweep;
+        return Skeleton::minOpacity
+               + (Skeleton::maxOpacity - Skeleton::minOpacity) * curve_.valueForProgress(std::clamp(progress, 0.0, 1.0));
+    }
+
+private:
+    explicit SkeletonPulse(QObject* parent) : QObject(parent), animation_(new QVariantAnimation(this))
+    {
+        // The usual ease-in-out: cubic (0.42, 0) (0.58, 1).
+        curve_.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+        animation_->setStartValue(0.0);
+        animation_->setEndValue(1.0);
+        animation_->setDuration(2 * Skeleton::pulseMs);
+        animation_->setLoopCount(-1);
+        connect(animation_, &QVariantAnimation::valueChanged, this, [this] {
+            for (PageThumbnail* t : shown_) {
+                QRect bars;
+                for (const QRect& bar : PageThumbnail::skeletonBars(t->size()))
+                    bars |= bar;
+                t->update(bars);
+            }
+        });
+    }
+
+    QVariantAnimation* animation_;
+    QEasingCurve curve_{QEasingCurve::BezierSpline};
+    std::vector<PageThumbnail*> shown_;
 };
 
 } // namespace
@@ -184,7 +268,7 @@ PageThumbnail::PageThumbnail(ProviderContainer& container, QString versionKey, i
     setSource(std::move(versionKey), page, width, std::move(onTap));
 }
 
-PageThumbnail::~PageThumbnail() = default;
+PageThumbnail::~PageThumbnail() { followPulse(false); }
 
 int PageThumbnail::heightFor(double width)
 {
@@ -230,10 +314,7 @@ void PageThumbnail::showNothing(double width)
     width_ = width;
     setFixedSize(sheetSize().width(), 0);
     updateGeometry();
-    if (skeleton_) {
-        delete skeleton_;
-        skeleton_ = nullptr;
-    }
+    followPulse(false);
     update();
 }
 
@@ -311,57 +392,73 @@ void PageThumbnail::decode(QByteArray png)
 
 void PageThumbnail::setState(State state)
 {
-    if (state == State::loading && !skeleton_) {
-        // The skeleton of a page, from the top: a short heading, a title and
-        // three lines of text, the last one short.
-        skeleton_ = new QWidget(this);
-        skeleton_->setObjectName(QStringLiteral("PageThumbnailSkeleton"));
-        skeleton_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        new Skeleton(50, 6, cornerRadius, skeleton_);
-        new Skeleton(std::nullopt, 10, cornerRadius, skeleton_);
-        new Skeleton(std::nullopt, 5, cornerRadius, skeleton_);
-        new Skeleton(std::nullopt, 5, cornerRadius, skeleton_);
-        new Skeleton(70, 5, cornerRadius, skeleton_);
-        placeSkeleton();
-        skeleton_->show();
-    } else if (state != State::loading && skeleton_) {
-        delete skeleton_;
-        skeleton_ = nullptr;
-    }
     const bool changed = state != state_;
     state_ = state;
+    followPulse(isVisible());
     update();
     if (changed)
         emit stateChanged(state_);
 }
 
-void PageThumbnail::placeSkeleton()
+void PageThumbnail::followPulse(bool shown)
 {
-    if (!skeleton_)
+    const bool wanted = shown && state_ == State::loading && !key_.isEmpty();
+    if (wanted == pulsing_)
         return;
-    const int inner = std::max(0, width() - 2 * skeletonInset);
-    skeleton_->setGeometry(skeletonInset, skeletonInset, inner, std::max(0, height() - 2 * skeletonInset));
-    // Gaps above each bar: none, 14, 8, 5, 5.
-    static constexpr int gaps[] = {0, 14, 8, 5, 5};
-    int y = 0;
-    int i = 0;
-    for (QObject* child : skeleton_->children()) {
-        auto* bar = qobject_cast<Skeleton*>(child);
-        if (!bar)
-            continue;
-        y += gaps[i];
-        const bool full = bar->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding;
-        const int w = full ? inner : std::min(bar->width(), inner);
-        bar->setGeometry(0, y, w, bar->height());
-        y += bar->height();
-        ++i;
-    }
+    pulsing_ = wanted;
+    if (wanted)
+        SkeletonPulse::instance(true)->join(this);
+    else if (SkeletonPulse* pulse = SkeletonPulse::instance(false))
+        pulse->leave(this);
 }
 
-void PageThumbnail::resizeEvent(QResizeEvent* event)
+QList<QRect> PageThumbnail::skeletonBars(QSize sheet)
 {
-    placeSkeleton();
-    QWidget::resizeEvent(event);
+    // The skeleton of a page, from the top: a short heading, a title and
+    // three lines of text, the last one short; each bar a width (none: the
+    // full width), a height and the gap above it.
+    struct Bar {
+        int width, height, gap;
+    };
+    static constexpr Bar bars[] = {{50, 6, 0}, {0, 10, 14}, {0, 5, 8}, {0, 5, 5}, {70, 5, 5}};
+    const QRect inner(skeletonInset, skeletonInset, std::max(0, sheet.width() - 2 * skeletonInset),
+                      std::max(0, sheet.height() - 2 * skeletonInset));
+    QList<QRect> out;
+    int y = inner.top();
+    for (const Bar& bar : bars) {
+        y += bar.gap;
+        const int w = bar.width > 0 ? std::min(bar.width, inner.width()) : inner.width();
+        // Cut to the inset area, as a small sheet has no room for them all.
+        const QRect shown = QRect(inner.left(), y, w, bar.height) & inner;
+        if (!shown.isEmpty())
+            out.append(shown);
+        y += bar.height;
+    }
+    return out;
+}
+
+double PageThumbnail::skeletonOpacity()
+{
+    const SkeletonPulse* pulse = SkeletonPulse::instance(false);
+    return pulse ? pulse->opacity() : Skeleton::minOpacity;
+}
+
+bool PageThumbnail::skeletonPulseRunning()
+{
+    const SkeletonPulse* pulse = SkeletonPulse::instance(false);
+    return pulse && pulse->isRunning();
+}
+
+void PageThumbnail::showEvent(QShowEvent* event)
+{
+    followPulse(true);
+    QWidget::showEvent(event);
+}
+
+void PageThumbnail::hideEvent(QHideEvent* event)
+{
+    followPulse(false);
+    QWidget::hideEvent(event);
 }
 
 void PageThumbnail::paintEvent(QPaintEvent*)
@@ -392,6 +489,16 @@ void PageThumbnail::paintEvent(QPaintEvent*)
             painter.drawImage(target, image_);
             painter.restore();
         }
+    } else if (state_ == State::loading) {
+        // Painted here rather than as bars of their own: a strip of fifty
+        // loading pages is fifty widgets, not three hundred.
+        painter.save();
+        painter.setOpacity(skeletonOpacity());
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colorOf(ColorRole::border));
+        for (const QRect& bar : skeletonBars(size()))
+            painter.drawRoundedRect(QRectF(bar), cornerRadius, cornerRadius);
+        painter.restore();
     } else if (state_ == State::failed) {
         paintIconGlyph(painter, QRectF(rect()), failedIcon, failedIconSize, colorOf(ColorRole::muted));
     }

@@ -9,6 +9,8 @@
 //   thumb->setSource(otherKey, 1, 190, {});   // another page in place
 
 #include <QImage>
+#include <QList>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -18,7 +20,6 @@
 namespace quillory {
 
 class ProviderContainer;
-class Skeleton;
 
 class PageThumbnail : public QWidget {
     Q_OBJECT
@@ -51,6 +52,13 @@ public:
     // The image drawn, scaled for the sheet (null while none).
     const QImage& shownImage() const { return image_; }
 
+    // The bars of the page skeleton shown while loading, in the sheet's
+    // coordinates, and their opacity now; the pulse that moves it runs only
+    // while some loading thumbnail is shown.
+    static QList<QRect> skeletonBars(QSize sheet);
+    static double skeletonOpacity();
+    static bool skeletonPulseRunning();
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -63,7 +71,8 @@ protected:
     void showNothing(double width);
 
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -74,7 +83,7 @@ private:
     void received(const QByteArray* png, bool failed);
     void decode(QByteArray png);
     void setState(State state);
-    void placeSkeleton();
+    void followPulse(bool shown);
     QSize sheetSize() const;
 
     ProviderContainer& container_;
@@ -87,7 +96,7 @@ private:
     QByteArray decodedFrom_;   // the bytes image_ (or the decode under way) was made from
     QSize decodedFor_;         // and the pixel size it was made for
     std::uint64_t generation_ = 0; // a decode that finds another generation is dropped
-    QWidget* skeleton_ = nullptr;
+    bool pulsing_ = false;     // repainted by the skeleton's pulse
     bool pressed_ = false;
     std::unique_ptr<Subscription> subscription_; // last: ends first
 };
