@@ -4,13 +4,16 @@
 // - An edit of the bound 20-page document until the live preview has painted
 //   its new PDF (the 300 ms quiet time skipped on a fake clock), with the
 //   render of the same document alone beside it: `beyond_render_ms` is what
-//   the preview adds to the render, to be within one frame (16.7 ms);
-//   `page_on_show_ms` is when the page in view already shows the edit.
+//   the preview adds to the render, to be within one frame (16.7 ms). On
+//   the way, from the edit: `bytes_ms` when the new PDF is in the provider,
+//   `laid_out_ms` when the page view has laid it out, `page_on_show_ms`
+//   when the page in view has its own image.
 // - Scrolling a 200-page PDF in the page view: the slowest frame while the
 //   pages on the way are cached (target 16 ms), the first paint of a page
 //   that is not cached yet, its own image included (target 30 ms), and the
 //   resident memory with it open.
-// - For scale, one page rasterised at the preview's size alone.
+// - For scale: one page rasterised at the preview's size alone, its top 60
+//   rows alone, the PDF opened alone, and a fresh PDF's first two pages.
 #include "core/async/scheduler.h"
 #include "core/state/state.h"
 #include "core/theme/app_theme.h"
@@ -39,6 +42,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <optional>
 
 using namespace quillory;
 using namespace quillory::testing;
@@ -105,37 +109,59 @@ void BM_EditToShownPdf20Pages(benchmark::State& state)
         state.SkipWithError("the first PDF never showed");
         return;
     }
+    // Steps of each edit, from the edit: the new PDF's bytes in the
+    // provider, the page view laid out over them, the page on show with
+    // its own image, every page on show with its own, and the paint after.
+    PdfPageView* view = preview.findChild<PdfPageView*>();
+    QElapsedTimer timer;
+    double bytesAt = 0;
+    double loadedAt = 0;
+    const Subscription bytesListen = c.listen(renderedPdfProvider, [&](const AsyncValue<RenderedPdfPtr>*,
+                                                                      const AsyncValue<RenderedPdfPtr>& value) {
+        if (value.valueOrNull() && !value.isLoading() && bytesAt == 0)
+            bytesAt = msSince(timer);
+    });
+    QObject::connect(view, &PdfViewport::documentLoaded, view, [&] { loadedAt = msSince(timer); });
     double renderMs = 0;
     double shownMs = 0;
+    double bytesMs = 0;
+    double loadedMs = 0;
     double firstPageMs = 0;
     int edit = 0;
     for (auto _ : state) {
-        QElapsedTimer timer;
         const int before = *preview.shownVersion();
+        bytesAt = loadedAt = 0;
         timer.start();
         c.notifier(workspaceProvider)->apply({UpdateMetadata{.title = QStringLiteral("Perizia %1").arg(++edit)}});
         clock.advance(RenderedPdfNotifier::kQuietTimeMs); // the quiet time passes at once
         // The page on show first, then every page on show (the next one peeks in).
+        // The PDF's key is worked out once: hashing its bytes at every look
+        // would take the time measured.
+        std::optional<PdfKey> key;
         const bool firstShown = waitFor([&] {
-            const AsyncValue<RenderedPdfPtr> value = c.read(renderedPdfProvider);
-            const RenderedPdfPtr* render = value.valueOrNull();
-            PdfPageView* view = preview.pageView();
-            if (!render || !*render || (*render)->version <= before || !view)
+            if (!key) {
+                const AsyncValue<RenderedPdfPtr> value = c.read(renderedPdfProvider);
+                const RenderedPdfPtr* render = value.valueOrNull();
+                if (!render || !*render || (*render)->version <= before)
+                    return false;
+                key = PdfPageRenderer::keyOf((*render)->bytes);
+            }
+            if (!preview.pageView())
                 return false;
             const QSize pixels = view->pageRect(view->currentPage()).size() * view->viewport()->devicePixelRatioF();
-            return !PdfPageRenderer::instance()
-                        .cached(PdfPageRenderer::keyOf((*render)->bytes), view->currentPage() - 1, pixels)
-                        .isNull();
+            return !PdfPageRenderer::instance().cached(*key, view->currentPage() - 1, pixels).isNull();
         });
         firstPageMs += msSince(timer);
         if (!firstShown || !waitFor([&] { return shown(before); })) {
             state.SkipWithError("the edit never showed");
             return;
         }
-        preview.pageView()->viewport()->repaint();
+        view->viewport()->repaint();
         const double ms = msSince(timer);
         state.SetIterationTime(ms / 1000.0);
         shownMs += ms;
+        bytesMs += bytesAt;
+        loadedMs += loadedAt;
 
         const DocumentPtr document = c.read(workspaceProvider)->activeDocument();
         timer.restart();
@@ -146,6 +172,8 @@ void BM_EditToShownPdf20Pages(benchmark::State& state)
     state.counters["shown_ms"] = shownMs / n;
     state.counters["render_ms"] = renderMs / n;
     state.counters["beyond_render_ms"] = (shownMs - renderMs) / n;
+    state.counters["bytes_ms"] = bytesMs / n;
+    state.counters["laid_out_ms"] = loadedMs / n;
     state.counters["page_on_show_ms"] = firstPageMs / n;
 }
 BENCHMARK(BM_EditToShownPdf20Pages)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
@@ -241,6 +269,86 @@ void BM_PageRasterAtPreviewSize(benchmark::State& state)
         benchmark::DoNotOptimize(document.render(page++ % document.pageCount(), pixels));
 }
 BENCHMARK(BM_PageRasterAtPreviewSize)->Unit(benchmark::kMillisecond);
+
+// For scale: the top 60 pixel rows of a page alone, as when the next page
+// peeks into view.
+void BM_PageStripAtPreviewSize(benchmark::State& state)
+{
+    QByteArray pdf = PdfRenderer(PdfFontSet::load(QStringLiteral(QUILLORY_TEST_DATA_DIR)))
+                         .render(*makeDocument(QStringLiteral("d"), QStringLiteral("p"), 20, 4));
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    const QSizeF points = document.pagePointSize(0);
+    const QSize pixels(553, qRound(553 * points.height() / points.width()));
+    QPdfDocumentRenderOptions options;
+    options.setScaledSize(pixels);
+    options.setScaledClipRect(QRect(0, 0, pixels.width(), 60));
+    int page = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(document.render(page++ % document.pageCount(), QSize(pixels.width(), 60), options));
+}
+BENCHMARK(BM_PageStripAtPreviewSize)->Unit(benchmark::kMillisecond);
+
+// For scale: opening the 20-page PDF and reading its page sizes.
+void BM_OpenPdf20Pages(benchmark::State& state)
+{
+    QByteArray pdf = PdfRenderer(PdfFontSet::load(QStringLiteral(QUILLORY_TEST_DATA_DIR)))
+                         .render(*makeDocument(QStringLiteral("d"), QStringLiteral("p"), 20, 4));
+    for (auto _ : state) {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::ReadOnly);
+        QPdfDocument document;
+        document.load(&buffer);
+        for (int i = 0; i < document.pageCount(); ++i)
+            benchmark::DoNotOptimize(document.pagePointSize(i));
+    }
+}
+BENCHMARK(BM_OpenPdf20Pages)->Unit(benchmark::kMillisecond);
+
+// For scale: a PDF opened afresh and its first page rasterised, then the
+// top 60 rows of the second (arg 1) or all of it (arg 0): the rasteriser
+// loads the fonts and draws the glyphs of each new PDF anew.
+void BM_FreshPdfFirstPages(benchmark::State& state)
+{
+    const bool strip = state.range(0) == 1;
+    std::vector<QByteArray> pdfs;
+    const PdfRenderer renderer(PdfFontSet::load(QStringLiteral(QUILLORY_TEST_DATA_DIR)));
+    for (int i = 0; i < 8; ++i) {
+        auto document = makeDocument(QStringLiteral("d"), QStringLiteral("p"), 20, 4);
+        pdfs.push_back(renderer.render(*document));
+    }
+    double firstMs = 0;
+    double secondMs = 0;
+    int at = 0;
+    for (auto _ : state) {
+        QByteArray pdf = pdfs[std::size_t(at++ % pdfs.size())];
+        QElapsedTimer timer;
+        timer.start();
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::ReadOnly);
+        QPdfDocument document;
+        document.load(&buffer);
+        const QSizeF points = document.pagePointSize(0);
+        const QSize pixels(553, qRound(553 * points.height() / points.width()));
+        benchmark::DoNotOptimize(document.render(0, pixels));
+        firstMs += msSince(timer);
+        timer.restart();
+        if (strip) {
+            QPdfDocumentRenderOptions options;
+            options.setScaledSize(pixels);
+            options.setScaledClipRect(QRect(0, 0, pixels.width(), 60));
+            benchmark::DoNotOptimize(document.render(1, QSize(pixels.width(), 60), options));
+        } else {
+            benchmark::DoNotOptimize(document.render(1, pixels));
+        }
+        secondMs += msSince(timer);
+    }
+    state.counters["first_page_ms"] = firstMs / double(state.iterations());
+    state.counters["second_page_ms"] = secondMs / double(state.iterations());
+}
+BENCHMARK(BM_FreshPdfFirstPages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 
 } // namespace

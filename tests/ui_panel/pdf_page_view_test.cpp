@@ -150,6 +150,76 @@ TEST_F(PageView, FindsTextInAnyCaseAndPaintsItsPlace)
     EXPECT_TRUE(view->searchHits().isEmpty());
 }
 
+// A page that shows less than a quarter of itself: page 2 peeking in at the
+// bottom with the top of its black block, at zoom 1 and at zoom 3.
+TEST_F(PageView, APageThatBarelyShowsIsRenderedAsABandThatLinesUpWithTheWholePage)
+{
+    const QByteArray pdf = samplePdf(3);
+    const PdfKey key = PdfPageRenderer::keyOf(pdf);
+    PdfPageRenderer& renderer = PdfPageRenderer::instance();
+    openAndSettle(pdf);
+    struct Case {
+        const char* name;
+        double zoom;
+        int shownRows; // of page 2, at the bottom of the view; 0: as opened
+    };
+    const std::vector<Case> cases = {
+        {"the next page peeks in", 1.0, 0},
+        {"a tall page peeks in", 3.0, 240},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer.clearCache();
+        view->setZoomFactor(c.zoom);
+        view->horizontalScrollBar()->setValue(0);
+        QScrollBar* bar = view->verticalScrollBar();
+        if (c.shownRows > 0)
+            bar->setValue(bar->value() + view->pageRect(2).top() - (view->viewport()->height() - c.shownRows));
+        view->viewport()->update();
+        settle();
+        const QRect page = view->pageRect(2);
+        const QRect shown = page.intersected(view->viewport()->rect());
+        if (c.shownRows > 0)
+            ASSERT_NEAR(shown.height(), c.shownRows, 10);
+        ASSERT_GT(shown.height(), 0);
+        ASSERT_LT(shown.height() * 4, page.height());
+        const PdfPagePiece band = renderer.piece(key, 1, page.size());
+        ASSERT_FALSE(band.isNull());
+        EXPECT_TRUE(band.covers(shown.top() - page.top(), shown.bottom() + 1 - page.top())) << "the rows on show";
+        EXPECT_LT(band.image.height(), page.height()) << "not the whole page";
+        EXPECT_TRUE(renderer.cached(key, 1, page.size()).isNull()) << "no whole image of it";
+        const QImage fromBand = view->viewport()->grab().toImage().copy(shown);
+
+        // The whole page at the same size replaces the band and is never pushed out by one.
+        bool whole = false;
+        const auto ticket = renderer.render(key, 1, page.size(), view.get(), [&] { whole = true; });
+        ASSERT_TRUE(waitUntil([&] { return whole; }));
+        bool again = false;
+        const auto bandAgain = renderer.render(key, PdfPagePart{1, page.size(), 0, 50}, view.get(), [&] { again = true; });
+        ASSERT_TRUE(waitUntil([&] { return again; }));
+        EXPECT_EQ(renderer.piece(key, 1, page.size()).image.height(), page.height());
+        view->viewport()->repaint();
+        settle();
+        const QImage fromWhole = view->viewport()->grab().toImage().copy(shown);
+
+        // The band shows the same pixels in the same place as the whole page does.
+        ASSERT_EQ(fromBand.size(), fromWhole.size());
+        int differing = 0;
+        int dark = 0;
+        for (int y = 0; y < fromBand.height(); ++y)
+            for (int x = 0; x < fromBand.width(); ++x) {
+                const QColor a = fromBand.pixelColor(x, y);
+                const QColor b = fromWhole.pixelColor(x, y);
+                if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 24)
+                    ++differing;
+                if (b.lightness() < 128)
+                    ++dark;
+            }
+        EXPECT_GT(dark, 0) << "the rows compared hold ink";
+        EXPECT_LE(differing, fromBand.width()) << "at most an edge row's worth of pixels differ";
+    }
+}
+
 TEST_F(PageView, BytesThatAreNoPdfReportAFailure)
 {
     QSignalSpy failed(view.get(), &PdfViewport::documentFailed);
@@ -164,11 +234,13 @@ TEST_F(PageView, ANewRenderOfTheSameDocumentShowsTheOldPagesUntilItsOwnArrive)
     openAndSettle(samplePdf(3));
     const int held = PdfPageRenderer::instance().openDocuments();
     QSignalSpy loaded(view.get(), &PdfViewport::documentLoaded);
+    bool settledOnLoad = false;
+    QObject::connect(view.get(), &PdfViewport::documentLoaded, view.get(), [&] { settledOnLoad = view->isSettled(); });
     view->open(samplePdf(3, QStringLiteral("nuova"), 1), 1, 1.0, true);
+    EXPECT_EQ(shownAt(1, {0.15, 0.1}), QColor(Qt::black)) << "the old image stays while the new PDF opens";
     ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
-    if (!view->isSettled()) {
-        EXPECT_EQ(shownAt(1, {0.15, 0.1}), QColor(Qt::black)) << "the old image stands in, no blank page";
-    }
+    EXPECT_TRUE(settledOnLoad) << "the new PDF comes with its pages on show: one paint swaps them";
+    EXPECT_EQ(shownAt(1, {0.15, 0.1}), QColor(Qt::black));
     settle();
     EXPECT_EQ(PdfPageRenderer::instance().openDocuments(), held) << "the old PDF is let go once the new one shows";
 }

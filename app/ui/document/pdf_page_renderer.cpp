@@ -5,9 +5,11 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QPdfDocument>
+#include <QPdfDocumentRenderOptions>
 #include <QPdfSelection>
 #include <QPointer>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -26,30 +28,42 @@ struct WorkerPdf {
     std::unique_ptr<QPdfDocument> document;
 };
 
-QImage renderOnWhite(QPdfDocument& document, int page, QSize pixels)
+QImage renderOnWhite(QPdfDocument& document, const PdfPagePart& part)
 {
-    const QImage rendered = document.render(page, pixels);
-    if (rendered.isNull())
+    QImage sheet;
+    if (part.whole()) {
+        sheet = document.render(part.page, part.pixels);
+    } else {
+        const int top = std::clamp(part.top, 0, part.pixels.height() - 1);
+        const int rows = std::clamp(part.rows, 1, part.pixels.height() - top);
+        QPdfDocumentRenderOptions options;
+        options.setScaledSize(part.pixels);
+        options.setScaledClipRect(QRect(0, top, part.pixels.width(), rows));
+        sheet = document.render(part.page, QSize(part.pixels.width(), rows), options);
+    }
+    if (sheet.isNull())
         return {};
     // The rasteriser leaves the paper transparent: each pixel laid over white
-    // by hand, row by row (a painter takes twice as long as the page's raster).
-    const QImage source = rendered.convertToFormat(QImage::Format_ARGB32);
-    QImage sheet(source.size(), QImage::Format_RGB32);
-    for (int y = 0; y < source.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-        auto* out = reinterpret_cast<QRgb*>(sheet.scanLine(y));
-        for (int x = 0; x < source.width(); ++x) {
-            const QRgb p = in[x];
-            const int a = qAlpha(p);
-            if (a == 255) {
-                out[x] = p;
-                continue;
+    // by hand, in place (a painter takes twice as long as the page's raster).
+    // Nearly every pixel is bare paper or solid ink, so those go first.
+    if (sheet.format() != QImage::Format_ARGB32)
+        sheet = std::move(sheet).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < sheet.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(sheet.scanLine(y));
+        for (int x = 0, w = sheet.width(); x < w; ++x) {
+            const QRgb p = row[x];
+            const uint a = p >> 24;
+            if (a == 0) {
+                row[x] = 0xffffffffu;
+            } else if (a != 255) {
+                const uint paper = 255 * (255 - a);
+                row[x] = qRgb(int((qRed(p) * a + paper + 127) / 255), int((qGreen(p) * a + paper + 127) / 255),
+                              int((qBlue(p) * a + paper + 127) / 255));
             }
-            const int paper = 255 * (255 - a);
-            out[x] = qRgb((qRed(p) * a + paper + 127) / 255, (qGreen(p) * a + paper + 127) / 255,
-                          (qBlue(p) * a + paper + 127) / 255);
         }
     }
+    // Every pixel is opaque now: the same bytes, read without alpha.
+    sheet.reinterpretAsFormat(QImage::Format_RGB32);
     return sheet;
 }
 
@@ -63,8 +77,9 @@ public:
         enum class Kind { open, close, render, search } kind = Kind::render;
         PdfKey key = 0;
         QByteArray bytes;
-        int page = 0;
-        QSize pixels;
+        int page = 0; // the page searched next
+        PdfPagePart part;
+        PdfFirstParts firstParts;
         QString text;
         QList<PdfTextHit> hits;
         std::shared_ptr<std::atomic<bool>> cancelled;
@@ -141,6 +156,7 @@ private:
     void open(Job& job)
     {
         PdfOpenResult result;
+        QList<Rendered> first;
         if (!pdfs_.contains(job.key)) {
             auto pdf = std::make_shared<WorkerPdf>();
             pdf->bytes = std::move(job.bytes);
@@ -154,26 +170,37 @@ private:
         if (const auto pdf = pdfs_.value(job.key)) {
             for (int i = 0; i < pdf->document->pageCount(); ++i)
                 result.pagePoints << pdf->document->pagePointSize(i);
+            // The pages on show come with the answer: no round trip through
+            // the interface thread between the PDF and its first paint.
+            if (job.firstParts)
+                for (const PdfPagePart& part : job.firstParts(result.pagePoints))
+                    if (part.page >= 0 && part.page < result.pagePoints.size() && !part.pixels.isEmpty())
+                        if (QImage image = renderOnWhite(*pdf->document, part); !image.isNull())
+                            first.append({part, std::move(image)});
         } else {
             result.error = QStringLiteral("The PDF cannot be opened.");
         }
-        QMetaObject::invokeMethod(owner_, [owner = owner_, key = job.key, result] { owner->opened(key, result); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            owner_,
+            [owner = owner_, key = job.key, result = std::move(result), first = std::move(first)]() mutable {
+                owner->opened(key, std::move(result), std::move(first));
+            },
+            Qt::QueuedConnection);
     }
 
     void render(Job& job)
     {
         const auto pdf = pdfs_.value(job.key);
-        if (!pdf || job.page < 0 || job.page >= pdf->document->pageCount())
+        if (!pdf || job.part.page < 0 || job.part.page >= pdf->document->pageCount())
             return;
-        QImage image = renderOnWhite(*pdf->document, job.page, job.pixels);
+        QImage image = renderOnWhite(*pdf->document, job.part);
         if (image.isNull())
             return;
         QMetaObject::invokeMethod(
             owner_,
-            [owner = owner_, key = job.key, page = job.page, image = std::move(image), context = job.context,
+            [owner = owner_, key = job.key, part = job.part, image = std::move(image), context = job.context,
              done = std::move(job.rendered), cancelled = job.cancelled] {
-                owner->rendered(key, page, image);
+                owner->rendered(key, part, image);
                 if (context && !cancelled->load() && done)
                     done();
             },
@@ -210,6 +237,8 @@ private:
             },
             Qt::QueuedConnection);
     }
+
+    using Rendered = PdfPageRenderer::Rendered;
 
     PdfPageRenderer* owner_;
     std::mutex mutex_;
@@ -254,7 +283,8 @@ PdfKey PdfPageRenderer::keyOf(const QByteArray& bytes)
     return (quint64(qHash(bytes, 0x51ed270b)) << 1) ^ (quint64(bytes.size()) << 40) ^ quint64(qHash(bytes, 0x2545f491));
 }
 
-void PdfPageRenderer::open(PdfKey key, QByteArray bytes, QObject* context, std::function<void(const PdfOpenResult&)> done)
+void PdfPageRenderer::open(PdfKey key, QByteArray bytes, QObject* context, std::function<void(const PdfOpenResult&)> done,
+                           PdfFirstParts firstParts)
 {
     if (!worker_)
         return;
@@ -273,15 +303,19 @@ void PdfPageRenderer::open(PdfKey key, QByteArray bytes, QObject* context, std::
         job.kind = Worker::Job::Kind::open;
         job.key = key;
         job.bytes = std::move(bytes);
+        job.firstParts = std::move(firstParts);
         worker_->post(std::move(job));
     }
 }
 
-void PdfPageRenderer::opened(PdfKey key, PdfOpenResult result)
+void PdfPageRenderer::opened(PdfKey key, PdfOpenResult result, QList<Rendered> first)
 {
     const QList<Waiting> waiting = waiting_.take(key);
-    if (holds_.value(key) > 0 && !result.error)
+    if (holds_.value(key) > 0 && !result.error) {
         layouts_.insert(key, result);
+        for (Rendered& r : first)
+            rendered(key, r.part, std::move(r.image));
+    }
     for (const Waiting& w : waiting)
         if (w.context)
             w.done(result);
@@ -308,8 +342,14 @@ void PdfPageRenderer::release(PdfKey key)
 
 QImage PdfPageRenderer::cached(PdfKey key, int page, QSize pixels) const
 {
-    const QImage* image = cache_.object({key, page, pixels.width(), pixels.height()});
-    return image ? *image : QImage();
+    const PdfPagePiece* piece = cache_.object({key, page, pixels.width(), pixels.height()});
+    return piece && piece->covers(0, pixels.height()) ? piece->image : QImage();
+}
+
+PdfPagePiece PdfPageRenderer::piece(PdfKey key, int page, QSize pixels) const
+{
+    const PdfPagePiece* piece = cache_.object({key, page, pixels.width(), pixels.height()});
+    return piece ? *piece : PdfPagePiece();
 }
 
 QImage PdfPageRenderer::anyCached(PdfKey key, int page) const
@@ -320,30 +360,29 @@ QImage PdfPageRenderer::anyCached(PdfKey key, int page) const
     QImage best;
     QList<QSize>& sizes = it.value();
     for (qsizetype i = sizes.size() - 1; i >= 0; --i) {
-        const QImage* image = cache_.object({key, page, sizes[i].width(), sizes[i].height()});
-        if (!image) {
+        const PdfPagePiece* piece = cache_.object({key, page, sizes[i].width(), sizes[i].height()});
+        if (!piece) {
             sizes.removeAt(i);
             continue;
         }
-        if (image->width() > best.width())
-            best = *image;
+        if (piece->covers(0, sizes[i].height()) && piece->image.width() > best.width())
+            best = piece->image;
     }
     if (sizes.isEmpty())
         sizes_.erase(it);
     return best;
 }
 
-std::unique_ptr<PdfRenderTicket> PdfPageRenderer::render(PdfKey key, int page, QSize pixels, QObject* context,
+std::unique_ptr<PdfRenderTicket> PdfPageRenderer::render(PdfKey key, PdfPagePart part, QObject* context,
                                                          std::function<void()> done)
 {
     auto ticket = std::make_unique<PdfRenderTicket>();
-    if (!worker_ || pixels.isEmpty())
+    if (!worker_ || part.pixels.isEmpty())
         return ticket;
     Worker::Job job;
     job.kind = Worker::Job::Kind::render;
     job.key = key;
-    job.page = page;
-    job.pixels = pixels;
+    job.part = part;
     job.cancelled = ticket->cancelled_;
     job.context = context;
     job.rendered = std::move(done);
@@ -369,13 +408,19 @@ std::unique_ptr<PdfRenderTicket> PdfPageRenderer::search(PdfKey key, QString tex
     return ticket;
 }
 
-void PdfPageRenderer::rendered(PdfKey key, int page, QImage image)
+void PdfPageRenderer::rendered(PdfKey key, const PdfPagePart& part, QImage image)
 {
-    const QSize pixels = image.size();
-    const int cost = int(std::max<qsizetype>(1, image.sizeInBytes() / 1024));
-    if (!cache_.insert({key, page, pixels.width(), pixels.height()}, new QImage(std::move(image)), cost))
+    const QSize pixels = part.pixels;
+    const CacheKey at{key, part.page, pixels.width(), pixels.height()};
+    PdfPagePiece piece{std::move(image), part.whole() ? 0 : part.top};
+    // A band never pushes out more of the page than it holds.
+    if (const PdfPagePiece* held = cache_.object(at); held && held->image.height() > piece.image.height()
+                                                      && held->covers(piece.top, piece.top + piece.image.height()))
         return;
-    QList<QSize>& sizes = sizes_[{key, page}];
+    const int cost = int(std::max<qsizetype>(1, piece.image.sizeInBytes() / 1024));
+    if (!cache_.insert(at, new PdfPagePiece(std::move(piece)), cost))
+        return;
+    QList<QSize>& sizes = sizes_[{key, part.page}];
     if (!sizes.contains(pixels))
         sizes << pixels;
 }

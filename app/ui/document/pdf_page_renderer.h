@@ -7,6 +7,10 @@
 // the views ask for and finds text in them. Finished images go into one
 // bounded cache, least recently used first out, keyed by the PDF's bytes,
 // the page and the image's size, so every view of the same bytes shares them.
+// An image may hold only a band of a page's rows (a page that barely peeks
+// into view costs a fraction of a whole one); a whole image replaces it.
+// Opening can render the first pages on show in the same step, so a new PDF
+// arrives with its pages and shows in one paint.
 //
 //   PdfPageRenderer& r = PdfPageRenderer::instance();
 //   const PdfKey key = PdfPageRenderer::keyOf(bytes);
@@ -35,11 +39,36 @@ namespace quillory {
 // Names the bytes of one PDF: equal bytes, equal keys.
 using PdfKey = quint64;
 
+// The rows [top, top + rows) of a page rendered at `pixels`; rows < 0: all of them.
+struct PdfPagePart {
+    int page = 0; // from 0
+    QSize pixels;
+    int top = 0;
+    int rows = -1;
+
+    bool whole() const { return rows < 0 || (top <= 0 && top + rows >= pixels.height()); }
+};
+
+// A cached image of a page: `image` holds the page's rows from `top` on.
+struct PdfPagePiece {
+    QImage image;
+    int top = 0;
+
+    bool isNull() const { return image.isNull(); }
+    // Holds the rows [from, to) of the page.
+    bool covers(int from, int to) const { return !image.isNull() && top <= from && top + image.height() >= to; }
+};
+
 // What opening a PDF gives: the size of every page in points, or the failure.
 struct PdfOpenResult {
     QList<QSizeF> pagePoints;
     std::optional<QString> error;
 };
+
+// Run in the worker once a PDF is open, over its page sizes: the parts of
+// pages to render before the open is answered. It must only read what it
+// holds by value.
+using PdfFirstParts = std::function<QList<PdfPagePart>(const QList<QSizeF>& pagePoints)>;
 
 // The places of a searched text on one page, in points from its top left.
 struct PdfTextHit {
@@ -72,19 +101,27 @@ public:
 
     // Opens the PDF in the worker (once for any number of holders) and hands
     // `done` its pages on this thread, unless `context` is gone by then. Every
-    // open is one hold, ended by release().
-    void open(PdfKey key, QByteArray bytes, QObject* context, std::function<void(const PdfOpenResult&)> done);
+    // open is one hold, ended by release(). When the worker opens it for this
+    // call, the parts `firstParts` names are in the cache by then.
+    void open(PdfKey key, QByteArray bytes, QObject* context, std::function<void(const PdfOpenResult&)> done,
+              PdfFirstParts firstParts = {});
     void release(PdfKey key);
 
-    // The image of the page at exactly these pixels, or a null image.
+    // The whole image of the page at exactly these pixels, or a null image.
     QImage cached(PdfKey key, int page, QSize pixels) const;
-    // The largest cached image of the page at any size, or a null image.
+    // The image of the page at exactly these pixels, whole or a band of it.
+    PdfPagePiece piece(PdfKey key, int page, QSize pixels) const;
+    // The largest whole image of the page at any size, or a null image.
     QImage anyCached(PdfKey key, int page) const;
 
-    // Renders the page at these pixels into the cache, then runs `done` on
-    // this thread unless `context` is gone. Nothing while the PDF is not open.
+    // Renders the part of a page into the cache, then runs `done` on this
+    // thread unless `context` is gone. Nothing while the PDF is not open.
+    std::unique_ptr<PdfRenderTicket> render(PdfKey key, PdfPagePart part, QObject* context, std::function<void()> done);
     std::unique_ptr<PdfRenderTicket> render(PdfKey key, int page, QSize pixels, QObject* context,
-                                            std::function<void()> done);
+                                            std::function<void()> done)
+    {
+        return render(key, PdfPagePart{page, pixels}, context, std::move(done));
+    }
 
     // Every place of the text (any letter case) in the PDF, page by page;
     // renders go first, so a long search never holds up the pages on show.
@@ -118,8 +155,12 @@ private:
     };
 
     void stop();
-    void opened(PdfKey key, PdfOpenResult result);
-    void rendered(PdfKey key, int page, QImage image);
+    struct Rendered {
+        PdfPagePart part;
+        QImage image;
+    };
+    void opened(PdfKey key, PdfOpenResult result, QList<Rendered> first);
+    void rendered(PdfKey key, const PdfPagePart& part, QImage image);
 
     std::unique_ptr<Worker> worker_;
     QHash<PdfKey, int> holds_;
@@ -130,7 +171,7 @@ private:
     };
     QHash<PdfKey, QList<Waiting>> waiting_;
     // Costs in KiB.
-    mutable QCache<CacheKey, QImage> cache_;
+    mutable QCache<CacheKey, PdfPagePiece> cache_;
     // The sizes cached of each page, for stand-ins; may name evicted ones.
     mutable QHash<QPair<PdfKey, int>, QList<QSize>> sizes_;
 };

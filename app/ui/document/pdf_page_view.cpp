@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -21,6 +22,91 @@ constexpr double kWheelZoomStep = 1.1;
 constexpr double kMinPageWidth = 120;
 // Where a found passage is brought to, from the top of the view.
 constexpr double kFoundAt = 0.15;
+// A band of a page is rendered with this share of the page's height beyond
+// the rows on show, either way, so a few steps of scrolling stay within it.
+constexpr int kBandSlackDivisor = 4;
+
+// The pages laid out for a view of this width: also worked out in the page
+// worker, for the first pages of a PDF it opens.
+struct PageLayout {
+    std::vector<QRect> rects;
+    QSize contentSize;
+    double scale = 1.0; // pixels per point
+};
+
+PageLayout layOut(const QList<QSizeF>& points, int viewportWidth, double zoom)
+{
+    PageLayout layout;
+    const int n = int(points.size());
+    if (n == 0)
+        return layout;
+    layout.rects.resize(std::size_t(n));
+    double widest = 1;
+    for (const QSizeF& p : points)
+        widest = std::max(widest, p.width());
+    const double available = std::max(double(viewportWidth - 2 * PdfPageView::margin), kMinPageWidth);
+    layout.scale = zoom * available / widest;
+    const int inner = std::max(int(std::lround(available)), int(std::lround(widest * layout.scale)));
+    int y = PdfPageView::margin;
+    for (int i = 0; i < n; ++i) {
+        const int w = std::max(1, int(std::lround(points[i].width() * layout.scale)));
+        const int h = std::max(1, int(std::lround(points[i].height() * layout.scale)));
+        layout.rects[std::size_t(i)] = QRect(PdfPageView::margin + (inner - w) / 2, y, w, h);
+        y += h + PdfPageView::pageSpacing;
+    }
+    layout.contentSize = QSize(inner + 2 * PdfPageView::margin, y - PdfPageView::pageSpacing + PdfPageView::margin);
+    return layout;
+}
+
+// Indexes (from 0) of the pages that cross the content rows [top, bottom).
+std::pair<int, int> pagesIn(const std::vector<QRect>& rects, int top, int bottom)
+{
+    const auto first = std::lower_bound(rects.begin(), rects.end(), top,
+                                        [](const QRect& r, int y) { return r.top() + r.height() <= y; });
+    auto last = first;
+    while (last != rects.end() && last->top() < bottom)
+        ++last;
+    return {int(first - rects.begin()), int(last - rects.begin())};
+}
+
+QSize imagePixels(const QRect& r, double dpr)
+{
+    double w = r.width() * dpr;
+    double h = r.height() * dpr;
+    if (w * h > double(PdfPageView::maxImagePixels)) {
+        const double f = std::sqrt(double(PdfPageView::maxImagePixels) / (w * h));
+        w *= f;
+        h *= f;
+    }
+    return {std::max(1, int(std::lround(w))), std::max(1, int(std::lround(h)))};
+}
+
+// The rows [from, to) of the page's image that show between the content
+// rows [top, bottom), and what to render for them: the whole page, or a
+// band around those rows when less than a quarter of the page shows (the
+// next page peeking in). The rasteriser places a band's rows up to a pixel
+// off the whole page's, and a band saves only part of a page's cost (most
+// of it is reading the page), so bands are kept for such slivers.
+PdfPagePart shownPart(int index, const QRect& r, QSize pixels, int top, int bottom, int* from, int* to)
+{
+    const double perRow = double(pixels.height()) / r.height();
+    const int shownFrom = std::clamp(top - r.top(), 0, r.height());
+    const int shownTo = std::clamp(bottom - r.top(), 0, r.height());
+    *from = std::clamp(int(std::floor(shownFrom * perRow)), 0, pixels.height());
+    *to = std::clamp(int(std::ceil(shownTo * perRow)), *from, pixels.height());
+    PdfPagePart part{index, pixels};
+    if ((shownTo - shownFrom) * 4 >= r.height())
+        return part;
+    const int slack = pixels.height() / kBandSlackDivisor;
+    part.top = std::max(0, *from - slack);
+    part.rows = std::max(1, std::min(pixels.height(), *to + slack) - part.top);
+    return part;
+}
+
+bool holds(const PdfPagePart& part, int from, int to)
+{
+    return part.whole() || (part.top <= from && part.top + part.rows >= to);
+}
 
 } // namespace
 
@@ -72,9 +158,10 @@ void PdfPageView::open(const QByteArray& bytes, int page, double zoom, bool cont
     if (pendingKey_)
         renderer_.release(*pendingKey_);
     pendingKey_ = key;
-    renderer_.open(key, bytes, this, [this, key, page, zoom, continuation](const PdfOpenResult& result) {
-        loaded(key, result, page, zoom, continuation);
-    });
+    renderer_.open(
+        key, bytes, this,
+        [this, key, page, zoom, continuation](const PdfOpenResult& result) { loaded(key, result, page, zoom, continuation); },
+        firstParts(page, std::clamp(zoom, minZoom, maxZoom)));
 }
 
 void PdfPageView::loaded(PdfKey key, const PdfOpenResult& result, int page, double zoom, bool continuation)
@@ -131,27 +218,11 @@ void PdfPageView::dropStandIn()
 
 void PdfPageView::layoutPages()
 {
-    const int n = pageCount();
-    rects_.assign(std::size_t(n), QRect());
-    if (n == 0) {
-        contentSize_ = QSize();
-        updateScrollRanges();
-        return;
-    }
-    double widest = 1;
-    for (const QSizeF& p : std::as_const(points_))
-        widest = std::max(widest, p.width());
-    const double available = std::max(double(viewport()->width() - 2 * margin), kMinPageWidth);
-    scale_ = zoom_ * available / widest;
-    const int inner = std::max(int(std::lround(available)), int(std::lround(widest * scale_)));
-    int y = margin;
-    for (int i = 0; i < n; ++i) {
-        const int w = std::max(1, int(std::lround(points_[i].width() * scale_)));
-        const int h = std::max(1, int(std::lround(points_[i].height() * scale_)));
-        rects_[std::size_t(i)] = QRect(margin + (inner - w) / 2, y, w, h);
-        y += h + pageSpacing;
-    }
-    contentSize_ = QSize(inner + 2 * margin, y - pageSpacing + margin);
+    PageLayout layout = layOut(points_, viewport()->width(), zoom_);
+    rects_ = std::move(layout.rects);
+    contentSize_ = layout.contentSize;
+    if (!rects_.empty())
+        scale_ = layout.scale;
     updateScrollRanges();
 }
 
@@ -173,12 +244,7 @@ QPoint PdfPageView::scrollOffset() const
 
 std::pair<int, int> PdfPageView::pagesBetween(int top, int bottom) const
 {
-    const auto first = std::lower_bound(rects_.begin(), rects_.end(), top,
-                                        [](const QRect& r, int y) { return r.top() + r.height() <= y; });
-    auto last = first;
-    while (last != rects_.end() && last->top() < bottom)
-        ++last;
-    return {int(first - rects_.begin()), int(last - rects_.begin())};
+    return pagesIn(rects_, top, bottom);
 }
 
 QRect PdfPageView::pageRect(int page) const
@@ -200,16 +266,46 @@ QList<int> PdfPageView::visiblePages() const
 
 QSize PdfPageView::pixelsFor(int index) const
 {
-    const QRect& r = rects_[std::size_t(index)];
+    return imagePixels(rects_[std::size_t(index)], viewport()->devicePixelRatioF());
+}
+
+PdfPagePart PdfPageView::partOnShow(int index, int* from, int* to) const
+{
+    const int top = scrollOffset().y();
+    return shownPart(index, rects_[std::size_t(index)], pixelsFor(index), top, top + viewport()->height(), from, to);
+}
+
+PdfFirstParts PdfPageView::firstParts(int page, double zoom) const
+{
+    const int height = viewport()->height();
+    if (height <= 0 || viewport()->width() <= 0)
+        return {};
+    // Laid out as loaded() will: when the pages overflow a view that shows
+    // no scroll bar yet, the bar takes its width from the pages.
+    const int width = viewport()->width();
+    const int barWidth = !verticalScrollBar()->isVisible() && verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded
+                             ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar())
+                             : 0;
     const double dpr = viewport()->devicePixelRatioF();
-    double w = r.width() * dpr;
-    double h = r.height() * dpr;
-    if (w * h > double(maxImagePixels)) {
-        const double f = std::sqrt(double(maxImagePixels) / (w * h));
-        w *= f;
-        h *= f;
-    }
-    return {std::max(1, int(std::lround(w))), std::max(1, int(std::lround(h)))};
+    return [page, zoom, width, barWidth, height, dpr](const QList<QSizeF>& points) {
+        PageLayout layout = layOut(points, width, zoom);
+        if (barWidth > 0 && layout.contentSize.height() > height)
+            layout = layOut(points, width - barWidth, zoom);
+        QList<PdfPagePart> parts;
+        if (layout.rects.empty())
+            return parts;
+        const int index = std::clamp(page, 1, int(layout.rects.size())) - 1;
+        const int top = std::clamp(layout.rects[std::size_t(index)].top() - margin, 0,
+                                   std::max(0, layout.contentSize.height() - height));
+        const auto [first, last] = pagesIn(layout.rects, top, top + height);
+        for (int i = first; i < last; ++i) {
+            const QRect& r = layout.rects[std::size_t(i)];
+            int from = 0;
+            int to = 0;
+            parts << shownPart(i, r, imagePixels(r, dpr), top, top + height, &from, &to);
+        }
+        return parts;
+    };
 }
 
 bool PdfPageView::isSettled() const
@@ -218,9 +314,13 @@ bool PdfPageView::isSettled() const
         return false;
     const int top = scrollOffset().y();
     const auto [first, last] = pagesBetween(top, top + viewport()->height());
-    for (int i = first; i < last; ++i)
-        if (renderer_.cached(*key_, i, pixelsFor(i)).isNull())
+    for (int i = first; i < last; ++i) {
+        int from = 0;
+        int to = 0;
+        const PdfPagePart part = partOnShow(i, &from, &to);
+        if (!renderer_.piece(*key_, i, part.pixels).covers(from, to))
             return false;
+    }
     return true;
 }
 
@@ -231,26 +331,34 @@ void PdfPageView::requestVisible()
     const int top = scrollOffset().y();
     const auto [first, last] = pagesBetween(top, top + viewport()->height());
     for (auto it = inFlight_.begin(); it != inFlight_.end();) {
-        // Gone from view or asked at another size: the ticket's end cancels it.
-        if (it->first < first || it->first >= last || it->second.first != pixelsFor(it->first))
-            it = inFlight_.erase(it);
-        else
-            ++it;
+        // Gone from view, asked at another size or for rows no longer on
+        // show: the ticket's end cancels it.
+        bool keep = it->first >= first && it->first < last;
+        if (keep) {
+            int from = 0;
+            int to = 0;
+            const PdfPagePart wanted = partOnShow(it->first, &from, &to);
+            keep = it->second.first.pixels == wanted.pixels && holds(it->second.first, from, to);
+        }
+        it = keep ? std::next(it) : inFlight_.erase(it);
     }
     for (int i = first; i < last; ++i) {
-        const QSize pixels = pixelsFor(i);
-        if (inFlight_.count(i) || !renderer_.cached(*key_, i, pixels).isNull())
+        int from = 0;
+        int to = 0;
+        const PdfPagePart part = partOnShow(i, &from, &to);
+        if (inFlight_.count(i) || renderer_.piece(*key_, i, part.pixels).covers(from, to))
             continue;
         wasSettled_ = false;
         const PdfKey key = *key_;
-        auto ticket = renderer_.render(key, i, pixels, this, [this, i, pixels, key] {
-            auto it = inFlight_.find(i);
-            if (it != inFlight_.end() && it->second.first == pixels)
+        auto ticket = renderer_.render(key, part, this, [this, part, key] {
+            auto it = inFlight_.find(part.page);
+            if (it != inFlight_.end() && it->second.first.pixels == part.pixels && it->second.first.top == part.top
+                && it->second.first.rows == part.rows)
                 inFlight_.erase(it);
-            if (key_ == key && i < int(rects_.size()))
-                viewport()->update(pageRect(i + 1));
+            if (key_ == key && part.page < int(rects_.size()))
+                viewport()->update(pageRect(part.page + 1));
         });
-        inFlight_[i] = {pixels, std::move(ticket)};
+        inFlight_[i] = {part, std::move(ticket)};
     }
 }
 
@@ -266,29 +374,45 @@ void PdfPageView::paintEvent(QPaintEvent* event)
     const QColor shadow = AppTheme::pageShadow();
     QColor found = colorOf(ColorRole::info);
     found.setAlphaF(0.3);
+    const double dpr = viewport()->devicePixelRatioF();
     for (int i = first; i < last; ++i) {
         const QRect r = rects_[std::size_t(i)].translated(-offset);
         painter.fillRect(r.adjusted(-1, 0, 1, 2), shadow);
         painter.fillRect(r.adjusted(0, 0, 0, 1), shadow);
-        const QImage exact = renderer_.cached(*key_, i, pixelsFor(i));
-        if (!exact.isNull() && exact.size() == r.size() * viewport()->devicePixelRatioF()) {
-            QImage image = exact;
-            image.setDevicePixelRatio(viewport()->devicePixelRatioF());
+        const QSize pixels = pixelsFor(i);
+        const PdfPagePiece own = renderer_.piece(*key_, i, pixels);
+        const bool whole = own.covers(0, pixels.height());
+        if (whole && pixels == r.size() * dpr) {
+            QImage image = own.image;
+            image.setDevicePixelRatio(dpr);
             painter.drawImage(r.topLeft(), image);
         } else {
-            QImage standIn = exact;
-            if (standIn.isNull())
+            // Beneath what there is of the page's own image: a whole image
+            // of it at another size, else what the PDF shown before had.
+            QImage standIn;
+            PdfPagePiece before;
+            const PdfPagePiece* pieces[] = {&before, &own};
+            if (!whole) {
                 standIn = renderer_.anyCached(*key_, i);
-            if (standIn.isNull() && standInKey_ && i < standInPages_)
-                standIn = renderer_.anyCached(*standInKey_, i);
-            if (standIn.isNull()) {
-                painter.fillRect(r, Qt::white);
-            } else {
-                painter.save();
-                painter.setRenderHint(QPainter::SmoothPixmapTransform);
-                painter.drawImage(QRectF(r), standIn);
-                painter.restore();
+                if (standIn.isNull() && standInKey_ && i < standInPages_) {
+                    standIn = renderer_.anyCached(*standInKey_, i);
+                    if (standIn.isNull())
+                        before = renderer_.piece(*standInKey_, i, pixels);
+                }
             }
+            painter.save();
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            if (!standIn.isNull())
+                painter.drawImage(QRectF(r), standIn);
+            else if (!whole)
+                painter.fillRect(r, Qt::white);
+            const double perRow = double(r.height()) / pixels.height();
+            for (const PdfPagePiece* piece : pieces)
+                if (!piece->isNull())
+                    painter.drawImage(QRectF(r.left(), r.top() + piece->top * perRow, r.width(),
+                                             piece->image.height() * perRow),
+                                      piece->image);
+            painter.restore();
         }
         for (const PdfTextHit& hit : std::as_const(hits_)) {
             if (hit.page != i)

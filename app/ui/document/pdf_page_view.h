@@ -6,7 +6,10 @@
 // interface thread, into the shared page cache (PdfPageRenderer); a page
 // whose image is not ready yet shows a blank sheet, or the image it had
 // before (another size, or the previous PDF of the same document) until the
-// new one arrives. Search matches are painted over the pages.
+// new one arrives. A page that shows less than a quarter of itself is
+// rendered as the band of rows on show and a margin, until more of it shows. A new
+// PDF comes with its pages on show already rendered, so it replaces the
+// one before in a single paint. Search matches are painted over the pages.
 //
 //   auto* view = new PdfPageView();
 //   view->setBackdrop(ColorRole::canvas);
@@ -99,6 +102,9 @@ private:
     void followScroll();
     void requestVisible();
     QSize pixelsFor(int index) const;
+    // What of page `index` shows (in its image's rows) and what to render for it.
+    PdfPagePart partOnShow(int index, int* from, int* to) const;
+    PdfFirstParts firstParts(int page, double zoom) const;
     QPoint scrollOffset() const;
     // Indexes (from 0) of the pages that cross the content rows [top, bottom).
     std::pair<int, int> pagesBetween(int top, int bottom) const;
@@ -121,8 +127,8 @@ private:
     QSize contentSize_;
     double scale_ = 1.0; // pixels per point
 
-    // Renders asked for, by page index, with the size asked.
-    std::map<int, std::pair<QSize, std::unique_ptr<PdfRenderTicket>>> inFlight_;
+    // Renders asked for, by page index, with the part asked.
+    std::map<int, std::pair<PdfPagePart, std::unique_ptr<PdfRenderTicket>>> inFlight_;
     QList<PdfTextHit> hits_;
     QString searched_;
     std::unique_ptr<PdfRenderTicket> search_;
