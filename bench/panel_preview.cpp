@@ -350,6 +350,19 @@ void BM_FreshPdfFirstPages(benchmark::State& state)
 }
 BENCHMARK(BM_FreshPdfFirstPages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// For scale: a page of a PDF made here drawn straight from its document's
+// layout at the preview's size, in a document of 20 or 200 pages.
+void BM_PagePaintedFromLayout(benchmark::State& state)
+{
+    const PdfRenderer renderer(PdfFontSet::load(QStringLiteral(QUILLORY_TEST_DATA_DIR)));
+    const auto document = makeDocument(QStringLiteral("d"), QStringLiteral("p"), int(state.range(0)), 4);
+    const QSize pixels(553, 782);
+    std::size_t page = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(renderer.paintPage(*document, page++ % document->pages().size(), pixels));
+}
+BENCHMARK(BM_PagePaintedFromLayout)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+
 
 } // namespace
 

@@ -4,7 +4,12 @@
 #include "pdf_fixture.h"
 #include "support/await_task.h"
 #include "ui_common/ui_common_fixture.h"
+#include "features/document/render/pdf_renderer.h"
+#include "features/document/render/pdf_sources.h"
+#include "storage/workspace_builders.h"
 
+#include <QBuffer>
+#include <QPdfDocument>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -179,8 +184,9 @@ TEST_F(PageView, APageThatBarelyShowsIsRenderedAsABandThatLinesUpWithTheWholePag
         settle();
         const QRect page = view->pageRect(2);
         const QRect shown = page.intersected(view->viewport()->rect());
-        if (c.shownRows > 0)
+        if (c.shownRows > 0) {
             ASSERT_NEAR(shown.height(), c.shownRows, 10);
+        }
         ASSERT_GT(shown.height(), 0);
         ASSERT_LT(shown.height() * 4, page.height());
         const PdfPagePiece band = renderer.piece(key, 1, page.size());
@@ -218,6 +224,48 @@ TEST_F(PageView, APageThatBarelyShowsIsRenderedAsABandThatLinesUpWithTheWholePag
         EXPECT_GT(dark, 0) << "the rows compared hold ink";
         EXPECT_LE(differing, fromBand.width()) << "at most an edge row's worth of pixels differ";
     }
+}
+
+// How many pixels of two images of one size differ plainly (not by a shade
+// of anti-aliasing).
+int differingPixels(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    int differing = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row);
+            const QRgb q = y.pixel(col, row);
+            if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 192)
+                ++differing;
+        }
+    return differing;
+}
+
+TEST_F(PageView, PagesOfAPdfMadeHereAreDrawnFromTheLayoutAsTheFileRastersThem)
+{
+    auto fonts = std::make_shared<const PdfFontSet>(PdfFontSet::load(QStringLiteral(QUILLORY_TEST_DATA_DIR)));
+    const DocumentPtr document = makeDocument(QStringLiteral("d"), QStringLiteral("p"), 3, 3);
+    QByteArray pdf = PdfRenderer(*fonts).render(*document);
+    PdfSources::remember(pdf, PdfSource{document, fonts});
+    openAndSettle(pdf, 1);
+
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument file;
+    file.load(&buffer);
+    const QSize pixels = view->pageRect(1).size();
+    const QImage shown = PdfPageRenderer::instance().cached(PdfPageRenderer::keyOf(pdf), 0, pixels);
+    ASSERT_FALSE(shown.isNull()) << "page 1 is on show";
+    // The file's raster leaves the paper transparent.
+    QImage raster(pixels, QImage::Format_RGB32);
+    raster.fill(Qt::white);
+    QPainter(&raster).drawImage(0, 0, file.render(0, pixels));
+    EXPECT_LT(differingPixels(shown, raster), shown.width()) << "the picture of the page's own raster";
+    EXPECT_TRUE(PdfPageRenderer::instance().piece(PdfPageRenderer::keyOf(pdf), 1, view->pageRect(2).size()).covers(
+        0, view->pageRect(2).height()))
+        << "a page peeking in is drawn whole: it costs no more than a band";
 }
 
 TEST_F(PageView, BytesThatAreNoPdfReportAFailure)

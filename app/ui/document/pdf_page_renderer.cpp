@@ -1,6 +1,8 @@
 #include "ui/document/pdf_page_renderer.h"
 
 #include "core/platform/debug_output.h"
+#include "features/document/render/pdf_renderer.h"
+#include "features/document/render/pdf_sources.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -26,6 +28,11 @@ struct WorkerPdf {
     QByteArray bytes;
     std::unique_ptr<QBuffer> buffer;
     std::unique_ptr<QPdfDocument> document;
+    // For a PDF this application made (and still knows the source of): its
+    // pages are drawn from the document's layout, the same picture as the
+    // file's raster at a small part of its cost.
+    std::optional<PdfSource> source;
+    std::optional<PdfRenderer> painter;
 };
 
 QImage renderOnWhite(QPdfDocument& document, const PdfPagePart& part)
@@ -67,12 +74,42 @@ QImage renderOnWhite(QPdfDocument& document, const PdfPagePart& part)
     return sheet;
 }
 
+// The page drawn from its document's layout where the source is known (the
+// whole page: as cheap as a band), else a null image; `part` becomes what
+// the image holds. Safe on any thread.
+QImage paintFromLayout(const WorkerPdf& pdf, PdfPagePart& part)
+{
+    if (!pdf.source)
+        return {};
+    try {
+        QImage page = pdf.painter->paintPage(*pdf.source->document, std::size_t(part.page), part.pixels);
+        if (page.size() != part.pixels)
+            return {};
+        part.top = 0;
+        part.rows = -1;
+        return page;
+    } catch (const std::exception& e) {
+        debugLine(QStringLiteral("PDF page from its layout: ") + QString::fromUtf8(e.what()));
+        return {};
+    }
+}
+
+// The part's image, drawn from the layout or else rasterised from the file
+// (on the worker thread only).
+QImage drawPart(const WorkerPdf& pdf, PdfPagePart& part)
+{
+    QImage image = paintFromLayout(pdf, part);
+    return image.isNull() ? renderOnWhite(*pdf.document, part) : image;
+}
+
 } // namespace
 
 // The worker thread and its queue. Jobs run one at a time: opening and
 // closing first, then renders in the order asked, then one page of a search.
 class PdfPageRenderer::Worker {
 public:
+    using Rendered = PdfPageRenderer::Rendered;
+
     struct Job {
         enum class Kind { open, close, render, search } kind = Kind::render;
         PdfKey key = 0;
@@ -164,8 +201,14 @@ private:
             pdf->buffer->open(QIODevice::ReadOnly);
             pdf->document = std::make_unique<QPdfDocument>();
             pdf->document->load(pdf->buffer.get());
-            if (pdf->document->status() == QPdfDocument::Status::Ready && pdf->document->pageCount() > 0)
+            if (pdf->document->status() == QPdfDocument::Status::Ready && pdf->document->pageCount() > 0) {
+                pdf->source = PdfSources::find(pdf->bytes);
+                if (pdf->source && int(pdf->source->document->pages().size()) == pdf->document->pageCount())
+                    pdf->painter.emplace(*pdf->source->fonts);
+                else
+                    pdf->source.reset();
                 pdfs_.insert(job.key, pdf);
+            }
         }
         if (const auto pdf = pdfs_.value(job.key)) {
             for (int i = 0; i < pdf->document->pageCount(); ++i)
@@ -173,9 +216,9 @@ private:
             // The pages on show come with the answer: no round trip through
             // the interface thread between the PDF and its first paint.
             if (job.firstParts)
-                for (const PdfPagePart& part : job.firstParts(result.pagePoints))
+                for (PdfPagePart part : job.firstParts(result.pagePoints))
                     if (part.page >= 0 && part.page < result.pagePoints.size() && !part.pixels.isEmpty())
-                        if (QImage image = renderOnWhite(*pdf->document, part); !image.isNull())
+                        if (QImage image = drawPart(*pdf, part); !image.isNull())
                             first.append({part, std::move(image)});
         } else {
             result.error = QStringLiteral("The PDF cannot be opened.");
@@ -193,7 +236,7 @@ private:
         const auto pdf = pdfs_.value(job.key);
         if (!pdf || job.part.page < 0 || job.part.page >= pdf->document->pageCount())
             return;
-        QImage image = renderOnWhite(*pdf->document, job.part);
+        QImage image = drawPart(*pdf, job.part);
         if (image.isNull())
             return;
         QMetaObject::invokeMethod(
@@ -237,8 +280,6 @@ private:
             },
             Qt::QueuedConnection);
     }
-
-    using Rendered = PdfPageRenderer::Rendered;
 
     PdfPageRenderer* owner_;
     std::mutex mutex_;
