@@ -56,9 +56,12 @@ void overflowActiveDocument(ProviderContainer& c)
     c.notifier(workspaceProvider)->apply({InsertBlock{.pageIndex = 0, .block = std::make_shared<ParagraphBlock>(newId(), text)}});
 }
 
+// The pages on show have their images and the cross-fade from the
+// placeholder is over (a new PDF arrives with its pages, before the fade ends).
 bool previewSettled(PdfPreview* preview)
 {
-    return preview->pageView() && preview->pageView()->isSettled();
+    const auto* stack = preview->findChild<CrossFadeStack*>();
+    return preview->pageView() && preview->pageView()->isSettled() && !(stack && stack->isFading());
 }
 
 // The live preview of the active document. "state": "ready" (default), at
