@@ -211,6 +211,11 @@ private:
         // is declined: its text is read as usual.
         if (paragraphEnd(at) < end || !SourceReference::fromMatch(m))
             return at + 1;
+        // The text of a source link ("[a.pdf, p. 2](jelvor-source://…)") is
+        // the link's label: the link names the source itself, and a citation
+        // here would leave its address showing as text.
+        if (text_.mid(end).startsWith(u"(jelvor-source:", Qt::CaseInsensitive))
+            return at + 1;
         InlineTokens::Token token;
         token.kind = InlineTokens::Token::Kind::citation;
         token.match = m;
