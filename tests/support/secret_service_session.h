@@ -1,8 +1,8 @@
 #pragma once
-// A private session bus with an unlocked GNOME Keyring on it, for tests of the
-// Secret Service vault. The bus has no activatable services, so nothing starts
-// behind the test's back; both daemons are ended (by their own pids) when the
-// object goes.
+// A private session bus with an unlocked GNOME Keyring on it, for tests that
+// keep credentials in the Secret Service. The bus has no activatable
+// services, so nothing starts behind the test's back; both daemons are ended
+// (by their own pids) when the object goes.
 
 #include <QByteArray>
 #include <QProcess>
