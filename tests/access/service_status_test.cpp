@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const AccessTexts& it = AccessTexts::it();
+const AccessTexts& italian = AccessTexts::it();
 
 class ServiceStatusTest : public AccessTest {
 protected:
@@ -118,7 +118,7 @@ TEST_F(ServiceStatusTest, BuiltInVersionLookupAnswersBeforeTheFirstReport)
     service.reply("POST", "/v1/client/presence", ScriptedReply::json(200, Json{{"schema", 1}, {"maintenance", false}}));
     ServiceStatusOptions options;
     options.followLifecycle = false;
-    ServiceStatus status(it, credentials, options);
+    ServiceStatus status(italian, credentials, options);
     status.start();
     ASSERT_TRUE(service.waitForRequests(1));
     EXPECT_EQ(service.requests().first().json()["version"], QUILLORY_VERSION "+" QUILLORY_BUILD_NUMBER);
@@ -161,7 +161,7 @@ TEST_F(ServiceStatusTest, EveryReplyFoldsIntoTheFlags)
          {true, false, false, QStringLiteral("m")}},
         {"401 detail", ScriptedReply::json(401, Json{{"detail", "Chiave revocata."}}), true,
          {true, true, true, QStringLiteral("Chiave revocata.")}},
-        {"403 without detail", ScriptedReply::json(403, Json::object()), false, {false, false, true, it.keyRefused}},
+        {"403 without detail", ScriptedReply::json(403, Json::object()), false, {false, false, true, italian.keyRefused}},
         {"426", ScriptedReply::json(426, Json{{"detail", "Aggiorna."}}), false,
          {false, false, true, QStringLiteral("Aggiorna.")}},
         {"401 not json", ScriptedReply::text(401, "Unauthorized"), false, {false, true, false, QString()}},
@@ -285,7 +285,7 @@ TEST_F(ServiceStatusTest, PollsAgainAndAgain)
     ServiceStatusOptions options;
     options.poll = 30ms;
     options.followLifecycle = false;
-    ServiceStatus status(it, credentials, options);
+    ServiceStatus status(italian, credentials, options);
     status.start();
     EXPECT_TRUE(service.waitForRequests(3));
     status.dispose();
@@ -327,21 +327,21 @@ TEST_F(ServiceStatusTest, TheKeyAppearsOnlyInTheAuthorizationHeader)
     awaitTask(creds.initialize()); // moves the old key into the vault
     ASSERT_EQ(creds.key(), key);
     {
-        auto status = std::make_unique<ServiceStatus>(it, creds, quietOptions());
+        auto status = std::make_unique<ServiceStatus>(italian, creds, quietOptions());
         awaitTask(status->check());
     }
-    ASSERT_EQ(awaitTask(AgentServerConfig::check(QStringLiteral("wrong") + key, it, {}, &creds)).outcome, KeyCheck::rejected);
-    ASSERT_EQ(awaitTask(AgentServerConfig::check(key, it, {}, &creds)).outcome, KeyCheck::accepted);
+    ASSERT_EQ(awaitTask(AgentServerConfig::check(QStringLiteral("wrong") + key, italian, {}, &creds)).outcome, KeyCheck::rejected);
+    ASSERT_EQ(awaitTask(AgentServerConfig::check(key, italian, {}, &creds)).outcome, KeyCheck::accepted);
     awaitTask(AgentServerConfig::saveKey(key, creds));
     {
-        auto status = std::make_unique<ServiceStatus>(it, creds, quietOptions());
+        auto status = std::make_unique<ServiceStatus>(italian, creds, quietOptions());
         awaitTask(status->check());
         EXPECT_FALSE(status->unreachable());
         service.reply("POST", "/v1/client/presence", ScriptedReply::silence());
         ServiceStatusOptions shortWait;
         shortWait.head = 100ms;
         shortWait.followLifecycle = false;
-        auto failing = std::make_unique<ServiceStatus>(it, creds, shortWait);
+        auto failing = std::make_unique<ServiceStatus>(italian, creds, shortWait);
         awaitTask(failing->check());
         EXPECT_TRUE(failing->unreachable());
     }
@@ -397,7 +397,7 @@ TEST_F(ServiceStatusTest, LifecycleChangesCheckAndSetTheForeground)
     service.reply("POST", "/v1/client/presence", ScriptedReply::json(200, Json{{"schema", 1}, {"maintenance", false}}));
     ServiceStatusOptions options;
     options.poll = 3600000ms;
-    ServiceStatus status(it, credentials, options);
+    ServiceStatus status(italian, credentials, options);
     status.start();
     ASSERT_TRUE(service.waitForRequests(1));
     ASSERT_TRUE(waitUntil([&]() { return !status.checking(); }));

@@ -10,8 +10,7 @@
 
 #include <functional>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join("] [").toStdString() << ']'; }
+#include "support/qt_print.h"
 
 namespace quillory {
 namespace {

@@ -16,8 +16,7 @@
 
 #include <gtest/gtest.h>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join("] [").toStdString() << ']'; }
+#include "support/qt_print.h"
 
 namespace quillory {
 namespace {

@@ -13,7 +13,7 @@ using namespace quillory::testing;
 
 namespace {
 
-constexpr std::int64_t kNowMicros = 1'780'000'000'000'000;
+constexpr std::int64_t kCardsNowMicros = 1'780'000'000'000'000;
 constexpr std::int64_t kCounter = 1'780'000'000'000;
 
 struct BuilderCase {
@@ -58,11 +58,11 @@ const std::vector<BuilderCase> kBuilderCases = {
     {"progress",
      [](ChatCards&) {
          const Json steps = Json::array({{{"kind", "initializing"}, {"label", "Avvio della richiesta"}, {"detail", ""}, {"at", 0}}});
-         return ChatCards::progress("progress9", DateTime::fromMicros(kNowMicros + 250'000), steps, true, 12, "running");
+         return ChatCards::progress("progress9", DateTime::fromMicros(kCardsNowMicros + 250'000), steps, true, 12, "running");
      },
      "progress", "agent", false, false,
      R"({"resultKind":"progress","resultData":{"steps":[{"kind":"initializing","label":"Avvio della richiesta","detail":"","at":0}],"running":true,"seconds":12,"status":"running","startedAt":")"
-         + DateTime::fromMicros(kNowMicros + 250'000).toIso8601().toStdString() + R"(","operational":true},"id":"progress9"})"},
+         + DateTime::fromMicros(kCardsNowMicros + 250'000).toIso8601().toStdString() + R"(","operational":true},"id":"progress9"})"},
     {"toolCallRunning",
      [](ChatCards&) { return ChatCards::toolCall("t4", at(0), kCall, "Aggiorno il blocco", "running", ""); },
      "Aggiorno il blocco", "agent", false, false,
@@ -78,7 +78,7 @@ const std::vector<BuilderCase> kBuilderCases = {
 TEST_P(CardBuilders, WriteTheirTextAuthorFlagsAndExactProperties)
 {
     const BuilderCase& c = GetParam();
-    ManualClock wall(kNowMicros);
+    ManualClock wall(kCardsNowMicros);
     ScopedClock scope(wall);
     ChatClock clock(kCounter);
     ChatCards cards(clock);
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(All, CardBuilders, ::testing::ValuesIn(kBuilderCases),
 
 TEST(ChatCards, BuildersThatDrawFromTheClockTakeSuccessiveIdsAndStrictlyLaterTimes)
 {
-    ManualClock wall(kNowMicros);
+    ManualClock wall(kCardsNowMicros);
     ScopedClock scope(wall);
     ChatClock clock(kCounter);
     ChatCards cards(clock);
@@ -109,10 +109,10 @@ TEST(ChatCards, BuildersThatDrawFromTheClockTakeSuccessiveIdsAndStrictlyLaterTim
     EXPECT_EQ(note.id(), QStringLiteral("a%1").arg(kCounter + 1));
     EXPECT_EQ(failure.id(), QStringLiteral("e%1").arg(kCounter + 2));
     EXPECT_EQ(card.id(), QStringLiteral("c%1").arg(kCounter + 3));
-    EXPECT_EQ(prompt.createdAt.microsSinceEpoch(), kNowMicros);
-    EXPECT_EQ(note.createdAt.microsSinceEpoch(), kNowMicros + 1000);
-    EXPECT_EQ(failure.createdAt.microsSinceEpoch(), kNowMicros + 2000);
-    EXPECT_EQ(card.createdAt.microsSinceEpoch(), kNowMicros + 3000);
+    EXPECT_EQ(prompt.createdAt.microsSinceEpoch(), kCardsNowMicros);
+    EXPECT_EQ(note.createdAt.microsSinceEpoch(), kCardsNowMicros + 1000);
+    EXPECT_EQ(failure.createdAt.microsSinceEpoch(), kCardsNowMicros + 2000);
+    EXPECT_EQ(card.createdAt.microsSinceEpoch(), kCardsNowMicros + 3000);
     EXPECT_TRUE(card.isCard());
     EXPECT_FALSE(prompt.isCard());
 }

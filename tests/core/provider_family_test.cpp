@@ -158,7 +158,7 @@ TEST_F(FamilyDisposal, ADelayedMemberStaysItsDelayAndAReturningListenerKeepsIt)
 
 // A review-like member: holds itself while its work runs.
 Completer<int> reviewAnswer;
-const AsyncProviderFamily<int, QString> reviewProvider([](Ref ref, QString) -> Task<int> {
+const AsyncProviderFamily<int, QString> reviewFamily([](Ref ref, QString) -> Task<int> {
     KeepAlive hold = ref.keepAlive();
     const int result = co_await reviewAnswer.future(ref.token());
     co_return result; // the hold ends with the build
@@ -167,7 +167,7 @@ const AsyncProviderFamily<int, QString> reviewProvider([](Ref ref, QString) -> T
 TEST_F(FamilyDisposal, AKeepAliveHoldKeepsAnUnlistenedMemberUntilReleased)
 {
     reviewAnswer = Completer<int>();
-    const auto member = reviewProvider(QStringLiteral("doc"));
+    const auto member = reviewFamily(QStringLiteral("doc"));
     EXPECT_TRUE(c.read(member).isLoading()); // started by a read, nobody listens
     fake.advance(10'000);
     EXPECT_TRUE(c.exists(member));

@@ -39,7 +39,7 @@ std::vector<std::string> summary(const std::vector<PageChange>& changes)
 
 PagePtr titled(const QString& id, const QString& title) { return page(id, title, {paragraph(id + "-t", "uno due")}); }
 
-const DocumentService& service() { return DocumentService::instance(); }
+const DocumentService& documents() { return DocumentService::instance(); }
 
 } // namespace
 
@@ -164,13 +164,13 @@ TEST(PageChanges, SameDocumentOrDetailsOutsideTheComparisonGiveNothing)
 {
     const DocumentPtr doc = simpleDocument(3);
     EXPECT_TRUE(comparePages(*doc, *doc).empty());
-    const DocumentPtr other = service().applyAll(
+    const DocumentPtr other = documents().applyAll(
         doc, {UpdateMetadata{std::nullopt, std::nullopt, std::nullopt, QStringLiteral("Altro"), DocumentStatus::approved}});
     EXPECT_TRUE(comparePages(*doc, *other).empty());
     // Equal content read back from JSON: different objects, equal forms.
     EXPECT_TRUE(comparePages(*doc, *QuillDocument::fromJson(doc->toJson())).empty());
     // Swapped pages that kept their content.
-    EXPECT_TRUE(comparePages(*doc, *service().apply(doc, MovePage{0, 2})).empty());
+    EXPECT_TRUE(comparePages(*doc, *documents().apply(doc, MovePage{0, 2})).empty());
 }
 
 TEST(PageChanges, OrderAndKindsOfChanges)
@@ -204,7 +204,7 @@ TEST(PageChanges, OrderAndKindsOfChanges)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const DocumentPtr after = service().applyAll(before, c.ops);
+        const DocumentPtr after = documents().applyAll(before, c.ops);
         EXPECT_EQ(summary(comparePages(*before, *after)), c.changes);
     }
 }
@@ -212,7 +212,7 @@ TEST(PageChanges, OrderAndKindsOfChanges)
 TEST(PageChanges, DetailsChangeDiffsTheFirstPagesWhateverTheirIds)
 {
     const DocumentPtr before = document({titled("a", "A"), titled("b", "B")});
-    const DocumentPtr after = service().apply(before, SetTheme{DocTheme(0xFF000000, QString())});
+    const DocumentPtr after = documents().apply(before, SetTheme{DocTheme(0xFF000000, QString())});
     const auto changes = comparePages(*before, *after);
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].before, before->pages()[0]);
@@ -227,7 +227,7 @@ TEST(PageChanges, DetailsChangeDiffsTheFirstPagesWhateverTheirIds)
 TEST(PageChanges, AddedAndRemovedPagesHaveOneSidedLinesAndWords)
 {
     const DocumentPtr before = document({titled("a", "A"), titled("b", "B")});
-    const DocumentPtr after = service().applyAll(before, {DeletePage{1}, AddPage{page("n", "N", {heading("h", "Uno due tre")})}});
+    const DocumentPtr after = documents().applyAll(before, {DeletePage{1}, AddPage{page("n", "N", {heading("h", "Uno due tre")})}});
     const auto changes = comparePages(*before, *after);
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_EQ(changes[0].kind, PageChangeKind::added);

@@ -1,6 +1,6 @@
 #include "features/agent/data/agent_request.h"
 
-#include "qt_print.h"
+#include "support/qt_print.h"
 
 #include <gtest/gtest.h>
 

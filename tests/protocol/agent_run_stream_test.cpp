@@ -1,7 +1,7 @@
 #include "features/agent/domain/agent_event_parser.h"
 #include "features/agent/domain/agent_run_stream.h"
 
-#include "qt_print.h"
+#include "support/qt_print.h"
 
 #include <gtest/gtest.h>
 

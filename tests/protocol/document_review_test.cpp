@@ -1,6 +1,6 @@
 #include "features/workspace/document_review.h"
 
-#include "qt_print.h"
+#include "support/qt_print.h"
 
 #include <gtest/gtest.h>
 

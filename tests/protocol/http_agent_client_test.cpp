@@ -12,7 +12,7 @@ using namespace quillory::testing;
 
 namespace {
 
-QString describe(const AgentEvent& event)
+QString describeEvent(const AgentEvent& event)
 {
     if (const auto* t = std::get_if<AgentTextDelta>(&event))
         return QStringLiteral("text:") + t->text;
@@ -29,7 +29,7 @@ Task<QStringList> collect(std::shared_ptr<AgentEventStream> stream)
 {
     QStringList seen;
     while (std::optional<AgentEvent> e = co_await stream->next())
-        seen << describe(*e);
+        seen << describeEvent(*e);
     co_return seen;
 }
 
@@ -177,7 +177,7 @@ TEST_F(ProtocolTest, CancellingARunAbortsItsRequestAndDeliversNothingMore)
     auto stream = client->run(sampleRequest());
     const std::optional<AgentEvent> first = awaitTask(stream->next());
     ASSERT_TRUE(first);
-    EXPECT_EQ(describe(*first), "text:Ciao");
+    EXPECT_EQ(describeEvent(*first), "text:Ciao");
     stream->cancel();
     EXPECT_FALSE(awaitTask(stream->next()));
     EXPECT_TRUE(waitUntil([&] { return client->inFlight() == 0; }));

@@ -9,7 +9,7 @@
 #include "support/await_task.h"
 #include "support/service_double.h"
 
-#include "qt_print.h"
+#include "support/qt_print.h"
 
 #include <QMap>
 #include <QTemporaryDir>

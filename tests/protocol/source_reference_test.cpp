@@ -1,7 +1,7 @@
 #include "features/agent/domain/source_document.h"
 #include "features/agent/domain/source_reference.h"
 
-#include "qt_print.h"
+#include "support/qt_print.h"
 
 #include <gtest/gtest.h>
 

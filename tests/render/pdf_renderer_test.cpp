@@ -15,7 +15,7 @@ using pdfprobe::near;
 namespace {
 
 constexpr qreal kPageWidth = 595.275590551181;
-constexpr qreal kPageHeight = 841.8897637795275;
+constexpr qreal kA4Height = 841.8897637795275;
 
 const QColor kInk(0x0F, 0x17, 0x2A);
 const QColor kMuted(0x64, 0x74, 0x8B);
@@ -145,8 +145,8 @@ TEST(PdfRendererFrame, HeaderAndFooterStandAtThePageEdgesOfEachLayout)
         ASSERT_EQ(numbers.size(), 1u) << page.text().toStdString();
         const auto& count = *numbers.back();
         EXPECT_NEAR(count.box.right(), kPageWidth - c.padding, 1);
-        EXPECT_GT(count.box.top(), kPageHeight - 36 - 12);
-        EXPECT_LT(count.box.bottom(), kPageHeight - 36 + 1);
+        EXPECT_GT(count.box.top(), kA4Height - 36 - 12);
+        EXPECT_LT(count.box.bottom(), kA4Height - 36 + 1);
         EXPECT_TRUE(page.text().endsWith(QStringLiteral("Perizia tecnica — Villa Ferraù · Condominio Città Alta ") +
                                          c.number + QStringLiteral(" / 4")))
             << page.text().toStdString();
@@ -408,7 +408,7 @@ TEST(PdfRendererFrame, PagesHaveTheExactA4BoxWithTheContentInPlace)
     ASSERT_EQ(reader.status(), QPdfDocument::Status::Ready);
     for (int p = 0; p < reader.pageCount(); ++p) {
         EXPECT_NEAR(reader.pagePointSize(p).width(), kPageWidth, 0.001);
-        EXPECT_NEAR(reader.pagePointSize(p).height(), kPageHeight, 0.001);
+        EXPECT_NEAR(reader.pagePointSize(p).height(), kA4Height, 0.001);
     }
     // The content keeps its distance from the top edge: the header starts
     // 40 pt below it, not shifted by the rounding of the writer's box.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/qt_print.h"
+
 #include "features/update/install_problem.h"
 #include "features/update/update_phase.h"
 
@@ -11,9 +13,6 @@
 #include <ostream>
 
 // Readable values in assertion messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << '"' << b.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join("] [").toStdString() << ']'; }
 
 namespace quillory {
 inline void PrintTo(UpdatePhase phase, std::ostream* os) { *os << updatePhaseText(phase).toStdString(); }
