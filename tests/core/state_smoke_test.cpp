@@ -9,12 +9,12 @@ namespace {
 const Provider<int> one([](Ref&) { return 1; });
 const Provider<int> two([](Ref& ref) { return ref.watch(one) + 1; });
 
-class Counter : public Notifier<int> {
+class SmokeCounter : public Notifier<int> {
 public:
     int build(Ref&) override { return 0; }
     void increment() { setState(state() + 1); }
 };
-const NotifierProvider<Counter> counter;
+const NotifierProvider<SmokeCounter> counter;
 
 const AsyncProvider<QString> text([](Ref ref) -> Task<QString> {
     co_await ref.delay(10);
@@ -69,7 +69,7 @@ TEST(StateSmoke, EveryKindCompilesAndReads)
     fake.advance(1);
     EXPECT_EQ(c.read(loader).value(), 7);
     EXPECT_EQ(c.read(counter.select([](int v) { return v * 10; })), 10);
-    ProviderContainer o({.overrides = {one.overrideWithValue(5), counter.overrideWith([] { return std::make_shared<Counter>(); }),
+    ProviderContainer o({.overrides = {one.overrideWithValue(5), counter.overrideWith([] { return std::make_shared<SmokeCounter>(); }),
                                        echo.overrideWith([](Ref&, const QString&) { return QStringLiteral("o"); }),
                                        length.overrideWith([](Ref, QString) -> Task<int> { co_return 1; })}});
     EXPECT_EQ(o.read(two), 6);

@@ -12,8 +12,8 @@ namespace quillory {
 
 namespace {
 
-constexpr int padX = 8;
-constexpr int padY = 3;
+constexpr int pillPadX = 8;
+constexpr int pillPadY = 3;
 constexpr int gap = 4;
 
 } // namespace
@@ -57,11 +57,11 @@ QFont Pill::labelFont() const
 QSize Pill::sizeHint() const
 {
     const QFontMetricsF metrics(labelFont());
-    double width = padX * 2 + metrics.horizontalAdvance(props_.label);
+    double width = pillPadX * 2 + metrics.horizontalAdvance(props_.label);
     const int leadSize = lead() == Lead::spinner ? spinnerSize : lead() == Lead::icon ? iconSize : 0;
     if (leadSize)
         width += leadSize + (props_.label.isEmpty() ? 0 : gap);
-    const double height = padY * 2 + std::max<double>(metrics.height(), leadSize);
+    const double height = pillPadY * 2 + std::max<double>(metrics.height(), leadSize);
     return {int(std::ceil(width)), int(std::ceil(height))};
 }
 
@@ -81,7 +81,7 @@ void Pill::paintEvent(QPaintEvent*)
     }
     p.drawRoundedRect(box, r, r);
 
-    double x = padX;
+    double x = pillPadX;
     const double midY = height() / 2.0;
     switch (lead()) {
     case Lead::spinner:

@@ -24,11 +24,11 @@ namespace quillory {
 
 namespace {
 
-constexpr char32_t kAddIcon = 57661;
+constexpr char32_t kPageAddIcon = 57661;
 constexpr char32_t kLayoutIcon = 57644;
 constexpr char32_t kShowIcon = 57530;
-constexpr char32_t kMoveUpIcon = 57418;
-constexpr char32_t kMoveDownIcon = 57410;
+constexpr char32_t kPageUpIcon = 57418;
+constexpr char32_t kPageDownIcon = 57410;
 constexpr char32_t kDeleteIcon = 57742;
 
 QFont numberFont()
@@ -97,7 +97,7 @@ PageCard::PageCard(ProviderContainer& container, EditorContext context, Document
     addBlock_ = new QPushButton(l10n.editorAddBlock(), body);
     addBlock_->setObjectName(QStringLiteral("addBlock"));
     addBlock_->setProperty("buttonKind", QStringLiteral("text"));
-    addBlock_->setIcon(glyphIcon(kAddIcon, colorOf(ColorRole::muted)));
+    addBlock_->setIcon(glyphIcon(kPageAddIcon, colorOf(ColorRole::muted)));
     addBlock_->setIconSize(QSize(14, 14));
     addBlock_->setCursor(Qt::PointingHandCursor);
     addBlock_->setToolTip(l10n.editorAddBlock());
@@ -138,9 +138,9 @@ void PageCard::showPage(const PagePtr& page, int index, int pageCount)
                          c->notifier(uiProvider)->setEditorMode(EditorMode::preview);
                          c->notifier(viewerProvider)->reveal(int(i) + 1);
                      }});
-    up_->setProps({.icon = kMoveUpIcon, .tooltip = l10n.editorMoveUp(),
+    up_->setProps({.icon = kPageUpIcon, .tooltip = l10n.editorMoveUp(),
                    .onPressed = [edit, i] { edit.apply(MovePage{i, i - 1}); }});
-    down_->setProps({.icon = kMoveDownIcon, .tooltip = l10n.editorMoveDown(),
+    down_->setProps({.icon = kPageDownIcon, .tooltip = l10n.editorMoveDown(),
                      .onPressed = [edit, i] { edit.apply(MovePage{i, i + 1}); }});
     delete_->setProps({.icon = kDeleteIcon, .tooltip = l10n.editorDeletePage(),
                        .onPressed = [edit, i] { edit.apply(DeletePage{i}); }});

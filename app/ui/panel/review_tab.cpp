@@ -130,9 +130,9 @@ protected:
 };
 
 // One entry of the change list.
-class ChangeRow : public QWidget {
+class ReviewChangeRow : public QWidget {
 public:
-    ChangeRow(const ReviewRow& row, std::function<void()> onTap, QWidget* parent)
+    ReviewChangeRow(const ReviewRow& row, std::function<void()> onTap, QWidget* parent)
         : QWidget(parent), onTap_(std::move(onTap))
     {
         setObjectName(QStringLiteral("reviewChangeRow"));
@@ -557,7 +557,7 @@ struct ReviewTab::Parts {
     ReviewBody* body = nullptr;
     ChangeList* list = nullptr;
     ElidedLabel* listHeader = nullptr;
-    std::vector<ChangeRow*> changeRows;
+    std::vector<ReviewChangeRow*> changeRows;
     QWidget* diff = nullptr;
     Ptr<AppLocalizations> l10n;
     std::optional<int> shownSelection;
@@ -767,7 +767,7 @@ void ReviewTab::rebuild()
     column->addLayout(headerRow);
     d_->changeRows.clear();
     for (int i = 0; i < int(rows_.size()); ++i) {
-        auto* row = new ChangeRow(rows_[std::size_t(i)], [this, i] { selectRow(i); }, content);
+        auto* row = new ReviewChangeRow(rows_[std::size_t(i)], [this, i] { selectRow(i); }, content);
         d_->changeRows.push_back(row);
         column->addWidget(row);
     }

@@ -20,7 +20,7 @@ namespace quillory {
 
 namespace {
 
-void reportLost(std::exception_ptr error)
+void reportSectionLost(std::exception_ptr error)
 {
     debugLine(QStringLiteral("update action failed: ") + errorText(error));
 }
@@ -90,9 +90,9 @@ UpdateSection::UpdateSection(ProviderContainer& container, QWidget* parent)
     box_->setChild(row);
     column->addWidget(box_);
 
-    connect(update_, &QPushButton::clicked, this, [this] { spawn(showUpdateDialog(*container_), reportLost); });
+    connect(update_, &QPushButton::clicked, this, [this] { spawn(showUpdateDialog(*container_), reportSectionLost); });
     connect(check_, &QPushButton::clicked, this,
-            [this] { spawn(container_->notifier(updateProvider)->check(), reportLost); });
+            [this] { spawn(container_->notifier(updateProvider)->check(), reportSectionLost); });
 
     theme_ = std::make_unique<ThemeWatch>(this, [this] {
         const TextTheme& text = TextTheme::of();

@@ -36,7 +36,7 @@ namespace quillory {
 
 namespace {
 
-void reportLost(std::exception_ptr error)
+void reportSidebarLost(std::exception_ptr error)
 {
     debugLine(QStringLiteral("sidebar: ") + errorText(error));
 }
@@ -410,7 +410,7 @@ void AppSidebar::refreshNav()
     newDocument_->setProps({.icon = shell_icons::newDocument,
                             .label = l10n.newDocument(),
                             .shortcut = AppShortcut::newDocument,
-                            .onTap = [this] { spawn(AppActions(*container_).newDocument(), reportLost); }});
+                            .onTap = [this] { spawn(AppActions(*container_).newDocument(), reportSidebarLost); }});
     std::function<void()> openLibrary;
     if (workspace_->activeThread())
         openLibrary = [this] { AppActions(*container_).openTab(PanelTab::ofKind(PanelTabKind::library)); };
@@ -467,7 +467,7 @@ void AppSidebar::newProject()
         AppActions(*container).newChat(project->id());
     };
     spawn(ask(self, container, l10n.newProject(), {.action = l10n.createProject(), .hint = l10n.newProjectHint()}),
-          reportLost);
+          reportSidebarLost);
 }
 
 void AppSidebar::paintEvent(QPaintEvent*)

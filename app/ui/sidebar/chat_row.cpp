@@ -25,7 +25,7 @@ namespace quillory {
 
 namespace {
 
-void reportLost(std::exception_ptr error)
+void reportRowLost(std::exception_ptr error)
 {
     debugLine(QStringLiteral("chat row: ") + errorText(error));
 }
@@ -118,7 +118,7 @@ void ChatRow::rename()
 {
     if (!thread_)
         return;
-    spawn(runRename(QPointer<ChatRow>(this), container_, thread_->id(), thread_->title()), reportLost);
+    spawn(runRename(QPointer<ChatRow>(this), container_, thread_->id(), thread_->title()), reportRowLost);
 }
 
 Task<> ChatRow::runRename(QPointer<ChatRow> row, ProviderContainer* container, QString threadId, QString title)
@@ -138,7 +138,7 @@ Task<> ChatRow::runRename(QPointer<ChatRow> row, ProviderContainer* container, Q
 void ChatRow::remove()
 {
     if (thread_)
-        spawn(AppActions(*container_).deleteChat(thread_->id()), reportLost);
+        spawn(AppActions(*container_).deleteChat(thread_->id()), reportRowLost);
 }
 
 } // namespace quillory

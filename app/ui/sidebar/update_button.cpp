@@ -24,7 +24,7 @@ namespace {
 
 constexpr int paddingLeft = 10;
 constexpr int paddingRight = 8;
-constexpr int gap = 8;
+constexpr int kButtonGap = 8;
 
 // The theme's error container and the colour on it (the toolkit's standard
 // scheme; the recipe names no other).
@@ -38,14 +38,14 @@ QColor onErrorContainer(Brightness brightness)
     return brightness == Brightness::dark ? QColor(0xFF, 0xDA, 0xD6) : QColor(0x41, 0x00, 0x02);
 }
 
-QColor mix(const QColor& a, const QColor& b, double t)
+QColor blendColors(const QColor& a, const QColor& b, double t)
 {
     const auto channel = [t](double from, double to) { return from + (to - from) * t; };
     return QColor::fromRgbF(float(channel(a.redF(), b.redF())), float(channel(a.greenF(), b.greenF())),
                             float(channel(a.blueF(), b.blueF())), float(channel(a.alphaF(), b.alphaF())));
 }
 
-QFont labelFont()
+QFont buttonLabelFont()
 {
     QFont font = TextTheme::of().bodyMedium.font();
     font.setWeight(QFont::Medium);
@@ -145,7 +145,7 @@ QColor UpdateButton::background() const
     const QColor target = backgroundOf(look_);
     if (!previous_ || blend_ >= 1)
         return target;
-    return mix(backgroundOf(*previous_), target, blend_);
+    return blendColors(backgroundOf(*previous_), target, blend_);
 }
 
 QColor UpdateButton::foreground() const
@@ -161,7 +161,7 @@ QSize UpdateButton::sizeHint() const
 
 QSize UpdateButton::minimumSizeHint() const
 {
-    return {paddingLeft + iconSize + gap + 40 + paddingRight, rowHeight};
+    return {paddingLeft + iconSize + kButtonGap + 40 + paddingRight, rowHeight};
 }
 
 void UpdateButton::paintEvent(QPaintEvent*)
@@ -201,10 +201,10 @@ void UpdateButton::paintEvent(QPaintEvent*)
     const QRectF icon(paddingLeft, (rowHeight - iconSize) / 2.0, iconSize, iconSize);
     paintIconGlyph(painter, icon, look_.icon, iconSize, fg);
 
-    const QFont font = labelFont();
+    const QFont font = buttonLabelFont();
     painter.setFont(font);
     painter.setPen(fg);
-    const int textLeft = paddingLeft + iconSize + gap;
+    const int textLeft = paddingLeft + iconSize + kButtonGap;
     const QRect textBox(textLeft, 0, std::max(0, width() - textLeft - paddingRight), rowHeight);
     const QString label = QFontMetrics(font).elidedText(look_.label, Qt::ElideRight, textBox.width());
     painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label);

@@ -17,20 +17,20 @@ namespace quillory {
 
 namespace {
 
-QString q(const char* utf8)
+QString utf8Text(const char* utf8)
 {
     return QString::fromUtf8(utf8);
 }
 
 const QString& failedDetail()
 {
-    static const QString text = q("Operazione non riuscita. I dettagli sono disponibili nel registro delle attività.");
+    static const QString text = utf8Text("Operazione non riuscita. I dettagli sono disponibili nel registro delle attività.");
     return text;
 }
 
 const QString& failedLog()
 {
-    static const QString text = q("Operazione non riuscita");
+    static const QString text = utf8Text("Operazione non riuscita");
     return text;
 }
 
@@ -129,9 +129,9 @@ Task<ActionReceipts::Outcome> ToolRunner::execute(std::shared_ptr<ToolRunner> se
                 if (!surface.live())
                     co_return std::nullopt;
                 co_return ToolResult::failure(
-                    expired ? q("L'utente non ha risposto in tempo: l'azione non è stata eseguita. Non riproporla, "
+                    expired ? utf8Text("L'utente non ha risposto in tempo: l'azione non è stata eseguita. Non riproporla, "
                                 "chiedi se procedere.")
-                            : q("L'utente ha rifiutato questa azione."));
+                            : utf8Text("L'utente ha rifiutato questa azione."));
             }
         }
         surface.phase(AgentPhase::working, mutates ? l10n.toolActivityPreparing() : l10n.toolActivityChecking());
@@ -146,7 +146,7 @@ Task<ActionReceipts::Outcome> ToolRunner::execute(std::shared_ptr<ToolRunner> se
         startedMs = self->scheduler_.nowMs();
         ToolResult result;
         if (mutates && documentFingerprint(before) != self->baseline_) {
-            result = ToolResult::failure(q("Il documento è cambiato dopo la richiesta. Nessuna modifica applicata: "
+            result = ToolResult::failure(utf8Text("Il documento è cambiato dopo la richiesta. Nessuna modifica applicata: "
                                            "chiedi di avviare una nuova richiesta sul documento aggiornato."));
         } else {
             Task<ToolResult> dispatched = self->dispatch(call);
@@ -206,7 +206,7 @@ Task<ToolResult> ToolRunner::dispatch(const AgentToolCall& call)
         co_return co_await std::move(executed);
     }
     if (!parts_.whatsapp)
-        co_return ToolResult::failure(q("WhatsApp non disponibile."));
+        co_return ToolResult::failure(utf8Text("WhatsApp non disponibile."));
     if (call.name == QLatin1String("whatsapp_send_message")) {
         // Only to a contact that a search of this program run returned.
         const Json* contact = nullptr;
@@ -218,8 +218,8 @@ Task<ToolResult> ToolRunner::dispatch(const AgentToolCall& call)
         const QString contactId = contact ? json::toQString(contact->get<std::string>()) : QString();
         if (!parts_.contacts || contactId.isEmpty() || !parts_.contacts->knows(contactId))
             co_return ToolResult::failure(
-                q("Il contatto \"") + contactId +
-                q("\" non è stato trovato con whatsapp_find_contact in questa sessione dell'app: cercalo prima e usa "
+                utf8Text("Il contatto \"") + contactId +
+                utf8Text("\" non è stato trovato con whatsapp_find_contact in questa sessione dell'app: cercalo prima e usa "
                   "l'ID restituito. Nessun messaggio inviato."));
     }
     Task<ToolResult> sent = parts_.whatsapp(call);

@@ -1,17 +1,8 @@
 #include "features/document/service/doc_operation.h"
 
+#include "features/document/service/overloaded.h"
+
 namespace quillory {
-
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-} // namespace
 
 const char* operationName(const DocOperation& operation)
 {

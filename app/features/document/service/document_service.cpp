@@ -1,6 +1,7 @@
 #include "features/document/service/document_service.h"
 
 #include "features/document/model/block_index.h"
+#include "features/document/service/overloaded.h"
 
 #include <algorithm>
 #include <limits>
@@ -11,13 +12,6 @@ namespace quillory {
 namespace {
 
 using Size = std::int64_t;
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 // Every change gets a later update time than the version it came from, even
 // when the clock stands still or went back, so version keys never repeat.
@@ -52,7 +46,7 @@ const std::shared_ptr<const T>& required(const std::shared_ptr<const T>& value, 
     return value;
 }
 
-QString replaced(const QString& text, const QString& find, const QString& replace)
+QString replacedText(const QString& text, const QString& find, const QString& replace)
 {
     QString out = text;
     out.replace(find, replace, Qt::CaseSensitive);
@@ -65,7 +59,7 @@ PagePtr replaceInPage(const DocPage& page, const QString& find, const QString& r
     blocks.reserve(page.blocks().size());
     for (const BlockPtr& block : page.blocks())
         blocks.push_back(block->replaceText(find, replace));
-    return std::make_shared<DocPage>(page.id(), replaced(page.title(), find, replace), page.layout(),
+    return std::make_shared<DocPage>(page.id(), replacedText(page.title(), find, replace), page.layout(),
                                      BlockList(std::move(blocks)));
 }
 
@@ -154,9 +148,9 @@ public:
         Result result = withPages(PageList(std::move(pages)));
         result.index = detail::BlockIndexAccess::built(doc_);
         const DocMetadata& m = doc_.metadata();
-        result.metadata = m.copyWith(replaced(m.title(), op.find, op.replace),
-                                     replaced(m.subtitle(), op.find, op.replace), std::nullopt,
-                                     replaced(m.client(), op.find, op.replace));
+        result.metadata = m.copyWith(replacedText(m.title(), op.find, op.replace),
+                                     replacedText(m.subtitle(), op.find, op.replace), std::nullopt,
+                                     replacedText(m.client(), op.find, op.replace));
         return result;
     }
 

@@ -24,12 +24,12 @@ namespace quillory {
 
 namespace {
 
-QString field(const Json& map, const char* key)
+QString evidenceField(const Json& map, const char* key)
 {
     return propStr(propAt(map, key));
 }
 
-bool isText(const Json& value, const char* text)
+bool evidenceIsText(const Json& value, const char* text)
 {
     return value.is_string() && value.get<std::string>() == text;
 }
@@ -71,14 +71,14 @@ QWidget* passage(const AppLocalizations& l10n, const std::shared_ptr<const AppLo
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    const QString name = field(source, "name");
+    const QString name = evidenceField(source, "name");
     const std::int64_t page = propInt(propAt(source, "page"));
-    if (isText(propAt(source, "origin"), "case_document") && !name.isEmpty() && page > 0) {
+    if (evidenceIsText(propAt(source, "origin"), "case_document") && !name.isEmpty() && page > 0) {
         SourceReference reference;
         reference.name = name;
         reference.page = static_cast<int>(std::min<std::int64_t>(page, std::numeric_limits<int>::max()));
-        reference.quote = field(citation, "quote");
-        reference.sourceHash = field(source, "original_sha256");
+        reference.quote = evidenceField(citation, "quote");
+        reference.sourceHash = evidenceField(source, "original_sha256");
         reference.wholeDocument = false;
         reference.unit = name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? QStringLiteral("page")
                                                                                      : QStringLiteral("section");
@@ -91,12 +91,12 @@ QWidget* passage(const AppLocalizations& l10n, const std::shared_ptr<const AppLo
         label->setObjectName(QStringLiteral("PassageName"));
         layout->addWidget(label);
     }
-    if (const QString voice = voiceLabel(l10n, field(source, "voice")); !voice.isEmpty()) {
+    if (const QString voice = voiceLabel(l10n, evidenceField(source, "voice")); !voice.isEmpty()) {
         auto* label = new ElidedLabel(voice, TextTheme::of().labelMedium.font(), column);
         label->setObjectName(QStringLiteral("PassageVoice"));
         layout->addWidget(label);
     }
-    if (const std::optional<QString> date = EvidenceCard::versionDate(field(source, "effective_on"))) {
+    if (const std::optional<QString> date = EvidenceCard::versionDate(evidenceField(source, "effective_on"))) {
         auto* label = new ElidedLabel(l10n.evidenceVersionOn(*date), TextTheme::of().labelMedium.font(), column);
         label->setObjectName(QStringLiteral("PassageVersion"));
         layout->addWidget(label);
@@ -107,7 +107,7 @@ QWidget* passage(const AppLocalizations& l10n, const std::shared_ptr<const AppLo
         layout->addWidget(label);
     }
     layout->addSpacing(6);
-    auto* quote = new SelectableText(field(citation, "quote"), TextTheme::of().bodySmall.font(), ColorRole::text, column);
+    auto* quote = new SelectableText(evidenceField(citation, "quote"), TextTheme::of().bodySmall.font(), ColorRole::text, column);
     quote->setObjectName(QStringLiteral("PassageQuote"));
     quote->setLineHeight(1.5);
     layout->addWidget(quote);
@@ -117,7 +117,7 @@ QWidget* passage(const AppLocalizations& l10n, const std::shared_ptr<const AppLo
 CardExpansion* claimEvidence(const AppLocalizations& l10n, const std::shared_ptr<const AppLocalizations>& texts,
                              const Json& claim, const EvidenceCard::Indexes& indexes)
 {
-    const QString text = field(claim, "claim");
+    const QString text = evidenceField(claim, "claim");
     auto* title = new ElidedLabel(text, TextTheme::of().bodySmall.font());
     title->setObjectName(QStringLiteral("ClaimTitle"));
     title->setMaxLines(3);
@@ -132,7 +132,7 @@ CardExpansion* claimEvidence(const AppLocalizations& l10n, const std::shared_ptr
         const auto citation = indexes.citations.constFind(id);
         if (citation == indexes.citations.constEnd())
             continue;
-        const auto source = indexes.sources.constFind(field(*citation, "source_id"));
+        const auto source = indexes.sources.constFind(evidenceField(*citation, "source_id"));
         const Json empty = Json::object();
         section->addChild(
             spacedAbove(passage(l10n, texts, *citation, source == indexes.sources.constEnd() ? empty : *source), 10));
@@ -156,9 +156,9 @@ EvidenceCard::Indexes EvidenceCard::indexesOf(const Json& pack)
 {
     Indexes indexes;
     for (const Json& source : propMaps(propAt(pack, "sources")))
-        indexes.sources.insert(field(source, "source_id"), source);
+        indexes.sources.insert(evidenceField(source, "source_id"), source);
     for (const Json& citation : propMaps(propAt(pack, "citations")))
-        indexes.citations.insert(field(citation, "id"), citation);
+        indexes.citations.insert(evidenceField(citation, "id"), citation);
     return indexes;
 }
 
@@ -172,12 +172,12 @@ QString EvidenceCard::claimStatus(const AppLocalizations& l10n, const Json& clai
     for (const QString& id : citationIds) {
         const auto citation = indexes.citations.constFind(id);
         incomplete = incomplete || citation == indexes.citations.constEnd() ||
-                     !isText(propAt(*citation, "structural_verdict"), "verified") ||
-                     !indexes.sources.contains(field(*citation, "source_id"));
+                     !evidenceIsText(propAt(*citation, "structural_verdict"), "verified") ||
+                     !indexes.sources.contains(evidenceField(*citation, "source_id"));
     }
     if (incomplete)
         return l10n.evidenceIncomplete();
-    const QString status = field(claim, "status");
+    const QString status = evidenceField(claim, "status");
     if (status == QLatin1String("traceable") && !citationIds.isEmpty())
         return l10n.evidenceTraceable();
     if (status == QLatin1String("inference"))

@@ -19,7 +19,7 @@ namespace quillory {
 
 namespace {
 
-QFont labelFont()
+QFont linkLabelFont()
 {
     return TextTheme::of().labelSmall.font();
 }
@@ -55,7 +55,7 @@ QSize LegalOpenLink::sizeHint() const
 {
     if (text().isEmpty())
         return {iconButtonSize, iconButtonSize};
-    const QFontMetrics metrics(labelFont());
+    const QFontMetrics metrics(linkLabelFont());
     const int width = labelPadX + 12 + iconGap + metrics.horizontalAdvance(text()) + labelPadX;
     return {width, std::max(labelMinHeight, metrics.height())};
 }
@@ -79,7 +79,7 @@ void LegalOpenLink::paintEvent(QPaintEvent*)
     }
     const QRectF glyph(labelPadX, (height() - 12) / 2.0, 12, 12);
     paintIconGlyph(painter, glyph, icon, 12, ink);
-    painter.setFont(labelFont());
+    painter.setFont(linkLabelFont());
     painter.setPen(ink);
     painter.drawText(QRectF(glyph.right() + iconGap, 0, width() - glyph.right() - iconGap - labelPadX, height()),
                      Qt::AlignLeft | Qt::AlignVCenter, text());

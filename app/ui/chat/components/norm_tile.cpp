@@ -18,7 +18,7 @@ namespace quillory {
 
 namespace {
 
-QString field(const Json& norm, const char* key)
+QString tileField(const Json& norm, const char* key)
 {
     return propStr(propAt(norm, key));
 }
@@ -32,15 +32,15 @@ QWidget* titleRow(const AppLocalizations& l10n, const Json& norm)
     layout->setSpacing(0);
     QFont font = TextTheme::of().labelLarge.font();
     font.setWeight(QFont::DemiBold);
-    auto* ref = new ElidedLabel(field(norm, "ref"), font, row);
+    auto* ref = new ElidedLabel(tileField(norm, "ref"), font, row);
     ref->setObjectName(QStringLiteral("NormRef"));
     ref->setMaxLines(1);
     // The reference yields first: the badge and the warning always show.
     ref->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(ref, 1, Qt::AlignVCenter);
     layout->addSpacing(8);
-    layout->addWidget(new LegalFitBadge(l10n, field(norm, "fit"), row), 0, Qt::AlignVCenter);
-    const QString warning = field(norm, "warning");
+    layout->addWidget(new LegalFitBadge(l10n, tileField(norm, "fit"), row), 0, Qt::AlignVCenter);
+    const QString warning = tileField(norm, "warning");
     if (!warning.isEmpty()) {
         layout->addSpacing(6);
         auto* glyph = new IconGlyph(NormTile::warningIcon, 13, ColorRole::warning, row);
@@ -54,33 +54,33 @@ QWidget* titleRow(const AppLocalizations& l10n, const Json& norm)
 } // namespace
 
 NormTile::NormTile(const AppLocalizations& l10n, const Json& norm, QWidget* parent)
-    : CardExpansion({.title = titleRow(l10n, norm), .subtitle = field(norm, "rubrica")}, parent)
+    : CardExpansion({.title = titleRow(l10n, norm), .subtitle = tileField(norm, "rubrica")}, parent)
 {
     setObjectName(QStringLiteral("NormTile"));
-    const QString warning = field(norm, "warning");
+    const QString warning = tileField(norm, "warning");
     if (!warning.isEmpty())
         addChild(new LegalNotice(warning, ColorRole::warning));
-    addChild(new LegalSection(l10n.normWhatItSays(), field(norm, "summary")));
-    addChild(new LegalSection(l10n.normHowItApplies(), field(norm, "link")));
-    addChild(new LegalSection(l10n.normWhyThisNorm(), field(norm, "why")));
-    const QString text = field(norm, "text");
+    addChild(new LegalSection(l10n.normWhatItSays(), tileField(norm, "summary")));
+    addChild(new LegalSection(l10n.normHowItApplies(), tileField(norm, "link")));
+    addChild(new LegalSection(l10n.normWhyThisNorm(), tileField(norm, "why")));
+    const QString text = tileField(norm, "text");
     if (!text.isEmpty())
-        addChild(new LegalOfficialText(l10n, text, officialCaption(l10n, norm), field(norm, "url")));
+        addChild(new LegalOfficialText(l10n, text, officialCaption(l10n, norm), tileField(norm, "url")));
 }
 
 QString NormTile::officialCaption(const AppLocalizations& l10n, const Json& norm)
 {
     QStringList parts;
-    if (const QString act = field(norm, "act"); !act.isEmpty())
+    if (const QString act = tileField(norm, "act"); !act.isEmpty())
         parts << act;
-    if (const QString vigenza = field(norm, "vigenza"); !vigenza.isEmpty())
+    if (const QString vigenza = tileField(norm, "vigenza"); !vigenza.isEmpty())
         parts << l10n.normTextInForce(legalDate(vigenza));
     return parts.join(QStringLiteral(" · "));
 }
 
 bool NormTile::toVerify(const Json& norm)
 {
-    return field(norm, "fit") != QLatin1String("full") || !field(norm, "warning").isEmpty();
+    return tileField(norm, "fit") != QLatin1String("full") || !tileField(norm, "warning").isEmpty();
 }
 
 } // namespace quillory

@@ -26,7 +26,7 @@ constexpr double kRule = 0.04;
 constexpr double kBigOp1 = 0.111, kBigOp2 = 0.166, kBigOp3 = 0.2, kBigOp4 = 0.6, kBigOp5 = 0.1;
 constexpr double kNullDelimiter = 0.12;
 constexpr double kScriptSpace = 0.05;
-constexpr int kMaxDepth = 60;
+constexpr int kMaxTypesetDepth = 60;
 
 // The space between two atoms, by class (TeX's table): 1 thin, 2 medium,
 // 3 thick; negative values apply in display and text style only.
@@ -137,7 +137,7 @@ std::optional<TexTypesetter::Glyph> TexTypesetter::glyph(TexFace face, char32_t 
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
-        std::size_t operator()(const Key& k) const { return qHash(quintptr(k.font)) ^ qHash(quint32(k.code)); }
+        std::size_t operator()(const Key& k) const { return ::qHash(quintptr(k.font)) ^ ::qHash(quint32(k.code)); }
     };
     static std::unordered_map<Key, Glyph, KeyHash> cache;
     const Key key{font, code};
@@ -183,7 +183,7 @@ TexBox TexTypesetter::glyphBox(const Glyph& g, double scaleX, double scaleY)
 
 TexBox TexTypesetter::list(const TexList& atoms, Ctx ctx)
 {
-    if (++depth_ > kMaxDepth)
+    if (++depth_ > kMaxTypesetDepth)
         throw TexError("formula nested too deeply");
     struct Piece {
         TexClass cls;
