@@ -28,15 +28,15 @@ constexpr int kBandSlackDivisor = 4;
 
 // The pages laid out for a view of this width: also worked out in the page
 // worker, for the first pages of a PDF it opens.
-struct PageLayout {
+struct PageGeometry {
     std::vector<QRect> rects;
     QSize contentSize;
     double scale = 1.0; // pixels per point
 };
 
-PageLayout layOut(const QList<QSizeF>& points, int viewportWidth, double zoom)
+PageGeometry layOut(const QList<QSizeF>& points, int viewportWidth, double zoom)
 {
-    PageLayout layout;
+    PageGeometry layout;
     const int n = int(points.size());
     if (n == 0)
         return layout;
@@ -218,7 +218,7 @@ void PdfPageView::dropStandIn()
 
 void PdfPageView::layoutPages()
 {
-    PageLayout layout = layOut(points_, viewport()->width(), zoom_);
+    PageGeometry layout = layOut(points_, viewport()->width(), zoom_);
     rects_ = std::move(layout.rects);
     contentSize_ = layout.contentSize;
     if (!rects_.empty())
@@ -288,7 +288,7 @@ PdfFirstParts PdfPageView::firstParts(int page, double zoom) const
                              : 0;
     const double dpr = viewport()->devicePixelRatioF();
     return [page, zoom, width, barWidth, height, dpr](const QList<QSizeF>& points) {
-        PageLayout layout = layOut(points, width, zoom);
+        PageGeometry layout = layOut(points, width, zoom);
         if (barWidth > 0 && layout.contentSize.height() > height)
             layout = layOut(points, width - barWidth, zoom);
         QList<PdfPagePart> parts;
