@@ -2,7 +2,9 @@
 add_library(quillory_warnings INTERFACE)
 # Props of controls are filled with designated initializers that leave the
 # defaults out; GCC 12 would warn about every one of them.
-target_compile_options(quillory_warnings INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+# In a unity file every source is an included file, so GCC takes a type
+# local to one source that a template captures for a header's fault.
+target_compile_options(quillory_warnings INTERFACE -Wall -Wextra -Wno-missing-field-initializers -Wno-subobject-linkage)
 target_compile_definitions(quillory_warnings INTERFACE
   QUILLORY_VERSION="${PROJECT_VERSION}"
   QUILLORY_BUILD_NUMBER="${QUILLORY_BUILD_NUMBER}"
