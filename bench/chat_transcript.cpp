@@ -23,6 +23,7 @@
 #include "support/memory_vault.h"
 #include "support/service_double.h"
 #include "ui/chat/transcript_view.h"
+#include "offscreen_bench_main.h"
 
 #include <benchmark/benchmark.h>
 
@@ -307,17 +308,4 @@ BENCHMARK(BM_StreamTwentyThousandDeltasIntoTheVisibleTranscript)->Unit(benchmark
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QString assets = QStringLiteral(QUILLORY_TEST_DATA_DIR "/assets");
-    loadInterFonts(assets);
-    loadIconFont(assets);
-    ThemeController::instance().apply(AppTheme::light());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUILLORY_OFFSCREEN_WIDGET_BENCHMARK_MAIN()

@@ -16,6 +16,7 @@
 #include "ui/document/page_card.h"
 #include "ui/document/synced_text_field.h"
 #include "ui/document/text_block_editor.h"
+#include "offscreen_bench_main.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -102,17 +103,4 @@ BENCHMARK(BM_CommitOfTheBurstIn200Pages)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QString assets = QStringLiteral(QUILLORY_TEST_DATA_DIR "/assets");
-    loadInterFonts(assets);
-    loadIconFont(assets);
-    ThemeController::instance().apply(AppTheme::light());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUILLORY_OFFSCREEN_WIDGET_BENCHMARK_MAIN()

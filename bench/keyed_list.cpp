@@ -9,6 +9,7 @@
 #include "ui/common/icon_glyph.h"
 #include "ui/common/icons.h"
 #include "ui/common/keyed_list.h"
+#include "offscreen_bench_main.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -150,17 +151,4 @@ BENCHMARK(BM_Change10Of1000Rows)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QString assets = QStringLiteral(QUILLORY_TEST_DATA_DIR "/assets");
-    loadInterFonts(assets);
-    loadIconFont(assets);
-    ThemeController::instance().apply(AppTheme::light());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUILLORY_OFFSCREEN_WIDGET_BENCHMARK_MAIN()

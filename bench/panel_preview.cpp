@@ -29,6 +29,7 @@
 #include "ui/document/pdf_page_renderer.h"
 #include "ui/document/pdf_page_view.h"
 #include "ui/document/pdf_preview.h"
+#include "offscreen_bench_main.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -366,16 +367,4 @@ BENCHMARK(BM_PagePaintedFromLayout)->Arg(20)->Arg(200)->Unit(benchmark::kMillise
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QString assets = QStringLiteral(QUILLORY_TEST_DATA_DIR "/assets");
-    loadInterFonts(assets);
-    loadIconFont(assets);
-    ThemeController::instance().apply(AppTheme::build(Brightness::light));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUILLORY_OFFSCREEN_WIDGET_BENCHMARK_MAIN()

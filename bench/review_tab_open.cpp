@@ -14,6 +14,7 @@
 #include "features/workspace/workspace_notifier.h"
 #include "storage/workspace_builders.h"
 #include "ui/panel/review_tab.h"
+#include "offscreen_bench_main.h"
 
 #include <QApplication>
 
@@ -74,17 +75,4 @@ BENCHMARK(BM_OpenReviewOfA300PageTurn)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QString assets = QStringLiteral(QUILLORY_TEST_DATA_DIR "/assets");
-    loadInterFonts(assets);
-    loadIconFont(assets);
-    ThemeController::instance().apply(AppTheme::light());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUILLORY_OFFSCREEN_WIDGET_BENCHMARK_MAIN()
