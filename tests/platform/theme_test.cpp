@@ -2,8 +2,11 @@
 #include "core/theme/app_theme.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QImage>
 #include <QFontDatabase>
 #include <QStyle>
+#include <QStyleOption>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -156,6 +159,46 @@ TEST(AppTheme, applyingAThemeInstallsPaletteStyleAndSheet)
     EXPECT_EQ(AppTokens::of().canvas, AppTokens::light().canvas);
     EXPECT_EQ(QApplication::palette().color(QPalette::ToolTipText), QColor(Qt::white));
     EXPECT_EQ(changes, 2);
+}
+
+// The box of a check box, as the application's style paints it, in each
+// theme: an unticked one must still show its outline on the surface.
+TEST(AppTheme, checkBoxesShowTheirBoxInBothThemes)
+{
+    for (const AppThemeData& theme : {AppTheme::light(), AppTheme::dark()}) {
+        ThemeController::instance().apply(theme);
+        for (const bool ticked : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << (theme.brightness == Brightness::dark ? "dark" : "light")
+                                              << (ticked ? " ticked" : " unticked"));
+            QCheckBox box;
+            box.setChecked(ticked);
+            box.resize(box.sizeHint());
+            const QImage image = box.grab().toImage();
+            QStyleOptionButton option;
+            option.initFrom(&box);
+            const QRect indicator = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+            const QColor surface = theme.palette().color(QPalette::Window);
+            // Strongest difference from the surface along the box's middle row.
+            int strongest = 0;
+            int primaryLike = 0;
+            const int y = indicator.center().y();
+            for (int x = indicator.left(); x <= indicator.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                strongest = std::max({strongest, std::abs(c.red() - surface.red()),
+                                      std::abs(c.green() - surface.green()), std::abs(c.blue() - surface.blue())});
+                const QColor primary = theme.palette().color(QPalette::Highlight);
+                if (std::abs(c.red() - primary.red()) + std::abs(c.green() - primary.green()) +
+                        std::abs(c.blue() - primary.blue()) < 24)
+                    ++primaryLike;
+            }
+            EXPECT_GE(strongest, 40);
+            if (ticked)
+                EXPECT_GE(primaryLike, indicator.width() / 3);
+            else
+                EXPECT_EQ(primaryLike, 0);
+        }
+    }
+    ThemeController::instance().apply(AppTheme::light());
 }
 
 TEST(AppTheme, anExplicitSavedModeWinsOverTheSystem)

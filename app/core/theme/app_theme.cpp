@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProxyStyle>
+#include <QStyleOption>
 #include <QStyleFactory>
 
 #include <algorithm>
@@ -87,6 +90,47 @@ public:
         if (hint == SH_ToolTip_WakeUpDelay)
             return 500;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    // Fusion outlines an unticked box with the window colour darkened, which
+    // on the dark surface is black on near-black: the box all but vanishes.
+    // Drawn from the palette instead, so both themes get the strong border.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element != PE_IndicatorCheckBox || !option) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const QPalette& pal = option->palette;
+        const bool on = option->state & (State_On | State_NoChange);
+        const bool hovered = (option->state & State_MouseOver) && (option->state & State_Enabled);
+        const QRectF box = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(on || hovered ? pal.color(QPalette::Highlight) : pal.color(QPalette::Mid), 1.0));
+        painter->setBrush(on ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base));
+        painter->drawRoundedRect(box, 3, 3);
+        if (on) {
+            QPen mark(pal.color(QPalette::HighlightedText), std::max(1.5, box.width() / 8));
+            mark.setCapStyle(Qt::RoundCap);
+            mark.setJoinStyle(Qt::RoundJoin);
+            painter->setPen(mark);
+            painter->setBrush(Qt::NoBrush);
+            const double w = box.width();
+            const double h = box.height();
+            QPainterPath path;
+            if (option->state & State_NoChange) {
+                path.moveTo(box.left() + w * 0.27, box.center().y());
+                path.lineTo(box.right() - w * 0.27, box.center().y());
+            } else {
+                path.moveTo(box.left() + w * 0.24, box.top() + h * 0.52);
+                path.lineTo(box.left() + w * 0.42, box.top() + h * 0.70);
+                path.lineTo(box.left() + w * 0.76, box.top() + h * 0.32);
+            }
+            painter->drawPath(path);
+        }
+        painter->restore();
     }
 
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
