@@ -222,6 +222,39 @@ TEST_F(OutlineEditorTest, TableEditorShowsRowsAtTheColumnCountAndItsActionsShape
     EXPECT_EQ(undoCount(QStringLiteral("a")), 3);
 }
 
+// In a narrow panel the table's buttons wrap and its caption moves below
+// them, rather than squeezing every button under its text.
+TEST_F(OutlineEditorTest, TableActionsKeepTheirWholeTextAtEveryPanelWidth)
+{
+    begin(everyKindJson()); // a table of three rows, so all three buttons show
+    struct Case {
+        int width;
+        bool oneLine;
+    };
+    for (const Case c : {Case{760, true}, Case{420, false}}) {
+        SCOPED_TRACE(c.width);
+        editor->setGeometry(QRect(0, 0, c.width, 900));
+        window->resize(c.width, 900);
+        QCoreApplication::processEvents();
+        auto* table = editorOf<TableEditor>("t");
+        EXPECT_EQ(table->actionsOnOneLine(), c.oneLine);
+        const QRect tableBox = table->rect();
+        int buttonsBottom = 0;
+        for (QPushButton* b : {table->addRowButton(), table->addColumnButton(), table->removeRowButton()}) {
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();
+            const QRect box(b->mapTo(table, QPoint()), b->size());
+            EXPECT_TRUE(tableBox.contains(box)) << b->objectName().toStdString();
+            buttonsBottom = std::max(buttonsBottom, box.bottom());
+        }
+        const QRect caption(table->caption()->mapTo(table, QPoint()), table->caption()->size());
+        EXPECT_TRUE(tableBox.contains(caption));
+        EXPECT_GE(caption.width(), TableEditor::captionMinWidth);
+        if (!c.oneLine) {
+            EXPECT_GT(caption.top(), buttonsBottom);
+        }
+    }
+}
+
 TEST_F(OutlineEditorTest, AnImageWithoutDataShowsThePlaceholder)
 {
     begin(everyKindJson());

@@ -2,14 +2,15 @@
 
 #include "l10n/app_localizations.h"
 #include "ui/common/color_role.h"
+#include "ui/common/flow_layout.h"
 #include "ui/common/icon_glyph.h"
 #include "ui/document/synced_text_field.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace quillory {
@@ -79,11 +80,13 @@ TableEditor::TableEditor(EditorContext context, QWidget* parent) : BlockEditor(p
     gridLayout_->setVerticalSpacing(1); // room for the line between rows
     column->addWidget(grid_);
 
-    auto* actions = new QHBoxLayout();
-    actions->setContentsMargins(0, 0, 0, 0);
-    actions->setSpacing(4);
-    auto button = [this](const QString& name, const QString& text, bool icon) {
-        auto* b = new QPushButton(text, this);
+    // The buttons wrap and the caption drops below them in a narrow panel,
+    // so each keeps its whole text at any width the panel allows.
+    auto* buttons = new QWidget(this);
+    auto* buttonFlow = new FlowLayout(4, 2, buttons);
+    buttonFlow->setContentsMargins(0, 0, 0, 0);
+    auto button = [this, buttons](const QString& name, const QString& text, bool icon) {
+        auto* b = new QPushButton(text, buttons);
         b->setObjectName(name);
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         b->setProperty("buttonKind", QStringLiteral("text"));
@@ -100,18 +103,49 @@ TableEditor::TableEditor(EditorContext context, QWidget* parent) : BlockEditor(p
     connect(addRow_, &QPushButton::clicked, this, [this] { if (onAddRow_) onAddRow_(); });
     connect(addColumn_, &QPushButton::clicked, this, [this] { if (onAddColumn_) onAddColumn_(); });
     connect(removeRow_, &QPushButton::clicked, this, [this] { if (onRemoveRow_) onRemoveRow_(); });
-    actions->addWidget(addRow_);
-    actions->addWidget(addColumn_);
-    actions->addWidget(removeRow_);
-    actions->addStretch(1);
+    for (QPushButton* b : {addRow_, addColumn_, removeRow_})
+        buttonFlow->addWidget(b);
+    buttons_ = buttons;
+
     caption_ = new SyncedTextField(*context_.scheduler, {}, this);
     caption_->setObjectName(QStringLiteral("tableCaption"));
-    // 220 wide where there is room; a narrow panel keeps the buttons whole.
+    // 220 wide where there is room, never narrower than 96 beside the buttons.
     caption_->setMaximumWidth(captionWidth);
-    caption_->setMinimumWidth(96);
+    caption_->setMinimumWidth(captionMinWidth);
     caption_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    actions->addWidget(caption_);
-    column->addLayout(actions);
+
+    actions_ = new QGridLayout();
+    actions_->setContentsMargins(0, 0, 0, 0);
+    actions_->setHorizontalSpacing(4);
+    actions_->setVerticalSpacing(6);
+    actions_->setColumnStretch(0, 1);
+    column->addLayout(actions_);
+    placeActions(true);
+}
+
+bool TableEditor::actionsOnOneLine() const
+{
+    return actions_->itemAtPosition(0, 1) != nullptr;
+}
+
+void TableEditor::placeActions(bool oneLine)
+{
+    if (actions_->count() && oneLine == actionsOnOneLine())
+        return;
+    actions_->removeWidget(buttons_);
+    actions_->removeWidget(caption_);
+    actions_->addWidget(buttons_, 0, 0);
+    if (oneLine)
+        actions_->addWidget(caption_, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
+    else
+        actions_->addWidget(caption_, 1, 0, 1, 2, Qt::AlignLeft);
+}
+
+void TableEditor::resizeEvent(QResizeEvent* event)
+{
+    BlockEditor::resizeEvent(event);
+    const int oneLine = buttons_->sizeHint().width() + actions_->horizontalSpacing() + captionMinWidth;
+    placeActions(width() >= oneLine);
 }
 
 QStringList TableEditor::fitted(QStringList row, int n)

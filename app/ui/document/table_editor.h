@@ -21,6 +21,7 @@ class TableEditor : public BlockEditor {
 public:
     static constexpr int radius = 8;
     static constexpr int captionWidth = 220;
+    static constexpr int captionMinWidth = 96;
     static constexpr char32_t addIcon = 57661;
 
     explicit TableEditor(EditorContext context, QWidget* parent = nullptr);
@@ -38,11 +39,17 @@ public:
     QPushButton* addColumnButton() const { return addColumn_; }
     QPushButton* removeRowButton() const { return removeRow_; }
     SyncedTextField* caption() const { return caption_; }
+    // Buttons and caption side by side; false once the caption sits below.
+    bool actionsOnOneLine() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     class Grid;
     void shape(int rows, int columns);
     SyncedTextField* makeField(const QString& name);
+    void placeActions(bool oneLine);
 
     EditorContext context_;
     Grid* grid_;
@@ -53,6 +60,8 @@ private:
     QPushButton* addColumn_;
     QPushButton* removeRow_;
     SyncedTextField* caption_;
+    QWidget* buttons_;
+    QGridLayout* actions_;
     std::function<void()> onAddRow_, onAddColumn_, onRemoveRow_;
 };
 
