@@ -8,6 +8,7 @@
 #include "features/agent/chat/chat_cards.h"
 #include "features/agent/chat/chat_transcript.h"
 #include "features/agent/session/agent_controller.h"
+#include "features/agent/tools/approvals.h"
 #include "features/workspace/snapshot_store.h"
 #include "features/workspace/ui_notifier.h"
 #include "features/workspace/workspace_notifier.h"
@@ -82,6 +83,9 @@ Json substitute(const Json& value, GalleryContext& context, const QString& threa
     return value;
 }
 
+// Each message: {"author": "user"|"agent", "text", "minutesAgo", "streaming",
+// "failure"}; a card {"card": type, "props"}; or {"ask": {"tool", "title",
+// "arguments"}}, an approval the thread is waiting for.
 void addMessages(GalleryContext& context, const QString& threadId, const Json& messages)
 {
     if (!messages.is_array())
@@ -91,6 +95,22 @@ void addMessages(GalleryContext& context, const QString& threadId, const Json& m
     for (const Json& m : messages) {
         const DateTime at = DateTime::now().addMillis(-qint64(integer(m, "minutesAgo", 0)) * 60000);
         const QString id = controller->clock()->id(u"g");
+        if (m.contains("ask")) {
+            // An approval the thread's tool runner is waiting for: its card
+            // is the transcript's own, with the buttons, as in a live turn.
+            const Json& a = m["ask"];
+            auto approvals = std::dynamic_pointer_cast<Approvals>(controller->approvalsFor(threadId));
+            if (!approvals)
+                throw std::runtime_error("the thread has no approvals");
+            const WorkspaceStatePtr ws = context.container().read(workspaceProvider);
+            // The outcome is never awaited: the picture is taken while it waits.
+            (void)approvals->ask(AgentToolCall{.id = controller->clock()->id(u"c"),
+                                               .name = str(a, "tool", QStringLiteral("delete_page")),
+                                               .arguments = a.value("arguments", Json::object())},
+                                 str(a, "title"), ws->documents().value(context.workspace().documents.value(0)),
+                                 context.l10n());
+            continue;
+        }
         const QString card = str(m, "card");
         if (!card.isEmpty()) {
             Json props = substitute(m.value("props", Json::object()), context, threadId);
