@@ -4,6 +4,8 @@
 //
 //   <driver> <seed folder> <count>
 
+#include "support/fuzz_plain.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -30,20 +32,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <seed folder> <count>\n", argv[0]);
         return 2;
     }
+    const FuzzPlainSetup& setup = fuzzPlainSetup();
     std::vector<std::string> seeds;
     for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
         std::ifstream file(entry.path(), std::ios::binary);
         seeds.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
     if (seeds.empty())
-        seeds.emplace_back("{}");
+        seeds.push_back(setup.emptySeed);
     for (const std::string& seed : seeds)
         run(seed);
 
-    static const char* const tokens[] = {"{", "}", "[", "]", "\"", ",", ":", "null", "true", "1e999", "-1",
-                                         "9223372036854775808", "\"type\":\"image\"", "\"data\":\"!\"", "\\u00",
-                                         "\"level\":\"2\"", "\xff", "\xc3", "\"pages\":[{}]", "0.5"};
-    std::mt19937 random(20240601u);
+    const std::vector<std::string>& tokens = setup.tokens;
+    std::mt19937 random(setup.randomSeed);
     const long count = std::stol(argv[2]);
     for (long n = 0; n < count; ++n) {
         std::string input = seeds[random() % seeds.size()];
@@ -52,7 +53,7 @@ int main(int argc, char** argv)
             const std::size_t at = input.empty() ? 0 : random() % (input.size() + 1);
             switch (random() % 5) {
             case 0:
-                if (!input.empty() && at < input.size())
+                if (at < input.size())
                     input[at] = char(input[at] ^ (1 << (random() % 8)));
                 break;
             case 1:
@@ -60,7 +61,8 @@ int main(int argc, char** argv)
                     input.erase(at, 1 + random() % 16);
                 break;
             case 2:
-                input.insert(at, tokens[random() % std::size(tokens)]);
+                if (!tokens.empty())
+                    input.insert(at, tokens[random() % tokens.size()]);
                 break;
             case 3: {
                 const std::string& other = seeds[random() % seeds.size()];

@@ -1,0 +1,74 @@
+# Fuzz drivers. A plain driver runs everywhere: the seeds, then a fixed
+# number of inputs mutated from them with a fixed seed (tests/support/
+# fuzz_plain_main.cpp). Where clang with libFuzzer is at hand, the same
+# targets are also built coverage-guided with AddressSanitizer, in a sub-build
+# since the main build may use another compiler, and run for a short bounded
+# time.
+
+include(ExternalProject)
+
+# The clang that can build libFuzzer targets here, or "" (probed once).
+function(quillory_libfuzzer_compiler out)
+  get_property(probed GLOBAL PROPERTY QUILLORY_LIBFUZZER_CXX SET)
+  if(NOT probed)
+    set(found "")
+    find_program(QUILLORY_CLANGXX NAMES clang++ clang++-16 clang++-15 clang++-14)
+    if(QUILLORY_CLANGXX)
+      set(probe ${CMAKE_BINARY_DIR}/libfuzzer_probe.cpp)
+      file(WRITE ${probe} "#include <cstdint>\n#include <cstddef>\nextern \"C\" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }\n")
+      execute_process(
+        COMMAND ${QUILLORY_CLANGXX} -fsanitize=fuzzer,address ${probe} -o ${CMAKE_BINARY_DIR}/libfuzzer_probe
+        RESULT_VARIABLE probe_result OUTPUT_QUIET ERROR_QUIET)
+      if(probe_result EQUAL 0)
+        set(found ${QUILLORY_CLANGXX})
+      endif()
+    endif()
+    set_property(GLOBAL PROPERTY QUILLORY_LIBFUZZER_CXX "${found}")
+  endif()
+  get_property(result GLOBAL PROPERTY QUILLORY_LIBFUZZER_CXX)
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+# A plain driver <name> of the fuzz target SOURCES (with the folder's mutation
+# tokens among them), linked to LINKS, run as a test over SEEDS and COUNT
+# mutated inputs.
+function(quillory_plain_fuzzer name)
+  cmake_parse_arguments(arg "" "SEEDS;COUNT" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${arg_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_plain_main.cpp)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${arg_LINKS} quillory_warnings)
+  add_test(NAME ${name} COMMAND ${name} ${arg_SEEDS} ${arg_COUNT})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 120)
+endfunction()
+
+# The libFuzzer sub-build <name> of SOURCE_DIR into BINARY_DIR with clang CXX.
+# Always handed to the sub-build, which alone knows its inputs; its own
+# output goes to a log and shows only when it fails.
+function(quillory_libfuzzer_build name)
+  cmake_parse_arguments(arg "" "SOURCE_DIR;BINARY_DIR;CXX" "" ${ARGN})
+  ExternalProject_Add(${name}
+    SOURCE_DIR ${arg_SOURCE_DIR}
+    BINARY_DIR ${arg_BINARY_DIR}
+    CMAKE_ARGS
+      -DCMAKE_CXX_COMPILER=${arg_CXX}
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo
+      -DQUILLORY_ROOT=${PROJECT_SOURCE_DIR}
+      -DQt6_DIR=${Qt6_DIR}
+      -Dnlohmann_json_DIR=${nlohmann_json_DIR}
+    BUILD_ALWAYS ON
+    LOG_CONFIGURE ON
+    LOG_BUILD ON
+    LOG_OUTPUT_ON_FAILURE ON
+    INSTALL_COMMAND ""
+    USES_TERMINAL_BUILD OFF)
+endfunction()
+
+# A test <name> running the libFuzzer binary PROGRAM from SEEDS for 15 s, its
+# corpus and any crash kept in this build folder.
+function(quillory_libfuzzer_test name)
+  cmake_parse_arguments(arg "" "PROGRAM;SEEDS" "" ${ARGN})
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/fuzz_corpus_${name})
+  add_test(NAME ${name}
+    COMMAND sh -c "mkdir -p '${corpus}' && exec '${arg_PROGRAM}' '${corpus}' '${arg_SEEDS}' -max_total_time=15 -max_len=8192 -rss_limit_mb=2048 -timeout=10 -artifact_prefix='${CMAKE_CURRENT_BINARY_DIR}/${name}_'")
+  set_tests_properties(${name} PROPERTIES TIMEOUT 120)
+endfunction()
