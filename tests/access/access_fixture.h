@@ -2,6 +2,7 @@
 
 #include "core/json/json.h"
 #include "support/await_task.h"
+#include "support/kept_variable.h"
 #include "support/memory_credential_channel.h"
 #include "support/service_double.h"
 
@@ -15,24 +16,6 @@
 #include <optional>
 
 namespace quillory::testing {
-
-// Keeps one environment variable as it was before the test.
-class SavedVariable {
-public:
-    explicit SavedVariable(const char* name) : name_(name), set_(qEnvironmentVariableIsSet(name)), value_(qgetenv(name)) {}
-    ~SavedVariable()
-    {
-        if (set_)
-            qputenv(name_, value_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool set_;
-    QByteArray value_;
-};
 
 // A home folder of its own for every test, with no administrator address.
 class AccessTest : public ::testing::Test {
@@ -68,9 +51,9 @@ protected:
     }
 
 private:
-    SavedVariable savedHome_{"HOME"};
-    SavedVariable savedProfile_{"USERPROFILE"};
-    SavedVariable savedUrl_{"QUILLORY_URL"};
+    KeptVariable savedHome_{"HOME"};
+    KeptVariable savedProfile_{"USERPROFILE"};
+    KeptVariable savedUrl_{"QUILLORY_URL"};
     QTemporaryDir home_;
 };
 

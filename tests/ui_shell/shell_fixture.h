@@ -11,6 +11,7 @@
 #include "features/workspace/workspace_repository.h"
 #include "support/agent_service_routes.h"
 #include "support/await_task.h"
+#include "support/kept_variable.h"
 #include "support/memory_vault.h"
 #include "support/service_double.h"
 #include "ui/app_actions/app_messenger.h"
@@ -32,24 +33,6 @@ namespace quillory::testing {
 
 // The key the service double knows.
 inline const QString goodKey = QStringLiteral("jlv_") + QString(43, QLatin1Char('A'));
-
-// Keeps one environment variable as it was before the test.
-class KeptVariable {
-public:
-    explicit KeptVariable(const char* name) : name_(name), set_(qEnvironmentVariableIsSet(name)), value_(qgetenv(name)) {}
-    ~KeptVariable()
-    {
-        if (set_)
-            qputenv(name_, value_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool set_;
-    QByteArray value_;
-};
 
 // A home of its own, the service double on 127.0.0.1 knowing goodKey (its
 // address in QUILLORY_URL), the process's credentials over an empty vault in
