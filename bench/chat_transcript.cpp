@@ -6,7 +6,8 @@
 //   the visible transcript under the real event loop, beside the same turn
 //   with no view: the longest stall of the loop (the largest gap between two
 //   ticks of a 1 ms timer; beside it the most CPU time the interface thread
-//   spent between two ticks) and the total of each;
+//   spent between two ticks) and the total of each; the program's first turn
+//   apart;
 // - the 5,000 messages scrolled through a page at a time: the slowest frame.
 #include "core/theme/app_theme.h"
 #include "features/access/desktop_credentials.h"
@@ -17,6 +18,7 @@
 #include "features/agent/session/agent_controller.h"
 #include "features/agent/session/session_workspace.h"
 #include "features/storage/local_store_provider.h"
+#include "features/workspace/workspace_notifier.h"
 #include "l10n/app_localizations.h"
 #include "support/agent_service_routes.h"
 #include "support/await_task.h"
@@ -195,7 +197,15 @@ void BM_ScrollFiveThousandMessagesAPageAtATime(benchmark::State& state)
 }
 BENCHMARK(BM_ScrollFiveThousandMessagesAPageAtATime)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The longest stall of one turn and the most CPU time between two ticks.
+struct TurnStalls {
+    double stallMs = 0;
+    double busyMs = 0;
+};
+
 // One streamed turn of 20,000 deltas, with the transcript on screen or not.
+// The first turn of the program is run once untimed and reported apart: it
+// also pays for the first bubbles, cards and faces the program ever draws.
 void streamTurn(benchmark::State& state, bool visible)
 {
     QTemporaryDir home;
@@ -228,11 +238,13 @@ void streamTurn(benchmark::State& state, bool visible)
     awaitTask(credentials.save(QStringLiteral("key-1"), true, true));
     auto client = std::make_shared<HttpAgentClient>(AgentServerConfig(service->baseUrl(), QStringLiteral("key-1")),
                                                     credentials, []() -> const AppLocalizations& { return currentL10n(); });
+    // QUILLORY_BENCH_STALLS=<ms>: every gap longer than that goes to stderr
+    // with its offset in the turn, to find which part of the turn stalls.
+    const double traceOverMs = qEnvironmentVariableIntValue("QUILLORY_BENCH_STALLS");
 
-    double worstStallMs = 0;
-    double worstBusyMs = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    auto turn = [&](bool timed) {
+        if (timed)
+            state.PauseTiming();
         auto store = std::make_shared<LocalStore>(home.filePath("data"));
         ProviderContainer container({.overrides = {
                                          localStoreProvider.overrideWithValue(store),
@@ -241,6 +253,9 @@ void streamTurn(benchmark::State& state, bool visible)
                                      }});
         auto controller = container.notifier(agentProvider);
         controller->clearConversation("t1");
+        // A workspace just read saves itself a moment later; that first save
+        // (a synced write) belongs to opening it, not to the turn.
+        container.notifier(workspaceProvider)->flush();
         std::unique_ptr<Window> window;
         if (visible) {
             window = std::make_unique<Window>();
@@ -252,20 +267,27 @@ void streamTurn(benchmark::State& state, bool visible)
             QCoreApplication::processEvents();
         }
         QElapsedTimer gap;
-        double stall = 0;
-        double busy = 0;
+        QElapsedTimer sinceStart;
+        TurnStalls worst;
         qint64 cpuAtTick = threadCpuNs();
         QTimer tick;
         tick.setInterval(1);
         QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
-            stall = std::max(stall, gap.nsecsElapsed() / 1e6);
+            const double ms = gap.nsecsElapsed() / 1e6;
             gap.restart();
             const qint64 cpu = threadCpuNs();
-            busy = std::max(busy, (cpu - cpuAtTick) / 1e6);
+            const double busy = (cpu - cpuAtTick) / 1e6;
             cpuAtTick = cpu;
+            if (traceOverMs > 0 && ms > traceOverMs)
+                fprintf(stderr, "stall %.1f ms (busy %.1f ms) ending %.0f ms into the turn\n", ms, busy,
+                        sinceStart.nsecsElapsed() / 1e6);
+            worst.stallMs = std::max(worst.stallMs, ms);
+            worst.busyMs = std::max(worst.busyMs, busy);
         });
-        state.ResumeTiming();
+        if (timed)
+            state.ResumeTiming();
         gap.start();
+        sinceStart.start();
         cpuAtTick = threadCpuNs();
         tick.start();
         QEventLoop loop;
@@ -277,14 +299,25 @@ void streamTurn(benchmark::State& state, bool visible)
         spawn(sending(controller, &loop), [&loop](std::exception_ptr) { loop.quit(); });
         loop.exec();
         tick.stop();
-        state.PauseTiming();
-        worstStallMs = std::max(worstStallMs, stall);
-        worstBusyMs = std::max(worstBusyMs, busy);
+        if (traceOverMs > 0)
+            fprintf(stderr, "turn ended %.0f ms in\n", sinceStart.nsecsElapsed() / 1e6);
+        if (timed)
+            state.PauseTiming();
         if (controller->chatFor("t1")->messages().size() != 3)
             state.SkipWithError("the reply did not arrive whole");
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.ResumeTiming();
+        if (timed)
+            state.ResumeTiming();
+        return worst;
+    };
+
+    const TurnStalls first = turn(false);
+    TurnStalls worst;
+    for (auto _ : state) {
+        const TurnStalls t = turn(true);
+        worst.stallMs = std::max(worst.stallMs, t.stallMs);
+        worst.busyMs = std::max(worst.busyMs, t.busyMs);
     }
     client.reset();
     QMetaObject::invokeMethod(
@@ -296,8 +329,10 @@ void streamTurn(benchmark::State& state, bool visible)
         Qt::BlockingQueuedConnection);
     serviceThread.quit();
     serviceThread.wait();
-    state.counters["longest_stall_ms"] = worstStallMs;
-    state.counters["longest_busy_ms"] = worstBusyMs;
+    state.counters["longest_stall_ms"] = worst.stallMs;
+    state.counters["longest_busy_ms"] = worst.busyMs;
+    state.counters["first_turn_stall_ms"] = first.stallMs;
+    state.counters["first_turn_busy_ms"] = first.busyMs;
     state.counters["deltas"] = kDeltas;
 }
 

@@ -209,6 +209,33 @@ TEST_F(TranscriptTest, BubblesCopyThePromptWithoutAttachmentsAndOfferNothingWhil
     EXPECT_FALSE(view->rowFor(QStringLiteral("r"))->agentMessage()->isFailure());
 }
 
+TEST_F(TranscriptTest, CopyUnderABubbleTakesTheReadableTextOfWhatTheRowShowsNow)
+{
+    chatLog = chat(QStringLiteral("ta"));
+    chatLog->add(userSays(1, QStringLiteral("Riassumi") + AttachmentsLine::separator() + QStringLiteral("`atto.pdf`")));
+    chatLog->add(agentSays(2, QStringLiteral("Vedi [contratto.pdf, p. 3].")));
+    auto* view = show(new TranscriptView(*container, chatLog, QStringLiteral("ta")));
+    view->flushLayout();
+    auto copied = [&](const QString& id) {
+        TranscriptRow* row = view->rowFor(id);
+        if (!row)
+            return QStringLiteral("<no row>");
+        QApplication::clipboard()->clear();
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(row->actions()->hoverRegion(), &enter);
+        row->actions()->copy();
+        QCoreApplication::processEvents();
+        return QApplication::clipboard()->text();
+    };
+    EXPECT_EQ(copied(QStringLiteral("u1")), QStringLiteral("Riassumi"));
+    EXPECT_EQ(copied(QStringLiteral("a2")), QStringLiteral("Vedi Contratto, pagina 3."));
+
+    // Replaced in place: the row copies its new text, not the one it was built with.
+    chatLog->replace(QStringLiteral("a2"), agentSays(2, QStringLiteral("Ora [parere.pdf, pag. 7].")));
+    view->flushLayout();
+    EXPECT_EQ(copied(QStringLiteral("a2")), QStringLiteral("Ora Parere, pagina 7."));
+}
+
 TEST_F(TranscriptTest, AgentTextIsMarkdownWithACaretWhileItStreamsAndCardsComeFromTheRegistry)
 {
     TranscriptView* view = openTranscript(0);

@@ -22,4 +22,9 @@ struct BubbleTexts {
 
 BubbleTexts bubbleTexts(const AppLocalizations& l10n, const ChatMessage& message);
 
+// The two halves of it: whether a Copy is offered, and the text it copies
+// (worked out when asked, since a long reply takes a while to read through).
+bool bubbleCopyable(const ChatMessage& message);
+QString bubbleCopyText(const AppLocalizations& l10n, bool isUser, const QString& text);
+
 } // namespace quillory

@@ -183,7 +183,7 @@ void MessageActions::copy()
 {
     if (!shown_)
         return;
-    spawn(feedback_->copy(props_.copyText),
+    spawn(feedback_->copy(props_.copyTextOf ? props_.copyTextOf() : props_.copyText),
           [](std::exception_ptr error) { debugLine(QStringLiteral("copy failed: ") + errorText(error)); });
 }
 

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QAbstractButton;
@@ -38,6 +39,8 @@ public:
         DateTime createdAt;
         bool isUser = false;
         bool copyable = false;
+        // Gives the text to copy when Copy is pressed, in place of copyText.
+        std::function<QString()> copyTextOf;
     };
 
     MessageActions(QWidget* bubble, Props props, std::shared_ptr<const AppLocalizations> l10n,

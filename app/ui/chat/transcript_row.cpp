@@ -68,15 +68,22 @@ void TranscriptRow::showMessage(const ChatMessage& message)
         static_cast<CardSlot*>(card_)->showCard(type, data ? *data : Json::object());
         return;
     }
-    const BubbleTexts texts = bubbleTexts(*l10n_, message);
     if (user_)
         user_->setText(message.text);
     if (agent_)
         agent_->showText(message.text, message.isStreaming(), message.isError);
-    actions_->setProps({.copyText = texts.copyText,
-                        .createdAt = message.createdAt,
+    // The text to copy is read out of the message only when Copy is pressed:
+    // for a long reply that just ended it took longer than a frame.
+    const bool copyable = bubbleCopyable(message);
+    std::function<QString()> copyTextOf;
+    if (copyable)
+        copyTextOf = [l10n = l10n_, isUser = message.author.isUser(), text = message.text] {
+            return bubbleCopyText(*l10n, isUser, text);
+        };
+    actions_->setProps({.createdAt = message.createdAt,
                         .isUser = kind == Kind::user,
-                        .copyable = texts.copyable});
+                        .copyable = copyable,
+                        .copyTextOf = std::move(copyTextOf)});
 }
 
 int TranscriptRow::heightFor(int width) const

@@ -1,5 +1,7 @@
 #include "features/agent/session/session_state.h"
 
+#include <algorithm>
+
 namespace quillory {
 
 QString phaseName(AgentPhase phase)
@@ -73,9 +75,13 @@ QString clip(const QString& text)
 {
     constexpr qsizetype limit = 120;
     QString flat;
-    flat.reserve(text.size());
+    flat.reserve(std::min(text.size(), limit + 2));
     bool inSpace = false;
     for (QChar c : text) {
+        // One character past the limit settles it: a long reply is not
+        // flattened whole to keep its first line.
+        if (flat.size() > limit)
+            break;
         if (c.isSpace()) {
             inSpace = true;
             continue;
