@@ -5,7 +5,9 @@
 //   its new PDF (the 300 ms quiet time skipped on a fake clock), with the
 //   render of the same document alone beside it: `beyond_render_ms` is what
 //   the preview adds to the render, to be within one frame (16.7 ms). On
-//   the way, from the edit: `bytes_ms` when the new PDF is in the provider,
+//   the way, from the edit: `bytes_ms` when the new PDF is in the provider
+//   (`after_bytes_ms` from there to the paint, which the render's own time
+//   on another thread does not blur),
 //   `laid_out_ms` when the page view has laid it out, `page_on_show_ms`
 //   when the page in view has its own image.
 // - Scrolling a 200-page PDF in the page view: the slowest frame while the
@@ -174,6 +176,7 @@ void BM_EditToShownPdf20Pages(benchmark::State& state)
     state.counters["render_ms"] = renderMs / n;
     state.counters["beyond_render_ms"] = (shownMs - renderMs) / n;
     state.counters["bytes_ms"] = bytesMs / n;
+    state.counters["after_bytes_ms"] = (shownMs - bytesMs) / n;
     state.counters["laid_out_ms"] = loadedMs / n;
     state.counters["page_on_show_ms"] = firstPageMs / n;
 }
@@ -253,21 +256,49 @@ void BM_Scroll200Pages(benchmark::State& state)
 }
 BENCHMARK(BM_Scroll200Pages)->Unit(benchmark::kSecond)->Iterations(1);
 
+// The 20-page document's PDF, made once.
+const QByteArray& twentyPagePdf()
+{
+    static const QByteArray pdf = PdfRenderer(PdfFontSet::load(QStringLiteral(QUILLORY_TEST_DATA_DIR)))
+                                      .render(*makeDocument(QStringLiteral("d"), QStringLiteral("p"), 20, 4));
+    return pdf;
+}
+
+// A PDF opened in Qt Pdf over its own copy of the bytes, and the pixels of
+// its first page in a 600-px preview (553 px wide).
+struct OpenedPdf {
+    explicit OpenedPdf(const QByteArray& pdf) : bytes(pdf)
+    {
+        buffer.setBuffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        document.load(&buffer);
+        const QSizeF points = document.pagePointSize(0);
+        pixels = QSize(553, qRound(553 * points.height() / points.width()));
+    }
+
+    QByteArray bytes;
+    QBuffer buffer;
+    QPdfDocument document;
+    QSize pixels;
+};
+
+// The top `rows` pixel rows of a page at the preview's size, as when it peeks into view.
+QImage topRows(OpenedPdf& pdf, int page, int rows)
+{
+    QPdfDocumentRenderOptions options;
+    options.setScaledSize(pdf.pixels);
+    options.setScaledClipRect(QRect(0, 0, pdf.pixels.width(), rows));
+    return pdf.document.render(page, QSize(pdf.pixels.width(), rows), options);
+}
+
 // For scale: what rasterising one page at the preview's size costs alone
 // (a page of the 20-page document, 553 px wide as in a 600-px preview).
 void BM_PageRasterAtPreviewSize(benchmark::State& state)
 {
-    QByteArray pdf = PdfRenderer(PdfFontSet::load(QStringLiteral(QUILLORY_TEST_DATA_DIR)))
-                         .render(*makeDocument(QStringLiteral("d"), QStringLiteral("p"), 20, 4));
-    QBuffer buffer(&pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    document.load(&buffer);
-    const QSizeF points = document.pagePointSize(0);
-    const QSize pixels(553, qRound(553 * points.height() / points.width()));
+    OpenedPdf pdf(twentyPagePdf());
     int page = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(document.render(page++ % document.pageCount(), pixels));
+        benchmark::DoNotOptimize(pdf.document.render(page++ % pdf.document.pageCount(), pdf.pixels));
 }
 BENCHMARK(BM_PageRasterAtPreviewSize)->Unit(benchmark::kMillisecond);
 
@@ -275,35 +306,20 @@ BENCHMARK(BM_PageRasterAtPreviewSize)->Unit(benchmark::kMillisecond);
 // peeks into view.
 void BM_PageStripAtPreviewSize(benchmark::State& state)
 {
-    QByteArray pdf = PdfRenderer(PdfFontSet::load(QStringLiteral(QUILLORY_TEST_DATA_DIR)))
-                         .render(*makeDocument(QStringLiteral("d"), QStringLiteral("p"), 20, 4));
-    QBuffer buffer(&pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    document.load(&buffer);
-    const QSizeF points = document.pagePointSize(0);
-    const QSize pixels(553, qRound(553 * points.height() / points.width()));
-    QPdfDocumentRenderOptions options;
-    options.setScaledSize(pixels);
-    options.setScaledClipRect(QRect(0, 0, pixels.width(), 60));
+    OpenedPdf pdf(twentyPagePdf());
     int page = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(document.render(page++ % document.pageCount(), QSize(pixels.width(), 60), options));
+        benchmark::DoNotOptimize(topRows(pdf, page++ % pdf.document.pageCount(), 60));
 }
 BENCHMARK(BM_PageStripAtPreviewSize)->Unit(benchmark::kMillisecond);
 
 // For scale: opening the 20-page PDF and reading its page sizes.
 void BM_OpenPdf20Pages(benchmark::State& state)
 {
-    QByteArray pdf = PdfRenderer(PdfFontSet::load(QStringLiteral(QUILLORY_TEST_DATA_DIR)))
-                         .render(*makeDocument(QStringLiteral("d"), QStringLiteral("p"), 20, 4));
     for (auto _ : state) {
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::ReadOnly);
-        QPdfDocument document;
-        document.load(&buffer);
-        for (int i = 0; i < document.pageCount(); ++i)
-            benchmark::DoNotOptimize(document.pagePointSize(i));
+        OpenedPdf pdf(twentyPagePdf());
+        for (int i = 0; i < pdf.document.pageCount(); ++i)
+            benchmark::DoNotOptimize(pdf.document.pagePointSize(i));
     }
 }
 BENCHMARK(BM_OpenPdf20Pages)->Unit(benchmark::kMillisecond);
@@ -324,26 +340,13 @@ void BM_FreshPdfFirstPages(benchmark::State& state)
     double secondMs = 0;
     int at = 0;
     for (auto _ : state) {
-        QByteArray pdf = pdfs[std::size_t(at++ % pdfs.size())];
         QElapsedTimer timer;
         timer.start();
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::ReadOnly);
-        QPdfDocument document;
-        document.load(&buffer);
-        const QSizeF points = document.pagePointSize(0);
-        const QSize pixels(553, qRound(553 * points.height() / points.width()));
-        benchmark::DoNotOptimize(document.render(0, pixels));
+        OpenedPdf pdf(pdfs[std::size_t(at++ % pdfs.size())]);
+        benchmark::DoNotOptimize(pdf.document.render(0, pdf.pixels));
         firstMs += msSince(timer);
         timer.restart();
-        if (strip) {
-            QPdfDocumentRenderOptions options;
-            options.setScaledSize(pixels);
-            options.setScaledClipRect(QRect(0, 0, pixels.width(), 60));
-            benchmark::DoNotOptimize(document.render(1, QSize(pixels.width(), 60), options));
-        } else {
-            benchmark::DoNotOptimize(document.render(1, pixels));
-        }
+        benchmark::DoNotOptimize(strip ? topRows(pdf, 1, 60) : pdf.document.render(1, pdf.pixels));
         secondMs += msSince(timer);
     }
     state.counters["first_page_ms"] = firstMs / double(state.iterations());

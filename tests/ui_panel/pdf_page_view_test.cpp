@@ -310,6 +310,43 @@ TEST_F(PageView, AViewThatGoesAwayWhileRenderingLeavesNothingBehind)
     openAndSettle(samplePdf(1));
 }
 
+// The images of a PDF go with its last holder, and their memory serves the
+// next PDF's pages: never while a copy of one is still held somewhere.
+TEST_F(PageView, APdfNobodyHoldsLeavesTheCacheAndAnImageStillHeldKeepsItsPixels)
+{
+    PdfPageRenderer& renderer = PdfPageRenderer::instance();
+    const QByteArray first = samplePdf(3);
+    const PdfKey key = PdfPageRenderer::keyOf(first);
+    openAndSettle(first);
+    const QSize pixels = view->pageRect(1).size();
+    const QImage held = renderer.cached(key, 0, pixels);
+    ASSERT_FALSE(held.isNull());
+    const QImage before = held.copy();
+
+    // Another view of the same bytes keeps them.
+    auto other = std::make_unique<PdfPageView>();
+    other->resize(420, 640);
+    other->show();
+    QSignalSpy loaded(other.get(), &PdfViewport::documentLoaded);
+    other->open(first);
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
+    view->close();
+    EXPECT_FALSE(renderer.cached(key, 0, pixels).isNull()) << "still shown in the other view";
+    other.reset();
+    EXPECT_TRUE(renderer.piece(key, 0, pixels).isNull()) << "gone with the last view of it";
+    EXPECT_TRUE(renderer.piece(key, 1, pixels).isNull());
+
+    // Pages of the same size, other ink, drawn while the old image is held.
+    const QByteArray second = samplePdf(3, QStringLiteral("nuova"), 1);
+    openAndSettle(second);
+    ASSERT_EQ(view->pageRect(1).size(), pixels);
+    const QImage next = renderer.cached(PdfPageRenderer::keyOf(second), 0, pixels);
+    ASSERT_FALSE(next.isNull());
+    EXPECT_NE(next.constBits(), held.constBits());
+    EXPECT_EQ(held, before) << "the image held kept its own pixels";
+    EXPECT_NE(next, before) << "the new page has its own ink";
+}
+
 TEST_F(PageView, TheCacheStaysWithinItsBound)
 {
     PdfPageRenderer& renderer = PdfPageRenderer::instance();

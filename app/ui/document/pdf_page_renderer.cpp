@@ -11,11 +11,18 @@
 #include <QPdfSelection>
 #include <QPointer>
 
+#ifdef Q_OS_UNIX
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace quillory {
 
@@ -35,6 +42,160 @@ struct WorkerPdf {
     std::optional<PdfRenderer> painter;
 };
 
+// Memory for page images, reused. Memory fresh from the system costs a page
+// fault on every 4 KiB when first written, on some machines several times
+// what drawing the page costs; yet a page is mostly redrawn at a size just
+// drawn (after an edit, scrolling on). So an image given out here hands its
+// block back when its last copy goes (on whichever thread), for the next
+// image of that size, and while the worker has nothing to do it writes a
+// block or two ahead of need in small slices, so a page asked for seldom
+// waits for fresh memory. The oldest idle blocks go first past the bound.
+// Never destroyed: an image may outlive everything else.
+class PageImageMemory {
+public:
+    static constexpr std::size_t kIdleBytes = 16u * 1024 * 1024;
+    // Blocks of the size last asked for kept written ahead of need.
+    static constexpr int kSpareBlocks = 2;
+    // What one idle turn of the worker writes, so a job never waits long for one.
+    static constexpr std::size_t kWarmSlice = 256u * 1024;
+
+    static PageImageMemory& instance()
+    {
+        static auto* memory = new PageImageMemory();
+        return *memory;
+    }
+
+    // An RGB32 image of this size whose pixels are anything until written;
+    // with `again`, one of a size likely asked for again (a whole page), for
+    // which blocks are written ahead.
+    QImage image(QSize size, bool again)
+    {
+        const qsizetype perLine = qsizetype(size.width()) * 4;
+        const std::size_t bytes = std::size_t(perLine) * std::size_t(size.height());
+        void* block = nullptr;
+        {
+            const std::lock_guard lock(mutex_);
+            if (again)
+                wanted_ = bytes;
+            const auto it = std::find_if(idle_.rbegin(), idle_.rend(), [bytes](const Idle& b) { return b.bytes == bytes; });
+            if (it != idle_.rend()) {
+                block = it->block;
+                idleBytes_ -= bytes;
+                idle_.erase(std::next(it).base());
+            }
+        }
+        if (!block)
+            block = allocateBlock(bytes);
+        if (!block)
+            return QImage(size, QImage::Format_RGB32);
+        return QImage(static_cast<uchar*>(block) + sizeof(Header), size.width(), size.height(), perLine,
+                      QImage::Format_RGB32, &PageImageMemory::giveBack, block);
+    }
+
+    // Writes one slice of a block ahead of need; false when none is wanted.
+    // On the worker thread only.
+    bool warmSome()
+    {
+        if (!warming_) {
+            const std::lock_guard lock(mutex_);
+            const std::size_t bytes = wanted_;
+            const auto spare = std::count_if(idle_.begin(), idle_.end(), [bytes](const Idle& b) { return b.bytes == bytes; });
+            if (bytes == 0 || spare >= kSpareBlocks || idleBytes_ + bytes > kIdleBytes)
+                return false;
+            warmingBytes_ = bytes;
+            warmed_ = 0;
+        }
+        if (!warming_) {
+            warming_ = allocateBlock(warmingBytes_);
+            if (!warming_)
+                return false;
+        }
+        const std::size_t slice = std::min(kWarmSlice, warmingBytes_ - warmed_);
+        std::memset(static_cast<uchar*>(warming_) + sizeof(Header) + warmed_, 0xff, slice);
+        warmed_ += slice;
+        if (warmed_ == warmingBytes_)
+            giveBack(std::exchange(warming_, nullptr));
+        return true;
+    }
+
+    // Lets go of a block half written ahead (the worker is stopping).
+    void dropWarming()
+    {
+        if (warming_)
+            freeBlock(std::exchange(warming_, nullptr));
+    }
+
+private:
+    // Before the pixels, kept 16-byte aligned as malloc's own blocks are.
+    struct alignas(16) Header {
+        std::size_t bytes;
+    };
+    struct Idle {
+        void* block;
+        std::size_t bytes;
+    };
+
+    static void giveBack(void* block)
+    {
+        PageImageMemory& self = instance();
+        const std::size_t bytes = static_cast<Header*>(block)->bytes;
+        if (bytes > kIdleBytes) {
+            freeBlock(block);
+            return;
+        }
+        std::vector<void*> dropped;
+        {
+            const std::lock_guard lock(self.mutex_);
+            self.idle_.push_back({block, bytes});
+            self.idleBytes_ += bytes;
+            while (self.idleBytes_ > kIdleBytes) {
+                dropped.push_back(self.idle_.front().block);
+                self.idleBytes_ -= self.idle_.front().bytes;
+                self.idle_.erase(self.idle_.begin());
+            }
+        }
+        for (void* d : dropped)
+            freeBlock(d);
+    }
+
+    // A block for an image of `bytes`, its size written in. Apart from the
+    // heap where it can be: a raster's own image, made and dropped on the
+    // worker for every page, then finds the memory of the one before it
+    // still there, not taken by a block of this kind.
+    static void* allocateBlock(std::size_t bytes)
+    {
+#ifdef Q_OS_UNIX
+        void* block = mmap(nullptr, sizeof(Header) + bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED)
+            return nullptr;
+#else
+        void* block = std::malloc(sizeof(Header) + bytes);
+        if (!block)
+            return nullptr;
+#endif
+        static_cast<Header*>(block)->bytes = bytes;
+        return block;
+    }
+
+    static void freeBlock(void* block)
+    {
+#ifdef Q_OS_UNIX
+        munmap(block, sizeof(Header) + static_cast<Header*>(block)->bytes);
+#else
+        std::free(block);
+#endif
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<Idle> idle_; // oldest first
+    std::size_t idleBytes_ = 0;
+    std::size_t wanted_ = 0;
+    // The block being written ahead (worker thread only).
+    void* warming_ = nullptr;
+    std::size_t warmingBytes_ = 0;
+    std::size_t warmed_ = 0;
+};
+
 QImage renderOnWhite(QPdfDocument& document, const PdfPagePart& part)
 {
     QImage sheet;
@@ -51,27 +212,30 @@ QImage renderOnWhite(QPdfDocument& document, const PdfPagePart& part)
     if (sheet.isNull())
         return {};
     // The rasteriser leaves the paper transparent: each pixel laid over white
-    // by hand, in place (a painter takes twice as long as the page's raster).
-    // Nearly every pixel is bare paper or solid ink, so those go first.
+    // by hand (a painter takes twice as long as the page's raster), into
+    // reused memory, so the raster's own goes at once and its memory is the
+    // next raster's. Nearly every pixel is bare paper or solid ink, so those go first.
     if (sheet.format() != QImage::Format_ARGB32)
         sheet = std::move(sheet).convertToFormat(QImage::Format_ARGB32);
+    QImage page = PageImageMemory::instance().image(sheet.size(), part.whole());
     for (int y = 0; y < sheet.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(sheet.scanLine(y));
+        const auto* from = reinterpret_cast<const QRgb*>(sheet.constScanLine(y));
+        auto* row = reinterpret_cast<QRgb*>(page.scanLine(y));
         for (int x = 0, w = sheet.width(); x < w; ++x) {
-            const QRgb p = row[x];
+            const QRgb p = from[x];
             const uint a = p >> 24;
             if (a == 0) {
                 row[x] = 0xffffffffu;
-            } else if (a != 255) {
+            } else if (a == 255) {
+                row[x] = p;
+            } else {
                 const uint paper = 255 * (255 - a);
                 row[x] = qRgb(int((qRed(p) * a + paper + 127) / 255), int((qGreen(p) * a + paper + 127) / 255),
                               int((qBlue(p) * a + paper + 127) / 255));
             }
         }
     }
-    // Every pixel is opaque now: the same bytes, read without alpha.
-    sheet.reinterpretAsFormat(QImage::Format_RGB32);
-    return sheet;
+    return page;
 }
 
 // The page drawn from its document's layout where the source is known (the
@@ -82,7 +246,8 @@ QImage paintFromLayout(const WorkerPdf& pdf, PdfPagePart& part)
     if (!pdf.source)
         return {};
     try {
-        QImage page = pdf.painter->paintPage(*pdf.source->document, std::size_t(part.page), part.pixels);
+        QImage page = PageImageMemory::instance().image(part.pixels, true);
+        pdf.painter->paintPage(*pdf.source->document, std::size_t(part.page), page);
         if (page.size() != part.pixels)
             return {};
         part.top = 0;
@@ -155,19 +320,27 @@ public:
 private:
     void run()
     {
+        // Between jobs, memory for the next page images is written ahead of need.
+        bool warming = false;
         for (;;) {
             Job job;
             {
                 std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] {
-                    return stopping_ || !control_.empty() || !renders_.empty() || !searches_.empty();
+                wake_.wait(lock, [this, warming] {
+                    return stopping_ || warming || !control_.empty() || !renders_.empty() || !searches_.empty();
                 });
                 if (stopping_)
                     break;
+                if (control_.empty() && renders_.empty() && searches_.empty()) {
+                    lock.unlock();
+                    warming = PageImageMemory::instance().warmSome();
+                    continue;
+                }
                 std::deque<Job>& from = !control_.empty() ? control_ : !renders_.empty() ? renders_ : searches_;
                 job = std::move(from.front());
                 from.pop_front();
             }
+            warming = true;
             if (job.cancelled && job.cancelled->load())
                 continue;
             try {
@@ -178,6 +351,7 @@ private:
         }
         // Documents are QObjects of this thread: they go here.
         pdfs_.clear();
+        PageImageMemory::instance().dropWarming();
     }
 
     void perform(Job& job)
@@ -371,6 +545,13 @@ void PdfPageRenderer::release(PdfKey key)
     }
     holds_.remove(key);
     layouts_.remove(key);
+    // Its images go now rather than when the cache is full: nobody shows
+    // them any more, and their memory makes the next PDF's pages.
+    const QList<CacheKey> cachedKeys = cache_.keys();
+    for (const CacheKey& at : cachedKeys)
+        if (at.pdf == key)
+            cache_.remove(at);
+    sizes_.removeIf([key](const auto& entry) { return entry.key().first == key; });
     // Whoever waited has let go; a later open asks the worker again, behind this close.
     waiting_.remove(key);
     if (!worker_)

@@ -57,6 +57,13 @@ QImage PdfRenderer::paintPage(const QuillDocument& document, std::size_t pageInd
     return laidOutPages(document, fonts, style).paintPage(pageIndex, pixels);
 }
 
+void PdfRenderer::paintPage(const QuillDocument& document, std::size_t pageIndex, QImage& image) const
+{
+    const pdfpage::Fonts fonts = faces();
+    const pdfpage::Style style(document.theme().accent(), fonts);
+    laidOutPages(document, fonts, style).paintPage(pageIndex, image);
+}
+
 QSize PdfRenderer::pagePixels(qreal dpi)
 {
     const QSizeF points = pdf::PageFormat::a4().orientedSize();

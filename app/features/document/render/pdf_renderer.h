@@ -54,6 +54,8 @@ public:
     // reading the file. Throws std::out_of_range for a page the document
     // does not have, and what render() throws for that page.
     QImage paintPage(const QuillDocument& document, std::size_t pageIndex, QSize pixels) const;
+    // The same over the whole of `image` (at its size), for memory the caller reuses.
+    void paintPage(const QuillDocument& document, std::size_t pageIndex, QImage& image) const;
 
     // The pixels of a page at `dpi`, each side of the page box rounded as a
     // rasteriser of the file rounds it (794 × 1123 at 96 dpi).

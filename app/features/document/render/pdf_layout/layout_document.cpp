@@ -68,13 +68,22 @@ QImage LayoutDocument::paintPage(std::size_t index, QSize pixels) const
 {
     if (index >= pages_.size())
         throw std::out_of_range("no such page");
+    QImage image(pixels, QImage::Format_RGB32);
+    paintPage(index, image);
+    return image;
+}
+
+void LayoutDocument::paintPage(std::size_t index, QImage& image) const
+{
+    if (index >= pages_.size())
+        throw std::out_of_range("no such page");
     const Page& page = pages_[index];
     FontCache fonts;
     const LayoutContext context{&theme_, &fonts};
     const ElementPtr content = laidOut(page, context);
     const QSizeF paper = page.format.orientedSize();
+    const QSize pixels = image.size();
 
-    QImage image(pixels, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     // What a PDF viewer does for every page: smooth edges, text and images.
@@ -85,7 +94,6 @@ QImage LayoutDocument::paintPage(std::size_t index, QSize pixels) const
     if (content)
         content->paint(painter, QPointF(page.format.margins.left(), page.format.margins.top()));
     painter.end();
-    return image;
 }
 
 QByteArray LayoutDocument::save() const

@@ -57,6 +57,9 @@ public:
     // file. Throws std::out_of_range for a page the document does not have,
     // and what building or laying the page out throws.
     QImage paintPage(std::size_t index, QSize pixels) const;
+    // The same over the whole of `image` (its size and format are kept), so
+    // a caller can hand in memory it reuses.
+    void paintPage(std::size_t index, QImage& image) const;
 
 private:
     struct Page {
