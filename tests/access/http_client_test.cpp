@@ -3,6 +3,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 using namespace quillory;
 using namespace quillory::testing;
@@ -312,7 +313,10 @@ TEST_F(HttpClientTest, BytesBeforeADropArriveAndACutReplyNeverCountsAsComplete)
          "{\"type\":\"done\"}"},
         {"compressed", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 100\r\n\r\n" + gzipped, ""},
     };
+    // Both readers: the network layer's, and ours on a connection of its own.
+    for (const bool own : {false, true})
     for (const Case& c : cases) {
+        SCOPED_TRACE(own ? "own connection" : "network layer");
         QTcpServer server;
         ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
         QByteArray asked;
@@ -326,7 +330,9 @@ TEST_F(HttpClientTest, BytesBeforeADropArriveAndACutReplyNeverCountsAsComplete)
             });
         });
         HttpClient client(2000ms);
-        auto reply = client.send(get(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort())), "/x"));
+        HttpRequest request = get(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort())), "/x");
+        request.ownConnection = own;
+        auto reply = client.send(request);
         auto head = [](HttpReply* r) -> QCoro::Task<std::optional<HttpErrorKind>> {
             try {
                 co_await r->head();
@@ -358,6 +364,180 @@ TEST_F(HttpClientTest, BytesBeforeADropArriveAndACutReplyNeverCountsAsComplete)
         EXPECT_EQ(error, HttpErrorKind::protocol) << c.name;
         EXPECT_TRUE(asked.toLower().contains("accept-encoding: identity")) << c.name;
     }
+}
+
+// A peer that answers the first request it reads with bytes given as they
+// are, a few at a time when asked, and then closes or keeps the connection.
+class RawHttpPeer {
+public:
+    RawHttpPeer(QByteArray reply, bool close, int piece = 0) : reply_(std::move(reply)), close_(close), piece_(piece)
+    {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this]() {
+            QTcpSocket* s = server_.nextPendingConnection();
+            QObject::connect(s, &QTcpSocket::readyRead, s, [this, s]() {
+                asked_ += s->readAll();
+                const qsizetype end = asked_.indexOf("\r\n\r\n");
+                const qsizetype at = asked_.toLower().indexOf("content-length: ");
+                const qint64 length = at < 0 ? 0 : asked_.mid(at + 16, asked_.indexOf('\r', at) - at - 16).toLongLong();
+                if (end < 0 || asked_.size() < end + 4 + length || answered_)
+                    return;
+                answered_ = true;
+                writeFrom(s, 0);
+            });
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(server_.serverPort())); }
+    const QByteArray& asked() const { return asked_; }
+
+private:
+    void writeFrom(QTcpSocket* s, qsizetype at)
+    {
+        const qsizetype n = piece_ > 0 ? piece_ : reply_.size();
+        s->write(reply_.mid(at, n));
+        s->flush();
+        if (at + n < reply_.size()) {
+            QTimer::singleShot(1, s, [this, s, at, n]() { writeFrom(s, at + n); });
+            return;
+        }
+        if (close_)
+            s->disconnectFromHost();
+    }
+
+    QTcpServer server_;
+    QByteArray reply_;
+    bool close_;
+    int piece_;
+    QByteArray asked_;
+    bool answered_ = false;
+};
+
+TEST_F(HttpClientTest, AReplyReadOffItsOwnConnectionEndsWhereItsFramingSays)
+{
+    struct Case {
+        const char* name;
+        QByteArray reply;
+        bool close; // the peer closes after writing it
+        int piece;  // written this many bytes at a time (0: at once)
+        int status;
+        QByteArray body;
+        std::optional<HttpErrorKind> error;
+    };
+    const QByteArray chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray twoChunks = "5;ext=1\r\nhello\r\n6\r\n world\r\n0\r\nX-Trailer: t\r\n\r\n";
+    const Case cases[] = {
+        {"chunked, the connection kept open after the last chunk", chunkedHead + twoChunks, false, 0, 200,
+         "hello world", std::nullopt},
+        {"chunked, a few bytes at a time", chunkedHead + twoChunks, true, 3, 200, "hello world", std::nullopt},
+        {"chunked, closed after the last chunk before its blank line", chunkedHead + "5\r\nhello\r\n0\r\n", true, 0,
+         200, "hello", std::nullopt},
+        {"chunked, closed right after a whole chunk", chunkedHead + "5\r\nhello\r\n", true, 0, 200, "hello",
+         HttpErrorKind::protocol},
+        {"chunked, closed within a chunk", chunkedHead + "a\r\nhello", true, 0, 200, "hello", HttpErrorKind::protocol},
+        {"chunked, a size that is not hexadecimal", chunkedHead + "5x\r\nhello\r\n0\r\n\r\n", false, 0, 200, "",
+         HttpErrorKind::protocol},
+        {"a length, kept open", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", false, 0, 200, "hello",
+         std::nullopt},
+        {"a length, closed short", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nhello", true, 0, 200, "hello",
+         HttpErrorKind::protocol},
+        {"neither, read to the close", "HTTP/1.0 503 Busy\r\n\r\nbusy", true, 0, 503, "busy", std::nullopt},
+        {"an interim reply first, bare line feeds",
+         "HTTP/1.1 100 Continue\n\nHTTP/1.1 200 OK\nContent-Length: 2\n\nok", false, 0, 200, "ok", std::nullopt},
+        {"not HTTP", "SSH-2.0-OpenSSH\r\n\r\n", true, 0, 0, "", HttpErrorKind::protocol},
+        {"closed before any reply", "", true, 0, 0, "", HttpErrorKind::socket},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawHttpPeer peer(c.reply, c.close, c.piece);
+        HttpRequest request;
+        request.method = "POST";
+        request.url = peer.url();
+        request.body = "{\"a\":1}";
+        request.setHeader("Content-Type", "application/json");
+        request.ownConnection = true;
+        HttpClient client(2000ms);
+        const Outcome o = awaitTask(fetch(&client, request, {}), 3000);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.error, c.error);
+        if (c.status != 0 && !c.error) {
+            EXPECT_EQ(o.body, c.body);
+        }
+    }
+}
+
+TEST_F(HttpClientTest, ARequestOnItsOwnConnectionCarriesItsHeadersAndBodyAndAsksForNoEncoding)
+{
+    service.reply("POST", "/runs", ScriptedReply::stream().write("a\n").write("b\n"));
+    HttpRequest request;
+    request.method = "POST";
+    request.url = service.baseUrl().resolved(QUrl(QStringLiteral("/runs?x=1%202")));
+    request.body = "{\"prompt\":\"è\"}";
+    request.setHeader("Content-Type", "application/json; charset=utf-8");
+    request.setHeader("Authorization", "Bearer k");
+    request.setHeader("Connection", "keep-alive"); // the framing is the client's own
+    request.ownConnection = true;
+    HttpClient client(2000ms);
+    const Outcome o = awaitTask(fetch(&client, request, {}));
+    EXPECT_FALSE(o.error);
+    EXPECT_EQ(o.body, "a\nb\n");
+    ASSERT_EQ(service.requests().size(), 1);
+    const RecordedRequest& sent = service.requests().first();
+    EXPECT_EQ(sent.target, "/runs?x=1%202");
+    EXPECT_EQ(sent.body, request.body);
+    EXPECT_EQ(sent.header("authorization"), "Bearer k");
+    EXPECT_EQ(sent.header("content-type"), "application/json; charset=utf-8");
+    EXPECT_EQ(sent.header("accept-encoding"), "identity");
+    EXPECT_EQ(sent.header("connection"), "close");
+    EXPECT_EQ(sent.header("host"), QStringLiteral("127.0.0.1:%1").arg(service.port()).toUtf8());
+    EXPECT_TRUE(waitUntil([&] { return service.openConnections() == 0; })) << "the connection ends with the reply";
+}
+
+TEST_F(HttpClientTest, ARequestOnItsOwnConnectionKeepsTheLimitsAndTheClose)
+{
+    service.reply("GET", "/quiet", ScriptedReply::stream().write("a\n").stall());
+    HttpClient client(2000ms);
+    HttpRequest request = get(service.baseUrl(), "/quiet");
+    request.ownConnection = true;
+    HttpLimits limits;
+    limits.silence = 150ms;
+    const Outcome silent = awaitTask(fetch(&client, request, limits));
+    EXPECT_EQ(silent.error, HttpErrorKind::timeout);
+    EXPECT_EQ(silent.phase, HttpPhase::silence);
+
+    // A forced close ends it as closed, and its connection with it.
+    auto reply = client.send(request);
+    awaitTask(reply->head());
+    client.close(true);
+    EXPECT_THROW(awaitTask(reply->readAll()), HttpError);
+    EXPECT_TRUE(waitUntil([&] { return service.openConnections() == 0; }));
+
+    HttpClient refusing(2000ms);
+    HttpRequest nowhere = get(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(refusedPort())), "/x");
+    nowhere.ownConnection = true;
+    EXPECT_EQ(awaitTask(fetch(&refusing, nowhere, {})).error, HttpErrorKind::refused);
+}
+
+TEST_F(HttpClientTest, ARequestOnItsOwnConnectionOverTlsFailsAsTheNetworkLayersDo)
+{
+    QTcpServer notTls;
+    ASSERT_TRUE(notTls.listen(QHostAddress::LocalHost));
+    QObject::connect(&notTls, &QTcpServer::newConnection, &notTls, [&notTls]() {
+        QTcpSocket* s = notTls.nextPendingConnection();
+        s->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+        s->flush();
+    });
+    HttpRequest plainPeer;
+    plainPeer.url = QUrl(QStringLiteral("https://127.0.0.1:%1/x").arg(notTls.serverPort()));
+    plainPeer.ownConnection = true;
+    EXPECT_EQ(run(plainPeer).error, HttpErrorKind::tls);
+
+    // The double does not speak TLS: the handshake never completes.
+    HttpRequest silentPeer;
+    silentPeer.url = QUrl(QStringLiteral("https://127.0.0.1:%1/x").arg(service.port()));
+    silentPeer.ownConnection = true;
+    const Outcome o = run(silentPeer, {}, 200ms);
+    EXPECT_EQ(o.error, HttpErrorKind::timeout);
+    EXPECT_EQ(o.phase, HttpPhase::connect);
 }
 
 TEST(HttpClientLoopback, KnowsTheLoopbackHosts)

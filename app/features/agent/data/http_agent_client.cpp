@@ -200,8 +200,11 @@ Task<> runBody(CorePtr core, AgentRequest request, std::shared_ptr<AgentEventStr
     try {
         HttpRequest post = core->post(QStringLiteral("/v1/agent/runs"), request.toJson(), true);
         // A run's stream stays open for minutes: it must not hold a
-        // connection that tool results and uploads need.
+        // connection that tool results and uploads need. Its body is read
+        // off that connection by us: the end of the body tells a finished
+        // run from a broken one.
         post.longLived = true;
+        post.ownConnection = true;
         reply = core->http->send(post,
             HttpLimits{std::chrono::milliseconds(0), core->limits.runSilence, std::chrono::milliseconds(0), -1});
     } catch (const std::exception& e) {

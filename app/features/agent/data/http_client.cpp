@@ -1,5 +1,7 @@
 #include "features/agent/data/http_client.h"
 
+#include "features/agent/data/http_exchange.h"
+
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -102,13 +104,6 @@ HttpReply::HttpReply(QNetworkReply* reply, std::chrono::milliseconds connectTime
                      bool waitsForAConnection)
     : reply_(reply), connectTimeout_(connectTimeout), limits_(limits)
 {
-    phaseTimer_.setSingleShot(true);
-    totalTimer_.setSingleShot(true);
-    connect(&phaseTimer_, &QTimer::timeout, this, &HttpReply::onPhaseTimeout);
-    connect(&totalTimer_, &QTimer::timeout, this, [this]() {
-        stop(HttpErrorKind::timeout, HttpPhase::total, QStringLiteral("time limit passed: the whole exchange"));
-    });
-
     connect(reply, &QNetworkReply::socketStartedConnecting, this, &HttpReply::onStartedConnecting);
     connect(reply, &QNetworkReply::requestSent, this, &HttpReply::onConnected);
     connect(reply, &QNetworkReply::encrypted, this, &HttpReply::onConnected);
@@ -119,7 +114,32 @@ HttpReply::HttpReply(QNetworkReply* reply, std::chrono::milliseconds connectTime
     connect(reply, &QNetworkReply::metaDataChanged, this, &HttpReply::onHead);
     connect(reply, &QNetworkReply::readyRead, this, &HttpReply::onReadyRead);
     connect(reply, &QNetworkReply::finished, this, &HttpReply::onFinished);
+    startTimers(connectTimeout, waitsForAConnection);
+}
 
+HttpReply::HttpReply(const HttpRequest& request, std::chrono::milliseconds connectTimeout, HttpLimits limits)
+    : connectTimeout_(connectTimeout), limits_(limits)
+{
+    startTimers(connectTimeout, false);
+    // The exchange reports from inside its socket's signals; every report
+    // reaches an awaiting coroutine on a later turn (notify).
+    exchange_ = std::make_unique<HttpExchange>(
+        request, HttpExchange::Listener{
+                     .sent = [this] { onConnected(); },
+                     .head = [this](int status, const HttpExchange::Headers& headers) { acceptHead(status, headers); },
+                     .body = [this](const QByteArray& bytes) { acceptData(bytes); },
+                     .ended = [this](std::optional<HttpError> failure) { onExchangeEnded(std::move(failure)); },
+                 });
+}
+
+void HttpReply::startTimers(std::chrono::milliseconds connectTimeout, bool waitsForAConnection)
+{
+    phaseTimer_.setSingleShot(true);
+    totalTimer_.setSingleShot(true);
+    connect(&phaseTimer_, &QTimer::timeout, this, &HttpReply::onPhaseTimeout);
+    connect(&totalTimer_, &QTimer::timeout, this, [this]() {
+        stop(HttpErrorKind::timeout, HttpPhase::total, QStringLiteral("time limit passed: the whole exchange"));
+    });
     // A request that got a connection at once is timed from now, so a host
     // lookup that hangs counts too; one that queues behind others is timed
     // from when its own socket starts connecting.
@@ -133,6 +153,8 @@ HttpReply::HttpReply(HttpError failure) : finished_(true), failure_(std::move(fa
 
 HttpReply::~HttpReply()
 {
+    if (exchange_)
+        exchange_->abort();
     if (reply_) {
         reply_->disconnect(this);
         if (!reply_->isFinished())
@@ -188,10 +210,17 @@ void HttpReply::onHead()
     const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         return;
+    acceptHead(status.toInt(), reply_->rawHeaderPairs());
+}
+
+void HttpReply::acceptHead(int status, QList<std::pair<QByteArray, QByteArray>> headers)
+{
+    if (headReady_ || stopReason_ || finished_)
+        return;
     onConnected();
     headReady_ = true;
-    status_ = status.toInt();
-    headers_ = reply_->rawHeaderPairs();
+    status_ = status;
+    headers_ = std::move(headers);
     // Asked for "identity": a compressed body would come through as raw
     // bytes, and its length could not be checked.
     if (const QByteArray encoding = header("Content-Encoding").trimmed().toLower();
@@ -213,8 +242,12 @@ void HttpReply::onReadyRead()
     if (!reply_ || stopReason_)
         return;
     onHead();
-    const QByteArray data = reply_->readAll();
-    if (data.isEmpty())
+    acceptData(reply_->readAll());
+}
+
+void HttpReply::acceptData(const QByteArray& data)
+{
+    if (data.isEmpty() || stopReason_ || finished_)
         return;
     received_ += data.size();
     if (limits_.maxBodyBytes >= 0 && received_ > limits_.maxBodyBytes) {
@@ -261,6 +294,24 @@ void HttpReply::onFinished()
     notify();
 }
 
+void HttpReply::onExchangeEnded(std::optional<HttpError> failure)
+{
+    if (finished_)
+        return;
+    phaseTimer_.stop();
+    totalTimer_.stop();
+    finished_ = true;
+    if (stopReason_)
+        failure_ = stopReason_;
+    else if (failure)
+        failure_ = std::move(failure);
+    else if (!headReady_)
+        failure_ = HttpError(HttpErrorKind::protocol, QStringLiteral("no reply head"));
+    if (!failure_ && headReady_)
+        failure_ = cutShort();
+    notify();
+}
+
 std::optional<HttpError> HttpReply::cutShort() const
 {
     // Where the length is announced the count decides: the network layer can
@@ -295,6 +346,8 @@ void HttpReply::stop(HttpErrorKind reason, std::optional<HttpPhase> phase, const
     stopReason_ = HttpError(reason, message, 0, phase);
     if (reply_)
         reply_->abort(); // emits finished at once
+    if (exchange_)
+        exchange_->abort(); // reports nothing more
     if (!finished_) {
         finished_ = true;
         failure_ = stopReason_;
@@ -420,6 +473,13 @@ std::unique_ptr<HttpReply> HttpClient::send(const HttpRequest& request, HttpLimi
     r.setRawHeader("Accept-Encoding", "identity");
     for (const auto& h : request.headers)
         r.setRawHeader(h.first, h.second);
+
+    if (request.ownConnection) {
+        std::unique_ptr<HttpReply> handle(new HttpReply(request, connectTimeout_, limits));
+        live_.removeAll(nullptr);
+        live_.append(handle.get());
+        return handle;
+    }
 
     Pool* pool = poolFor(request);
     QNetworkAccessManager* manager = pool->manager;

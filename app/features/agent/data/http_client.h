@@ -23,6 +23,8 @@ class QNetworkReply;
 
 namespace quillory {
 
+class HttpExchange;
+
 // What went wrong with a request, in the categories the user texts tell apart.
 enum class HttpErrorKind {
     refused,   // the host actively refused the connection
@@ -67,6 +69,11 @@ struct HttpRequest {
     // connection apart from the ones short requests share, so that however
     // many are open, tool results, uploads and reads still get through.
     bool longLived = false;
+    // The reply is read off a connection of its own by this client, not by
+    // the network layer, so that a chunked body cut short after a whole
+    // chunk is never taken for a complete one (a run's event stream, whose
+    // end tells a finished run from a broken one).
+    bool ownConnection = false;
 
     // Sets a header, replacing an earlier one of the same name (any case).
     void setHeader(const QByteArray& name, const QByteArray& value);
@@ -124,13 +131,19 @@ private:
     // starts connecting.
     HttpReply(QNetworkReply* reply, std::chrono::milliseconds connectTimeout, HttpLimits limits,
               bool waitsForAConnection);
+    // Over a connection of its own (HttpRequest::ownConnection).
+    HttpReply(const HttpRequest& request, std::chrono::milliseconds connectTimeout, HttpLimits limits);
     explicit HttpReply(HttpError failure);
+    void startTimers(std::chrono::milliseconds connectTimeout, bool waitsForAConnection);
 
     void onStartedConnecting();
     void onConnected();
     void onHead();
     void onReadyRead();
     void onFinished();
+    void acceptHead(int status, QList<std::pair<QByteArray, QByteArray>> headers);
+    void acceptData(const QByteArray& data);
+    void onExchangeEnded(std::optional<HttpError> failure);
     void onPhaseTimeout();
     void stop(HttpErrorKind reason, std::optional<HttpPhase> phase, const QString& message);
     void notify();
@@ -138,6 +151,7 @@ private:
     std::optional<HttpError> cutShort() const;
 
     QPointer<QNetworkReply> reply_;
+    std::unique_ptr<HttpExchange> exchange_;
     std::chrono::milliseconds connectTimeout_{0};
     HttpLimits limits_;
     QTimer phaseTimer_;

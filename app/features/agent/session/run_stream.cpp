@@ -30,7 +30,7 @@ namespace {
 // Handling buffered events one after another never returns to the event
 // loop; after this much work in one go the loop gets a turn (input, paint,
 // timers) before the next event.
-constexpr qint64 kSliceMs = 5;
+constexpr qint64 kSliceMs = 2;
 
 Task<> drive(std::shared_ptr<RunStream::State> state)
 {
