@@ -15,6 +15,7 @@
 #include "features/agent/session/agent_controller.h"
 #include "features/agent/session/session_workspace.h"
 #include "features/storage/local_store_provider.h"
+#include "features/workspace/workspace_notifier.h"
 #include "l10n/app_localizations.h"
 #include "support/agent_service_routes.h"
 #include "support/await_task.h"
@@ -115,6 +116,9 @@ void BM_StreamTwentyThousandDeltas(benchmark::State& state)
                                      }});
         auto controller = container.notifier(agentProvider);
         controller->clearConversation("t1");
+        // A workspace just read saves itself a moment later; that first save
+        // (a synced write) belongs to opening it, not to the turn.
+        container.notifier(workspaceProvider)->flush();
         QElapsedTimer gap;
         double stall = 0;
         double busy = 0;

@@ -511,6 +511,17 @@ TEST_F(HttpClientTest, ARequestOnItsOwnConnectionKeepsTheLimitsAndTheClose)
     EXPECT_THROW(awaitTask(reply->readAll()), HttpError);
     EXPECT_TRUE(waitUntil([&] { return service.openConnections() == 0; }));
 
+    // A reply dropped while its body still comes ends its connection, and
+    // the bytes that come after are nobody's.
+    service.reply("GET", "/endless", ScriptedReply::stream().write("a\n").waitFor("never", 5));
+    HttpClient dropping(2000ms);
+    HttpRequest endless = get(service.baseUrl(), "/endless");
+    endless.ownConnection = true;
+    auto dropped = dropping.send(endless);
+    awaitTask(dropped->head());
+    dropped.reset();
+    EXPECT_TRUE(waitUntil([&] { return service.openConnections() == 0; }));
+
     HttpClient refusing(2000ms);
     HttpRequest nowhere = get(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(refusedPort())), "/x");
     nowhere.ownConnection = true;
