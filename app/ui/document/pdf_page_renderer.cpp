@@ -214,26 +214,40 @@ QImage renderOnWhite(QPdfDocument& document, const PdfPagePart& part)
     // The rasteriser leaves the paper transparent: each pixel laid over white
     // by hand (a painter takes twice as long as the page's raster), into
     // reused memory, so the raster's own goes at once and its memory is the
-    // next raster's. Nearly every pixel is bare paper or solid ink, so those go first.
+    // next raster's. Most of a page is bare paper (all bits clear), taken
+    // eight pixels at a time; of the rest nearly all is solid ink.
     if (sheet.format() != QImage::Format_ARGB32)
         sheet = std::move(sheet).convertToFormat(QImage::Format_ARGB32);
     QImage page = PageImageMemory::instance().image(sheet.size(), part.whole());
-    for (int y = 0; y < sheet.height(); ++y) {
+    const auto onWhite = [](QRgb p) -> QRgb {
+        const uint a = p >> 24;
+        if (a == 0)
+            return 0xffffffffu;
+        if (a == 255)
+            return p;
+        const uint paper = 255 * (255 - a);
+        return qRgb(int((qRed(p) * a + paper + 127) / 255), int((qGreen(p) * a + paper + 127) / 255),
+                    int((qBlue(p) * a + paper + 127) / 255));
+    };
+    const int width = sheet.width();
+    for (int y = 0, height = sheet.height(); y < height; ++y) {
         const auto* from = reinterpret_cast<const QRgb*>(sheet.constScanLine(y));
         auto* row = reinterpret_cast<QRgb*>(page.scanLine(y));
-        for (int x = 0, w = sheet.width(); x < w; ++x) {
-            const QRgb p = from[x];
-            const uint a = p >> 24;
-            if (a == 0) {
-                row[x] = 0xffffffffu;
-            } else if (a == 255) {
-                row[x] = p;
+        int x = 0;
+        for (; x + 8 <= width; x += 8) {
+            QRgb any = 0;
+            for (int k = 0; k < 8; ++k)
+                any |= from[x + k];
+            if (any == 0) {
+                for (int k = 0; k < 8; ++k)
+                    row[x + k] = 0xffffffffu;
             } else {
-                const uint paper = 255 * (255 - a);
-                row[x] = qRgb(int((qRed(p) * a + paper + 127) / 255), int((qGreen(p) * a + paper + 127) / 255),
-                              int((qBlue(p) * a + paper + 127) / 255));
+                for (int k = 0; k < 8; ++k)
+                    row[x + k] = onWhite(from[x + k]);
             }
         }
+        for (; x < width; ++x)
+            row[x] = onWhite(from[x]);
     }
     return page;
 }
@@ -264,7 +278,11 @@ QImage paintFromLayout(const WorkerPdf& pdf, PdfPagePart& part)
 QImage drawPart(const WorkerPdf& pdf, PdfPagePart& part)
 {
     QImage image = paintFromLayout(pdf, part);
-    return image.isNull() ? renderOnWhite(*pdf.document, part) : image;
+    if (image.isNull())
+        image = renderOnWhite(*pdf.document, part);
+    // Marked while it is the only copy: marking a shared one copies it.
+    image.setDevicePixelRatio(part.devicePixelRatio);
+    return image;
 }
 
 } // namespace

@@ -45,6 +45,8 @@ struct PdfPagePart {
     QSize pixels;
     int top = 0;
     int rows = -1;
+    // What the image made is marked with, so a view of that ratio draws it as it is.
+    qreal devicePixelRatio = 1.0;
 
     bool whole() const { return rows < 0 || (top <= 0 && top + rows >= pixels.height()); }
 };

@@ -87,14 +87,16 @@ QSize imagePixels(const QRect& r, double dpr)
 // next page peeking in). The rasteriser places a band's rows up to a pixel
 // off the whole page's, and a band saves only part of a page's cost (most
 // of it is reading the page), so bands are kept for such slivers.
-PdfPagePart shownPart(int index, const QRect& r, QSize pixels, int top, int bottom, int* from, int* to)
+PdfPagePart shownPart(int index, const QRect& r, double dpr, int top, int bottom, int* from, int* to)
 {
+    const QSize pixels = imagePixels(r, dpr);
     const double perRow = double(pixels.height()) / r.height();
     const int shownFrom = std::clamp(top - r.top(), 0, r.height());
     const int shownTo = std::clamp(bottom - r.top(), 0, r.height());
     *from = std::clamp(int(std::floor(shownFrom * perRow)), 0, pixels.height());
     *to = std::clamp(int(std::ceil(shownTo * perRow)), *from, pixels.height());
     PdfPagePart part{index, pixels};
+    part.devicePixelRatio = dpr;
     if ((shownTo - shownFrom) * 4 >= r.height())
         return part;
     const int slack = pixels.height() / kBandSlackDivisor;
@@ -272,7 +274,8 @@ QSize PdfPageView::pixelsFor(int index) const
 PdfPagePart PdfPageView::partOnShow(int index, int* from, int* to) const
 {
     const int top = scrollOffset().y();
-    return shownPart(index, rects_[std::size_t(index)], pixelsFor(index), top, top + viewport()->height(), from, to);
+    return shownPart(index, rects_[std::size_t(index)], viewport()->devicePixelRatioF(), top, top + viewport()->height(),
+                     from, to);
 }
 
 PdfFirstParts PdfPageView::firstParts(int page, double zoom) const
@@ -302,7 +305,7 @@ PdfFirstParts PdfPageView::firstParts(int page, double zoom) const
             const QRect& r = layout.rects[std::size_t(i)];
             int from = 0;
             int to = 0;
-            parts << shownPart(i, r, imagePixels(r, dpr), top, top + height, &from, &to);
+            parts << shownPart(i, r, dpr, top, top + height, &from, &to);
         }
         return parts;
     };
@@ -383,9 +386,15 @@ void PdfPageView::paintEvent(QPaintEvent* event)
         const PdfPagePiece own = renderer_.piece(*key_, i, pixels);
         const bool whole = own.covers(0, pixels.height());
         if (whole && pixels == r.size() * dpr) {
-            QImage image = own.image;
-            image.setDevicePixelRatio(dpr);
-            painter.drawImage(r.topLeft(), image);
+            if (own.image.devicePixelRatio() == dpr) {
+                painter.drawImage(r.topLeft(), own.image);
+            } else {
+                // Marking a shared image copies all of its pixels: only for
+                // one made for a view of another ratio.
+                QImage image = own.image;
+                image.setDevicePixelRatio(dpr);
+                painter.drawImage(r.topLeft(), image);
+            }
         } else {
             // Beneath what there is of the page's own image: a whole image
             // of it at another size, else what the PDF shown before had.
