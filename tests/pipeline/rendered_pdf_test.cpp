@@ -1,3 +1,4 @@
+#include "core/async/async.h"
 #include "core/async/scheduler.h"
 #include "core/state/state.h"
 #include "features/document/model/quill_document.h"
@@ -10,6 +11,9 @@
 #include "support/await_task.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QPdfDocument>
 #include <gtest/gtest.h>
 
@@ -222,6 +226,56 @@ TEST(LivePreview, RealRenderGivesAPdfOfTheActiveDocument)
     pdf.load(&buffer);
     EXPECT_EQ(pdf.status(), QPdfDocument::Status::Ready);
     EXPECT_EQ(pdf.pageCount(), 1);
+}
+
+// The faces are read by a worker. A container that goes meanwhile tells
+// whoever waits for them at once, and the faces read late land nowhere.
+TEST(PdfFonts, AContainerGoneWhileItsFontsAreReadCancelsTheWaitAndTakesNothingLate)
+{
+    // Every worker held until the gate opens: the read is still queued when
+    // the container goes.
+    QThreadPool* pool = backgroundPool();
+    const int workers = pool->maxThreadCount();
+    QSemaphore started;
+    QSemaphore gate;
+    for (int i = 0; i < workers; ++i)
+        pool->start([&] {
+            started.release();
+            gate.acquire();
+        });
+    started.acquire(workers);
+
+    struct Outcome {
+        bool cancelled = false;
+        bool landed = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto waitForFonts = [](Task<std::shared_ptr<const PdfFontSet>> fonts, std::shared_ptr<Outcome> out) -> Task<> {
+        try {
+            co_await std::move(fonts);
+            out->landed = true;
+        } catch (const Cancelled&) {
+            out->cancelled = true;
+        }
+    };
+    {
+        ProviderContainer c({.overrides = {assetRootProvider.overrideWithValue(QStringLiteral(QUILLORY_TEST_DATA_DIR))}});
+        EXPECT_TRUE(c.read(pdfFontsProvider).isLoading());
+        Task<std::shared_ptr<const PdfFontSet>> fonts = c.future(pdfFontsProvider);
+        spawn(waitForFonts(std::move(fonts), outcome), {});
+    }
+    EXPECT_TRUE(outcome->cancelled);
+    gate.release(workers);
+    pool->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(outcome->landed);
+
+    // A container that stays gets them.
+    ProviderContainer kept({.overrides = {assetRootProvider.overrideWithValue(QStringLiteral(QUILLORY_TEST_DATA_DIR))}});
+    const std::shared_ptr<const PdfFontSet> faces = testing::awaitTask(kept.future(pdfFontsProvider));
+    ASSERT_TRUE(faces);
+    EXPECT_FALSE(faces->regular.isEmpty());
+    EXPECT_FALSE(faces->bold.isEmpty());
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "features/document/model/quill_document.h"
 #include "features/workspace/snapshot_store.h"
 
+#include "core/async/async.h"
 #include "core/async/scheduler.h"
+#include "core/platform/debug_output.h"
 #include "features/document/render/pdf_renderer.h"
 #include "features/document/render/pdf_sources.h"
 #include "features/document/render/render_providers.h"
@@ -15,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -128,6 +132,64 @@ TEST(SnapshotStore, AVersionSavedUnderASharedSafeNameReadsBackOnlyAsItself)
             EXPECT_FALSE(back) << back->id().toStdString();
         }
     }
+}
+
+// The file is written by a worker: the version is at hand before it is
+// there, and a store that goes first waits for the files still under way.
+TEST(SnapshotStore, AVersionFileStillBeingWrittenWhenTheStoreGoesIsWrittenWhole)
+{
+    QTemporaryDir dir;
+    auto local = std::make_shared<LocalStore>(dir.path());
+    const DocumentPtr doc = documentAt("d4", "2026-02-03T04:05:06.000Z");
+    // Every worker held until the gate opens, so the write waits its turn.
+    QThreadPool* pool = backgroundPool();
+    const int workers = pool->maxThreadCount();
+    QSemaphore started;
+    QSemaphore gate;
+    for (int i = 0; i < workers; ++i)
+        pool->start([&] {
+            started.release();
+            gate.acquire();
+        });
+    started.acquire(workers);
+    QString key;
+    {
+        SnapshotStore snapshots(local);
+        key = snapshots.put(doc);
+        EXPECT_EQ(snapshots.get(key), doc);
+        EXPECT_FALSE(local->hasSnapshot(key));
+        gate.release(workers);
+    }
+    const bool written = local->hasSnapshot(key);
+    pool->waitForDone(); // the gate outlives its last waiter
+    ASSERT_TRUE(written);
+    const DocumentPtr back = SnapshotStore(std::make_shared<LocalStore>(dir.path())).get(key);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(json::dump(back->toJson()), json::dump(doc->toJson()));
+    EXPECT_FALSE(local->hasUnsavedWrites());
+}
+
+// A version file the worker cannot write is a failed write of the
+// interface thread's store, as any other: unsaved, and said once.
+TEST(SnapshotStore, AVersionFileThatCannotBeWrittenCountsAsUnsaved)
+{
+    QTemporaryDir dir;
+    {
+        // A file where the versions folder belongs.
+        QFile blocker(QDir(dir.path()).filePath(QStringLiteral("snapshots")));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    auto local = std::make_shared<LocalStore>(dir.path());
+    QStringList lines;
+    ScopedDebugCapture capture([&](const QString& line) { lines << line; });
+    SnapshotStore snapshots(local);
+    const DocumentPtr doc = documentAt("d5", "2026-02-03T04:05:06.000Z");
+    const QString key = snapshots.put(doc);
+    EXPECT_EQ(snapshots.get(key), doc);
+    ASSERT_TRUE(testing::waitUntil([&] { return local->hasUnsavedWrites(); }, 10000));
+    EXPECT_EQ(lines.filter(QStringLiteral("could not save version ") + key).size(), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(snapshots.put(doc), key);
+    EXPECT_EQ(lines.filter(QStringLiteral("could not save version ")).size(), 1);
 }
 
 TEST(SnapshotStore, UnknownKeyAndMemoryOnlyStore)

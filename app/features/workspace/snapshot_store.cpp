@@ -12,6 +12,11 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPdfDocument>
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
 
 namespace quillory {
 
@@ -19,7 +24,74 @@ namespace {
 // How long a stored version's PDF and page images outlive their last
 // listener, so thumbnails scrolling out of view and back are not redrawn.
 constexpr std::int64_t kKeepAWhileMs = 60'000;
+
+void writeVersionHere(LocalStore& store, const QString& key, const QuillDocument& document)
+{
+    try {
+        store.writeSnapshot(key, document.toJson());
+    } catch (const FileSystemException& e) {
+        debugLine(QStringLiteral("could not save version ") + key + QStringLiteral(": ") + e.message());
+    }
+}
+
 } // namespace
+
+struct SnapshotStore::Writes {
+    // One file under way; the worker fills it in.
+    struct Outcome {
+        std::mutex lock;
+        std::condition_variable finishedChanged;
+        bool finished = false;
+        bool written = false;
+    };
+    struct Write {
+        QString key;
+        DocumentPtr document;
+        std::shared_ptr<Outcome> outcome;
+    };
+
+    // Takes the writes that have finished (with wait: all of them, once
+    // finished); one that failed is made again here, so that the store of
+    // the interface thread knows of its failure.
+    void settle(bool wait)
+    {
+        std::vector<Write> failed;
+        for (auto it = running.begin(); it != running.end();) {
+            std::unique_lock lock(it->outcome->lock);
+            if (wait)
+                it->outcome->finishedChanged.wait(lock, [&] { return it->outcome->finished; });
+            if (!it->outcome->finished) {
+                ++it;
+                continue;
+            }
+            const bool written = it->outcome->written;
+            lock.unlock();
+            if (!written)
+                failed.push_back(std::move(*it));
+            it = running.erase(it);
+        }
+        for (const Write& w : failed)
+            writeVersionHere(*store, w.key, *w.document);
+    }
+
+    std::shared_ptr<LocalStore> store;
+    std::vector<Write> running;
+};
+
+SnapshotStore::SnapshotStore(std::shared_ptr<LocalStore> store)
+    : store_(std::move(store)), writes_(std::make_shared<Writes>())
+{
+    writes_->store = store_;
+}
+
+SnapshotStore::~SnapshotStore()
+{
+    try {
+        writes_->settle(true);
+    } catch (...) {
+        debugLine(QStringLiteral("versions not saved: ") + errorText(std::current_exception()));
+    }
+}
 
 QString SnapshotStore::put(const DocumentPtr& document)
 {
@@ -29,11 +101,40 @@ QString SnapshotStore::put(const DocumentPtr& document)
     cache_.insert(key, document);
     if (!store_ || store_->hasSnapshot(key))
         return key;
-    try {
-        store_->writeSnapshot(key, document->toJson());
-    } catch (const FileSystemException& e) {
-        debugLine(QStringLiteral("could not save version ") + key + QStringLiteral(": ") + e.message());
+    writes_->settle(false);
+    if (store_->isReadOnly()) {
+        // Writes nothing; the store counts it as unsaved, as it does for any write now.
+        writeVersionHere(*store_, key, *document);
+        return key;
     }
+    // A store of the worker's own over the same folder: ours belongs to
+    // this thread. The file goes through the same temporary file and rename.
+    auto outcome = std::make_shared<Writes::Outcome>();
+    backgroundPool()->start([root = store_->root(), key, document, outcome, writes = std::weak_ptr<Writes>(writes_)] {
+        bool written = false;
+        try {
+            LocalStore(root).writeSnapshot(key, document->toJson());
+            written = true;
+        } catch (...) {
+            // Made again on the interface thread, which says why.
+        }
+        {
+            const std::lock_guard lock(outcome->lock);
+            outcome->finished = true;
+            outcome->written = written;
+        }
+        outcome->finishedChanged.notify_all();
+        detail::postToMainThread([writes] {
+            if (const auto w = writes.lock()) {
+                try {
+                    w->settle(false);
+                } catch (...) {
+                    debugLine(QStringLiteral("version not saved: ") + errorText(std::current_exception()));
+                }
+            }
+        });
+    });
+    writes_->running.push_back({key, document, std::move(outcome)});
     return key;
 }
 

@@ -15,14 +15,23 @@ namespace quillory {
 
 // Document versions by version key: in memory for the life of the process
 // and written once each to the data folder, so they survive a restart.
-// Interface thread only; file work is synchronous.
+// Interface thread only. A version file is encoded and flushed by a worker
+// (tens of milliseconds on a busy disk, met as a new document version is
+// first shown); reads are synchronous.
 class SnapshotStore {
 public:
     // store may be null: the versions then live in memory only.
-    explicit SnapshotStore(std::shared_ptr<LocalStore> store) : store_(std::move(store)) {}
+    explicit SnapshotStore(std::shared_ptr<LocalStore> store);
+    // Waits for the version files still being written.
+    ~SnapshotStore();
+    SnapshotStore(const SnapshotStore&) = delete;
+    SnapshotStore& operator=(const SnapshotStore&) = delete;
 
-    // Records a version and returns its key. A version file is written at
-    // most once per key; a file-system failure is only a debug line.
+    // Records a version and returns its key; the version is at hand at once.
+    // A version file is written at most once per key. One that the worker
+    // cannot write is written again on this thread, where the store counts
+    // a failure as an unsaved write; a file-system failure is only a debug
+    // line.
     QString put(const DocumentPtr& document);
 
     // The document of a version, from memory or from its file; null when
@@ -32,9 +41,12 @@ public:
     const std::shared_ptr<LocalStore>& store() const { return store_; }
 
 private:
+    struct Writes;
+
     std::shared_ptr<LocalStore> store_;
     // Only grows: a key, once known, keeps its document for the process.
     QHash<QString, DocumentPtr> cache_;
+    std::shared_ptr<Writes> writes_; // version files under way
 };
 
 // The one SnapshotStore of the process, made at first use over the local

@@ -15,7 +15,14 @@ const Provider<QString> assetRootProvider([](Ref&) {
 const AsyncProvider<std::shared_ptr<const PdfFontSet>> pdfFontsProvider(
     [](Ref ref) -> Task<std::shared_ptr<const PdfFontSet>> {
         const QString root = ref.read(assetRootProvider);
-        co_return std::make_shared<const PdfFontSet>(PdfFontSet::load(root));
+        // Four files of a few hundred kB: read off the interface thread, as
+        // the first render of a session waits on them anyway.
+        // Both arguments named: GCC 12 destroys temporaries of a co_await
+        // expression twice (a capturing lambda there freed the root twice).
+        auto load = [root] { return std::make_shared<const PdfFontSet>(PdfFontSet::load(root)); };
+        const CancelToken token = ref.token();
+        Task<std::shared_ptr<const PdfFontSet>> loading = inBackground(std::move(load), token);
+        co_return co_await std::move(loading);
     });
 
 const Provider<RenderFunction> pdfRenderProvider([](Ref& ref) -> RenderFunction {
