@@ -337,6 +337,10 @@ void StripOf50LiveThumbnailsFilling(benchmark::State& state)
             state.SkipWithError("the workspace did not load from the data folder");
             return;
         }
+        // The workspace saves itself 300 ms after it loaded; that save (on
+        // the interface thread, flushed to disk) is the workspace's, not the
+        // strip's, so it is made now rather than in the middle of the fill.
+        container->notifier(workspaceProvider)->flush();
         settle(200);
         m.before = residentMegabytes();
         m.anonBefore = statusMegabytes("RssAnon:");

@@ -45,7 +45,11 @@ double roundedCoverage(int x, int y, double w, double h, double r, double inset 
         return 0;
     const double cx = px < r ? r : (px > w - r ? w - r : px);
     const double cy = py < r ? r : (py > h - r ? h - r : py);
-    const double d = std::hypot(px - cx, py - cy);
+    const double dx = px - cx;
+    const double dy = py - cy;
+    // Along the straight edges one of them is 0 and the distance is the
+    // other (as hypot gives it, exactly); only the corners need hypot.
+    const double d = dx == 0 ? std::abs(dy) : (dy == 0 ? std::abs(dx) : std::hypot(dx, dy));
     return std::clamp(r - d + 0.5, 0.0, 1.0);
 }
 
