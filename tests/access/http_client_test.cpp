@@ -40,6 +40,19 @@ HttpRequest get(const QUrl& base, const QString& path)
     return r;
 }
 
+// A peer on 127.0.0.1 that answers a TLS hello in plain HTTP.
+bool answerInPlainHttp(QTcpServer& server)
+{
+    if (!server.listen(QHostAddress::LocalHost))
+        return false;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server]() {
+        QTcpSocket* s = server.nextPendingConnection();
+        s->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+        s->flush();
+    });
+    return true;
+}
+
 class HttpClientTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(service.listen()); }
@@ -155,12 +168,7 @@ TEST_F(HttpClientTest, ConnectionFailuresHaveTheirCategory)
 TEST_F(HttpClientTest, TlsHandshakeWithAPeerThatIsNotTlsFails)
 {
     QTcpServer notTls;
-    ASSERT_TRUE(notTls.listen(QHostAddress::LocalHost));
-    QObject::connect(&notTls, &QTcpServer::newConnection, &notTls, [&notTls]() {
-        QTcpSocket* s = notTls.nextPendingConnection();
-        s->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
-        s->flush();
-    });
+    ASSERT_TRUE(answerInPlainHttp(notTls));
     HttpRequest r;
     r.url = QUrl(QStringLiteral("https://127.0.0.1:%1/x").arg(notTls.serverPort()));
     EXPECT_EQ(run(r).error, HttpErrorKind::tls);
@@ -531,12 +539,7 @@ TEST_F(HttpClientTest, ARequestOnItsOwnConnectionKeepsTheLimitsAndTheClose)
 TEST_F(HttpClientTest, ARequestOnItsOwnConnectionOverTlsFailsAsTheNetworkLayersDo)
 {
     QTcpServer notTls;
-    ASSERT_TRUE(notTls.listen(QHostAddress::LocalHost));
-    QObject::connect(&notTls, &QTcpServer::newConnection, &notTls, [&notTls]() {
-        QTcpSocket* s = notTls.nextPendingConnection();
-        s->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
-        s->flush();
-    });
+    ASSERT_TRUE(answerInPlainHttp(notTls));
     HttpRequest plainPeer;
     plainPeer.url = QUrl(QStringLiteral("https://127.0.0.1:%1/x").arg(notTls.serverPort()));
     plainPeer.ownConnection = true;

@@ -9,11 +9,10 @@
 #include "features/workspace/rendered_pdf.h"
 
 #include "support/await_task.h"
+#include "support/held_pool.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QSemaphore>
-#include <QThreadPool>
 #include <QPdfDocument>
 #include <gtest/gtest.h>
 
@@ -234,16 +233,7 @@ TEST(PdfFonts, AContainerGoneWhileItsFontsAreReadCancelsTheWaitAndTakesNothingLa
 {
     // Every worker held until the gate opens: the read is still queued when
     // the container goes.
-    QThreadPool* pool = backgroundPool();
-    const int workers = pool->maxThreadCount();
-    QSemaphore started;
-    QSemaphore gate;
-    for (int i = 0; i < workers; ++i)
-        pool->start([&] {
-            started.release();
-            gate.acquire();
-        });
-    started.acquire(workers);
+    auto held = std::make_unique<testing::HeldPool>(backgroundPool());
 
     struct Outcome {
         bool cancelled = false;
@@ -265,8 +255,7 @@ TEST(PdfFonts, AContainerGoneWhileItsFontsAreReadCancelsTheWaitAndTakesNothingLa
         spawn(waitForFonts(std::move(fonts), outcome), {});
     }
     EXPECT_TRUE(outcome->cancelled);
-    gate.release(workers);
-    pool->waitForDone();
+    held.reset();
     QCoreApplication::processEvents();
     EXPECT_FALSE(outcome->landed);
 

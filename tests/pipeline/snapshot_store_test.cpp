@@ -9,6 +9,7 @@
 #include "features/document/render/render_providers.h"
 #include "features/document/service/document_service.h"
 #include "support/await_task.h"
+#include "support/held_pool.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -17,8 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QSemaphore>
-#include <QThreadPool>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -142,26 +141,16 @@ TEST(SnapshotStore, AVersionFileStillBeingWrittenWhenTheStoreGoesIsWrittenWhole)
     auto local = std::make_shared<LocalStore>(dir.path());
     const DocumentPtr doc = documentAt("d4", "2026-02-03T04:05:06.000Z");
     // Every worker held until the gate opens, so the write waits its turn.
-    QThreadPool* pool = backgroundPool();
-    const int workers = pool->maxThreadCount();
-    QSemaphore started;
-    QSemaphore gate;
-    for (int i = 0; i < workers; ++i)
-        pool->start([&] {
-            started.release();
-            gate.acquire();
-        });
-    started.acquire(workers);
+    testing::HeldPool held(backgroundPool());
     QString key;
     {
         SnapshotStore snapshots(local);
         key = snapshots.put(doc);
         EXPECT_EQ(snapshots.get(key), doc);
         EXPECT_FALSE(local->hasSnapshot(key));
-        gate.release(workers);
+        held.release();
     }
     const bool written = local->hasSnapshot(key);
-    pool->waitForDone(); // the gate outlives its last waiter
     ASSERT_TRUE(written);
     const DocumentPtr back = SnapshotStore(std::make_shared<LocalStore>(dir.path())).get(key);
     ASSERT_TRUE(back);

@@ -6,6 +6,7 @@
 #include "features/document/service/doc_operation.h"
 #include "features/document/render/render_providers.h"
 #include "features/workspace/snapshot_store.h"
+#include "support/held_pool.h"
 #include "ui/common/live_page_thumbnail.h"
 #include "ui/common/page_thumbnail.h"
 #include "ui/common/color_role.h"
@@ -15,15 +16,11 @@
 
 #include <QBuffer>
 #include <QPointer>
-#include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
 
-#include <atomic>
-#include <chrono>
 #include <deque>
 #include <memory>
-#include <thread>
 
 namespace quillory::testing {
 namespace {
@@ -192,34 +189,13 @@ TEST_F(PageThumbnailTest, PaintsWithoutWaitingForTheBusyThreadPool)
     loading->move(240, 20);
     ASSERT_EQ(loading->state(), PageThumbnail::State::loading);
 
-    // Every worker of the pool held until the paint is over; a watchdog lets
-    // them go after 20 s so that a paint that waits for them ends at all.
-    QThreadPool* pool = QThreadPool::globalInstance();
-    QSemaphore started, held;
-    const int workers = pool->maxThreadCount();
-    for (int i = 0; i < workers; ++i)
-        pool->start([&] {
-            started.release();
-            held.acquire();
-        });
-    started.acquire(workers);
-    std::atomic<bool> painted = false, rescued = false;
-    std::thread watchdog([&] {
-        for (int i = 0; i < 200 && !painted; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!painted) {
-            rescued = true;
-            held.release(workers);
-        }
-    });
-    const QImage shown = host->grab().toImage();
-    painted = true;
-    watchdog.join();
-    if (!rescued)
-        held.release(workers);
-    pool->waitForDone();
-
-    EXPECT_FALSE(rescued) << "the paint waited for the thread pool";
+    // Every worker of Qt's pool held until the paint is over.
+    QImage shown;
+    {
+        HeldPool held(QThreadPool::globalInstance());
+        EXPECT_TRUE(held.ranWithoutThePool([&] { shown = host->grab().toImage(); }))
+            << "the paint waited for the thread pool";
+    }
     EXPECT_TRUE(near(shown.pixelColor(20 + 95, 20 + 134), Qt::red));
 }
 
@@ -239,24 +215,7 @@ TEST_F(PageThumbnailTest, RepaintsWhileEveryBackgroundWorkerIsBusy)
     ASSERT_TRUE(waitForState(first, PageThumbnail::State::ready));
     ASSERT_TRUE(waitForState(second, PageThumbnail::State::ready));
 
-    QThreadPool* pool = backgroundPool();
-    QSemaphore started, held;
-    const int workers = pool->maxThreadCount();
-    for (int i = 0; i < workers; ++i)
-        (void)inBackground([&] {
-            started.release();
-            held.acquire();
-        });
-    started.acquire(workers);
-    std::atomic<bool> painted = false, rescued = false;
-    std::thread watchdog([&] {
-        for (int i = 0; i < 200 && !painted; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!painted) {
-            rescued = true;
-            held.release(workers);
-        }
-    });
+    HeldPool held(backgroundPool());
     // An L over each sheet and its shadow: the top, and the left below it.
     QRegion region;
     for (const PageThumbnail* t : {first, second}) {
@@ -264,15 +223,8 @@ TEST_F(PageThumbnailTest, RepaintsWhileEveryBackgroundWorkerIsBusy)
         region += QRect(area.topLeft(), QSize(area.width(), area.height() / 2));
         region += QRect(area.left(), area.center().y(), area.width() / 2, area.height() / 2);
     }
-    host->repaint(region);
-    painted = true;
-    watchdog.join();
-    if (!rescued)
-        held.release(workers);
-    pool->waitForDone();
-    QCoreApplication::processEvents(); // the held jobs' results, dropped
-
-    EXPECT_FALSE(rescued) << "the repaint waited for the background workers";
+    EXPECT_TRUE(held.ranWithoutThePool([&] { host->repaint(region); }))
+        << "the repaint waited for the background workers";
 }
 
 TEST_F(PageThumbnailTest, AKeyTheStoreDoesNotKnowShowsTheFailureIcon)
