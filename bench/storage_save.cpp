@@ -2,11 +2,14 @@
 // Saving a large workspace after one document changed: only that document
 // and the index are written (the count is checked by a test). Run once on
 // the temporary folder's disk and once on memory-backed files, which shows
-// the cost of the two flushes to disk apart from the rest.
+// the cost of the two flushes to disk apart from the rest. The timed save
+// hands that work to a worker: its cost on the interface thread is the
+// hand-over alone.
 #include "features/workspace/workspace_repository.h"
 #include "storage/workspace_builders.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -45,6 +48,43 @@ void saveAfterOneChange(benchmark::State& state, const QString& base)
     if (store->notices().value())
         state.SkipWithError("a save failed");
 }
+
+// The interface thread's part of the timed save: planning and handing the
+// files to the worker. The worker's writing (and the event that brings its
+// outcome back) is waited for outside the timing.
+void BM_TimedSaveOnTheInterfaceThread_Disk(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    auto store = std::make_shared<LocalStore>(dir.path());
+    WorkspaceRepository repository(store);
+    StoredWorkspace w;
+    w.projects = {std::make_shared<const Project>(QStringLiteral("p"), QStringLiteral("Studio"))};
+    for (int i = 0; i < 1000; ++i) {
+        const QString id = newId();
+        w.documents.append({id, makeDocument(id, QStringLiteral("p"), 20, 4)});
+    }
+    for (int i = 0; i < 200; ++i) {
+        const QString id = newId();
+        w.threads.append({id, makeThread(id, QStringLiteral("p"), QStringLiteral("Conversazione %1").arg(i), w.documents[i].first)});
+    }
+    repository.save(w);
+    std::vector<DocumentPtr> versions;
+    for (int i = 0; i < 64; ++i)
+        versions.push_back(makeDocument(w.documents[7].first, QStringLiteral("p"), 20, 4));
+    std::size_t n = 0;
+    for (auto _ : state) {
+        w.documents[7].second = versions[n++ % versions.size()];
+        repository.saveInBackground(w);
+        state.PauseTiming();
+        QDeadlineTimer deadline(10'000);
+        while (repository.saveUnderWay() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        state.ResumeTiming();
+    }
+    if (store->notices().value() || repository.saveUnderWay())
+        state.SkipWithError("a save failed");
+}
+BENCHMARK(BM_TimedSaveOnTheInterfaceThread_Disk)->Unit(benchmark::kMillisecond);
 
 void BM_SaveAfterOneChange_Disk(benchmark::State& state) { saveAfterOneChange(state, QString()); }
 BENCHMARK(BM_SaveAfterOneChange_Disk)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,8 @@
 #include "workspace_builders.h"
 
 #include "features/workspace/workspace_repository.h"
+#include "support/await_task.h"
+#include "support/held_pool.h"
 
 #include <QDirIterator>
 
@@ -189,6 +191,121 @@ TEST_F(Repository, AReadOnlyStoreAdvancesWithoutWritingAndStaysUnsaved)
     repo->save(sample());
     EXPECT_EQ(namesIn(), QStringList{QStringLiteral("preferences.json")});
     EXPECT_EQ(repo->savedDocuments().size(), 2);
+    EXPECT_TRUE(shared->hasUnsavedWrites());
+}
+
+// ---- saves on a worker ------------------------------------------------------------
+
+StoredWorkspace withFirstThreadTitled(StoredWorkspace workspace, const QString& title)
+{
+    const ChatThreadPtr& old = workspace.threads[0].second;
+    workspace.threads[0].second = makeThread(old->id(), old->projectId(), title, old->documentId());
+    return workspace;
+}
+
+TEST_F(Repository, SavesAskedWhileOneIsUnderWayFollowItWithTheNewestWorkspace)
+{
+    auto repo = repository();
+    const StoredWorkspace first = withFirstThreadTitled(sample(), QStringLiteral("Uno"));
+    const StoredWorkspace second = withDocument(withFirstThreadTitled(first, QStringLiteral("Due")),
+                                                makeDocument(QStringLiteral("d3"), QStringLiteral("p1")));
+    const StoredWorkspace third = withoutDocument(withFirstThreadTitled(second, QStringLiteral("Tre")), QStringLiteral("d1"));
+    {
+        HeldPool held(backgroundPool());
+        repo->saveInBackground(first);
+        repo->saveInBackground(second);
+        repo->saveInBackground(third);
+        EXPECT_FALSE(has(QStringLiteral("workspace.json"))) << "written on this thread";
+        EXPECT_TRUE(repo->saveUnderWay());
+    }
+    ASSERT_TRUE(waitUntil([&] { return !repo->saveUnderWay(); }));
+    const Json index = indexOnDisk();
+    EXPECT_EQ(index["threads"][0]["title"], "Tre");
+    EXPECT_EQ(index["documents"], Json::array({"d2", "d3"}));
+    EXPECT_TRUE(has(QStringLiteral("documents/d3.json")));
+    EXPECT_FALSE(has(QStringLiteral("documents/d1.json"))) << "the gone document's file is deleted after the index";
+    EXPECT_EQ(repo->savedDocuments().size(), 2);
+    EXPECT_FALSE(shared->hasUnsavedWrites());
+    EXPECT_EQ(shared->notices().value(), nullptr);
+
+    // The bookkeeping came back: the next save writes only the index.
+    stampAll();
+    repo->save(third);
+    EXPECT_EQ(written(), QStringList{QStringLiteral("workspace.json")});
+}
+
+TEST_F(Repository, ASaveMadeWhileOneIsUnderWayWaitsForItAndLeavesTheNewest)
+{
+    auto repo = repository();
+    const StoredWorkspace older = withDocument(sample(), makeDocument(QStringLiteral("d3"), QStringLiteral("p1")));
+    const StoredWorkspace newer = withoutDocument(withFirstThreadTitled(older, QStringLiteral("Ultimo")), QStringLiteral("d1"));
+    {
+        HeldPool held(backgroundPool());
+        repo->saveInBackground(older);
+        repo->saveInBackground(withFirstThreadTitled(older, QStringLiteral("In coda")));
+        EXPECT_FALSE(held.ranWithoutThePool([&] { repo->save(newer); }, std::chrono::milliseconds(100)))
+            << "the save under way is waited for";
+    }
+    EXPECT_FALSE(repo->saveUnderWay()) << "the one waiting is dropped: this workspace is newer";
+    EXPECT_EQ(indexOnDisk()["threads"][0]["title"], "Ultimo");
+    EXPECT_EQ(indexOnDisk()["documents"], Json::array({"d2", "d3"}));
+    EXPECT_FALSE(has(QStringLiteral("documents/d1.json")));
+    EXPECT_TRUE(has(QStringLiteral("documents/d3.json")));
+
+    stampAll();
+    spinFor(100); // the worker's late word must start nothing
+    EXPECT_TRUE(written().isEmpty());
+}
+
+TEST_F(Repository, ARepositoryThatGoesWaitsForItsSaveUnderWay)
+{
+    auto repo = repository();
+    HeldPool held(backgroundPool());
+    repo->saveInBackground(sample());
+    EXPECT_FALSE(held.ranWithoutThePool([&] { repo.reset(); }, std::chrono::milliseconds(100)))
+        << "the save under way is waited for";
+    const std::unique_ptr<LocalStore> fresh = makeStore();
+    const std::optional<Json> index = fresh->readWorkspace();
+    ASSERT_TRUE(index) << "the index is whole";
+    EXPECT_EQ((*index)["documents"], Json::array({"d1", "d2"}));
+    EXPECT_TRUE(fresh->readDocument(QStringLiteral("d1")));
+    EXPECT_FALSE(shared->hasUnsavedWrites());
+    spinFor(100); // the worker's word arrives for a repository that is gone
+}
+
+TEST_F(Repository, AFailedWriteOnTheWorkerIsReportedHereAndRetried)
+{
+    auto repo = repository();
+    const StoredWorkspace first = sample();
+    repo->save(first);
+    const QByteArray indexBefore = bytesOf(QStringLiteral("workspace.json"));
+    const StoredWorkspace next = withDocument(first, makeDocument(QStringLiteral("d3"), QStringLiteral("p1")));
+    put(QStringLiteral("documents/d3.json.tmp/inner"), "x");
+
+    repo->saveInBackground(next);
+    ASSERT_TRUE(waitUntil([&] { return !repo->saveUnderWay(); }));
+    ASSERT_TRUE(shared->notices().value());
+    EXPECT_TRUE(shared->notices().value()->isA<SaveFailedNotice>());
+    EXPECT_EQ(shared->pendingWrites(), QSet<QString>{QStringLiteral("documents/d3.json")});
+    EXPECT_EQ(bytesOf(QStringLiteral("workspace.json")), indexBefore);
+    EXPECT_TRUE(debugLines.last().startsWith(QStringLiteral("Quillory: could not save: ")));
+
+    QDir(path(QStringLiteral("documents/d3.json.tmp"))).removeRecursively();
+    stampAll();
+    repo->saveInBackground(next);
+    ASSERT_TRUE(waitUntil([&] { return !repo->saveUnderWay(); }));
+    EXPECT_EQ(written(), (QStringList{QStringLiteral("documents/d3.json"), QStringLiteral("workspace.json")}));
+    EXPECT_FALSE(shared->hasUnsavedWrites()) << "the write that failed here is saved now";
+}
+
+TEST_F(Repository, AReadOnlyStoreSavesInBackgroundWithoutWriting)
+{
+    put(QStringLiteral("preferences.json"), R"({"version":2})");
+    shared->readPreferences();
+    auto repo = repository();
+    repo->saveInBackground(sample());
+    EXPECT_FALSE(repo->saveUnderWay());
+    EXPECT_EQ(namesIn(), QStringList{QStringLiteral("preferences.json")});
     EXPECT_TRUE(shared->hasUnsavedWrites());
 }
 

@@ -58,7 +58,8 @@ protected:
             reviewRequestProvider.overrideWithValue(
                 [this](ProviderContainer&, const DocumentPtr& d) { reviewed.push_back(d); })};
         overrides.insert(overrides.end(), more.begin(), more.end());
-        container = std::make_unique<ProviderContainer>(ContainerOptions{.overrides = overrides, .scheduler = &scheduler});
+        container = std::make_unique<ProviderContainer>(
+            ContainerOptions{.overrides = overrides, .scheduler = realClock ? nullptr : &scheduler});
         container->read(workspaceProvider);
     }
 
@@ -76,6 +77,8 @@ protected:
 
     QTemporaryDir temp;
     FakeScheduler scheduler;
+    // Timers on the system clock instead, where the timed save runs on a worker.
+    bool realClock = false;
     std::shared_ptr<LocalStore> store;
     std::vector<DocumentPtr> reviewed;
     std::unique_ptr<ProviderContainer> container;

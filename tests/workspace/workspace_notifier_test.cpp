@@ -2,6 +2,8 @@
 #include "features/document/service/document_operation_exception.h"
 #include "features/workspace/active_document_provider.h"
 #include "features/workspace/document_review_providers.h"
+#include "support/await_task.h"
+#include "support/held_pool.h"
 #include "workspace_fixture.h"
 
 #include <functional>
@@ -84,6 +86,85 @@ TEST_F(WorkspaceSave, DisposingTheWorkspaceDropsThePendingSave)
     container.reset();
     scheduler.advance(1000);
     EXPECT_FALSE(indexBytes().contains("Perso"));
+}
+
+// On the system clock the timed save's files are written by a worker.
+class WorkspaceSaveOnWorker : public WorkspaceFixture {
+protected:
+    void SetUp() override
+    {
+        realClock = true;
+        start(sample(), true);
+        ASSERT_TRUE(waitUntil([&] { return !workspace().savePending() && !workspace().saveUnderWay(); }));
+    }
+
+    // Renames ta and waits until its timed save has been handed on.
+    void renameAndWaitForTheTimer(const QString& title)
+    {
+        workspace().renameThread("ta", title);
+        ASSERT_TRUE(workspace().savePending());
+        ASSERT_TRUE(waitUntil([&] { return !workspace().savePending(); }));
+    }
+
+    QString titleOnDisk() const
+    {
+        const Json index = json::parse(indexBytes());
+        return json::toQString(index["threads"][0]["title"].get<std::string>());
+    }
+};
+
+TEST_F(WorkspaceSaveOnWorker, AChangeDuringASaveUnderWayIsSavedAfterIt)
+{
+    {
+        HeldPool held(backgroundPool());
+        renameAndWaitForTheTimer(QStringLiteral("Primo"));
+        EXPECT_TRUE(workspace().saveUnderWay());
+        renameAndWaitForTheTimer(QStringLiteral("Secondo"));
+        EXPECT_TRUE(workspace().saveUnderWay());
+        EXPECT_EQ(titleOnDisk(), QStringLiteral("A")) << "written on the interface thread";
+    }
+    ASSERT_TRUE(waitUntil([&] { return !workspace().saveUnderWay(); }));
+    EXPECT_EQ(titleOnDisk(), QStringLiteral("Secondo"));
+    EXPECT_FALSE(store->hasUnsavedWrites());
+}
+
+TEST_F(WorkspaceSaveOnWorker, FlushDuringASaveUnderWayLeavesTheNewestOnDisk)
+{
+    {
+        HeldPool held(backgroundPool());
+        renameAndWaitForTheTimer(QStringLiteral("Primo"));
+        workspace().renameThread("ta", QStringLiteral("Secondo"));
+        EXPECT_FALSE(held.ranWithoutThePool([&] { workspace().flush(); }, std::chrono::milliseconds(100)))
+            << "the save under way is waited for";
+        EXPECT_EQ(titleOnDisk(), QStringLiteral("Secondo"));
+        EXPECT_FALSE(workspace().saveUnderWay());
+        EXPECT_FALSE(workspace().savePending());
+    }
+    spinFor(400); // neither the worker's word nor a timer writes anything older
+    EXPECT_EQ(titleOnDisk(), QStringLiteral("Secondo"));
+}
+
+TEST_F(WorkspaceSaveOnWorker, TheWorkspaceDisposedDuringASaveUnderWayLeavesItsFileWhole)
+{
+    HeldPool held(backgroundPool());
+    renameAndWaitForTheTimer(QStringLiteral("Ultimo"));
+    EXPECT_FALSE(held.ranWithoutThePool([&] { container.reset(); }, std::chrono::milliseconds(100)))
+        << "the save under way is waited for";
+    EXPECT_TRUE(LocalStore(store->root()).readWorkspace()) << "the index is whole";
+    EXPECT_EQ(titleOnDisk(), QStringLiteral("Ultimo"));
+    spinFor(100); // the worker's word arrives for a workspace that is gone
+}
+
+TEST_F(WorkspaceSaveOnWorker, AWriteFailureOfATimedSaveIsStillReported)
+{
+    // A folder where the index's temporary file goes makes its write fail.
+    ASSERT_TRUE(QDir().mkpath(QDir(store->root()).filePath(LocalStore::workspaceName + QStringLiteral(".tmp/inner"))));
+    renameAndWaitForTheTimer(QStringLiteral("Mai"));
+    ASSERT_TRUE(waitUntil([&] { return !workspace().saveUnderWay(); }));
+    ASSERT_TRUE(store->notices().value());
+    EXPECT_TRUE(store->notices().value()->isA<SaveFailedNotice>());
+    EXPECT_TRUE(store->hasUnsavedWrites());
+    EXPECT_EQ(titleOnDisk(), QStringLiteral("A"));
 }
 
 // Operations given an id the workspace does not hold. Each leaves the very

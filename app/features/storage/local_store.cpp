@@ -109,6 +109,16 @@ void LocalStore::adoptReadState(LocalStore& reader)
         publish(std::move(notice));
 }
 
+void LocalStore::adoptWrites(const QSet<QString>& tried, const QSet<QString>& unsaved)
+{
+    for (const QString& name : tried) {
+        if (unsaved.contains(name))
+            pendingWrites_.insert(name);
+        else
+            pendingWrites_.remove(name);
+    }
+}
+
 QString LocalStore::safeName(QStringView id)
 {
     QString out(id.size(), Qt::Uninitialized);

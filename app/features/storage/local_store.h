@@ -59,6 +59,10 @@ public:
     // (a read-only state, its current notice); used after a read on a worker
     // thread through a store of the worker's own.
     void adoptReadState(LocalStore& reader);
+    // Takes over the outcome of writes and deletions another store over the
+    // same folder made (on a worker thread): each relative name tried is
+    // unsaved here exactly when it was left unsaved there.
+    void adoptWrites(const QSet<QString>& tried, const QSet<QString>& unsaved);
 
     std::optional<Json> readWorkspace();
     void writeWorkspace(const Json& payload);

@@ -74,8 +74,11 @@ public:
     void closeTab(const PanelTab& tab);
     void activateTab(const PanelTab& tab);
 
-    // Cancels the pending save and saves now (nothing without a store).
+    // Cancels the pending save and saves now (nothing without a store),
+    // after the save under way, if any.
     void flush();
+    // A timed save is being written by a worker, or waits for the one that is.
+    bool saveUnderWay() const { return repository_ && repository_->saveUnderWay(); }
 
     // A save is waiting for its timer.
     bool savePending() const { return saveTimer_.isActive(); }

@@ -1,9 +1,14 @@
 #include "features/workspace/workspace_repository.h"
 
 #include "core/platform/debug_output.h"
+#include "core/async/async.h"
 #include "features/document/model/new_id.h"
 
 #include <QSet>
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace quillory {
 
@@ -71,9 +76,48 @@ bool worksOn(const ChatThread& thread, const QString& documentId)
 QString WorkspaceRepository::recoveredProjectName() { return QStringLiteral("Lavoro recuperato"); }
 QString WorkspaceRepository::recoveredThreadTitle() { return QStringLiteral("Conversazione recuperata"); }
 
+// One save: planned on the interface thread from the bookkeeping, run by a
+// worker (or here), its outcome applied back here.
+struct WorkspaceRepository::SaveJob {
+    StoredWorkspace workspace;
+    QList<std::pair<QString, DocumentPtr>> writes; // documents whose object is new
+    QHash<QString, DocumentPtr> next;              // savedDocuments_ once they are written
+    QList<QString> gone;                           // files to delete after the index
+    ThreadJsonCache threadJson;                    // owned by the job while it runs
+
+    bool documentsWritten = false;
+    QList<QString> deleted;
+    QSet<QString> tried;   // relative names, for the store of the interface thread
+    QSet<QString> unsaved; // of those, the ones the worker's store left unsaved
+    std::optional<FileSystemException> failure;
+    std::exception_ptr error;
+
+    std::mutex lock;
+    std::condition_variable finishedChanged;
+    bool finished = false;
+};
+
+struct WorkspaceRepository::Saves {
+    WorkspaceRepository* owner = nullptr;
+    std::shared_ptr<SaveJob> running;
+    std::optional<StoredWorkspace> queued;
+};
+
 WorkspaceRepository::WorkspaceRepository(std::shared_ptr<LocalStore> store)
     : store_(std::move(store))
+    , saves_(std::make_shared<Saves>())
 {
+    saves_->owner = this;
+}
+
+WorkspaceRepository::~WorkspaceRepository()
+{
+    saves_->queued.reset();
+    try {
+        takeFinishedSave(true);
+    } catch (const std::exception& e) {
+        debugLine(QStringLiteral("workspace save failed: ") + errorText(e));
+    }
 }
 
 // ---- the index form ----------------------------------------------------------
@@ -138,18 +182,18 @@ StoredWorkspacePtr WorkspaceRepository::fromJson(const Json& index, const Docume
     return workspace;
 }
 
-Json WorkspaceRepository::indexJson(const StoredWorkspace& workspace)
+Json WorkspaceRepository::indexJson(const StoredWorkspace& workspace, ThreadJsonCache& known)
 {
-    QHash<QString, std::pair<ChatThreadPtr, Json>> cache;
+    ThreadJsonCache cache;
     cache.reserve(workspace.threads.size());
     Json threads = Json::array();
     for (const auto& [id, thread] : workspace.threads) {
-        const auto known = threadJson_.constFind(id);
-        Json form = known != threadJson_.constEnd() && known->first == thread ? known->second : thread->toJson();
+        const auto it = known.constFind(id);
+        Json form = it != known.constEnd() && it->first == thread ? it->second : thread->toJson();
         threads.push_back(form);
         cache.insert(id, {thread, std::move(form)});
     }
-    threadJson_ = std::move(cache);
+    known = std::move(cache);
 
     Json out = toJson(StoredWorkspace{workspace.projects, workspace.documents, {}, workspace.activeThreadId});
     out["threads"] = std::move(threads);
@@ -253,48 +297,178 @@ std::pair<StoredWorkspacePtr, QList<std::pair<QString, DocumentPtr>>> WorkspaceR
 
 // ---- saving --------------------------------------------------------------------
 
-void WorkspaceRepository::save(const StoredWorkspace& workspace)
+std::shared_ptr<WorkspaceRepository::SaveJob> WorkspaceRepository::planSave(StoredWorkspace workspace)
+{
+    auto job = std::make_shared<SaveJob>();
+    for (const auto& [id, document] : workspace.documents) {
+        const auto saved = savedDocuments_.constFind(id);
+        if (saved != savedDocuments_.constEnd() && saved->get() == document.get())
+            continue;
+        job->writes.append({id, document});
+    }
+
+    // Documents that are gone stay listed until their file is deleted,
+    // so that a failed deletion is tried again at the next save.
+    QHash<QString, DocumentPtr>& next = job->next;
+    next.reserve(workspace.documents.size());
+    QSet<QString> fileNames;
+    for (const auto& [id, document] : workspace.documents) {
+        next.insert(id, document);
+        fileNames.insert(LocalStore::documentName(id));
+    }
+    for (auto it = savedDocuments_.constBegin(); it != savedDocuments_.constEnd(); ++it) {
+        if (next.contains(it.key()))
+            continue;
+        // An id that shares its file with a kept document (ids that differ
+        // only in unsafe characters) must not take that file with it.
+        if (fileNames.contains(LocalStore::documentName(it.key())))
+            continue;
+        job->gone.append(it.key());
+        next.insert(it.key(), it.value());
+    }
+    job->workspace = std::move(workspace);
+    job->threadJson = std::move(threadJson_);
+    threadJson_.clear();
+    return job;
+}
+
+void WorkspaceRepository::runSave(LocalStore& store, SaveJob& job)
 {
     try {
-        for (const auto& [id, document] : workspace.documents) {
-            const auto saved = savedDocuments_.constFind(id);
-            if (saved != savedDocuments_.constEnd() && saved->get() == document.get())
-                continue;
-            store_->writeDocument(id, document->toJson());
+        for (const auto& [id, document] : job.writes) {
+            job.tried.insert(LocalStore::documentName(id));
+            store.writeDocument(id, document->toJson());
         }
-
-        // Documents that are gone stay listed until their file is deleted,
-        // so that a failed deletion is tried again at the next save.
-        QHash<QString, DocumentPtr> next;
-        next.reserve(workspace.documents.size());
-        QSet<QString> fileNames;
-        for (const auto& [id, document] : workspace.documents) {
-            next.insert(id, document);
-            fileNames.insert(LocalStore::documentName(id));
-        }
-        QList<QString> gone;
-        for (auto it = savedDocuments_.constBegin(); it != savedDocuments_.constEnd(); ++it) {
-            if (next.contains(it.key()))
-                continue;
-            // An id that shares its file with a kept document (ids that differ
-            // only in unsafe characters) must not take that file with it.
-            if (fileNames.contains(LocalStore::documentName(it.key())))
-                continue;
-            gone.append(it.key());
-            next.insert(it.key(), it.value());
-        }
-        savedDocuments_ = std::move(next);
+        job.documentsWritten = true;
 
         // The index goes before the deletions: an index on disk never lists
         // a document whose file is already gone.
-        store_->writeWorkspace(indexJson(workspace));
+        const Json index = indexJson(job.workspace, job.threadJson);
+        job.tried.insert(LocalStore::workspaceName);
+        store.writeWorkspace(index);
 
-        for (const QString& id : gone) {
-            store_->deleteDocument(id);
-            savedDocuments_.remove(id);
+        for (const QString& id : job.gone) {
+            job.tried.insert(LocalStore::documentName(id));
+            store.deleteDocument(id);
+            job.deleted.append(id);
         }
     } catch (const FileSystemException& e) {
-        store_->saveFailed(e);
+        job.failure = e;
+    } catch (...) {
+        job.error = std::current_exception();
+    }
+}
+
+void WorkspaceRepository::applySave(SaveJob& job)
+{
+    if (job.documentsWritten)
+        savedDocuments_ = std::move(job.next);
+    for (const QString& id : job.deleted)
+        savedDocuments_.remove(id);
+    threadJson_ = std::move(job.threadJson);
+    if (job.failure)
+        store_->saveFailed(*job.failure);
+    if (job.error)
+        std::rethrow_exception(job.error);
+}
+
+void WorkspaceRepository::save(const StoredWorkspace& workspace)
+{
+    saves_->queued.reset();
+    try {
+        takeFinishedSave(true);
+    } catch (const std::exception& e) {
+        // The timed save's own error: nobody else waits for it.
+        debugLine(QStringLiteral("workspace save failed: ") + errorText(e));
+    }
+    const std::shared_ptr<SaveJob> job = planSave(workspace);
+    runSave(*store_, *job);
+    applySave(*job);
+}
+
+void WorkspaceRepository::saveInBackground(StoredWorkspace workspace)
+{
+    if (saves_->running) {
+        try {
+            takeFinishedSave(false);
+        } catch (const std::exception& e) {
+            debugLine(QStringLiteral("workspace save failed: ") + errorText(e));
+        }
+    }
+    if (saves_->running) {
+        saves_->queued = std::move(workspace);
+        return;
+    }
+    startSave(std::move(workspace));
+}
+
+bool WorkspaceRepository::saveUnderWay() const { return saves_->running || saves_->queued; }
+
+void WorkspaceRepository::startSave(StoredWorkspace workspace)
+{
+    if (store_->isReadOnly()) {
+        // Writes nothing; the store counts every write as unsaved, here.
+        const std::shared_ptr<SaveJob> job = planSave(std::move(workspace));
+        runSave(*store_, *job);
+        applySave(*job);
+        return;
+    }
+    std::shared_ptr<SaveJob> job = planSave(std::move(workspace));
+    saves_->running = job;
+    // A store of the worker's own over the same folder: ours belongs to this
+    // thread. The files go through the same temporary files and renames.
+    backgroundPool()->start([root = store_->root(), job, saves = std::weak_ptr<Saves>(saves_)] {
+        {
+            LocalStore own(root);
+            runSave(own, *job);
+            job->unsaved = own.pendingWrites();
+        }
+        {
+            const std::lock_guard lock(job->lock);
+            job->finished = true;
+        }
+        job->finishedChanged.notify_all();
+        detail::postToMainThread([saves] {
+            if (const std::shared_ptr<Saves> s = saves.lock())
+                s->owner->onSaveFinished();
+        });
+    });
+}
+
+void WorkspaceRepository::takeFinishedSave(bool wait)
+{
+    const std::shared_ptr<SaveJob> job = saves_->running;
+    if (!job)
+        return;
+    {
+        std::unique_lock lock(job->lock);
+        if (wait)
+            job->finishedChanged.wait(lock, [&] { return job->finished; });
+        if (!job->finished)
+            return;
+    }
+    saves_->running.reset();
+    store_->adoptWrites(job->tried, job->unsaved);
+    applySave(*job);
+}
+
+void WorkspaceRepository::onSaveFinished()
+{
+    // Nobody waits for a timed save: its error must not vanish, nor stop
+    // the one that follows it.
+    try {
+        takeFinishedSave(false);
+    } catch (const std::exception& e) {
+        debugLine(QStringLiteral("workspace save failed: ") + errorText(e));
+    }
+    if (saves_->running || !saves_->queued)
+        return;
+    StoredWorkspace next = std::move(*saves_->queued);
+    saves_->queued.reset();
+    try {
+        startSave(std::move(next));
+    } catch (const std::exception& e) {
+        debugLine(QStringLiteral("workspace save failed: ") + errorText(e));
     }
 }
 

@@ -18,6 +18,10 @@ namespace quillory {
 // usable is stored (recovery from the loose files, or none: the caller then
 // uses the first-run workspace) and removes the untouched sample content of
 // an earlier build.
+//
+// Interface thread only. A timed save (saveInBackground) encodes and writes
+// its files on a worker through a store of the worker's own, one save at a
+// time; its bookkeeping and its failure come back to this thread.
 class WorkspaceRepository {
 public:
     // Gives a document's stored object by id (the store's readDocument).
@@ -27,6 +31,10 @@ public:
     static QString recoveredThreadTitle();  // "Conversazione recuperata"
 
     explicit WorkspaceRepository(std::shared_ptr<LocalStore> store);
+    // Waits for the save under way; one still waiting for it is dropped.
+    ~WorkspaceRepository();
+    WorkspaceRepository(const WorkspaceRepository&) = delete;
+    WorkspaceRepository& operator=(const WorkspaceRepository&) = delete;
 
     LocalStore& store() const { return *store_; }
     // Goes on with another store over the same folder (after a read on a
@@ -41,7 +49,17 @@ public:
     // loaded, then the index, then deletes the files of documents that are
     // gone. File-system failures go to the store's saveFailed; other errors
     // propagate.
+    // Waits first for a save under way (and drops one waiting for it: this
+    // workspace is newer).
     void save(const StoredWorkspace& workspace);
+    // The same save with its file work on a worker; returns at once. Asked
+    // while one is under way, it follows that one (only the newest of those
+    // asked meanwhile is made). A store that writes nothing saves here.
+    // File-system failures reach saveFailed on this thread; other errors
+    // are debug lines.
+    void saveInBackground(StoredWorkspace workspace);
+    // A save is under way on a worker, or waiting for the one that is.
+    bool saveUnderWay() const;
 
     // The documents as last written or loaded, by id.
     const QHash<QString, DocumentPtr>& savedDocuments() const { return savedDocuments_; }
@@ -53,17 +71,31 @@ public:
     static StoredWorkspacePtr fromJson(const Json& index, const DocumentReader& readDocument);
 
 private:
+    struct SaveJob;
+    struct Saves;
+    using ThreadJsonCache = QHash<QString, std::pair<ChatThreadPtr, Json>>;
+
     StoredWorkspacePtr loadIndex();
     // The rebuilt workspace and the documents as they were read from disk.
     std::pair<StoredWorkspacePtr, QList<std::pair<QString, DocumentPtr>>> recover();
 
     // The index payload, reusing the JSON of every thread object that was
     // already written (threads are immutable; writing their times is costly).
-    Json indexJson(const StoredWorkspace& workspace);
+    static Json indexJson(const StoredWorkspace& workspace, ThreadJsonCache& cache);
+
+    std::shared_ptr<SaveJob> planSave(StoredWorkspace workspace);
+    static void runSave(LocalStore& store, SaveJob& job);
+    void applySave(SaveJob& job);
+    void startSave(StoredWorkspace workspace);
+    // Takes the save under way once it has finished (wait: waits for it);
+    // its errors other than file-system ones propagate.
+    void takeFinishedSave(bool wait);
+    void onSaveFinished();
 
     std::shared_ptr<LocalStore> store_;
     QHash<QString, DocumentPtr> savedDocuments_;
-    QHash<QString, std::pair<ChatThreadPtr, Json>> threadJson_;
+    ThreadJsonCache threadJson_;
+    std::shared_ptr<Saves> saves_;
 };
 
 // The workspace of a first start: one project of that name, nothing else.
