@@ -9,7 +9,6 @@
 
 #include "features/access/credential_vault.h"
 #include "features/access/desktop_credentials.h"
-#include "features/document/model/new_id.h"
 #include "features/workspace/workspace_repository.h"
 #include "storage/workspace_builders.h"
 #include "support/await_task.h"
@@ -141,18 +140,7 @@ struct Session {
 
         // The large workspace, written once; runs only read it (and write back what they save).
         largeData = root.filePath(QStringLiteral("large"));
-        StoredWorkspace w;
-        w.projects = {std::make_shared<const Project>(QStringLiteral("p"), QStringLiteral("Studio"))};
-        for (int i = 0; i < 1000; ++i) {
-            const QString id = newId();
-            w.documents.append({id, testing::makeDocument(id, QStringLiteral("p"), 20, 4)});
-        }
-        for (int i = 0; i < 200; ++i) {
-            const QString id = newId();
-            w.threads.append({id, testing::makeThread(id, QStringLiteral("p"), QStringLiteral("Conversazione %1").arg(i),
-                                                      w.documents[i].first)});
-        }
-        w.activeThreadId = w.threads.front().first;
+        StoredWorkspace w = testing::largeWorkspace();
         WorkspaceRepository(std::make_shared<LocalStore>(largeData)).save(w);
     }
 

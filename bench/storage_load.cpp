@@ -23,18 +23,7 @@ QTemporaryDir& dataDir()
     static bool filled = false;
     if (!filled) {
         filled = true;
-        StoredWorkspace w;
-        w.projects = {std::make_shared<const Project>(QStringLiteral("p"), QStringLiteral("Studio"))};
-        for (int i = 0; i < 1000; ++i) {
-            const QString id = newId();
-            w.documents.append({id, makeDocument(id, QStringLiteral("p"), 20, 4)});
-        }
-        for (int i = 0; i < 200; ++i) {
-            const QString id = newId();
-            w.threads.append({id, makeThread(id, QStringLiteral("p"), QStringLiteral("Conversazione %1").arg(i),
-                                             w.documents[i].first)});
-        }
-        w.activeThreadId = w.threads.front().first;
+        StoredWorkspace w = largeWorkspace();
         WorkspaceRepository(std::make_shared<LocalStore>(dir.path())).save(w);
     }
     return dir;

@@ -25,16 +25,7 @@ void saveAfterOneChange(benchmark::State& state, const QString& base)
     QTemporaryDir dir(base.isEmpty() ? QString() : base + QStringLiteral("/bench_save-XXXXXX"));
     auto store = std::make_shared<LocalStore>(dir.path());
     WorkspaceRepository repository(store);
-    StoredWorkspace w;
-    w.projects = {std::make_shared<const Project>(QStringLiteral("p"), QStringLiteral("Studio"))};
-    for (int i = 0; i < 1000; ++i) {
-        const QString id = newId();
-        w.documents.append({id, makeDocument(id, QStringLiteral("p"), 20, 4)});
-    }
-    for (int i = 0; i < 200; ++i) {
-        const QString id = newId();
-        w.threads.append({id, makeThread(id, QStringLiteral("p"), QStringLiteral("Conversazione %1").arg(i), w.documents[i].first)});
-    }
+    StoredWorkspace w = largeWorkspace();
     repository.save(w);
     // Prepared versions, so that building them is not timed.
     std::vector<DocumentPtr> versions;
@@ -57,16 +48,7 @@ void BM_TimedSaveOnTheInterfaceThread_Disk(benchmark::State& state)
     QTemporaryDir dir;
     auto store = std::make_shared<LocalStore>(dir.path());
     WorkspaceRepository repository(store);
-    StoredWorkspace w;
-    w.projects = {std::make_shared<const Project>(QStringLiteral("p"), QStringLiteral("Studio"))};
-    for (int i = 0; i < 1000; ++i) {
-        const QString id = newId();
-        w.documents.append({id, makeDocument(id, QStringLiteral("p"), 20, 4)});
-    }
-    for (int i = 0; i < 200; ++i) {
-        const QString id = newId();
-        w.threads.append({id, makeThread(id, QStringLiteral("p"), QStringLiteral("Conversazione %1").arg(i), w.documents[i].first)});
-    }
+    StoredWorkspace w = largeWorkspace();
     repository.save(w);
     std::vector<DocumentPtr> versions;
     for (int i = 0; i < 64; ++i)
@@ -113,19 +95,7 @@ int main(int argc, char** argv)
 namespace {
 StoredWorkspace& bigWorkspace()
 {
-    static StoredWorkspace w = [] {
-        StoredWorkspace x;
-        x.projects = {std::make_shared<const Project>(QStringLiteral("p"), QStringLiteral("Studio"))};
-        for (int i = 0; i < 1000; ++i) {
-            const QString id = newId();
-            x.documents.append({id, makeDocument(id, QStringLiteral("p"), 20, 4)});
-        }
-        for (int i = 0; i < 200; ++i) {
-            const QString id = newId();
-            x.threads.append({id, makeThread(id, QStringLiteral("p"), QStringLiteral("Conversazione %1").arg(i), x.documents[i].first)});
-        }
-        return x;
-    }();
+    static StoredWorkspace w = largeWorkspace();
     return w;
 }
 void BM_PartIndexEncode(benchmark::State& state)

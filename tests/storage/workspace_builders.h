@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json/json.h"
+#include "features/document/model/new_id.h"
 #include "features/document/model/quill_document.h"
 #include "features/workspace/stored_workspace.h"
 
@@ -72,6 +73,26 @@ inline StoredWorkspace withoutDocument(StoredWorkspace workspace, const QString&
 {
     workspace.documents.removeIf([&](const auto& entry) { return entry.first == id; });
     return workspace;
+}
+
+// The large workspace of the storage benchmarks: one project, 1000
+// documents of 20 pages of 4 paragraphs, and 200 threads, each on one of the
+// first 200 documents; the first thread is the active one.
+inline StoredWorkspace largeWorkspace()
+{
+    StoredWorkspace w;
+    w.projects = {std::make_shared<const Project>(QStringLiteral("p"), QStringLiteral("Studio"))};
+    for (int i = 0; i < 1000; ++i) {
+        const QString id = newId();
+        w.documents.append({id, makeDocument(id, QStringLiteral("p"), 20, 4)});
+    }
+    for (int i = 0; i < 200; ++i) {
+        const QString id = newId();
+        w.threads.append(
+            {id, makeThread(id, QStringLiteral("p"), QStringLiteral("Conversazione %1").arg(i), w.documents[i].first)});
+    }
+    w.activeThreadId = w.threads.front().first;
+    return w;
 }
 
 } // namespace quillory::testing
