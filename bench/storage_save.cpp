@@ -20,23 +20,35 @@ using namespace quillory::testing;
 
 namespace {
 
+// The large workspace saved once into `folder`, and prepared versions of
+// one of its documents, so that building them is not timed.
+struct SavedLargeWorkspace {
+    explicit SavedLargeWorkspace(const QString& folder)
+        : store(std::make_shared<LocalStore>(folder)), repository(store), workspace(largeWorkspace())
+    {
+        repository.save(workspace);
+        for (int i = 0; i < 64; ++i)
+            versions.push_back(makeDocument(workspace.documents[7].first, QStringLiteral("p"), 20, 4));
+    }
+    // The next version of the document in the workspace.
+    void changeOne() { workspace.documents[7].second = versions[next++ % versions.size()]; }
+
+    std::shared_ptr<LocalStore> store;
+    WorkspaceRepository repository;
+    StoredWorkspace workspace;
+    std::vector<DocumentPtr> versions;
+    std::size_t next = 0;
+};
+
 void saveAfterOneChange(benchmark::State& state, const QString& base)
 {
     QTemporaryDir dir(base.isEmpty() ? QString() : base + QStringLiteral("/bench_save-XXXXXX"));
-    auto store = std::make_shared<LocalStore>(dir.path());
-    WorkspaceRepository repository(store);
-    StoredWorkspace w = largeWorkspace();
-    repository.save(w);
-    // Prepared versions, so that building them is not timed.
-    std::vector<DocumentPtr> versions;
-    for (int i = 0; i < 64; ++i)
-        versions.push_back(makeDocument(w.documents[7].first, QStringLiteral("p"), 20, 4));
-    std::size_t n = 0;
+    SavedLargeWorkspace saved(dir.path());
     for (auto _ : state) {
-        w.documents[7].second = versions[n++ % versions.size()];
-        repository.save(w);
+        saved.changeOne();
+        saved.repository.save(saved.workspace);
     }
-    if (store->notices().value())
+    if (saved.store->notices().value())
         state.SkipWithError("a save failed");
 }
 
@@ -46,24 +58,18 @@ void saveAfterOneChange(benchmark::State& state, const QString& base)
 void BM_TimedSaveOnTheInterfaceThread_Disk(benchmark::State& state)
 {
     QTemporaryDir dir;
-    auto store = std::make_shared<LocalStore>(dir.path());
-    WorkspaceRepository repository(store);
-    StoredWorkspace w = largeWorkspace();
-    repository.save(w);
-    std::vector<DocumentPtr> versions;
-    for (int i = 0; i < 64; ++i)
-        versions.push_back(makeDocument(w.documents[7].first, QStringLiteral("p"), 20, 4));
-    std::size_t n = 0;
+    SavedLargeWorkspace saved(dir.path());
+    WorkspaceRepository& repository = saved.repository;
     for (auto _ : state) {
-        w.documents[7].second = versions[n++ % versions.size()];
-        repository.saveInBackground(w);
+        saved.changeOne();
+        repository.saveInBackground(saved.workspace);
         state.PauseTiming();
         QDeadlineTimer deadline(10'000);
         while (repository.saveUnderWay() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         state.ResumeTiming();
     }
-    if (store->notices().value() || repository.saveUnderWay())
+    if (saved.store->notices().value() || repository.saveUnderWay())
         state.SkipWithError("a save failed");
 }
 BENCHMARK(BM_TimedSaveOnTheInterfaceThread_Disk)->Unit(benchmark::kMillisecond);

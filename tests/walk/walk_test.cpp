@@ -162,6 +162,19 @@ W* await(const QString& name, int timeoutMs = kLong)
     return found;
 }
 
+// Waits for the sidebar's row of the chat with this title.
+QWidget* awaitChatRow(const QString& title)
+{
+    QWidget* row = nullptr;
+    waitFor([&] {
+        for (QWidget* r : visible(QStringLiteral("ChatRow")))
+            if (allText(r).contains(title))
+                row = r;
+        return row != nullptr;
+    });
+    return row;
+}
+
 // The last integer in a text ("Pagina 1 di 3" -> 3).
 int lastNumber(const QString& text)
 {
@@ -301,13 +314,8 @@ void chooseTheme(EngineWindow& window, const QString& choice, bool dark, const Q
         return (sidebar.pixelColor(0, 0).lightness() < 128) == dark;
     })) << choice.toStdString() << " did not take";
     if (!one(QStringLiteral("ChatView"))) {
-        QWidget* row = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            for (QWidget* r : visible(QStringLiteral("ChatRow")))
-                if (allText(r).contains(chatTitle))
-                    row = r;
-            return row != nullptr;
-        }));
+        QWidget* row = awaitChatRow(chatTitle);
+        ASSERT_TRUE(row);
         click(row);
     }
     ASSERT_TRUE(await(QStringLiteral("NormsCard")));
@@ -492,13 +500,8 @@ void runAfterRestart()
     ASSERT_TRUE(await(QStringLiteral("workspace"))) << "the stored key opens the workspace";
     EXPECT_FALSE(one(QStringLiteral("AccessKeyField"))) << "no second sign-in";
 
-    QWidget* row = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        for (QWidget* r : visible(QStringLiteral("ChatRow")))
-            if (allText(r).contains(title))
-                row = r;
-        return row != nullptr;
-    })) << "the chat is in the sidebar";
+    QWidget* row = awaitChatRow(title);
+    ASSERT_TRUE(row) << "the chat is in the sidebar";
     click(row);
     ASSERT_TRUE(waitFor([] {
         QWidget* sent = one(QStringLiteral("UserMessageText"));
