@@ -64,10 +64,13 @@ struct SampleWorkspace {
 // child builds, and on request a container with real state.
 class GalleryContext {
 public:
-    GalleryContext(Brightness brightness, std::shared_ptr<const AppLocalizations> l10n);
+    // `markup`: the sample workspace names its projects, chats, documents
+    // and pages with texts that look like markup (see --markup).
+    GalleryContext(Brightness brightness, std::shared_ptr<const AppLocalizations> l10n, bool markup = false);
     ~GalleryContext();
 
     Brightness brightness() const { return brightness_; }
+    bool markup() const { return markup_; }
     const AppLocalizations& l10n() const { return *l10n_; }
     std::shared_ptr<const AppLocalizations> l10nPtr() const { return l10n_; }
 
@@ -91,6 +94,7 @@ public:
 private:
     Brightness brightness_;
     std::shared_ptr<const AppLocalizations> l10n_;
+    bool markup_ = false;
     std::vector<std::function<void()>> afterShow_;
     struct State;
     std::unique_ptr<State> state_;

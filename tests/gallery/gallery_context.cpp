@@ -3,9 +3,11 @@
 #include "core/async/scheduler.h"
 #include "core/state/state.h"
 #include "features/document/data/doc_templates.h"
+#include "features/document/service/doc_operation.h"
 #include "features/workspace/review_request.h"
 #include "features/workspace/workspace_notifier.h"
 #include "l10n/l10n_provider.h"
+#include "support/markup_check.h"
 
 #include <QApplication>
 #include <QDir>
@@ -116,8 +118,8 @@ struct GalleryContext::State {
     SampleWorkspace workspace;
 };
 
-GalleryContext::GalleryContext(Brightness brightness, std::shared_ptr<const AppLocalizations> l10n)
-    : brightness_(brightness), l10n_(std::move(l10n)), state_(std::make_unique<State>())
+GalleryContext::GalleryContext(Brightness brightness, std::shared_ptr<const AppLocalizations> l10n, bool markup)
+    : brightness_(brightness), l10n_(std::move(l10n)), markup_(markup), state_(std::make_unique<State>())
 {
 }
 
@@ -186,13 +188,31 @@ ProviderContainer& GalleryContext::container()
     SampleWorkspace& sample = state_->workspace;
     const WorkspaceStatePtr first = c.read(workspaceProvider);
     const QString general = first->projects().front()->id();
-    const ProjectPtr studio = ws.createProject(QStringLiteral("Studio Rossi & Associati"));
+    // Names from outside, as a user or the agent may give them.
+    auto named = [this](int sample, const QString& plain) {
+        return markup_ ? testing::markupSample(sample) + u' ' + plain : plain;
+    };
+    const ProjectPtr studio = ws.createProject(named(0, QStringLiteral("Studio Rossi & Associati")));
     sample.projects = {general, studio->id()};
-    const ChatThreadPtr other = ws.createThread(general, QStringLiteral("Ricorso al TAR per il diniego"));
-    const ChatThreadPtr active = ws.createThread(studio->id(), QStringLiteral("Parere sul contratto di fornitura"));
+    const ChatThreadPtr other = ws.createThread(general, named(1, QStringLiteral("Ricorso al TAR per il diniego")));
+    const ChatThreadPtr active =
+        ws.createThread(studio->id(), named(2, QStringLiteral("Parere sul contratto di fornitura")));
     sample.threads = {active->id(), other->id()};
-    for (const DocTemplate& tpl : docTemplates())
-        sample.documents << ws.createFromTemplate(tpl)->id();
+    int next = 3;
+    for (const DocTemplate& tpl : docTemplates()) {
+        const DocumentPtr document = ws.createFromTemplate(tpl);
+        sample.documents << document->id();
+        if (!markup_)
+            continue;
+        std::vector<DocOperation> names{UpdateMetadata{.title = named(next, document->metadata().title()),
+                                                       .subtitle = named(next + 1, document->metadata().subtitle()),
+                                                       .client = named(next + 2, document->metadata().client()),
+                                                       .author = named(next + 3, document->metadata().author())}};
+        for (std::size_t i = 0; i < document->pages().size(); ++i)
+            names.push_back(UpdatePage{.pageIndex = std::int64_t(i), .title = named(next + int(i), document->pages()[i]->title())});
+        ws.apply(names, document->id());
+        ++next;
+    }
     return c;
 }
 

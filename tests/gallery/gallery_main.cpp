@@ -1,14 +1,19 @@
 // quillory-gallery: pictures of controls, cards and screens from JSON fixtures.
 //
-//   quillory-gallery [--out DIR] [--only NAME] [--theme light|dark] FIXTURE.json|FOLDER...
+//   quillory-gallery [--out DIR] [--only NAME] [--theme light|dark] [--markup] FIXTURE.json|FOLDER...
 //
 // For every fixture and theme it writes DIR/<name>-<theme>.png and
 // DIR/<name>-<theme>.jsonl (one line per visible named or texted widget).
-// The exit code is 1 when any fixture failed to build.
+// With --markup, the names of the sample workspace and the outside texts of
+// every fixture (card props, messages, file and link names) look like markup,
+// and a picture that renders any of them as markup fails.
+// The exit code is 1 when any fixture failed to build or, with --markup,
+// showed outside text as markup.
 
 #include "gallery.h"
 
 #include "core/time/date_time.h"
+#include "support/markup_check.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -128,6 +133,59 @@ void describe(QWidget* root, QWidget* widget, const QString& fixture, const char
     }
 }
 
+// The keys whose texts come from outside: card props, messages, file and
+// link names, notes. In markup mode each of them is given markup-like text.
+bool outsideText(const std::string& key)
+{
+    static const std::set<std::string> keys{
+        "act",     "activity", "body",     "caption",  "claim",       "client",  "counter", "description",
+        "detail",  "draft",    "dropped",  "initial",  "items",       "label",   "link",    "message",
+        "move",    "name",     "notes",    "opponent", "parties",     "quote",   "reason",  "reasoning",
+        "ref",     "rubrica",  "subtitle", "summary",  "title",       "unit",    "warning", "why"};
+    return keys.count(key) > 0;
+}
+
+// Every outside text of the spec with a markup sample in it; markdown texts
+// also get a link whose text is markup. The top level's "name" is the
+// picture's own.
+void markUp(Json& spec, int& next, bool top = true)
+{
+    auto sample = [&next] { return testing::markupSample(next++).toStdString(); };
+    if (spec.is_array()) {
+        for (Json& item : spec)
+            markUp(item, next, false);
+        return;
+    }
+    if (!spec.is_object())
+        return;
+    // A Qt button of the style sheet's pictures carries the program's own label.
+    const bool ownLabel = spec.value("builder", std::string()) == "PushButton";
+    for (auto it = spec.begin(); it != spec.end(); ++it) {
+        const std::string& key = it.key();
+        Json& value = it.value();
+        if (value.is_string() && !(top && key == "name") && !(ownLabel && key == "text")) {
+            const std::string text = value.get<std::string>();
+            if (key == "text") {
+                value = text + "\n\n" + sample() + " [" + sample() + "](https://www.gazzettaufficiale.it/atto)";
+            } else if (key == "path" && !text.empty()) {
+                const auto slash = text.find_last_of("/\\");
+                const std::size_t at = slash == std::string::npos ? 0 : slash + 1;
+                value = text.substr(0, at) + sample() + " " + text.substr(at);
+            } else if (outsideText(key)) {
+                value = sample() + " " + text;
+            }
+        } else if (key == "items" && value.is_array()) {
+            for (Json& item : value)
+                if (item.is_string())
+                    item = sample() + " " + item.get<std::string>();
+                else
+                    markUp(item, next, false);
+        } else {
+            markUp(value, next, false);
+        }
+    }
+}
+
 void settle()
 {
     for (int i = 0; i < 4; ++i) {
@@ -136,12 +194,19 @@ void settle()
     }
 }
 
-void render(const Fixture& fixture, Brightness brightness, const QDir& out)
+// Returns what the picture renders as markup (markup mode; otherwise nothing).
+QString render(const Fixture& original, Brightness brightness, const QDir& out, bool markup)
 {
+    Fixture fixture = original;
+    if (markup) {
+        int next = 0;
+        markUp(fixture.spec, next);
+    }
     const char* theme = brightness == Brightness::dark ? "dark" : "light";
     ThemeController::instance().apply(AppTheme::build(brightness));
-    auto l10n = lookupAppLocalizations(str(fixture.spec, "locale", QStringLiteral("it")));
-    GalleryContext context(brightness, l10n);
+    const QString locale = str(fixture.spec, "locale", QStringLiteral("it"));
+    auto l10n = lookupAppLocalizations(locale);
+    GalleryContext context(brightness, l10n, markup);
     auto frame = std::make_unique<GalleryFrame>(str(fixture.spec, "backdrop", QStringLiteral("surface")));
     auto* layout = new QVBoxLayout(frame.get());
     const int padding = integer(fixture.spec, "padding", 16);
@@ -169,9 +234,15 @@ void render(const Fixture& fixture, Brightness brightness, const QDir& out)
         throw std::runtime_error("cannot write " + lines.fileName().toStdString());
     QTextStream stream(&lines);
     describe(frame.get(), frame.get(), fixture.name, theme, stream);
+    QString faults;
+    if (markup) {
+        // The picture and whatever it opened over it (menus, dialogs).
+        faults = testing::describe(testing::markupRenderingsEverywhere());
+    }
     // The views go before the state they watch.
     frame.reset();
     settle();
+    return faults;
 }
 
 // A home, data and runtime folder of the program's own: nothing of the
@@ -218,6 +289,7 @@ int main(int argc, char** argv)
     QString outDir = QStringLiteral("gallery-out");
     QString only;
     std::vector<Brightness> themes = {Brightness::light, Brightness::dark};
+    bool markup = false;
     QStringList paths;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
@@ -225,13 +297,16 @@ int main(int argc, char** argv)
             outDir = args[++i];
         else if (args[i] == u"--only" && i + 1 < args.size())
             only = args[++i];
+        else if (args[i] == u"--markup")
+            markup = true;
         else if (args[i] == u"--theme" && i + 1 < args.size())
             themes = {args[++i] == u"dark" ? Brightness::dark : Brightness::light};
         else
             paths << args[i];
     }
     if (paths.isEmpty()) {
-        std::cerr << "usage: quillory-gallery [--out DIR] [--only NAME] [--theme light|dark] FIXTURE.json|FOLDER...\n";
+        std::cerr << "usage: quillory-gallery [--out DIR] [--only NAME] [--theme light|dark] [--markup] "
+                     "FIXTURE.json|FOLDER...\n";
         return 2;
     }
     const QString assets = QStringLiteral(QUILLORY_TEST_DATA_DIR "/assets");
@@ -267,8 +342,14 @@ int main(int argc, char** argv)
                 continue;
             for (Brightness theme : themes) {
                 try {
-                    render(fixture, theme, out);
+                    const QString faults = render(fixture, theme, out, markup);
                     ++pictures;
+                    if (!faults.isEmpty()) {
+                        std::cerr << "gallery: " << fixture.name.toStdString() << " ("
+                                  << (theme == Brightness::dark ? "dark" : "light")
+                                  << ") shows outside text as markup:\n" << faults.toStdString();
+                        ++failures;
+                    }
                 } catch (const std::exception& e) {
                     std::cerr << "gallery: " << fixture.name.toStdString() << " ("
                               << (theme == Brightness::dark ? "dark" : "light") << "): " << e.what() << '\n';

@@ -12,9 +12,11 @@
 #include "ui/common/reference_link.h"
 #include "ui/common/source_link.h"
 #include "ui/common/toolbar_button.h"
+#include "support/markup_check.h"
 
 #include <QClipboard>
 #include <QLabel>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -338,9 +340,71 @@ TEST_F(AgentMarkdownTest, LinksOpenOnlyPublicAddressesAndSources)
     ASSERT_EQ(w.opened.size(), 1u);
     EXPECT_EQ(w.opened[0].name, QStringLiteral("Contratto.pdf"));
     EXPECT_EQ(w.opened[0].page, 7);
-    // The rest is text, in the links' colour but not followable.
+    // The rest is text, not followable.
     EXPECT_EQ(texts[0]->visibleText(), QStringLiteral("web file js local Atto notarile, pagina 4 Contratto, pagina 7"));
     EXPECT_EQ(launcher.opened.size(), 1u);
+}
+
+// Pixels of the light theme's link colour (a clear blue) in the widget
+// painted over white.
+int linkColouredPixels(QWidget& widget)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.end();
+    const QColor link = ThemeController::instance().current().colors.primary;
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.blue() - c.red() > 60 && std::abs(c.hue() - link.hue()) < 20;
+        }
+    return count;
+}
+
+TEST_F(AgentMarkdownTest, LinksThatOpenNothingAreDrawnAsPlainText)
+{
+    const char* refused[] = {"[il file](file:///etc/passwd)", "[uno script](javascript:alert(1))",
+                             "[la stampante](http://printer.local/)", "[posta](mailto:a@example.com)",
+                             "[ftp](ftp://example.com/a)"};
+    for (const char* link : refused) {
+        SCOPED_TRACE(link);
+        MarkdownWindow w;
+        w.show(QString::fromLatin1(link) + QStringLiteral(" e **testo**"));
+        const std::vector<MarkdownText*> texts = w.texts();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_TRUE(texts[0]->inlineWidgets().empty()) << "nothing to click";
+        EXPECT_EQ(linkColouredPixels(*texts[0]), 0) << "no colour that promises a click";
+    }
+    // Words in the link colour would be seen.
+    QLabel coloured(QStringLiteral("<span style=\"color:%1\">il file e testo</span>")
+                        .arg(ThemeController::instance().current().colors.primary.name()));
+    coloured.setTextFormat(Qt::RichText);
+    coloured.setFont(AppText::of().prose.font());
+    coloured.adjustSize();
+    EXPECT_GT(linkColouredPixels(coloured), 20);
+}
+
+TEST_F(AgentMarkdownTest, ALinkTextThatLooksLikeMarkupShowsAsWrittenInItsLabelAndTooltip)
+{
+    const QString picture = QStringLiteral("<img src=\"file:///tmp/quillory-red.png\">");
+    const QString shrunk = QStringLiteral("<span style=\"font-size:1px\">Gazzetta ufficiale</span>");
+    MarkdownWindow w;
+    w.show(QStringLiteral("Vedi [") + picture + QStringLiteral(" Gazzetta](https://www.gazzettaufficiale.it/eli/1) e [")
+           + shrunk + QStringLiteral("](https://www.gazzettaufficiale.it/eli/2)."));
+    const std::vector<MarkdownText*> texts = w.texts();
+    ASSERT_EQ(texts.size(), 1u);
+    const std::vector<QWidget*>& links = texts[0]->inlineWidgets();
+    ASSERT_EQ(links.size(), 2u);
+    auto* first = qobject_cast<ReferenceLink*>(links[0]);
+    auto* second = qobject_cast<ReferenceLink*>(links[1]);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->label(), picture + QStringLiteral(" Gazzetta"));
+    EXPECT_EQ(shownAsAutoText(first->toolTip()), picture + QStringLiteral(" Gazzetta — www.gazzettaufficiale.it"));
+    EXPECT_EQ(second->label(), shrunk);
+    EXPECT_EQ(shownAsAutoText(second->toolTip()), shrunk + QStringLiteral(" — www.gazzettaufficiale.it"));
 }
 
 TEST_F(AgentMarkdownTest, CitationsOutsideAScopeArePlainText)

@@ -8,6 +8,7 @@
 #include "ui/common/color_role.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/icon_glyph.h"
+#include "ui/common/plain_text.h"
 #include "ui/common/theme_watch.h"
 #include "ui/shell/shell_icons.h"
 
@@ -113,7 +114,7 @@ ServiceDetailsDialog::ServiceDetailsDialog(const QString& title, const QString& 
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("ServiceDetailsDialog"));
-    setWindowTitle(title);
+    setWindowTitle(plainWindowTitle(title));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 22, 24, 18);
     layout->setSpacing(0);

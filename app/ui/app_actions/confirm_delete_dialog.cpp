@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
+#include "ui/common/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,7 +17,7 @@ ConfirmDeleteDialog::ConfirmDeleteDialog(const AppLocalizations& l10n, const QSt
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("ConfirmDeleteDialog"));
-    setWindowTitle(title);
+    setWindowTitle(plainWindowTitle(title));
     const AppThemeData& theme = ThemeController::instance().current();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 18);

@@ -5,6 +5,7 @@
 #include "ui/common/elided_label.h"
 #include "ui/common/icon_glyph.h"
 #include "ui/common/icons.h"
+#include "ui/common/plain_text.h"
 #include "ui/common/spinner.h"
 #include "ui/common/toolbar_button.h"
 
@@ -76,7 +77,7 @@ void AttachmentChip::setAttachment(const AgentAttachment& attachment)
     case Mark::spinner: break;
     }
     name_->setText(attachment_.name());
-    setToolTip(attachment_.summary().value_or(QString()));
+    setPlainToolTip(this, attachment_.summary().value_or(QString()));
     adjustSize();
 }
 

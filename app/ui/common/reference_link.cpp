@@ -1,6 +1,7 @@
 #include "ui/common/reference_link.h"
 
 #include "core/theme/app_theme.h"
+#include "ui/common/plain_text.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -32,7 +33,7 @@ public:
         if (t == QAccessible::Name)
             return link->label();
         if (t == QAccessible::Description)
-            return link->toolTip();
+            return link->tooltipText();
         return QAccessibleWidget::text(t);
     }
     QAccessible::State state() const override
@@ -87,7 +88,8 @@ void ReferenceLink::setLink(QString label, QString tooltip, std::function<void()
     label_ = std::move(label);
     action_ = std::move(action);
     setText(label_);
-    setToolTip(tooltip);
+    tooltip_ = std::move(tooltip);
+    setToolTip(plainToolTip(tooltip_));
     setAccessibleName(label_);
     setEnabled(bool(action_));
     setCursor(action_ ? Qt::PointingHandCursor : Qt::ArrowCursor);

@@ -23,6 +23,8 @@ public:
 
     void setLink(QString label, QString tooltip, std::function<void()> action);
     const QString& label() const { return label_; }
+    // The tooltip's text as given (the widget's toolTip() may be it escaped).
+    const QString& tooltipText() const { return tooltip_; }
     // The label as drawn: whole, or cut with an ellipsis on its second line.
     QStringList visibleLines() const;
     // The distance from the top to the baseline of the label's first line.
@@ -64,6 +66,7 @@ private:
     QFont labelFont() const;
 
     QString label_;
+    QString tooltip_;
     std::function<void()> action_;
     bool hovered_ = false;
     bool plain_ = false;

@@ -2,6 +2,7 @@
 
 #include "ui/common/color_role.h"
 #include "ui/common/icon_glyph.h"
+#include "ui/common/plain_text.h"
 #include "ui/common/shortcut_tooltip.h"
 
 #include <QEnterEvent>
@@ -34,7 +35,7 @@ QString ToolbarButton::tooltipFor(const QString& text, const std::optional<AppSh
 void ToolbarButton::setProps(Props props)
 {
     props_ = std::move(props);
-    setToolTip(tooltipFor(props_.tooltip, props_.shortcut));
+    setToolTip(plainToolTip(tooltipFor(props_.tooltip, props_.shortcut)));
     setAccessibleName(props_.tooltip);
     setEnabled(static_cast<bool>(props_.onPressed));
     const int side = props_.size.value_or(defaultSize);

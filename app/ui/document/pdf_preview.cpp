@@ -10,6 +10,7 @@
 #include "ui/common/icons.h"
 #include "ui/common/outlined_box.h"
 #include "ui/common/pill.h"
+#include "ui/common/plain_text.h"
 #include "ui/common/skeleton.h"
 #include "ui/document/pdf_page_view.h"
 #include "ui/document/pdf_preview_controls.h"
@@ -248,7 +249,7 @@ void PdfPreview::showStatus(const AsyncValue<RenderedPdfPtr>& render)
                            .color = ColorRole::warning,
                            .icon = icons::alertTriangle,
                            .outlined = true});
-        status_->setToolTip(render.errorText());
+        setPlainToolTip(status_, render.errorText());
         status_->show();
         break;
     case PreviewStatus::upToDate: status_->hide(); break;

@@ -14,6 +14,7 @@
 #include "ui/common/icons.h"
 #include "ui/common/keyed_list.h"
 #include "ui/common/live_page_thumbnail.h"
+#include "ui/common/plain_text.h"
 #include "ui/common/template_tile.h"
 #include "ui/common/time_texts.h"
 
@@ -141,7 +142,7 @@ void LibraryDocTile::setDocument(const DocumentPtr& document, bool active)
         static_cast<ThumbnailFrame*>(frame_)->setChild(thumbnail_);
     }
     title_->setText(document->metadata().title());
-    title_->setToolTip(document->metadata().title());
+    setPlainToolTip(title_, document->metadata().title());
     detail_->setText(l10n->libraryPageCount(int(document->pages().size())) + QStringLiteral(" · ") +
                      relativeTime(*l10n, document->metadata().updatedAt(), DateTime::now()));
 

@@ -19,6 +19,7 @@
 #include "ui/common/icon_glyph.h"
 #include "ui/common/icons.h"
 #include "ui/common/panel_toolbar.h"
+#include "ui/common/plain_text.h"
 #include "ui/common/time_texts.h"
 #include "ui/common/toolbar_button.h"
 #include "ui/document/outline_editor.h"
@@ -266,7 +267,7 @@ struct PreviewTab::Impl {
             return;
         }
         title->setText(document->metadata().title());
-        title->setToolTip(document->metadata().title());
+        setPlainToolTip(title, document->metadata().title());
         pill->setStatus(document->metadata().status(), *l10n);
         titleArea->relayout();
         review->setDocument(document);

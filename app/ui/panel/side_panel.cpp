@@ -14,6 +14,7 @@
 #include "ui/common/icon_glyph.h"
 #include "ui/common/icons.h"
 #include "ui/common/keyed_list.h"
+#include "ui/common/plain_text.h"
 #include "ui/common/theme_watch.h"
 #include "ui/common/toolbar_button.h"
 #include "ui/panel/panel_content.h"
@@ -142,7 +143,7 @@ void PanelTabButton::setLook(Look look)
     if (look == look_)
         return;
     look_ = std::move(look);
-    setToolTip(look_.label);
+    setPlainToolTip(this, look_.label);
     update();
 }
 

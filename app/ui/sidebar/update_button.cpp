@@ -6,6 +6,7 @@
 #include "features/update/update_controller.h"
 #include "l10n/l10n_provider.h"
 #include "ui/common/icon_glyph.h"
+#include "ui/common/plain_text.h"
 #include "ui/common/theme_watch.h"
 #include "ui/settings/update_dialog.h"
 
@@ -124,7 +125,7 @@ void UpdateButton::present(const Ptr<UpdateState>& state)
     }
     look_ = std::move(next);
     setVisible(look_.shown);
-    setToolTip(look_.tooltip);
+    setPlainToolTip(this, look_.tooltip);
     setCursor(look_.tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setFocusPolicy(look_.tappable ? Qt::TabFocus : Qt::NoFocus);
     setAccessibleName(look_.label);

@@ -11,6 +11,7 @@
 #include "ui/chat/components/prop_readers.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/icons.h"
+#include "ui/common/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -171,7 +172,7 @@ void ExportCard::refresh()
     if (!path_.isEmpty())
         facts << path_;
     facts_->setText(facts.join(QStringLiteral(" · ")));
-    facts_->setToolTip(path_);
+    setPlainToolTip(facts_, path_);
 
     const bool usable = size_.has_value() && path_.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
     const QString path = path_;

@@ -11,6 +11,7 @@
 #include "ui/chat/components/prop_readers.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/icon_glyph.h"
+#include "ui/common/plain_text.h"
 
 #include <QHBoxLayout>
 
@@ -45,7 +46,7 @@ QWidget* titleRow(const AppLocalizations& l10n, const Json& norm)
         layout->addSpacing(6);
         auto* glyph = new IconGlyph(NormTile::warningIcon, 13, ColorRole::warning, row);
         glyph->setObjectName(QStringLiteral("NormWarningIcon"));
-        glyph->setToolTip(warning);
+        setPlainToolTip(glyph, warning);
         layout->addWidget(glyph, 0, Qt::AlignVCenter);
     }
     return row;

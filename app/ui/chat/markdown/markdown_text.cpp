@@ -269,13 +269,10 @@ void MarkdownText::rebuild()
             QWidget* w = webLinkWidget(target, *kind.web, this);
             insertWidget(w, target.text);
         } else {
-            // Not followable: the text alone, in the links' colour.
-            for (std::size_t j = i; j < end; ++j) {
-                QTextCharFormat f = formatOf(runs[j]);
-                if (runs[j].kind != InlineRun::Kind::code)
-                    f.setForeground(style_.link);
-                insertRun(runs[j], f);
-            }
+            // Not followable (file:, javascript:, a private host…): the text
+            // alone, as plain text; the links' colour would promise a click.
+            for (std::size_t j = i; j < end; ++j)
+                insertRun(runs[j], formatOf(runs[j]));
         }
         i = end;
     }
