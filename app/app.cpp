@@ -9,6 +9,7 @@
 #include "features/storage/local_store_provider.h"
 #include "features/workspace/ui_notifier.h"
 #include "l10n/l10n_provider.h"
+#include "l10n/qt_translations.h"
 #include "ui/chat/components/card_context.h"
 #include "ui/chat/components/card_fence_view.h"
 #include "ui/chat/markdown/card_fence.h"
@@ -271,6 +272,8 @@ QuilloryApp::QuilloryApp(ProviderContainer& container, QWidget* home, FrameActio
     });
     const Ptr<AppLocalizations> l10n = container.read(l10nProvider);
     setWindowTitle(l10n->appTitle());
+    // Qt's own texts (dialogs, a field's edit menu) speak the interface language.
+    useQtTranslations(l10n->localeTag());
 
     // The saved theme mode, and every later change of it (not of the rest of the view state).
     auto themeMode = std::make_shared<std::optional<ThemeMode>>();

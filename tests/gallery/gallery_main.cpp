@@ -13,6 +13,7 @@
 #include "gallery.h"
 
 #include "core/time/date_time.h"
+#include "l10n/qt_translations.h"
 #include "support/markup_check.h"
 
 #include <QApplication>
@@ -206,6 +207,8 @@ QString render(const Fixture& original, Brightness brightness, const QDir& out, 
     ThemeController::instance().apply(AppTheme::build(brightness));
     const QString locale = str(fixture.spec, "locale", QStringLiteral("it"));
     auto l10n = lookupAppLocalizations(locale);
+    // Qt's own texts (a file dialog's, a field's menu) in the picture's language.
+    useQtTranslations(locale);
     GalleryContext context(brightness, l10n, markup);
     auto frame = std::make_unique<GalleryFrame>(str(fixture.spec, "backdrop", QStringLiteral("surface")));
     auto* layout = new QVBoxLayout(frame.get());

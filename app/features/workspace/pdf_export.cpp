@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
 
 namespace quillory {
 
@@ -68,16 +69,40 @@ void ExportService::writePdf(const QString& path, const QByteArray& bytes)
     durable_file::syncFolder(folder);
 }
 
-Task<std::optional<QString>> SystemSaveFileDialog::askSavePath(QString suggestedName)
+SystemSaveFileDialog::SystemSaveFileDialog(std::function<QWidget*()> parent)
+    : m_parent(std::move(parent)), m_lastFolder(std::make_shared<QString>())
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(m_parent ? m_parent() : nullptr);
+}
+
+QString SystemSaveFileDialog::startFolder() const
+{
+    if (!m_lastFolder->isEmpty() && QFileInfo(*m_lastFolder).isDir())
+        return *m_lastFolder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+QFileDialog* SystemSaveFileDialog::makeDialog(QWidget* parent, const QString& suggestedName) const
+{
+    auto* dialog = new QFileDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(QStringLiteral("PDF (*.pdf)"));
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
+    // A bare name is taken in the dialog's folder: set that first.
+    dialog->setDirectory(startFolder());
     dialog->selectFile(suggestedName);
     dialog->setWindowModality(dialog->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+    return dialog;
+}
+
+Task<std::optional<QString>> SystemSaveFileDialog::askSavePath(QString suggestedName)
+{
+    QPointer<QFileDialog> dialog = makeDialog(m_parent ? m_parent() : nullptr, suggestedName);
+    const std::shared_ptr<QString> lastFolder = m_lastFolder;
     dialog->open();
     // An await, not exec(): the event loop stays the application's.
     const std::optional<int> result = co_await waitForSignal(dialog.data(), &QDialog::finished);
@@ -86,6 +111,7 @@ Task<std::optional<QString>> SystemSaveFileDialog::askSavePath(QString suggested
     const QStringList files = dialog->selectedFiles();
     if (files.isEmpty())
         co_return std::nullopt;
+    *lastFolder = QFileInfo(files.first()).absolutePath();
     co_return files.first();
 }
 

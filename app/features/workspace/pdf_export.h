@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 namespace quillory {
@@ -28,13 +29,23 @@ public:
 };
 
 // The system dialog, window-modal over `parent` (none: application-modal).
+// It opens in the folder last chosen in it (the last export's) while that
+// folder still exists, else in the user's documents folder (the home folder
+// when there is none): never in the program's working folder.
 class SystemSaveFileDialog final : public SaveFileDialog {
 public:
-    explicit SystemSaveFileDialog(std::function<QWidget*()> parent = {}) : m_parent(std::move(parent)) {}
+    explicit SystemSaveFileDialog(std::function<QWidget*()> parent = {});
     Task<std::optional<QString>> askSavePath(QString suggestedName) override;
+
+    // The folder the next dialog opens in.
+    QString startFolder() const;
+    // The dialog as askSavePath shows it, not yet open, deleted when closed.
+    QFileDialog* makeDialog(QWidget* parent, const QString& suggestedName) const;
 
 private:
     std::function<QWidget*()> m_parent;
+    // Shared with a dialog being answered, which may outlive this object.
+    std::shared_ptr<QString> m_lastFolder;
 };
 
 // What an export reads, each at the moment it needs it.

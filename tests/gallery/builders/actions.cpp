@@ -1,11 +1,13 @@
-// The application actions' dialogs, the window's right-click menu, the
-// popup menu of a view without a root, and the short notice.
+// The application actions' dialogs, the export's save dialog, the window's
+// right-click menu, the popup menu of a view without a root, and the short
+// notice.
 
 #include "gallery.h"
 
 #include "../tivex/src/interaction/tiv_context_menu.h"
 #include "../tivex/src/interaction/tiv_popup_menu.h"
 #include "../tivex/src/tivex.h"
+#include "features/workspace/pdf_export.h"
 #include "ui/app_actions/app_actions.h"
 #include "ui/app_actions/app_messenger.h"
 #include "ui/app_actions/confirm_delete_dialog.h"
@@ -14,6 +16,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -93,6 +96,17 @@ const Registrar popupMenu("RightClickPopup", [](const Json&, GalleryContext& con
     popup->setWindowFlags(Qt::Widget);
     popup->setFixedSize(popup->sizeHint());
     return popup;
+});
+
+// The export's save dialog as it opens, drawn in place: "file" is the
+// suggested name. Qt's own texts speak the picture's language.
+const Registrar saveDialog("SaveFileDialog", [](const Json& spec, GalleryContext&) -> QWidget* {
+    QFileDialog* dialog = SystemSaveFileDialog().makeDialog(nullptr, str(spec, "file", QStringLiteral("Parere.pdf")));
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Qt's own dialog, not the desktop's, so the picture is the same everywhere.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setWindowFlags(Qt::Widget);
+    return dialog;
 });
 
 const Registrar notice("Toast", [](const Json& spec, GalleryContext&) -> QWidget* {
