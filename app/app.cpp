@@ -14,18 +14,15 @@
 #include "ui/chat/components/card_fence_view.h"
 #include "ui/chat/markdown/card_fence.h"
 
-#include <QAbstractSpinBox>
+#include "../tivex/src/interaction/text_field.h"
+
 #include <QApplication>
 #include <QFrame>
-#include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace quillory {
@@ -152,21 +149,7 @@ void SaveOnExit::onExitRequest(std::function<void(bool exit)> answer)
 
 bool isEditingText(const QWidget* focus)
 {
-    for (const QWidget* w = focus; w; w = w->parentWidget()) {
-        if (auto* line = qobject_cast<const QLineEdit*>(w))
-            return !line->isReadOnly();
-        if (auto* text = qobject_cast<const QTextEdit*>(w))
-            return !text->isReadOnly();
-        if (auto* plain = qobject_cast<const QPlainTextEdit*>(w))
-            return !plain->isReadOnly();
-        if (auto* spin = qobject_cast<const QAbstractSpinBox*>(w))
-            return !spin->isReadOnly();
-        if (auto* combo = qobject_cast<const QComboBox*>(w); combo && combo->isEditable())
-            return true;
-        if (w->isWindow())
-            break;
-    }
-    return false;
+    return tivex::isEditableTextField(focus);
 }
 
 DocumentUndoKeys::DocumentUndoKeys(QWidget* child, std::function<void()> undo, std::function<void()> redo,

@@ -4,16 +4,21 @@
 #include "../tivex/src/safe_reading_order.h"
 #include "../tivex/src/tivex.h"
 
+#include "l10n/qt_translations.h"
 #include "support/await_task.h"
 
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QWheelEvent>
 #include <QSignalSpy>
+#include <QTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -181,7 +186,7 @@ TEST_F(TivexFixture, PrimaryClickOutsideTheMenuOnlyClosesItAndRightClickElsewher
 {
     build({}, rows({"A", "B"}));
     QSignalSpy clicks(button, &QPushButton::clicked);
-    rightClick(field);
+    rightClick(button);
     ASSERT_TRUE(root->state().menuOpen());
     const QPoint onButton = root->mapFromGlobal(button->mapToGlobal(QPoint(10, 10)));
     QTest::mouseClick(root->menuLayer(), Qt::LeftButton, {}, onButton);
@@ -191,12 +196,94 @@ TEST_F(TivexFixture, PrimaryClickOutsideTheMenuOnlyClosesItAndRightClickElsewher
     EXPECT_TRUE(root->state().menuPosition().has_value());
     EXPECT_EQ(root->state().menuItems()->size(), 2);
 
-    rightClick(field);
+    rightClick(button);
     const QPoint onTile = root->mapFromGlobal(tile->content()->mapToGlobal(QPoint(3, 3)));
     QTest::mouseClick(root->menuLayer(), Qt::RightButton, {}, onTile);
     ASSERT_TRUE(root->state().menuOpen());
     EXPECT_EQ(*root->state().menuPosition(), root->mapToGlobal(onTile));
     EXPECT_EQ(shownRows(*root), (QStringList{"Open", "Delete"}));
+}
+
+// The entries of the edit menu a text field opened, without their
+// mnemonics and key texts; empty when none is open.
+QStringList openEditMenu()
+{
+    QStringList out;
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu)
+        return out;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            out << action->text().section(u'\t', 0, 0).remove(u'&');
+    return out;
+}
+
+// A right click as the window delivers it: the press, then the context
+// menu event the platform makes of it (QTest sends only the press).
+void rightClickAsTheWindowDoes(QWidget* w, QPoint at = QPoint(5, 5))
+{
+    QTest::mousePress(w, Qt::RightButton, {}, at);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, w->mapToGlobal(at));
+    QApplication::sendEvent(w, &menu);
+    QTest::mouseRelease(w, Qt::RightButton, {}, at);
+}
+
+void closeMenus()
+{
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+}
+
+TEST_F(TivexFixture, ARightClickInATextFieldOpensItsOwnEditMenuInTheInterfaceLanguage)
+{
+    quillory::useQtTranslations(QStringLiteral("it"));
+    build({}, rows({"New chat", "New document"}));
+    auto* layout = static_cast<QVBoxLayout*>(field->parentWidget()->layout());
+    auto* area = new QTextEdit;
+    auto* prompt = new QPlainTextEdit;
+    auto* readOnly = new QLineEdit(QStringLiteral("Sola lettura"));
+    readOnly->setReadOnly(true);
+    for (QWidget* w : {static_cast<QWidget*>(area), static_cast<QWidget*>(prompt), static_cast<QWidget*>(readOnly)})
+        layout->insertWidget(0, w);
+    QApplication::processEvents();
+
+    struct Case {
+        const char* what;
+        QWidget* target;
+        bool ownMenu;
+    };
+    const Case cases[] = {
+        {"a line field", field, true},
+        {"a text area, where the click lands on its viewport", area->viewport(), true},
+        {"the prompt field", prompt->viewport(), true},
+        {"a button", button, false},
+        {"a read-only line, no field to edit", readOnly, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rightClickAsTheWindowDoes(c.target);
+        const QStringList entries = openEditMenu();
+        if (c.ownMenu) {
+            EXPECT_FALSE(root->state().menuOpen()) << "not the window's menu";
+            for (const char* entry : {"Taglia", "Copia", "Incolla", "Seleziona tutto"})
+                EXPECT_TRUE(entries.contains(QString::fromLatin1(entry))) << entry << " in " << entries.join(", ").toStdString();
+        } else {
+            EXPECT_TRUE(root->state().menuOpen());
+            EXPECT_TRUE(entries.isEmpty());
+        }
+        closeMenus();
+        root->state().hideContextMenu();
+    }
+
+    // With the window's menu open, a right click on a field closes it and
+    // opens nothing in its place.
+    rightClick(button);
+    ASSERT_TRUE(root->state().menuOpen());
+    rightClickAsTheWindowDoes(root->menuLayer(), root->mapFromGlobal(field->mapToGlobal(QPoint(5, 5))));
+    EXPECT_FALSE(root->state().menuOpen());
+    EXPECT_TRUE(openEditMenu().isEmpty());
+    closeMenus();
+    quillory::useQtTranslations(QStringLiteral("en"));
 }
 
 TEST_F(TivexFixture, EmptyRowListsOpenNothingFromARightClickButAnEmptyPanelWhenAsked)

@@ -1,6 +1,7 @@
 #include "tivex.h"
 
 #include "interaction/tiv_context_menu.h"
+#include "interaction/text_field.h"
 #include "interaction/tiv_right_click_menu.h"
 #include "safe_reading_order.h"
 
@@ -149,6 +150,12 @@ private:
         }
         if (event->button() != Qt::RightButton)
             return;
+        if (isEditableTextField(widget)) {
+            // A text field keeps its own edit menu (Cut, Copy, Paste…).
+            if (root)
+                root->state().hideContextMenu();
+            return;
+        }
         if (root) {
             root->secondaryPress(widget, global);
             swallowContextMenu_ = root->state().menuOpen();
@@ -274,7 +281,10 @@ Tivex::Tivex(QWidget* content, ShortcutMap shortcuts, TivContextMenuItems contex
             if (event->button() != Qt::RightButton || !content_)
                 return;
             QWidget* beneath = content_->childAt(content_->mapFromGlobal(global));
-            secondaryPress(beneath ? beneath : content_.data(), global);
+            // Over a text field the open menu only closes: the field's own
+            // menu is one right click away.
+            if (!isEditableTextField(beneath))
+                secondaryPress(beneath ? beneath : content_.data(), global);
         },
         [this]() -> QWidget* { return content_.data(); }, this);
     layer_->hide();

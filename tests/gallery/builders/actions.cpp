@@ -1,6 +1,6 @@
 // The application actions' dialogs, the export's save dialog, the window's
-// right-click menu, the popup menu of a view without a root, and the short
-// notice.
+// right-click menu, the popup menu of a view without a root, a text field's
+// own menu and the short notice.
 
 #include "gallery.h"
 
@@ -18,6 +18,8 @@
 #include <QEnterEvent>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -107,6 +109,23 @@ const Registrar saveDialog("SaveFileDialog", [](const Json& spec, GalleryContext
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setWindowFlags(Qt::Widget);
     return dialog;
+});
+
+// A text field's own edit menu, as a right click in it opens it, drawn in place.
+const Registrar fieldMenu("TextFieldMenu", [](const Json& spec, GalleryContext&) -> QWidget* {
+    auto* host = new QWidget;
+    host->setObjectName(QStringLiteral("GalleryTextField"));
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* field = new QLineEdit(str(spec, "text", QStringLiteral("Parere sul contratto di fornitura")), host);
+    field->selectAll();
+    layout->addWidget(field);
+    QMenu* menu = field->createStandardContextMenu();
+    menu->setParent(host);
+    menu->setWindowFlags(Qt::Widget);
+    menu->setFixedSize(menu->sizeHint());
+    layout->addWidget(menu);
+    return host;
 });
 
 const Registrar notice("Toast", [](const Json& spec, GalleryContext&) -> QWidget* {
