@@ -5,6 +5,7 @@
 #include "l10n/qt_translations.h"
 #include "support/await_task.h"
 #include "support/qt_print.h"
+#include "ui/chat/markdown/card_fence.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -95,6 +96,8 @@ TEST_F(QtTextsTest, TheItalianProgramsSaveDialogSpeaksItalianAndFollowsTheLangua
         QuilloryApp app(container, new QWidget, {});
         EXPECT_EQ(installedQtTranslation(), "it");
     }
+    // The root installed the card kit for agent texts; the other tests go without.
+    setCardFenceBuilder({});
 
     SystemSaveFileDialog saveDialog;
     auto asked = saveDialog.askSavePath(QStringLiteral("Parere.pdf"));
