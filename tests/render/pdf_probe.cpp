@@ -117,6 +117,21 @@ QStringList embeddedFonts(const QByteArray& pdf)
     return names;
 }
 
+std::vector<Picture> pictures(const QByteArray& pdf)
+{
+    const QString out = QString::fromUtf8(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), QStringLiteral("%in")}, pdf));
+    std::vector<Picture> found;
+    const QStringList lines = out.split(QLatin1Char('\n'));
+    // page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QStringList cols = lines[i].split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        if (cols.size() < 14 || cols[2] != QLatin1String("image"))
+            continue;
+        found.push_back({cols[0].toInt(), QSize(cols[3].toInt(), cols[4].toInt()), cols[12].toDouble(), cols[13].toDouble()});
+    }
+    return found;
+}
+
 Info info(const QByteArray& pdf)
 {
     const QString out = QString::fromUtf8(

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QMap>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +38,14 @@ std::vector<Page> words(const QByteArray& pdf);
 // The names of the embedded fonts, subset prefixes removed.
 QStringList embeddedFonts(const QByteArray& pdf);
 Info info(const QByteArray& pdf);
+// The pictures drawn in the file (masks left out), as pdfimages lists them.
+struct Picture {
+    int page = 0; // from 1
+    QSize pixels;
+    qreal xPpi = 0;
+    qreal yPpi = 0;
+};
+std::vector<Picture> pictures(const QByteArray& pdf);
 // The text of the whole document as pdftotext gives it in reading order.
 QString plainText(const QByteArray& pdf);
 

@@ -3,6 +3,7 @@
 
 #include "features/workspace/document_review.h"
 #include "support/await_task.h"
+#include "support/scan_picture.h"
 #include "tool_fixture.h"
 
 #include <QTemporaryDir>
@@ -258,6 +259,20 @@ TEST(DocumentTools, addImageTakesTheBytesOfAnImageAttachment)
     ASSERT_TRUE(uploaded.ok) << uploaded.summary.toStdString();
     const auto& second = dynamic_cast<const ImageBlock&>(blockAt(host->document, 0, 3));
     EXPECT_EQ(second.data(), png);
+}
+
+TEST(DocumentTools, addImageTakesAScanTooLargeForQtToDecodeWhole)
+{
+    // A 600-dpi colour scan, uploaded: its bytes are read back from the file.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = testing::ScanPicture::writeTo(QDir(dir.path()));
+    auto host = std::make_shared<FakeToolHost>();
+    host->attachments = {AgentAttachment(QStringLiteral("scansione.jpg"), QStringLiteral("image/jpeg"), QByteArray(), path)
+                             .withStatus(AttachmentStatus::ready, QStringLiteral("scansione.jpg"))};
+    const ToolResult added = runTool(host, QStringLiteral("add_image"), R"({"page":1,"attachment":"scansione.jpg"})");
+    ASSERT_TRUE(added.ok) << added.summary.toStdString();
+    EXPECT_EQ(dynamic_cast<const ImageBlock&>(blockAt(host->document, 0, 2)).data(), testing::ScanPicture::red());
 }
 
 struct RefusalCase {

@@ -1,5 +1,8 @@
 #include "ui/document/image_editor.h"
 
+#include "core/async/async.h"
+#include "core/platform/debug_output.h"
+#include "features/document/render/picture_reader.h"
 #include "l10n/app_localizations.h"
 #include "ui/common/color_role.h"
 #include "ui/common/icon_glyph.h"
@@ -7,35 +10,58 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace quillory {
 
 // The picture, covering its box with rounded corners, or the placeholder.
 class ImageEditor::Picture : public QWidget {
 public:
+    enum class State { none, decoding, shown, failed };
+
     explicit Picture(QWidget* parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("imagePicture"));
-        show(QImage());
+        showPlaceholder(State::none);
     }
 
-    void show(QImage image)
+    // The block's image bytes (empty: none). The same bytes as on show
+    // (a new version of the block with another caption) decode nothing.
+    void show(const QByteArray& data)
     {
-        image_ = std::move(image);
-        if (image_.isNull()) {
-            setFixedSize(placeholderWidth, placeholderHeight);
-        } else {
-            // At the height of the picture, as wide as its proportions ask
-            // (never more than the row gives).
-            const double aspect = double(image_.width()) / std::max(1, image_.height());
-            setFixedHeight(pictureHeight);
-            setMinimumWidth(0);
-            setMaximumWidth(std::max(1, int(std::lround(pictureHeight * aspect))));
+        if (data.isEmpty() ? state_ == State::none : data.isSharedWith(shownFrom_))
+            return;
+        shownFrom_ = data;
+        ++generation_;
+        image_ = QImage();
+        const std::optional<QSize> own = PictureReader::sizeOf(data);
+        if (!own) {
+            showPlaceholder(data.isEmpty() ? State::none : State::failed);
+            return;
         }
+        // At the height of the picture, as wide as its proportions ask
+        // (never more than the row gives); decoded at that height.
+        const double aspect = double(own->width()) / own->height();
+        const int shownWidth = std::max(1, int(std::lround(pictureHeight * aspect)));
+        setFixedHeight(pictureHeight);
+        setMinimumWidth(0);
+        setMaximumWidth(shownWidth);
+        hint_ = QSize(shownWidth, pictureHeight);
+        updateGeometry();
+        const double dpr = devicePixelRatioF();
+        const QSize pixels(std::max(1, int(std::ceil(shownWidth * dpr))), std::max(1, int(std::ceil(pictureHeight * dpr))));
+        state_ = State::decoding;
         update();
+        decode(data, pixels);
     }
-    bool isPlaceholder() const { return image_.isNull(); }
+
+    State state() const { return state_; }
+    const QImage& image() const { return image_; }
+    // As wide as the picture's proportions ask; a narrower row cuts it.
+    QSize sizeHint() const override { return hint_; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -48,7 +74,9 @@ protected:
         p.setClipPath(clip);
         if (image_.isNull()) {
             p.fillRect(rect(), colorOf(ColorRole::hover));
-            paintIconGlyph(p, QRectF(rect()), placeholderIcon, 24, colorOf(ColorRole::faint));
+            // While decoding the box stands empty, at the picture's size.
+            if (state_ != State::decoding)
+                paintIconGlyph(p, QRectF(rect()), placeholderIcon, 24, colorOf(ColorRole::faint));
             return;
         }
         // Cover: scale to fill, crop what overflows, centred.
@@ -59,7 +87,44 @@ protected:
     }
 
 private:
+    void showPlaceholder(State state)
+    {
+        state_ = state;
+        image_ = QImage();
+        setMinimumWidth(0);
+        setMaximumWidth(QWIDGETSIZE_MAX);
+        setFixedSize(placeholderWidth, placeholderHeight);
+        hint_ = QSize(placeholderWidth, placeholderHeight);
+        updateGeometry();
+        update();
+    }
+
+    void decode(QByteArray data, QSize pixels)
+    {
+        auto work = [data = std::move(data), pixels] { return PictureReader::read(data, pixels); };
+        Task<QImage> decoding = inBackground(std::move(work));
+        auto finish = [](QPointer<Picture> self, std::uint64_t generation, Task<QImage> decoding) -> Task<> {
+            QImage image = co_await std::move(decoding);
+            // Gone, or showing other bytes by now: the pixels are dropped.
+            if (!self || self->generation_ != generation)
+                co_return;
+            if (image.isNull()) {
+                self->showPlaceholder(State::failed);
+                co_return;
+            }
+            self->image_ = std::move(image);
+            self->state_ = State::shown;
+            self->update();
+        };
+        spawn(finish(QPointer<Picture>(this), generation_, std::move(decoding)),
+              [](std::exception_ptr error) { debugLine(QStringLiteral("picture not decoded: ") + errorText(error)); });
+    }
+
+    QByteArray shownFrom_;
+    QSize hint_;
     QImage image_;
+    State state_ = State::none;
+    std::uint64_t generation_ = 0;
 };
 
 ImageEditor::ImageEditor(EditorContext context, QWidget* parent) : BlockEditor(parent), context_(std::move(context))
@@ -77,15 +142,19 @@ ImageEditor::ImageEditor(EditorContext context, QWidget* parent) : BlockEditor(p
 
 QWidget* ImageEditor::picture() const { return picture_; }
 
-bool ImageEditor::showsPlaceholder() const { return picture_->isPlaceholder(); }
+bool ImageEditor::showsPlaceholder() const
+{
+    return picture_->state() == Picture::State::none || picture_->state() == Picture::State::failed;
+}
+
+bool ImageEditor::decoding() const { return picture_->state() == Picture::State::decoding; }
+
+QImage ImageEditor::decoded() const { return picture_->image(); }
 
 void ImageEditor::showBlock(const BlockPtr& block, OnChanged onChanged)
 {
     const auto image = std::static_pointer_cast<const ImageBlock>(block);
-    QImage decoded;
-    if (image->data())
-        decoded.loadFromData(*image->data());
-    picture_->show(decoded);
+    picture_->show(image->data().value_or(QByteArray()));
     caption_->configure({.value = image->caption(),
                          .onCommit = [image, onChanged](const QString& t) { onChanged(image->copyWith(t)); },
                          .style = SyncedTextField::Style{.name = QStringLiteral("bodySmall")},

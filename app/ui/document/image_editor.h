@@ -2,7 +2,8 @@
 
 // The editor of an image block: the picture (or a placeholder when the
 // block has no image data) and its caption. The picture itself changes only
-// through the agent's tools.
+// through the agent's tools. It is decoded off the interface thread at the
+// size it is shown at, so a 600-dpi scan costs what 120 pixels of it cost.
 
 #include "ui/document/block_editor.h"
 
@@ -26,7 +27,13 @@ public:
 
     QWidget* picture() const;
     SyncedTextField* caption() const { return caption_; }
+    // No image data, or data that does not decode.
     bool showsPlaceholder() const;
+    // The picture is being decoded; its box already has the picture's size.
+    bool decoding() const;
+    // The pixels decoded for the picture on show (null while decoding and
+    // for the placeholder).
+    QImage decoded() const;
 
 private:
     class Picture;

@@ -1,10 +1,11 @@
 #include "features/agent/tools/document_tool_executor.h"
 
 #include "features/document/model/parse_color.h"
+#include "features/document/render/picture_reader.h"
 
 #include <QFile>
-#include <QImage>
 #include <QRegularExpression>
+#include <QSizeF>
 
 #include <cmath>
 #include <functional>
@@ -412,7 +413,8 @@ ToolResult addImage(const Run& run)
             throw ArgumentError(q("L'allegato \"") + *name +
                                 q("\" non è un'immagine: si possono inserire solo immagini (PNG o JPEG)."));
         QByteArray bytes = imageBytes(*attachment);
-        if (bytes.isEmpty() || QImage::fromData(bytes).isNull())
+        // Decoded small: a large scan is as valid as a small photo.
+        if (bytes.isEmpty() || PictureReader::cover(bytes, QSizeF(64, 64)).isNull())
             throw ArgumentError(q("Impossibile leggere l'immagine \"") + *name +
                                 q("\": chiedi all'utente di allegarla di nuovo."));
         data = std::move(bytes);

@@ -68,6 +68,28 @@ private:
     int pageNumber_;
 };
 
+// A picture of the page: decoded as the page is laid out, and a picture
+// that turns out not to decode refuses the document naming the page.
+class PagePicture final : public pdf::CustomLayout {
+public:
+    PagePicture(ElementPtr picture, int pageNumber) : CustomLayout(std::move(picture)), pageNumber_(pageNumber) {}
+
+protected:
+    QSizeF performLayout(const pdf::Constraints& incoming, const pdf::LayoutContext& context) override
+    {
+        try {
+            const QSizeF size = layoutChild(incoming, context);
+            placeChild(QPointF(0, 0));
+            return size;
+        } catch (const pdf::ImageDecodeError&) {
+            throw PdfImageException(pageNumber_);
+        }
+    }
+
+private:
+    int pageNumber_;
+};
+
 } // namespace
 
 Style::Style(std::uint32_t accentArgb, Fonts fonts)
@@ -490,7 +512,8 @@ ElementPtr PageBuilder::image(const ImageBlock& b) const
     auto column = pdf::makeColumn(CrossAlign::stretch, MainSize::min);
     if (b.data()) {
         try {
-            column->add(std::make_unique<pdf::ImageBox>(*b.data(), b.height(), 6));
+            column->add(
+                std::make_unique<PagePicture>(std::make_unique<pdf::ImageBox>(*b.data(), b.height(), 6), pageNumber()));
         } catch (const pdf::ImageDecodeError&) {
             throw PdfImageException(pageNumber());
         }

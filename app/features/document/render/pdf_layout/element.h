@@ -15,10 +15,13 @@ struct TextTheme;
 class FontCache;
 
 // What every layout pass needs besides the limits: the document's default
-// faces, and the fonts made so far (none: every text makes its own).
+// faces, the fonts made so far (none: every text makes its own), and how
+// many pixels of a picture one point of the page shows at the resolution the
+// page is drawn at.
 struct LayoutContext {
     const TextTheme* theme = nullptr;
     FontCache* fonts = nullptr;
+    qreal pixelsPerPoint = 1;
 };
 
 // A node of a page's layout tree. A page is laid out once, top-down: each

@@ -1,5 +1,7 @@
 #include "features/document/render/pdf_layout/image_box.h"
 
+#include "features/document/render/picture_reader.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -7,25 +9,38 @@
 
 namespace quillory::pdf {
 
-ImageBox::ImageBox(const QByteArray& encoded, qreal height, qreal cornerRadius)
-    : height_(std::max<qreal>(0, height)), radius_(cornerRadius)
+ImageBox::ImageBox(QByteArray encoded, qreal height, qreal cornerRadius)
+    : encoded_(std::move(encoded)), height_(std::max<qreal>(0, height)), radius_(cornerRadius)
 {
-    if (encoded.isEmpty() || !image_.loadFromData(encoded) || image_.isNull() || image_.width() <= 0 ||
-        image_.height() <= 0)
+    const std::optional<QSize> own = PictureReader::sizeOf(encoded_);
+    if (!own)
         throw ImageDecodeError("the image data cannot be decoded");
+    own_ = *own;
 }
 
-QSizeF ImageBox::performLayout(const Constraints& constraints, const LayoutContext&)
+QSizeF ImageBox::performLayout(const Constraints& constraints, const LayoutContext& context)
 {
     const qreal width = constraints.hasBoundedWidth() ? constraints.maxWidth
-                                                      : std::max(constraints.minWidth, qreal(image_.width()));
-    return constraints.constrain(QSizeF(width, height_));
+                                                      : std::max(constraints.minWidth, qreal(own_.width()));
+    const QSizeF size = constraints.constrain(QSizeF(width, height_));
+    // A pass that only asks for a natural width decodes nothing; the pass
+    // that gives the box its width does, once per size.
+    if (!constraints.hasBoundedWidth() || size.isEmpty())
+        return size;
+    const QSizeF pixels = size * std::max<qreal>(context.pixelsPerPoint, 1e-3);
+    if (image_.isNull() || pixels != decodedFor_) {
+        image_ = PictureReader::cover(encoded_, pixels);
+        decodedFor_ = pixels;
+        if (image_.isNull())
+            throw ImageDecodeError("the image data cannot be decoded");
+    }
+    return size;
 }
 
 void ImageBox::paint(QPainter& painter, QPointF origin) const
 {
     const QRectF box(origin, size());
-    if (box.isEmpty())
+    if (box.isEmpty() || image_.isNull())
         return;
     const qreal scale = std::max(box.width() / image_.width(), box.height() / image_.height());
     const QSizeF drawn(image_.width() * scale, image_.height() * scale);

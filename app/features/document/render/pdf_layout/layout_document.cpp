@@ -19,6 +19,9 @@ namespace {
 
 // The writer works in device pixels; at 72 of them per inch, one is a point.
 constexpr int kPointsPerInch = 72;
+// A file has no pixels of its own: its pictures go in at a print's 300 dots
+// per inch of the page (less when the picture itself has fewer).
+constexpr qreal kFilePicturePixelsPerPoint = 300.0 / kPointsPerInch;
 
 QPageLayout pageLayoutOf(const PageFormat& format)
 {
@@ -78,11 +81,13 @@ void LayoutDocument::paintPage(std::size_t index, QImage& image) const
     if (index >= pages_.size())
         throw std::out_of_range("no such page");
     const Page& page = pages_[index];
-    FontCache fonts;
-    const LayoutContext context{&theme_, &fonts};
-    const ElementPtr content = laidOut(page, context);
     const QSizeF paper = page.format.orientedSize();
     const QSize pixels = image.size();
+    FontCache fonts;
+    // Pictures at the image's own resolution of the page.
+    const qreal pixelsPerPoint = std::max(pixels.width() / paper.width(), pixels.height() / paper.height());
+    const LayoutContext context{&theme_, &fonts, pixelsPerPoint};
+    const ElementPtr content = laidOut(page, context);
 
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -115,7 +120,7 @@ QByteArray LayoutDocument::save() const
 
         QPainter painter;
         FontCache fonts;
-        const LayoutContext context{&theme_, &fonts};
+        const LayoutContext context{&theme_, &fonts, kFilePicturePixelsPerPoint};
         for (std::size_t i = 0; i < pages_.size(); ++i) {
             const Page& page = pages_[i];
             // Build and lay out before anything of the page is written, so a
