@@ -9,26 +9,22 @@
 
 #include "core/state/provider_container.h"
 
+#include <QList>
 #include <QWidget>
 
 #include <memory>
-#include <optional>
-
-class QLabel;
-class QScrollArea;
 
 namespace quillory {
 
-class AppLocalizations;
 struct AgentLogEntry;
-class IconGlyph;
+class LogList;
+class LogRow;
 class ToolbarButton;
 
 class LogTab : public QWidget {
     Q_OBJECT
 public:
     static constexpr int followMargin = 120;
-    static constexpr int kindColumn = 78;
 
     LogTab(ProviderContainer& container, QString threadId, QWidget* parent = nullptr);
     ~LogTab() override;
@@ -41,9 +37,11 @@ public:
     QColor agentIconColor() const;
     ToolbarButton* copyButton() const;
     QWidget* emptyState() const;
-    QScrollArea* list() const;
-    // The rows on show, oldest first.
-    QList<QWidget*> rows() const;
+    LogList* list() const;
+    // The rows built now (those on screen and near it), oldest first.
+    QList<LogRow*> rows() const;
+    // The row of the entry with this sequence, when it is built.
+    LogRow* rowFor(qint64 sequence) const;
     // The sequences of the open entries.
     QList<qint64> expanded() const;
     // Opens or closes the row of the entry with this sequence.
@@ -54,37 +52,6 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
-};
-
-// One row: the time, the kind's label in its colour, the message, and for
-// an entry with data a chevron and, while open, the button that copies it.
-class LogRow : public QWidget {
-    Q_OBJECT
-public:
-    LogRow(Ptr<AppLocalizations> l10n, std::function<void()> onToggle, std::function<void()> onCopy, QWidget* parent = nullptr);
-    void setEntry(const AgentLogEntry& entry, bool expanded);
-    bool hasData() const { return hasData_; }
-    bool isExpanded() const { return expanded_; }
-    QWidget* copyDetails() const { return copy_; }
-    QString message() const;
-    QString kindLabel() const;
-    QString timeText() const;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QLabel* time_;
-    QLabel* kind_;
-    QLabel* message_;
-    IconGlyph* chevron_;
-    QWidget* copy_;
-    Ptr<AppLocalizations> l10n_;
-    std::function<void()> onToggle_;
-    bool hasData_ = false;
-    bool expanded_ = false;
-    std::optional<quint64> filteredRelease_;
 };
 
 } // namespace quillory

@@ -212,11 +212,19 @@ const Registrar previewTab("PreviewTab", [](const Json& spec, GalleryContext& co
 });
 
 // The log of the active thread: "entries" of them (0: the empty state), the
-// "open" one (0-based) expanded.
+// "open" one (0-based) expanded; "prompt": a prompt of that many lines first.
 const Registrar logTab("LogTab", [](const Json& spec, GalleryContext& context) -> QWidget* {
     ProviderContainer& c = context.container();
     const QString thread = context.workspace().threads.front();
-    setLog(c, thread, sampleLog(integer(spec, "entries", 0)));
+    QList<AgentLogEntry> log = sampleLog(integer(spec, "entries", 0));
+    if (const int lines = integer(spec, "prompt", 0)) {
+        QStringList prompt{QStringLiteral("Controlla l'elenco dei documenti allegati e dimmi quali mancano:")};
+        for (int i = 1; i < lines; ++i)
+            prompt << QStringLiteral("%1. Documento allegato numero %1, pagina %2").arg(i).arg(i % 7 + 1);
+        log.prepend({DateTime::fromQDateTime(QDateTime(QDate(2025, 3, 12), QTime(10, 29, 58))), QStringLiteral("request"),
+                     prompt.join(QLatin1Char('\n')), QStringLiteral("{}")});
+    }
+    setLog(c, thread, log);
     auto* tab = new LogTab(c, thread);
     if (spec.contains("open"))
         tab->toggle(integer(spec, "open", 0));
