@@ -7,6 +7,7 @@
 #include "support/agent_service_routes.h"
 #include "support/await_task.h"
 #include "support/memory_vault.h"
+#include "support/qt_print.h"
 #include "support/service_double.h"
 #include "ui/common/toolbar_button.h"
 #include "ui/panel/source_highlight.h"
@@ -72,7 +73,7 @@ protected:
             const int page = r.queryValue(QStringLiteral("page")).toInt();
             const Json body{{"name", json::toStd(r.queryValue(QStringLiteral("name")))},
                             {"page", page},
-                            {"pages", 3},
+                            {"pages", pages},
                             {"text", json::toStd(QStringLiteral("Pagina %1\nIl CANONE è dovuto il primo del mese.").arg(page))},
                             {"hasOriginal", true}};
             if (!hold)
@@ -136,6 +137,7 @@ protected:
     std::shared_ptr<const AppLocalizations> l10n = italian();
     std::shared_ptr<HttpAgentClient> client;
     bool hold = false;
+    int pages = 3;
     QByteArray fileBytes;
 };
 
@@ -221,6 +223,30 @@ TEST_F(SourceTabTest, TheSameSourceAtAnotherPageReusesItsPdfAnotherSourceFetches
     t->setInputs(citation(1, {}, QStringLiteral("contratto.pdf")));
     settle(t);
     EXPECT_EQ(fileRequests(), 2);
+}
+
+TEST_F(SourceTabTest, TheHeaderNamesThePageTheViewerShows)
+{
+    pages = 6;
+    fileBytes = samplePdf(6);
+    auto* t = tab(citation(2, QStringLiteral("canone"), QStringLiteral("contratto_di_locazione.pdf")));
+    settle(t);
+    ASSERT_EQ(t->screen(), SourceTab::Screen::pdf);
+    ASSERT_TRUE(QTest::qWaitFor([t] { return t->controller()->currentPage() == 2; }, 5000));
+    EXPECT_EQ(shown(t, "sourceTitle"), "Contratto di locazione, pagina 2");
+    ASSERT_NE(t->findChild<QWidget*>("sourceQuote"), nullptr);
+
+    for (const int page : {3, 4, 5}) {
+        t->nextButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([t, page] { return t->currentPage() == page; }, 5000)) << page;
+        EXPECT_EQ(shown(t, "sourceTitle"), QStringLiteral("Contratto di locazione, pagina %1").arg(page));
+        EXPECT_TRUE(t->findChild<QWidget*>("sourceQuote")->isHidden()) << "the quote belongs to page 2";
+    }
+    EXPECT_EQ(t->controller()->currentPage(), 5);
+    t->previousButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([t] { return t->currentPage() == 4; }, 5000));
+    EXPECT_EQ(shown(t, "sourceTitle"), "Contratto di locazione, pagina 4");
+    EXPECT_EQ(fileRequests(), 1) << "the viewer turns the pages: nothing is asked again";
 }
 
 TEST_F(SourceTabTest, APdfTheViewerCannotOpenFallsBackToTheTextWithoutANewRequest)

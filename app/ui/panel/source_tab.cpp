@@ -124,6 +124,7 @@ QTextEdit* pageText(const QString& text, const QString& quote)
 struct SourceTab::View {
     QVBoxLayout* column = nullptr;
     QWidget* content = nullptr;
+    ElidedLabel* title = nullptr;
     ToolbarButton* previous = nullptr;
     ToolbarButton* next = nullptr;
     QuoteLine* quote = nullptr;
@@ -171,6 +172,9 @@ SourceTab::SourceTab(ProviderContainer& container, Inputs inputs, QWidget* paren
         if (!showsPdf() || loading_)
             return;
         current_ = page;
+        // The header names the page on show.
+        if (view_->title)
+            view_->title->setText(headerText());
         if (view_->previous)
             view_->previous->setEnabled(current_ >= 2);
         if (view_->next)
@@ -269,6 +273,17 @@ void SourceTab::failed(int seq)
     showScreen();
 }
 
+QString SourceTab::headerText() const
+{
+    if (!source_)
+        return QString();
+    SourceReference reference;
+    reference.name = source_->name;
+    reference.page = current_;
+    reference.unit = source_->unit;
+    return sourceLabel(*view_->l10n, reference);
+}
+
 bool SourceTab::showsPdf() const { return pdfBytes_.has_value() && !pdfLoadFailed_; }
 
 bool SourceTab::hasQuote() const
@@ -333,6 +348,7 @@ void SourceTab::showScreen()
     controller_->detach();
     delete view_->content;
     view_->previous = view_->next = nullptr;
+    view_->title = nullptr;
     view_->quote = nullptr;
     view_->pdf = nullptr;
     auto* content = new QWidget(this);
@@ -380,14 +396,11 @@ void SourceTab::showScreen()
         row->setSpacing(4);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
-        SourceReference reference;
-        reference.name = source_->name;
-        reference.page = current_;
-        reference.unit = source_->unit;
-        auto* title = new ElidedLabel(sourceLabel(l10n, reference), TextTheme::of().titleSmall.font(), header);
+        auto* title = new ElidedLabel(headerText(), TextTheme::of().titleSmall.font(), header);
         title->setObjectName(QStringLiteral("sourceTitle"));
         title->setMaxLines(2);
         texts->addWidget(title);
+        view_->title = title;
         auto* kind = new ElidedLabel(pdf ? l10n.sourceOriginal() : l10n.sourceExtracted(),
                                      TextTheme::of().bodySmall.font(), header);
         kind->setObjectName(QStringLiteral("sourceKind"));

@@ -77,6 +77,8 @@ private:
     void reveal();
     bool hasQuote() const;
     bool showsPdf() const;
+    // The source's label at the page on show.
+    QString headerText() const;
 
     ProviderContainer& container_;
     Inputs inputs_;

@@ -26,6 +26,7 @@
 #include "ui/document/block_row.h"
 #include "ui/document/outline_editor.h"
 #include "ui/document/page_card.h"
+#include "ui/document/pdf_page_view.h"
 #include "ui/document/synced_text_field.h"
 #include "ui/panel/review_tab.h"
 #include "ui/panel/source_tab.h"
@@ -194,7 +195,8 @@ struct SourceBench : QObject {
 };
 
 // The source tab. "state": "text" (default), "pdf", "loading", "gone",
-// "failed", "empty" (a page without text); "quote": the cited passage.
+// "failed", "empty" (a page without text); "quote": the cited passage;
+// "next": presses of "Next passage" once it shows.
 const Registrar sourceTab("SourceTab", [](const Json& spec, GalleryContext& context) -> QWidget* {
     const QString state = str(spec, "state", QStringLiteral("text"));
     auto* bench = new SourceBench;
@@ -245,12 +247,21 @@ const Registrar sourceTab("SourceTab", [](const Json& spec, GalleryContext& cont
                               {QStringLiteral("ta"), QStringLiteral("Contratto di locazione.pdf"), 2,
                                str(spec, "quote", QStringLiteral("non potrà in nessun caso ritardare il pagamento")), {}});
     bench->setParent(tab);
-    context.afterShow([&context, tab, state] {
+    const int steps = integer(spec, "next", 0);
+    context.afterShow([&context, tab, state, steps] {
         if (state == u"loading")
             return;
         waitFor(context, [tab] { return tab->screen() != SourceTab::Screen::loading; });
         if (state == u"pdf")
             waitFor(context, [tab] { return tab->controller()->pageCount() > 0; });
+        // "next": that many presses of "Next passage".
+        for (int i = 0; i < steps; ++i) {
+            const int page = tab->currentPage();
+            tab->next();
+            waitFor(context, [tab, page] { return tab->currentPage() != page && tab->screen() != SourceTab::Screen::loading; });
+        }
+        if (auto* pdf = tab->findChild<PdfPageView*>())
+            waitFor(context, [pdf] { return pdf->isSettled(); });
         QCoreApplication::processEvents();
     });
     return tab;
