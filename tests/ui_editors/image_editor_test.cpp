@@ -66,8 +66,17 @@ TEST_F(ImageEditorTest, AScanShowsDecodedAtItsShownSizeAndACaptionEditDecodesNot
     EXPECT_TRUE(near(shownAt(0.5, 0.5), Qt::green, 40));
     EXPECT_TRUE(near(shownAt(0.5, 0.92), Qt::blue, 40));
 
-    // The block back with a new caption, the same bytes: nothing to decode.
+    // An editor made again for the block (its page card back in view)
+    // shows the picture at once.
     const QImage before = editor->decoded();
+    {
+        ImageEditor again(EditorContext{&scheduler, italian()}, window.get());
+        again.showBlock(shown, [](BlockPtr) {});
+        EXPECT_FALSE(again.decoding());
+        EXPECT_EQ(again.decoded().cacheKey(), before.cacheKey());
+    }
+
+    // The block back with a new caption, the same bytes: nothing to decode.
     show(shown->data(), QStringLiteral("Pianta del piano terra"));
     EXPECT_FALSE(editor->decoding());
     EXPECT_EQ(editor->decoded().cacheKey(), before.cacheKey());

@@ -14,8 +14,62 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <deque>
+#include <memory>
 
 namespace quillory {
+
+namespace {
+
+// Pictures decoded lately, by the bytes of the block they show and their
+// size: an editor made again for a block (a page card that scrolls back
+// into view) shows its picture at once. A block that is alive keeps its
+// bytes, so while it is their address can name no other bytes.
+class RecentPictures {
+public:
+    static RecentPictures& instance()
+    {
+        static RecentPictures pictures;
+        return pictures;
+    }
+
+    QImage find(const QByteArray& bytes, QSize pixels)
+    {
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            const std::shared_ptr<const ImageBlock> block = it->block.lock();
+            if (!block || !block->data() || block->data()->constData() != it->bytes) {
+                it = entries_.erase(it);
+                continue;
+            }
+            if (it->bytes == bytes.constData() && it->size == bytes.size() && it->pixels == pixels)
+                return it->image;
+            ++it;
+        }
+        return QImage();
+    }
+
+    void keep(const std::shared_ptr<const ImageBlock>& block, QSize pixels, QImage image)
+    {
+        if (!block || !block->data())
+            return;
+        entries_.push_front({block, block->data()->constData(), block->data()->size(), pixels, std::move(image)});
+        if (entries_.size() > kKept)
+            entries_.pop_back();
+    }
+
+private:
+    static constexpr std::size_t kKept = 32;
+    struct Entry {
+        std::weak_ptr<const ImageBlock> block;
+        const char* bytes;
+        qsizetype size;
+        QSize pixels;
+        QImage image;
+    };
+    std::deque<Entry> entries_;
+};
+
+} // namespace
 
 // The picture, covering its box with rounded corners, or the placeholder.
 class ImageEditor::Picture : public QWidget {
@@ -30,8 +84,9 @@ public:
 
     // The block's image bytes (empty: none). The same bytes as on show
     // (a new version of the block with another caption) decode nothing.
-    void show(const QByteArray& data)
+    void show(const std::shared_ptr<const ImageBlock>& block)
     {
+        const QByteArray data = block->data().value_or(QByteArray());
         if (data.isEmpty() ? state_ == State::none : data.isSharedWith(shownFrom_))
             return;
         shownFrom_ = data;
@@ -53,9 +108,11 @@ public:
         updateGeometry();
         const double dpr = devicePixelRatioF();
         const QSize pixels(std::max(1, int(std::ceil(shownWidth * dpr))), std::max(1, int(std::ceil(pictureHeight * dpr))));
-        state_ = State::decoding;
+        image_ = RecentPictures::instance().find(data, pixels);
+        state_ = image_.isNull() ? State::decoding : State::shown;
         update();
-        decode(data, pixels);
+        if (image_.isNull())
+            decode(block, pixels);
     }
 
     State state() const { return state_; }
@@ -99,12 +156,15 @@ private:
         update();
     }
 
-    void decode(QByteArray data, QSize pixels)
+    void decode(const std::shared_ptr<const ImageBlock>& block, QSize pixels)
     {
-        auto work = [data = std::move(data), pixels] { return PictureReader::read(data, pixels); };
+        auto work = [data = *block->data(), pixels] { return PictureReader::read(data, pixels); };
         Task<QImage> decoding = inBackground(std::move(work));
-        auto finish = [](QPointer<Picture> self, std::uint64_t generation, Task<QImage> decoding) -> Task<> {
+        auto finish = [](QPointer<Picture> self, std::uint64_t generation, std::weak_ptr<const ImageBlock> block,
+                         QSize pixels, Task<QImage> decoding) -> Task<> {
             QImage image = co_await std::move(decoding);
+            if (!image.isNull())
+                RecentPictures::instance().keep(block.lock(), pixels, image);
             // Gone, or showing other bytes by now: the pixels are dropped.
             if (!self || self->generation_ != generation)
                 co_return;
@@ -116,7 +176,7 @@ private:
             self->state_ = State::shown;
             self->update();
         };
-        spawn(finish(QPointer<Picture>(this), generation_, std::move(decoding)),
+        spawn(finish(QPointer<Picture>(this), generation_, block, pixels, std::move(decoding)),
               [](std::exception_ptr error) { debugLine(QStringLiteral("picture not decoded: ") + errorText(error)); });
     }
 
@@ -154,7 +214,7 @@ QImage ImageEditor::decoded() const { return picture_->image(); }
 void ImageEditor::showBlock(const BlockPtr& block, OnChanged onChanged)
 {
     const auto image = std::static_pointer_cast<const ImageBlock>(block);
-    picture_->show(image->data().value_or(QByteArray()));
+    picture_->show(image);
     caption_->configure({.value = image->caption(),
                          .onCommit = [image, onChanged](const QString& t) { onChanged(image->copyWith(t)); },
                          .style = SyncedTextField::Style{.name = QStringLiteral("bodySmall")},
