@@ -104,15 +104,23 @@ void BM_OpenALogOf100000Lines(benchmark::State& state)
 }
 BENCHMARK(BM_OpenALogOf100000Lines)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// range(0): 0 follows the end, 1 reads the long prompt.
+// range(0): 0 follows the end, 1 reads the long prompt, 2 follows the end
+// of a full log (500 entries, ten of them such prompts: the oldest goes as
+// each new one comes).
 void BM_ANewEntryAfterALongPrompt(benchmark::State& state)
 {
     QList<AgentLogEntry> log;
-    for (int i = 0; i < 20; ++i)
-        log.push_back(logEntry(QStringLiteral("status"), QStringLiteral("Passo %1").arg(i)));
-    log.push_back(logEntry(QStringLiteral("request"), prompt(10000)));
-    for (int i = 0; i < 20; ++i)
-        log.push_back(logEntry(QStringLiteral("status"), QStringLiteral("Passo %1").arg(i)));
+    const int prompts = state.range(0) == 2 ? 10 : 1;
+    const int around = state.range(0) == 2 ? 24 : 20;
+    for (int p = 0; p < prompts; ++p) {
+        for (int i = 0; i < around; ++i)
+            log.push_back(logEntry(QStringLiteral("status"), QStringLiteral("Passo %1").arg(i)));
+        log.push_back(logEntry(QStringLiteral("request"), prompt(10000)));
+        for (int i = 0; i < around; ++i)
+            log.push_back(logEntry(QStringLiteral("status"), QStringLiteral("Passo %1").arg(i)));
+    }
+    while (log.size() < 500 && state.range(0) == 2)
+        log.push_back(logEntry(QStringLiteral("status"), QStringLiteral("Fine")));
     Bench bench(log);
     auto* tab = new LogTab(*bench.container, QStringLiteral("ta"));
     tab->resize(480, 800);
@@ -137,7 +145,7 @@ void BM_ANewEntryAfterALongPrompt(benchmark::State& state)
     state.counters["following"] = bar->value() == bar->maximum() ? 1 : 0;
     delete tab;
 }
-BENCHMARK(BM_ANewEntryAfterALongPrompt)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(400);
+BENCHMARK(BM_ANewEntryAfterALongPrompt)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(400);
 
 } // namespace
 

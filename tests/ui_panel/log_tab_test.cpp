@@ -240,6 +240,19 @@ TEST_F(Log, AFullLogKeepsFollowingAndOpenEntriesStayWithTheirEntries)
     EXPECT_EQ(row(500)->message(), QStringLiteral("Passo 500"));
     EXPECT_EQ(bar()->value(), bar()->maximum()) << "still following at the end";
 
+    // Reading in the middle of the full log: as new entries push the
+    // oldest out, the rows on screen stay where they are.
+    row(300);
+    settle();
+    LogRow* read = tab->rowFor(300);
+    ASSERT_NE(read, nullptr);
+    const int y = read->y();
+    append(3);
+    settle();
+    EXPECT_EQ(tab->firstSequence(), 4);
+    ASSERT_EQ(tab->rowFor(300), read);
+    EXPECT_EQ(read->y(), y);
+
     // The opened entry leaves the log after enough new ones, and its mark with it.
     append(498);
     settle();

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <optional>
 
 namespace quillory {
 
@@ -36,6 +37,15 @@ bool LogList::sameEntry(const AgentLogEntry& a, const AgentLogEntry& b)
 
 void LogList::setEntries(const QList<AgentLogEntry>& log, qint64 firstSequence, const QSet<qint64>& open)
 {
+    // The row at the top of the view and how far into it the view starts:
+    // the oldest entries trimmed, the view stays on that row.
+    QScrollBar* bar = verticalScrollBar();
+    std::optional<std::pair<qint64, int>> anchor;
+    if (sized_ && !items_.empty()) {
+        const int y = bar->value() - topInset;
+        const int row = rowAt(y);
+        anchor = {items_[std::size_t(row)].sequence, y - tops_[std::size_t(row)]};
+    }
     std::vector<Item> next;
     next.reserve(std::size_t(log.size()));
     const qint64 oldFirst = items_.empty() ? 0 : items_.front().sequence;
@@ -57,12 +67,18 @@ void LogList::setEntries(const QList<AgentLogEntry>& log, qint64 firstSequence, 
         next.back().expanded = open.contains(sequence) && log[i].data.has_value();
     }
     items_ = std::move(next);
-    relayout();
-}
-
-void LogList::relayout()
-{
     measure();
+    if (anchor && !items_.empty()) {
+        const qint64 index = anchor->first - items_.front().sequence;
+        const int target = index < 0 || index >= qint64(items_.size())
+                               ? 0
+                               : topInset + tops_[std::size_t(index)] +
+                                     std::min(anchor->second, items_[std::size_t(index)].height);
+        // The rows stand where they stood: nothing to scroll on screen.
+        keepingPlace_ = true;
+        bar->setValue(target);
+        keepingPlace_ = false;
+    }
     place();
 }
 
@@ -174,7 +190,7 @@ void LogList::place()
             kept.insert(item.sequence, live);
         }
     }
-    // What left the screen waits for reuse; a row that had the focus lets it go.
+    // What left the screen waits for reuse.
     for (const Live& gone : std::as_const(live_)) {
         gone.row->hide();
         if (spare_.size() < kSpareRows)
@@ -205,7 +221,7 @@ LogRow* LogList::rowFor(qint64 sequence) const
 
 LogRow* LogList::revealRow(qint64 sequence)
 {
-    if (items_.empty())
+    if (!sized_ || items_.empty())
         return nullptr;
     const qint64 index = sequence - items_.front().sequence;
     if (index < 0 || index >= qint64(items_.size()))
@@ -245,6 +261,8 @@ void LogList::resizeEvent(QResizeEvent* event)
 
 void LogList::scrollContentsBy(int, int dy)
 {
+    if (keepingPlace_)
+        return;
     viewport()->scroll(0, dy);
     place();
 }

@@ -57,9 +57,6 @@ public:
     LogRow* revealRow(qint64 sequence);
     // How many times a row was measured since the list was made.
     int measurements() const { return measurements_; }
-    // Lays the rows out now (the list does it on every change; this is for
-    // a caller that needs the new scroll range in the same turn).
-    void relayout();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -103,6 +100,7 @@ private:
     int viewportWidth_ = -1;
     int measurements_ = 0;
     bool sized_ = false;
+    bool keepingPlace_ = false;
 };
 
 } // namespace quillory
