@@ -7,7 +7,10 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -315,6 +318,212 @@ TEST_F(UiTest, FlowLayoutWrapsIntoRunsWithItsSpacing)
     flow->insertWidget(0, first);
     EXPECT_EQ(flow->itemAt(0)->widget(), first);
     EXPECT_EQ(flow->indexOf(items[0]), 1);
+}
+
+// A widget whose height follows its width through its layout, as a card of
+// labels does, and that asks for a taller minimum than its content needs.
+QWidget* cardOf(int minHeight, int lines)
+{
+    auto* card = new QWidget;
+    card->setFixedWidth(100);
+    card->setMinimumHeight(minHeight);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* text = new ElidedLabel(QStringLiteral("parola ").repeated(lines * 2).trimmed(), TextTheme::of().bodySmall.font());
+    column->addWidget(text);
+    return card;
+}
+
+TEST_F(UiTest, FlowLayoutGivesItemsTheirMinimumHeightAndPlacesThemInTheirRunAsAsked)
+{
+    struct Case {
+        const char* what;
+        std::optional<Qt::Alignment> alignment; // none: the default
+        int tops[2];                            // of a 112-high card and a taller one in one run
+        int heights[2];
+    };
+    QWidget probe;
+    auto* tall = cardOf(0, 12);
+    tall->setParent(&probe);
+    const int tallHeight = tall->layout()->totalHeightForWidth(100);
+    ASSERT_GT(tallHeight, 112);
+    const int centred = (tallHeight - 112) / 2;
+    const Case cases[] = {
+        {"centred by default", std::nullopt, {centred, 0}, {112, tallHeight}},
+        {"top", Qt::AlignTop, {0, 0}, {112, tallHeight}},
+        {"bottom", Qt::AlignBottom, {tallHeight - 112, 0}, {112, tallHeight}},
+        {"stretched to the run", Qt::Alignment(), {0, 0}, {tallHeight, tallHeight}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget host;
+        auto* flow = new FlowLayout(10, 10, &host);
+        if (c.alignment)
+            flow->setItemAlignment(*c.alignment);
+        // Its text needs one line, far less than the 112 it asks for.
+        QWidget* shortCard = cardOf(112, 1);
+        QWidget* tallCard = cardOf(0, 12);
+        flow->addWidget(shortCard);
+        flow->addWidget(tallCard);
+        flow->setGeometry(QRect(0, 0, 400, 400));
+        EXPECT_EQ(shortCard->y(), c.tops[0]);
+        EXPECT_EQ(tallCard->y(), c.tops[1]);
+        EXPECT_EQ(shortCard->height(), c.heights[0]);
+        EXPECT_EQ(tallCard->height(), c.heights[1]);
+        EXPECT_EQ(flow->heightForWidth(400), tallHeight);
+        // On runs of their own, the short card still keeps its minimum.
+        EXPECT_EQ(flow->heightForWidth(100), 112 + 10 + tallHeight);
+    }
+}
+
+// Where a widget's painting leaves ink: the bounds of its non-transparent pixels.
+QRect inkOf(QWidget& w)
+{
+    QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 40)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+TEST_F(UiTest, ElidedLabelKeepsItsContentsMarginsFreeInItsSizeAndItsPaint)
+{
+    const QMargins margins(34, 6, 10, 8);
+    struct Case {
+        const char* what;
+        int maxLines;
+        Qt::Alignment alignment;
+    };
+    const Case cases[] = {
+        {"one line, left", 1, Qt::AlignLeft},
+        {"one line, right", 1, Qt::AlignRight},
+        {"wrapped, centred", 0, Qt::AlignHCenter},
+    };
+    const QString text = QStringLiteral("Nessuna conversazione");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ElidedLabel bare(text, TextTheme::of().labelSmall.font());
+        bare.setMaxLines(c.maxLines);
+        ElidedLabel label(text, TextTheme::of().labelSmall.font());
+        label.setMaxLines(c.maxLines);
+        label.setAlignment(c.alignment);
+        label.setContentsMargins(margins);
+        EXPECT_EQ(label.sizeHint(), bare.sizeHint().grownBy(margins));
+        EXPECT_EQ(label.minimumSizeHint(), bare.minimumSizeHint().grownBy(margins));
+        if (c.maxLines != 1) {
+            EXPECT_EQ(label.heightForWidth(200 + 44), bare.heightForWidth(200) + 14);
+        }
+        label.resize(label.sizeHint());
+        EXPECT_FALSE(label.isElided()) << "at its size hint the whole text shows";
+        const QRect ink = inkOf(label);
+        ASSERT_TRUE(ink.isValid());
+        EXPECT_TRUE(label.contentsRect().contains(ink)) << "ink " << ink.x() << "," << ink.y() << " " << ink.width()
+                                                        << "x" << ink.height();
+        EXPECT_LE(ink.left(), margins.left() + 2) << "the text starts at the margin, not further in";
+        // Narrower than the text: it elides, or wraps, within the margins.
+        const int narrow = margins.left() + margins.right() + 60;
+        label.resize(narrow, label.hasHeightForWidth() ? label.heightForWidth(narrow) : label.height());
+        EXPECT_EQ(label.isElided(), c.maxLines == 1);
+        EXPECT_TRUE(label.contentsRect().contains(inkOf(label)));
+    }
+}
+
+TEST_F(UiTest, ElidedLabelShowsItsWholeTextAsAPlainTooltipOnlyWhileItIsCut)
+{
+    const QString title = QStringLiteral("<b>Parere</b> & note sul contratto di fornitura");
+    ElidedLabel label(title, TextTheme::of().labelLarge.font());
+    label.setMaxLines(1);
+    label.setToolTipWhenElided(true);
+    label.resize(label.sizeHint());
+    label.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&label));
+    EXPECT_TRUE(label.toolTip().isEmpty()) << "the whole text shows";
+    label.resize(80, label.height());
+    ASSERT_TRUE(label.isElided());
+    EXPECT_EQ(label.toolTip(), Qt::convertFromPlainText(title, Qt::WhiteSpaceNormal));
+    QTextDocument shown;
+    shown.setHtml(label.toolTip());
+    EXPECT_EQ(shown.toPlainText(), title) << "the markup shows as it is written, never as bold";
+    // A shorter text that fits takes the tooltip away; the option off keeps none.
+    label.setText(QStringLiteral("Breve"));
+    EXPECT_TRUE(label.toolTip().isEmpty());
+    label.setText(title);
+    EXPECT_FALSE(label.toolTip().isEmpty());
+    label.setToolTipWhenElided(false);
+    EXPECT_TRUE(label.toolTip().isEmpty());
+    label.resize(60, label.height());
+    EXPECT_TRUE(label.toolTip().isEmpty());
+}
+
+TEST_F(UiTest, ToolbarFitTradesLabelsForRoomStageByStageAndGivesThemBack)
+{
+    QWidget bar;
+    auto* row = new QHBoxLayout(&bar);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(6);
+    auto button = [&](const QString& text, const QString& tip) {
+        auto* b = new QPushButton(glyphIcon(icons::download), text);
+        b->setToolTip(tip);
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        return b;
+    };
+    QPushButton* mode = button(QStringLiteral("Anteprima"), QStringLiteral("Anteprima  ·  Ctrl 1"));
+    QPushButton* exportButton = button(QStringLiteral("Esporta"), {});
+    auto* title = new ElidedLabel(QStringLiteral("Scheda di presentazione del prodotto"), TextTheme::of().labelLarge.font());
+    title->setMaxLines(1);
+    title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    title->setMinimumWidth(0);
+    row->addWidget(mode);
+    row->addWidget(title, 1);
+    row->addWidget(exportButton);
+    constexpr int least = 80;
+    auto* fit = new ToolbarFit(&bar, title, least, {{mode}, {exportButton}});
+    bar.resize(900, 44);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+
+    auto settle = [&](int width) {
+        bar.resize(width, 44);
+        QApplication::processEvents();
+        row->activate();
+    };
+    int stages = 0;
+    for (int width = 600; width >= 150; width -= 10) {
+        SCOPED_TRACE(width);
+        settle(width);
+        EXPECT_GE(fit->compactStages(), stages) << "a narrower bar never shows more labels";
+        stages = fit->compactStages();
+        for (QPushButton* b : {mode, exportButton})
+            EXPECT_GE(b->width(), b->sizeHint().width()) << "a button changes form, it is never cut";
+        if (stages < 2) {
+            EXPECT_GE(title->width(), least) << "labels go only when the title would get too little";
+        }
+        EXPECT_EQ(mode->text().isEmpty(), stages >= 1);
+        EXPECT_EQ(exportButton->text().isEmpty(), stages >= 2);
+        EXPECT_EQ(exportButton->toolTip(), stages >= 2 ? QStringLiteral("Esporta") : QString())
+            << "its label stands in for the text it lost";
+        EXPECT_EQ(mode->toolTip(), QStringLiteral("Anteprima  ·  Ctrl 1")) << "a tooltip of its own stays";
+    }
+    EXPECT_EQ(stages, 2);
+    settle(600);
+    EXPECT_EQ(fit->compactStages(), 0);
+    EXPECT_EQ(mode->text(), QStringLiteral("Anteprima"));
+    EXPECT_EQ(exportButton->text(), QStringLiteral("Esporta"));
+    EXPECT_TRUE(exportButton->toolTip().isEmpty());
+    // A longer part of the row elsewhere (the title's own hint does not
+    // count) takes room too.
+    settle(bar.sizeHint().width() - title->sizeHint().width() + least + 2);
+    EXPECT_EQ(fit->compactStages(), 0);
+    auto* count = new ElidedLabel(QStringLiteral("+1250 −300 parole"), TextTheme::of().labelSmall.font());
+    count->setMaxLines(1);
+    count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    row->insertWidget(2, count);
+    QApplication::processEvents();
+    EXPECT_GE(fit->compactStages(), 1);
 }
 
 TEST_F(UiTest, ElidedLabelWrapsAndCutsItsLastLine)

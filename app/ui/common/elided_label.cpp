@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QTextDocument>
 #include <QTextLayout>
 
 #include <cmath>
@@ -30,6 +31,24 @@ QString forLayout(QString text)
 
 } // namespace
 
+double unwrappedWidth(const QString& text, const QFont& font)
+{
+    // As the layout shapes it: kerning and letter spacing make QFontMetrics
+    // a little short of it.
+    double widest = 0;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid())
+            line.setNumColumns(int(paragraph.size()) + 1);
+        layout.endLayout();
+        if (line.isValid())
+            widest = std::max(widest, line.naturalTextWidth());
+    }
+    return widest;
+}
+
 ElidedLabel::ElidedLabel(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text))
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -57,6 +76,7 @@ void ElidedLabel::textChanged()
         setAccessibleName(text_);
     updateGeometry();
     update();
+    updateElidedToolTip();
 }
 
 void ElidedLabel::setMaxLines(int lines)
@@ -71,6 +91,7 @@ void ElidedLabel::setMaxLines(int lines)
     invalidateMetrics();
     updateGeometry();
     update();
+    updateElidedToolTip();
 }
 
 void ElidedLabel::setTint(Tint tint)
@@ -101,15 +122,42 @@ void ElidedLabel::setAnnounced(bool announced)
     setAccessibleName(announced_ ? text_ : QString());
 }
 
+void ElidedLabel::setToolTipWhenElided(bool on)
+{
+    if (on == toolTipWhenElided_)
+        return;
+    toolTipWhenElided_ = on;
+    if (!on)
+        setToolTip({});
+    updateElidedToolTip();
+}
+
+void ElidedLabel::updateElidedToolTip()
+{
+    if (!toolTipWhenElided_)
+        return;
+    // Outside text (a title, a name) as plain text: a tooltip that looks
+    // like markup would otherwise be shown as rich text.
+    const QString tip = isElided() ? Qt::convertFromPlainText(text_, Qt::WhiteSpaceNormal) : QString();
+    if (tip != toolTip())
+        setToolTip(tip);
+}
+
 void ElidedLabel::invalidateMetrics()
 {
     cachedWidth_ = -1;
     cachedHint_ = QSize();
 }
 
+int ElidedLabel::textWidth(int width) const
+{
+    const QMargins m = contentsMargins();
+    return width - m.left() - m.right();
+}
+
 bool ElidedLabel::isElided() const
 {
-    return layoutFor(width()).elided;
+    return layoutFor(textWidth(width())).elided;
 }
 
 double ElidedLabel::lineStep() const
@@ -168,10 +216,11 @@ int ElidedLabel::heightForWidth(int width) const
 {
     if (width == cachedWidth_)
         return cachedHeight_;
-    const Lines lines = layoutFor(width);
+    const Lines lines = layoutFor(textWidth(width));
     const std::size_t count = std::max<std::size_t>(1, lines.lines.size());
+    const QMargins m = contentsMargins();
     cachedWidth_ = width;
-    cachedHeight_ = int(std::ceil(count * lineStep()));
+    cachedHeight_ = int(std::ceil(count * lineStep())) + m.top() + m.bottom();
     return cachedHeight_;
 }
 
@@ -179,23 +228,12 @@ QSize ElidedLabel::sizeHint() const
 {
     if (cachedHint_.isValid())
         return cachedHint_;
-    // The width the text takes unwrapped, as the layout shapes it (kerning
-    // and letter spacing make QFontMetrics a little short of it).
-    double widest = 0;
-    for (const QString& paragraph : text_.split(QLatin1Char('\n'))) {
-        QTextLayout layout(paragraph, font());
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        if (line.isValid())
-            line.setNumColumns(int(paragraph.size()) + 1);
-        layout.endLayout();
-        if (line.isValid())
-            widest = std::max(widest, line.naturalTextWidth());
-    }
-    int w = int(std::ceil(widest)) + 1;
+    int w = int(std::ceil(unwrappedWidth(text_, font()))) + 1;
     if (maxLines_ != 1)
         w = std::min(w, 480);
-    cachedHint_ = QSize(std::max(w, 1), maxLines_ == 1 ? int(std::ceil(lineStep())) : heightForWidth(std::max(w, 1)));
+    const QMargins m = contentsMargins();
+    w = std::max(w, 1) + m.left() + m.right();
+    cachedHint_ = QSize(w, maxLines_ == 1 ? int(std::ceil(lineStep())) + m.top() + m.bottom() : heightForWidth(w));
     return cachedHint_;
 }
 
@@ -203,14 +241,14 @@ QSize ElidedLabel::minimumSizeHint() const
 {
     const QFontMetricsF metrics(font());
     const int ellipsis = int(std::ceil(metrics.horizontalAdvance(QStringLiteral("…"))));
-    if (maxLines_ == 1)
-        return {ellipsis, int(std::ceil(lineStep()))};
-    return {ellipsis, int(std::ceil(lineStep()))};
+    const QMargins m = contentsMargins();
+    return {ellipsis + m.left() + m.right(), int(std::ceil(lineStep())) + m.top() + m.bottom()};
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*)
 {
-    const Lines lines = layoutFor(width());
+    const QRect area = contentsRect();
+    const Lines lines = layoutFor(area.width());
     elided_ = lines.elided;
     if (lines.lines.empty())
         return;
@@ -223,13 +261,13 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     p.setPen(color);
     const QFontMetricsF metrics(font());
     const double step = lineStep();
-    double y = (step - metrics.height()) / 2 + metrics.ascent();
+    double y = area.top() + (step - metrics.height()) / 2 + metrics.ascent();
     for (const auto& line : lines.lines) {
-        double x = 0;
+        double x = area.left();
         if (alignment_ & Qt::AlignHCenter)
-            x = (width() - line.width) / 2;
+            x += (area.width() - line.width) / 2;
         else if (alignment_ & Qt::AlignRight)
-            x = width() - line.width;
+            x += area.width() - line.width;
         p.drawText(QPointF(x, y), line.text);
         y += step;
     }
@@ -240,8 +278,26 @@ void ElidedLabel::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange) {
         invalidateMetrics();
         updateGeometry();
+        updateElidedToolTip();
     }
     QWidget::changeEvent(event);
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateElidedToolTip();
+}
+
+bool ElidedLabel::event(QEvent* event)
+{
+    if (event->type() == QEvent::ContentsRectChange) {
+        invalidateMetrics();
+        updateGeometry();
+        update();
+        updateElidedToolTip();
+    }
+    return QWidget::event(event);
 }
 
 } // namespace quillory

@@ -8,6 +8,9 @@
 //   auto* title = new ElidedLabel(doc->title(), TextTheme::of().titleMedium.font());
 //   title->setMaxLines(2);
 //   title->setTint(ColorRole::muted);
+//   title->setToolTipWhenElided(true);  // the whole text shows on hover once cut
+//
+// Contents margins are kept free around the text, in its size and its paint.
 
 #include "ui/common/color_role.h"
 
@@ -16,6 +19,10 @@
 #include <QWidget>
 
 namespace quillory {
+
+// The width a text takes unwrapped in a font: its widest line, as Qt's text
+// layout shapes it.
+double unwrappedWidth(const QString& text, const QFont& font);
 
 class ElidedLabel : public QWidget {
     Q_OBJECT
@@ -37,6 +44,9 @@ public:
     void setLineHeight(double factor);
     // Whether assistive technology reads the text (on by default).
     void setAnnounced(bool announced);
+    // While the text is cut, its whole text (as plain text) is the tooltip;
+    // while it fits, there is none. Off by default.
+    void setToolTipWhenElided(bool on);
 
     // True when the last paint had to cut the text.
     bool isElided() const;
@@ -49,6 +59,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     struct Lines;
@@ -56,6 +68,8 @@ private:
     double lineStep() const;
     void textChanged();
     void invalidateMetrics();
+    void updateElidedToolTip();
+    int textWidth(int width) const;
 
     QString text_;
     int maxLines_ = 0;
@@ -63,6 +77,7 @@ private:
     Qt::Alignment alignment_ = Qt::AlignLeft;
     double lineHeight_ = 0;
     bool announced_ = true;
+    bool toolTipWhenElided_ = false;
     mutable int cachedWidth_ = -1;
     mutable int cachedHeight_ = 0;
     mutable QSize cachedHint_;

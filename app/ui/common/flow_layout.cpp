@@ -33,6 +33,12 @@ void FlowLayout::setRowAlignment(Qt::Alignment alignment)
     invalidate();
 }
 
+void FlowLayout::setItemAlignment(Qt::Alignment alignment)
+{
+    itemAlignment_ = alignment & Qt::AlignVertical_Mask;
+    invalidate();
+}
+
 void FlowLayout::addItem(QLayoutItem* item)
 {
     items_.append(item);
@@ -111,8 +117,17 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
         else if (rowAlignment_ & Qt::AlignRight)
             x += std::max(0, area.width() - rowWidth);
         for (const Placed& p : row) {
-            if (apply)
-                p.item->setGeometry(QRect(QPoint(x, y + (rowHeight - p.size.height()) / 2), p.size));
+            if (apply) {
+                QSize size = p.size;
+                int top = y;
+                if (itemAlignment_ & Qt::AlignVCenter)
+                    top += (rowHeight - size.height()) / 2;
+                else if (itemAlignment_ & Qt::AlignBottom)
+                    top += rowHeight - size.height();
+                else if (!(itemAlignment_ & Qt::AlignTop))
+                    size.setHeight(std::min(rowHeight, p.item->maximumSize().height()));
+                p.item->setGeometry(QRect(QPoint(x, top), size));
+            }
             x += p.size.width() + spacing_;
         }
         y += rowHeight + runSpacing_;
@@ -126,7 +141,8 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
         QSize size = item->sizeHint().boundedTo(item->maximumSize()).expandedTo(item->minimumSize());
         size.setWidth(std::min(size.width(), std::max(1, area.width())));
         if (item->hasHeightForWidth())
-            size.setHeight(item->heightForWidth(size.width()));
+            size.setHeight(std::clamp(item->heightForWidth(size.width()), item->minimumSize().height(),
+                                      std::max(item->minimumSize().height(), item->maximumSize().height())));
         const int needed = row.empty() ? size.width() : rowWidth + spacing_ + size.width();
         if (!row.empty() && needed > area.width())
             flush();

@@ -1,9 +1,11 @@
 #pragma once
 
 // Lays its items out in rows from the left, starting a new row (a run) when
-// the next item does not fit; items keep their size hints.
+// the next item does not fit; items keep their size hints, and an item whose
+// height follows its width never gets less than its minimum height.
 //
 //   auto* actions = new FlowLayout(8, 8);   // 8 px between items and between runs
+//   cards->setItemAlignment({});            // every card as high as its row
 
 #include <QLayout>
 #include <QList>
@@ -21,6 +23,10 @@ public:
     int runSpacing() const { return runSpacing_; }
     // Where each row starts; centred rows for centred content.
     void setRowAlignment(Qt::Alignment alignment);
+    // Where an item sits in a row higher than itself: top, centre (the
+    // default) or bottom; with no vertical flag it is stretched to the row's
+    // height, as far as its maximum allows.
+    void setItemAlignment(Qt::Alignment alignment);
 
     void addItem(QLayoutItem* item) override;
     int count() const override { return int(items_.size()); }
@@ -40,6 +46,7 @@ private:
     int spacing_;
     int runSpacing_;
     Qt::Alignment rowAlignment_ = Qt::AlignLeft;
+    Qt::Alignment itemAlignment_ = Qt::AlignVCenter;
 };
 
 } // namespace quillory
