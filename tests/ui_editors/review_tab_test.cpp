@@ -9,6 +9,7 @@
 #include "ui/common/page_thumbnail.h"
 #include "ui/common/pill.h"
 #include "ui/panel/review_tab.h"
+#include "ui_common/fit_checks.h"
 
 #include <QPushButton>
 
@@ -245,6 +246,39 @@ TEST_F(ReviewTabTest, TheBodyIsSideBySideFrom620Pixels)
     EXPECT_FALSE(t->isSideBySide());
     EXPECT_LE(t->changeList()->height(), ReviewTab::stackedListHeight);
     EXPECT_GT(t->pageDiff()->y(), t->changeList()->y());
+}
+
+TEST_F(ReviewTabTest, OnANarrowPanelTheTotalsStayWholeAndTheUndoButtonIsNeverCut)
+{
+    setTurns({turn("t1", "Rivedi il contratto di fornitura e riduci le clausole penali", {twoVersions()})});
+    auto* t = tab(QSize(800, 700));
+    auto* undo = t->findChild<QPushButton*>("reviewUndoTurn");
+    auto* toolbar = t->findChild<QWidget*>("reviewToolbar");
+    ASSERT_TRUE(undo && toolbar);
+    for (const int width : {360, 420, 560, 800, 360}) {
+        SCOPED_TRACE(width);
+        t->resize(width, 700);
+        window->resize(width, 700);
+        settleLayouts();
+        EXPECT_EQ(squeezed(toolbar), QStringList());
+        for (const char* name : {"reviewAdded", "reviewRemoved", "reviewWords"}) {
+            auto* total = t->findChild<ElidedLabel*>(QString::fromLatin1(name));
+            EXPECT_FALSE(total->isElided()) << name;
+            EXPECT_EQ(total->height(), total->sizeHint().height()) << name << " stays on one line";
+            EXPECT_GE(total->width(), total->sizeHint().width()) << name;
+        }
+        // The label, or the icon alone with the label as its tooltip.
+        EXPECT_TRUE(undo->text() == "Annulla le modifiche" || (undo->text().isEmpty() && undo->toolTip() == "Annulla le modifiche"))
+            << undo->text().toStdString();
+        EXPECT_LE(undo->mapTo(toolbar, QPoint(undo->width(), 0)).x(), width - 12) << "it lies in the bar";
+        EXPECT_TRUE(wholeOrInItsTooltip(t->findChild<ElidedLabel*>("reviewPrompt")));
+    }
+    EXPECT_TRUE(undo->text().isEmpty()) << "at 360 px the label gives way";
+    t->resize(800, 700);
+    window->resize(800, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(undo->text(), "Annulla le modifiche");
+    EXPECT_TRUE(undo->toolTip().isEmpty());
 }
 
 TEST_F(ReviewTabTest, AVersionTheStoreLacksLeavesNothingToCompare)

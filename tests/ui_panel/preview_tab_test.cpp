@@ -9,6 +9,7 @@
 #include "ui/common/toolbar_button.h"
 #include "ui/document/pdf_page_view.h"
 #include "ui/document/pdf_preview.h"
+#include "ui_common/fit_checks.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -128,6 +129,49 @@ TEST_F(PreviewTabView, TheTitleAreaDropsThePillWhenNarrow)
     QCoreApplication::processEvents();
     ASSERT_LT(tab->statusPill()->parentWidget()->width(), PreviewTab::pillMinTitleArea);
     EXPECT_FALSE(tab->statusPill()->isVisible());
+}
+
+TEST_F(PreviewTabView, FromTheNarrowestPanelUpNothingIsCutAndOnlyTheTitleAndTheRenderStatusGiveWay)
+{
+    begin();
+    // A title longer than any panel, to see it give way.
+    workspace().apply({UpdateMetadata{.title = QStringLiteral("Parere <b>pro veritate</b> sul contratto di fornitura "
+                                                              "e sulle clausole penali")}});
+    tab = showView(new PreviewTab(*container), QSize(900, 700));
+    auto* title = tab->findChild<ElidedLabel*>(QStringLiteral("previewTitle"));
+    ASSERT_TRUE(title);
+    const QString labels[] = {QStringLiteral("Anteprima"), QStringLiteral("Modifica"), QStringLiteral("Esporta")};
+    QPushButton* buttons[] = {tab->modeButton(EditorMode::preview), tab->modeButton(EditorMode::edit),
+                              tab->exportButton()};
+    // The narrowest panel, wider ones, and back: each width as a fresh one.
+    for (const int width : {360, 420, 560, 900, 360, 1200}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 700);
+        tab->resize(width, 700);
+        settleLayouts();
+        EXPECT_EQ(squeezed(tab->toolbar()), QStringList());
+        EXPECT_EQ(squeezed(tab->statusBar()), QStringList());
+        for (QWidget* child : tab->toolbar()->findChildren<QWidget*>()) {
+            if (child->isVisibleTo(tab->toolbar())) {
+                EXPECT_LE(child->mapTo(tab->toolbar(), QPoint(child->width(), 0)).x(), width - 12)
+                    << child->objectName().toStdString() << " lies in the bar";
+            }
+        }
+        for (int i = 0; i < 3; ++i) {
+            // Its whole label, or its icon alone with a tooltip that says it.
+            const QString shown = buttons[i]->text();
+            EXPECT_TRUE(shown == labels[i] || (shown.isEmpty() && buttons[i]->toolTip().startsWith(
+                                                                      i < 2 ? labels[i] : QStringLiteral("Esporta"))))
+                << shown.toStdString();
+            EXPECT_EQ(buttons[i]->accessibleName(), labels[i]);
+        }
+        EXPECT_EQ(buttons[0]->text().isEmpty(), width < 560) << "the labels go only where they must";
+        EXPECT_TRUE(wholeOrInItsTooltip(title));
+        EXPECT_EQ(title->isElided(), width < 1200);
+        for (const char* name : {"previewPage", "previewWords", "previewZoom"})
+            EXPECT_FALSE(tab->statusBar()->findChild<ElidedLabel*>(QString::fromLatin1(name))->isElided()) << name;
+        EXPECT_TRUE(wholeOrInItsTooltip(tab->statusBar()->findChild<ElidedLabel*>(QStringLiteral("previewRenderStatus"))));
+    }
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace quillory::testing {
 namespace {
@@ -113,6 +114,49 @@ TEST_F(Panel, TabWidthsShareTheAreaWithinTheirLimits)
     QCoreApplication::processEvents();
     EXPECT_TRUE(inView(tabs().front()));
     EXPECT_EQ(area->horizontalScrollBar()->value(), 0);
+}
+
+TEST_F(Panel, TheTabRowScrollsUnderTheWheelWithNoBarOverTheTabs)
+{
+    open({}, QSize(360, 400));
+    for (PanelTabKind kind : {PanelTabKind::library, PanelTabKind::log, PanelTabKind::review})
+        workspace().openTab(PanelTab::ofKind(kind));
+    for (int i = 0; i < 7; ++i)
+        workspace().openTab(PanelTab::source(QStringLiteral("fonte_%1.pdf").arg(i), 1));
+    workspace().activateTab(PanelTab::ofKind(PanelTabKind::library));
+    QCoreApplication::processEvents();
+    auto* area = static_cast<QScrollArea*>(panel->strip()->tabArea());
+    QScrollBar* bar = area->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "ten tabs overflow 360 px";
+    EXPECT_FALSE(bar->isVisible());
+    for (PanelTabButton* tab : tabs()) {
+        const QRect inStrip(tab->mapTo(panel->strip(), QPoint()), tab->size());
+        EXPECT_GE(inStrip.top(), 0);
+        EXPECT_LE(inStrip.bottom(), panel->strip()->height() - 1);
+        EXPECT_LE(tab->mapTo(area->viewport(), QPoint()).y() + tab->QWidget::height(), area->viewport()->height())
+            << "the whole tab is in the row's view";
+    }
+    // The wheel, up and down or sideways, moves the row.
+    auto wheel = [&](QPoint angle) {
+        const QPointF at(area->viewport()->rect().center());
+        QWheelEvent event(at, area->viewport()->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(area->viewport(), &event);
+    };
+    ASSERT_EQ(bar->value(), 0);
+    wheel(QPoint(0, -120));
+    EXPECT_GT(bar->value(), 0);
+    const int down = bar->value();
+    wheel(QPoint(-120, 0));
+    EXPECT_GT(bar->value(), down);
+    wheel(QPoint(0, 240));
+    wheel(QPoint(0, 240));
+    EXPECT_EQ(bar->value(), 0);
+    // The active tab at the far end is still brought into view.
+    workspace().activateTab(PanelTab::source(QStringLiteral("fonte_6.pdf"), 1));
+    QCoreApplication::processEvents();
+    const QRect last(tabs().back()->mapTo(area->viewport(), QPoint()), tabs().back()->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(last));
 }
 
 TEST_F(Panel, TabLabelsAndIconsByKind)

@@ -22,6 +22,7 @@
 #include "ui/common/plain_text.h"
 #include "ui/common/time_texts.h"
 #include "ui/common/toolbar_button.h"
+#include "ui/common/toolbar_fit.h"
 #include "ui/document/outline_editor.h"
 #include "ui/document/pdf_preview.h"
 #include "ui/panel/document_review_strip.h"
@@ -42,6 +43,8 @@ constexpr int kSegmentIconSize = 14;
 constexpr int kStatusIconSize = 12;
 constexpr int kStatusIconGap = 5;
 constexpr int kStatusItemGap = 14;
+// Below this the title would say nothing: the buttons give up their labels.
+constexpr int kLeastTitleWidth = 96;
 
 QFrame* divider()
 {
@@ -64,6 +67,10 @@ struct StatusItem {
         text->setObjectName(name);
         text->setMaxLines(1);
         text->setTint(ColorRole::muted);
+        // Page, words and zoom keep their whole text; only the render
+        // status, the last item, gives way on a narrow panel.
+        text->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        icon->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         // Both centred on the bar's middle line.
         row->addWidget(icon, 0, Qt::AlignVCenter);
         row->addSpacing(kStatusIconGap);
@@ -229,6 +236,9 @@ struct PreviewTab::Impl {
                   [](std::exception_ptr) { /* the export tells the user itself */ });
         });
         toolbar->addWidget(exportButton);
+        // On a narrow panel the mode segments, then the export button, show
+        // their icons alone rather than being cut.
+        new ToolbarFit(toolbar, titleArea, kLeastTitleWidth, {{previewMode, editMode}, {exportButton}});
         column->addWidget(toolbar);
 
         review = new DocumentReviewStrip(container);
@@ -252,8 +262,11 @@ struct PreviewTab::Impl {
         words = StatusItem::add(statusRow, QStringLiteral("previewWords"), icons::type);
         statusRow->addSpacing(kStatusItemGap);
         zoom = StatusItem::add(statusRow, QStringLiteral("previewZoom"), icons::zoomIn);
+        statusRow->addSpacing(kStatusItemGap);
         statusRow->addStretch(1);
         render = StatusItem::add(statusRow, QStringLiteral("previewRenderStatus"), icons::checkCircle);
+        render.text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        render.text->setToolTipWhenElided(true);
         column->addWidget(status);
     }
 

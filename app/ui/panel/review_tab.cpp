@@ -21,6 +21,7 @@
 #include "ui/common/pill.h"
 #include "ui/common/theme_watch.h"
 #include "ui/common/time_texts.h"
+#include "ui/common/toolbar_fit.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -587,25 +588,27 @@ ReviewTab::ReviewTab(ProviderContainer& container, QString threadId, QWidget* pa
     d_->toolbar->addWidget(d_->picker);
     d_->toolbar->addSpacing(8);
     const QFont small = TextTheme::of().labelSmall.font();
-    d_->added = new ElidedLabel({}, small, d_->toolbar);
-    d_->added->setObjectName(QStringLiteral("reviewAdded"));
-    d_->added->setTint(ColorRole::success);
-    d_->toolbar->addWidget(d_->added);
+    // The totals keep their whole text on one line at every width.
+    auto total = [&](const QString& name, ColorRole tint) {
+        auto* label = new ElidedLabel({}, small, d_->toolbar);
+        label->setObjectName(name);
+        label->setTint(tint);
+        label->setMaxLines(1);
+        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        d_->toolbar->addWidget(label);
+        return label;
+    };
+    d_->added = total(QStringLiteral("reviewAdded"), ColorRole::success);
     d_->toolbar->addSpacing(6);
-    d_->removed = new ElidedLabel({}, small, d_->toolbar);
-    d_->removed->setObjectName(QStringLiteral("reviewRemoved"));
-    d_->removed->setTint(ColorRole::danger);
-    d_->toolbar->addWidget(d_->removed);
+    d_->removed = total(QStringLiteral("reviewRemoved"), ColorRole::danger);
     d_->toolbar->addSpacing(4);
-    d_->words = new ElidedLabel({}, small, d_->toolbar);
-    d_->words->setObjectName(QStringLiteral("reviewWords"));
-    d_->words->setTint(ColorRole::muted);
-    d_->toolbar->addWidget(d_->words);
+    d_->words = total(QStringLiteral("reviewWords"), ColorRole::muted);
     d_->toolbar->addSpacing(10);
     d_->prompt = new ElidedLabel({}, TextTheme::of().bodySmall.font(), d_->toolbar);
     d_->prompt->setObjectName(QStringLiteral("reviewPrompt"));
     d_->prompt->setMaxLines(1);
     d_->prompt->setTint(ColorRole::muted);
+    d_->prompt->setToolTipWhenElided(true);
     d_->prompt->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     d_->toolbar->row()->addWidget(d_->prompt, 1, Qt::AlignVCenter);
     d_->undo = new QPushButton(l10n.reviewUndoTurn(), d_->toolbar);
@@ -614,8 +617,12 @@ ReviewTab::ReviewTab(ProviderContainer& container, QString threadId, QWidget* pa
     d_->undo->setIcon(glyphIcon(kUndoIcon, colorOf(ColorRole::text)));
     d_->undo->setIconSize(QSize(13, 13));
     d_->undo->setCursor(Qt::PointingHandCursor);
+    d_->undo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(d_->undo, &QPushButton::clicked, this, [this] { undoTurn(); });
     d_->toolbar->addWidget(d_->undo);
+    // On a narrow panel the undo button shows its icon alone, its label as
+    // its tooltip, rather than being cut.
+    new ToolbarFit(d_->toolbar, d_->prompt, leastPromptWidth, {{d_->undo}});
     column->addWidget(d_->toolbar);
     column->addWidget(divider(d_->main));
 

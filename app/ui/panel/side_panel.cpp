@@ -20,6 +20,7 @@
 #include "ui/panel/panel_content.h"
 #include "ui/panel/panel_tab_specs.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
@@ -31,8 +32,10 @@
 #include <QTimer>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace quillory {
 
@@ -70,6 +73,31 @@ QString menuText(QString text)
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
     return text;
 }
+
+// The tab row scrolls without a scroll bar of its own (one would lie over the
+// tabs in the 42-px strip): the wheel, up and down or sideways, moves it.
+class SidewaysWheel : public QObject {
+public:
+    explicit SidewaysWheel(QScrollArea* area) : QObject(area), area_(area) { area->viewport()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Wheel || watched != area_->viewport())
+            return QObject::eventFilter(watched, event);
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        auto larger = [](QPoint p) { return std::abs(p.x()) > std::abs(p.y()) ? p.x() : p.y(); };
+        QScrollBar* bar = area_->horizontalScrollBar();
+        const int move = !wheel->pixelDelta().isNull()
+                             ? larger(wheel->pixelDelta())
+                             : larger(wheel->angleDelta()) * bar->singleStep() * QApplication::wheelScrollLines() / 120;
+        bar->setValue(bar->value() - (wheel->inverted() ? -move : move));
+        return true;
+    }
+
+private:
+    QScrollArea* area_;
+};
 
 int changedTurns(const Ptr<SessionState>& session)
 {
@@ -352,7 +380,8 @@ PanelTabStrip::PanelTabStrip(ProviderContainer& container, QWidget* parent)
     d->scroll = new QScrollArea(this);
     d->scroll->setObjectName(QStringLiteral("panelTabArea"));
     d->scroll->setFrameShape(QFrame::NoFrame);
-    d->scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    d->scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    new SidewaysWheel(d->scroll);
     d->scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     d->scroll->setWidgetResizable(false);
     d->scroll->viewport()->setAutoFillBackground(false);

@@ -1,0 +1,67 @@
+#pragma once
+
+// What a narrow screen must never do: draw a widget narrower than its
+// minimum size hint, cut a button below its own size, or cut a text that
+// gives way without its whole text as the tooltip.
+
+#include "support/qt_print.h"
+#include "ui/common/elided_label.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTextDocument>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace quillory::testing {
+
+// Lets a resize settle: the layouts it sets off, and the ones they set off.
+inline void settleLayouts()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Each visible widget under the root that is drawn too narrow, as
+// "name (class): width < wanted".
+inline QStringList squeezed(const QWidget* root)
+{
+    QStringList out;
+    for (const QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(root) || w->isWindow())
+            continue;
+        const QSize least = w->minimumSizeHint();
+        int wanted = least.isValid() && w->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored ? least.width() : 0;
+        if (qobject_cast<const QAbstractButton*>(w))
+            wanted = std::max(wanted, w->sizeHint().width());
+        if (w->width() < wanted)
+            out << QStringLiteral("%1 (%2): %3 < %4")
+                       .arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()))
+                       .arg(w->width())
+                       .arg(wanted);
+    }
+    return out;
+}
+
+// Whether a label shows its whole text, or is cut and holds the whole text,
+// as plain text, in its tooltip.
+inline ::testing::AssertionResult wholeOrInItsTooltip(const ElidedLabel* label)
+{
+    if (!label->isElided())
+        return ::testing::AssertionSuccess();
+    QTextDocument tip;
+    tip.setHtml(label->toolTip());
+    if (Qt::mightBeRichText(label->toolTip()) && tip.toPlainText() == label->text())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << label->objectName().toStdString() << " is cut to "
+                                         << label->width() << " px and its tooltip is \""
+                                         << label->toolTip().toStdString() << "\"";
+}
+
+} // namespace quillory::testing
