@@ -83,15 +83,17 @@ protected:
         qputenv("HOME", savedHome);
     }
 
-    // A container over the same store: a restart of the application.
-    void begin()
+    // A container over the same store: a restart of the application (with
+    // more overrides, such as another string set).
+    void begin(std::vector<Override> more = {})
     {
         client = std::make_shared<HttpAgentClient>(AgentServerConfig(service.baseUrl(), QStringLiteral("jlv_key")),
                                                    *credentials,
                                                    []() -> const AppLocalizations& { return currentL10n(); });
         container.reset();
-        start({}, !store, {agentClientProvider.overrideWithValue(std::shared_ptr<AgentClient>(client)),
-                           attachmentPickerProvider.overrideWithValue(std::shared_ptr<AttachmentPicker>(picker))});
+        more.push_back(agentClientProvider.overrideWithValue(std::shared_ptr<AgentClient>(client)));
+        more.push_back(attachmentPickerProvider.overrideWithValue(std::shared_ptr<AttachmentPicker>(picker)));
+        start({}, !store, std::move(more));
     }
 
     // Shows a view in the window, laid out and exposed.

@@ -4,6 +4,7 @@
 #include "features/agent/chat/attachments_line.h"
 #include "features/workspace/ui_notifier.h"
 #include "features/workspace/workspace_notifier.h"
+#include "l10n/l10n_provider.h"
 #include "ui/app_actions/confirm_delete_dialog.h"
 #include "ui/chat/attachment_chip.h"
 #include "ui/chat/chat_header.h"
@@ -87,6 +88,41 @@ TEST_F(ThreadActionsTest, TheNewChatMovesItsAttachmentsToTheNewThreadAndSendsThe
     EXPECT_TRUE(session(active->id())->attachments.isEmpty()) << "the turn took them";
     EXPECT_EQ(transcript(active->id()).front(), QStringLiteral("user:Riassumi l’atto") + AttachmentsLine::separator() + QStringLiteral("`atto.pdf` `nota.txt`"));
     EXPECT_EQ(draft(kDraftThreadId), QStringLiteral("ancora")) << "the refused second prompt keeps its text";
+}
+
+TEST_F(ThreadActionsTest, SuggestionCardsShowTheirWholeTitleAtLeast112HighAndLevelInEachRow)
+{
+    for (const bool english : {false, true}) {
+        SCOPED_TRACE(english ? "en" : "it");
+        if (english)
+            begin({l10nProvider.overrideWithValue(testing::english())});
+        auto* view = show(new NewChatView(*container));
+        view->chooseDocument(QStringLiteral("a"));
+        ASSERT_EQ(view->cards().size(), 4);
+        // Four in a row, two, and one under the other.
+        for (const int width : {1100, 520, 300}) {
+            SCOPED_TRACE(width);
+            host->resize(width, 900);
+            settle();
+            QMap<int, QList<SuggestionCard*>> rows;
+            for (SuggestionCard* card : view->cards())
+                rows[card->y()] << card;
+            for (const QList<SuggestionCard*>& row : rows) {
+                for (SuggestionCard* card : row) {
+                    SCOPED_TRACE(card->title().toStdString());
+                    EXPECT_GE(card->height(), SuggestionCard::minHeight);
+                    EXPECT_EQ(card->height(), row.front()->height()) << "the cards of a row end on one line";
+                    EXPECT_FALSE(card->findChild<ElidedLabel*>(QStringLiteral("SuggestionCardTitle"))->isElided());
+                    for (const QWidget* part : card->findChildren<QWidget*>())
+                        EXPECT_LE(part->geometry().bottom(), card->height() - 1) << "nothing lies below the card";
+                }
+            }
+            if (width == 1100) {
+                EXPECT_EQ(rows.size(), 1);
+            }
+        }
+        delete view;
+    }
 }
 
 TEST_F(ThreadActionsTest, ASuggestionCardStartsOneChatInTheLocaleAndLeavesTheDraftAsItWas)

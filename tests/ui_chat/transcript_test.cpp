@@ -344,6 +344,40 @@ TEST_F(TranscriptTest, UserBubblesKeepSeventyTwoPixelsFreeOnTheLeftOrTwentyFourW
     }
 }
 
+TEST_F(TranscriptTest, AUserBubbleWrapsALongUnbrokenWordAsAgentTextDoes)
+{
+    // A web address of 190 characters with nowhere to break it.
+    const QString address = (QStringLiteral("https://www.example.com/download?token=") +
+                             QStringLiteral("A1b2C3d4E5f6G7h8").repeated(10)).left(190);
+    const QString prompt = QStringLiteral("Guarda qui: ") + address + QStringLiteral("\n<b>non grassetto</b>");
+    for (const int width : {900, 480, 360}) {
+        SCOPED_TRACE(width);
+        TranscriptView* view = openTranscript(0, {width, 600});
+        chatLog->add(userSays(0, prompt));
+        view->flushLayout();
+        UserMessage* user = view->rowFor(QStringLiteral("u0"))->userMessage();
+        ASSERT_TRUE(user);
+        auto* text = user->findChild<QWidget*>(QStringLiteral("UserMessageText"));
+        ASSERT_TRUE(text);
+        const QRect bubble = user->bubbleRect(user->width());
+        EXPECT_TRUE(bubble.contains(text->geometry())) << "the text lies in its bubble";
+        EXPECT_LE(text->minimumSizeHint().width(), text->width()) << "no word of it needs more than it gets";
+        EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "every line of it is drawn";
+        EXPECT_EQ(text->property("text").toString(), prompt) << "as written: the markup is not read";
+        delete view;
+    }
+    // Selected whole, it copies as typed, line break included.
+    TranscriptView* view = openTranscript(0, {900, 600});
+    chatLog->add(userSays(0, prompt));
+    view->flushLayout();
+    auto* text = view->rowFor(QStringLiteral("u0"))->userMessage()->findChild<QWidget*>(QStringLiteral("UserMessageText"));
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), prompt);
+    delete view;
+}
+
 class MessageActionsTest : public testing::UiTest {
 protected:
     std::unique_ptr<MessageActions> make(bool user, bool copyable)

@@ -242,6 +242,36 @@ TEST_F(SidebarTest, ProjectsCollapseAndOpenNewChats)
     EXPECT_FALSE(ws()->activeThreadId());
 }
 
+// Where a widget paints its text, from the sidebar's left edge: the first
+// column with ink.
+int inkLeftIn(const QWidget* sidebar, QWidget* w)
+{
+    QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qAlpha(image.pixel(x, y)) > 60)
+                return w->mapTo(sidebar, QPoint(x, 0)).x();
+    return -1;
+}
+
+TEST_F(SidebarTest, NoChatsIsIndentedLikeTheChatTitles)
+{
+    openSidebar();
+    container->notifier(workspaceProvider)->createProject(QStringLiteral("Cantiere Verdi"));
+    QCoreApplication::processEvents();
+    ProjectSection* empty = sidebar->sections().last();
+    ASSERT_TRUE(empty->noChats()->isVisibleTo(sidebar));
+    ChatRow* chat = sidebar->sections().first()->chatRows().first();
+    const int title = inkLeftIn(sidebar, chat->title());
+    const int none = inkLeftIn(sidebar, empty->noChats());
+    ASSERT_GT(title, 0);
+    EXPECT_NEAR(none, title, 2) << "\"Nessuna conversazione\" starts where the chat titles do";
+    EXPECT_EQ(empty->noChats()->height(), empty->noChats()->sizeHint().height())
+        << "its margins above and below are part of its height";
+}
+
 TEST_F(SidebarTest, TheFooterTellsWhetherTheAgentIsReady)
 {
     // No key stored: the client cannot work.

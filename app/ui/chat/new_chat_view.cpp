@@ -93,6 +93,8 @@ NewChatView::NewChatView(ProviderContainer& container, QWidget* parent) : QWidge
     cardsHost_->setObjectName(QStringLiteral("NewChatSuggestions"));
     cardsLayout_ = new FlowLayout(cardSpacing, cardSpacing, cardsHost_);
     cardsLayout_->setContentsMargins(0, 0, 0, 0);
+    // The cards of a row start on one line and end on one.
+    cardsLayout_->setItemAlignment({});
     inner->addWidget(cardsHost_);
     inner->addStretch(2);
     pageRow->addWidget(content, 1);

@@ -29,15 +29,17 @@ SuggestionCard::SuggestionCard(char32_t icon, const QString& title, const QStrin
     column->addSpacing(4);
     auto* heading = new ElidedLabel(title, TextTheme::of().labelLarge.font(), this);
     heading->setObjectName(QStringLiteral("SuggestionCardTitle"));
-    heading->setMaxLines(1);
-    auto* body = new ElidedLabel(prompt, TextTheme::of().bodySmall.font(), this);
-    body->setObjectName(QStringLiteral("SuggestionCardPrompt"));
-    body->setMaxLines(2);
-    body->setTint(ColorRole::faint);
-    for (QWidget* w : {static_cast<QWidget*>(glyph), static_cast<QWidget*>(heading), static_cast<QWidget*>(body)})
+    // A long title ("Presentazione dello studio") takes a second line rather
+    // than losing its end in the narrow card.
+    heading->setMaxLines(2);
+    body_ = new ElidedLabel(prompt, TextTheme::of().bodySmall.font(), this);
+    body_->setObjectName(QStringLiteral("SuggestionCardPrompt"));
+    body_->setMaxLines(2);
+    body_->setTint(ColorRole::faint);
+    for (QWidget* w : {static_cast<QWidget*>(glyph), static_cast<QWidget*>(heading), static_cast<QWidget*>(body_)})
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(heading);
-    column->addWidget(body);
+    column->addWidget(body_);
     column->addStretch(1);
 }
 
@@ -66,6 +68,14 @@ void SuggestionCard::enterEvent(QEnterEvent* event)
 {
     update();
     QAbstractButton::enterEvent(event);
+}
+
+void SuggestionCard::resizeEvent(QResizeEvent* event)
+{
+    QAbstractButton::resizeEvent(event);
+    // The layout has sized the prompt by now.
+    layout()->activate();
+    setToolTip(body_->isElided() ? prompt_ : QString());
 }
 
 void SuggestionCard::leaveEvent(QEvent* event)

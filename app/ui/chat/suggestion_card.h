@@ -2,12 +2,14 @@
 
 // A suggestion card of the new-chat view: 170 px wide and at least 112 high,
 // an outlined box with corners of 12 holding a glyph, a title and the prompt
-// it sends, cut after two lines.
+// it sends, cut after two lines (the whole prompt is then the card's tooltip).
 
 #include <QAbstractButton>
 #include <QString>
 
 namespace quillory {
+
+class ElidedLabel;
 
 class SuggestionCard : public QAbstractButton {
     Q_OBJECT
@@ -29,10 +31,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QString title_;
     QString prompt_;
+    ElidedLabel* body_;
 };
 
 } // namespace quillory

@@ -1,29 +1,17 @@
 #include "ui/chat/user_message.h"
 
 #include "core/theme/app_theme.h"
+#include "ui/chat/markdown/markdown_style.h"
+#include "ui/chat/markdown/markdown_text.h"
 #include "ui/common/color_role.h"
+#include "ui/common/elided_label.h"
 #include "ui/common/theme_watch.h"
 
-#include <QLabel>
 #include <QPainter>
-#include <QTextDocument>
 
 #include <cmath>
 
 namespace quillory {
-
-namespace {
-
-// The user's text as escaped markup, so that it keeps its line height and
-// never reads as markup of its own.
-QString markupOf(const QString& text)
-{
-    const QString escaped = text.toHtmlEscaped();
-    return QStringLiteral("<p style=\"line-height:150%; margin:0; white-space:pre-wrap\">") + escaped
-        + QStringLiteral("</p>");
-}
-
-} // namespace
 
 UserMessage::UserMessage(QWidget* parent) : QWidget(parent)
 {
@@ -32,29 +20,42 @@ UserMessage::UserMessage(QWidget* parent) : QWidget(parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    label_ = new QLabel(this);
-    label_->setObjectName(QStringLiteral("UserMessageText"));
-    label_->setTextFormat(Qt::RichText);
-    label_->setWordWrap(true);
-    label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label_->setFont(AppText::of().prose.font());
-    theme_ = std::make_unique<ThemeWatch>(this, [this] {
-        QPalette palette = label_->palette();
-        palette.setColor(QPalette::WindowText, colorOf(ColorRole::text));
-        label_->setPalette(palette);
-    });
+    textView_ = new MarkdownText(this);
+    textView_->setObjectName(QStringLiteral("UserMessageText"));
+    textView_->setSelectable(true);
+    // The colour is the theme's: the text is laid out again on a switch.
+    theme_ = std::make_unique<ThemeWatch>(this, [this] { showText(); });
 }
 
 UserMessage::~UserMessage() = default;
 
 void UserMessage::setText(const QString& text)
 {
-    if (text == text_ && !label_->text().isEmpty())
+    if (text == text_ && shown_)
         return;
     text_ = text;
+    showText();
+}
+
+void UserMessage::showText()
+{
+    // The prompt as one run of plain characters, never read as markdown or
+    // markup; its line breaks are kept.
+    MarkdownText::Content content;
+    const QStringList lines = text_.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            content.inlines.runs.push_back({.kind = InlineRun::Kind::lineBreak});
+        if (!lines[i].isEmpty())
+            content.inlines.runs.push_back({.kind = InlineRun::Kind::text, .text = lines[i]});
+    }
+    content.style = AppText::of().prose;
+    content.style.color = colorOf(ColorRole::text);
+    textView_->setContent(std::move(content), {.style = markdownStyle(), .selectable = true});
+    textView_->setAccessibleName(text_);
+    shown_ = true;
+    natural_ = -1;
     measuredWidth_ = -1;
-    label_->setText(markupOf(text));
-    label_->setAccessibleName(text);
     updateGeometry();
     resizeEvent(nullptr);
 }
@@ -63,11 +64,11 @@ int UserMessage::textWidthFor(int width) const
 {
     const int free = width >= wideList ? wideFree : narrowFree;
     const int most = std::max(40, width - free - right - 2 * padX);
-    const QFontMetrics metrics(label_->font());
-    int widest = 0;
-    for (const QString& line : text_.split(QLatin1Char('\n')))
-        widest = std::max(widest, metrics.horizontalAdvance(line));
-    return std::min(most, widest + 2);
+    // Shaped as the text view shapes it, so that a line that fits here also
+    // fits there.
+    if (natural_ < 0)
+        natural_ = int(std::ceil(unwrappedWidth(text_, AppText::of().prose.font()))) + 2;
+    return std::min(most, natural_);
 }
 
 QRect UserMessage::bubbleRect(int width) const
@@ -75,7 +76,7 @@ QRect UserMessage::bubbleRect(int width) const
     if (width == measuredWidth_)
         return measured_;
     const int textWidth = textWidthFor(width);
-    const int textHeight = label_->heightForWidth(textWidth);
+    const int textHeight = textView_->heightForWidth(textWidth);
     const int w = textWidth + 2 * padX;
     measured_ = {width - right - w, top, w, textHeight + 2 * padY};
     measuredWidth_ = width;
@@ -98,7 +99,7 @@ void UserMessage::paintEvent(QPaintEvent*)
 void UserMessage::resizeEvent(QResizeEvent*)
 {
     const QRect bubble = bubbleRect(width());
-    label_->setGeometry(bubble.adjusted(padX, padY, -padX, -padY));
+    textView_->setGeometry(bubble.adjusted(padX, padY, -padX, -padY));
 }
 
 } // namespace quillory

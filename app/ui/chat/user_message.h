@@ -4,15 +4,15 @@
 // on its left (24 px when the list is narrower than 480 px), 20 px above,
 // 8 px on the right and 12 px below; a bubble in the hover colour with
 // corners of 16 holding the whole text, attachments line included, as
-// selectable text in the reading style.
+// selectable text in the reading style. The text is laid out as agent text
+// is: a word longer than the bubble (a web address) breaks where it must.
 
 #include <QString>
 #include <QWidget>
 
-class QLabel;
-
 namespace quillory {
 
+class MarkdownText;
 class ThemeWatch;
 
 class UserMessage : public QWidget {
@@ -35,7 +35,7 @@ public:
     QString text() const { return text_; }
     // The bubble's area for the element's width.
     QRect bubbleRect(int width) const;
-    QLabel* label() const { return label_; }
+    MarkdownText* textView() const { return textView_; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -47,9 +47,13 @@ protected:
 
 private:
     int textWidthFor(int width) const;
+    void showText();
 
     QString text_;
-    QLabel* label_;
+    MarkdownText* textView_;
+    // The text's widest line unwrapped, measured once per text.
+    mutable int natural_ = -1;
+    bool shown_ = false;
     // Laying the text out is what the bubble costs, and it is painted again
     // whenever a reply below it grows: measured once per width and text.
     mutable int measuredWidth_ = -1;
