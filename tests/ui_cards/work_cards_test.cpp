@@ -73,6 +73,31 @@ TEST_F(WorkCardsTest, ToolStepShowsItsStatusAndDetailByTable)
     EXPECT_TRUE(titled->detailLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
 }
 
+TEST_F(WorkCardsTest, ToolStepWithoutATitleStartsWithItsStatusLevelWithItsIcon)
+{
+    auto middle = [](const QWidget* w) { return w->geometry().center().y(); };
+    auto* step = show(new ToolStep(inThread("ta"), json::parse(R"({"status":"done","detail":"Pagina 2 aggiornata"})")));
+    EXPECT_FALSE(step->titleLabel()->isVisibleTo(step)) << "no blank line stands for the missing title";
+    EXPECT_EQ(step->statusLabel()->y(), ToolStep::inset);
+    EXPECT_NEAR(middle(step->icon()), middle(step->statusLabel()), 1);
+    const int untitled = step->heightForWidth(760);
+
+    // The agent names the step later: the title comes in above the status,
+    // and goes again with a title of blanks.
+    step->setProps(json::parse(R"({"status":"done","title":"Pagina aggiornata","detail":"Pagina 2 aggiornata"})"));
+    step->setGeometry(0, 0, 760, step->heightForWidth(760));
+    QApplication::processEvents();
+    EXPECT_TRUE(step->titleLabel()->isVisibleTo(step));
+    EXPECT_EQ(step->titleLabel()->y(), ToolStep::inset);
+    EXPECT_EQ(step->statusLabel()->y(), step->titleLabel()->geometry().bottom() + 1);
+    EXPECT_EQ(step->icon()->y(), ToolStep::inset + 3);
+    EXPECT_GT(step->heightForWidth(760), untitled);
+    step->setProps(json::parse(R"({"status":"done","title":"   ","detail":"Pagina 2 aggiornata"})"));
+    QApplication::processEvents();
+    EXPECT_FALSE(step->titleLabel()->isVisibleTo(step));
+    EXPECT_EQ(step->heightForWidth(760), untitled);
+}
+
 TEST_F(WorkCardsTest, ProgressShowsTheCurrentStepAndTheToggleByTable)
 {
     struct Case {

@@ -338,6 +338,54 @@ TEST_F(PageCardsTest, ChartReadsItsSeriesLenientlyAndScalesBarsToTheLargestValue
     }
 }
 
+TEST_F(PageCardsTest, OutlinePillsKeepTheirDistanceFromTitleAndBarAtEveryCardWidth)
+{
+    for (const int width : {360, 460, 580}) {
+        SCOPED_TRACE(width);
+        auto* card = show(new DocumentOutlineCard(inThread("ta"), versionOf("a")), width);
+        const QList<QWidget*> rows = card->findChildren<QWidget*>("OutlineRow");
+        ASSERT_EQ(rows.size(), 2);
+        for (QWidget* row : rows) {
+            auto* title = row->findChild<QWidget*>("OutlineTitle");
+            auto* pill = row->findChild<QWidget*>("OutlineLayout");
+            auto* bar = row->findChild<QWidget*>("OutlineShare");
+            ASSERT_TRUE(title && pill && bar);
+            const QRect pillBox = pill->geometry();
+            const QRect barBox = bar->geometry().translated(bar->parentWidget()->pos());
+            EXPECT_GE(pillBox.left() - title->geometry().right() - 1, DocumentOutlineCard::pillGap);
+            EXPECT_GE(barBox.left() - pillBox.right() - 1, DocumentOutlineCard::pillGap);
+        }
+        delete card;
+    }
+}
+
+TEST_F(PageCardsTest, ChartValuesOfManyDigitsStayClearOfTheirBars)
+{
+    // One row of a figure of each length; the widest decides for all rows.
+    for (const char* series : {R"([{"label":"A","value":12},{"label":"B","value":7}])",
+                               R"([{"label":"A","value":1250000},{"label":"B","value":480000}])",
+                               R"([{"label":"A","value":987654321.5},{"label":"B","value":3}])"}) {
+        SCOPED_TRACE(series);
+        Json p = props(R"({"title":"Valore"})");
+        p["series"] = Json::parse(series);
+        auto* card = show(new ChartCard(inThread("ta"), p), 580);
+        const QFontMetricsF metrics(TextTheme::of().labelMedium.font());
+        const QList<QWidget*> bars = card->findChildren<QWidget*>("ChartBar");
+        const QList<ElidedLabel*> values = card->findChildren<ElidedLabel*>("ChartValue");
+        ASSERT_EQ(bars.size(), values.size());
+        for (int i = 0; i < bars.size(); ++i) {
+            const ElidedLabel* value = values[i];
+            EXPECT_FALSE(value->isElided());
+            EXPECT_EQ(value->heightForWidth(value->width()), value->heightForWidth(1000)) << "on one line";
+            const double textLeft = value->geometry().right() + 1 - metrics.horizontalAdvance(value->text());
+            // The bar's full length, whatever share it draws of it.
+            EXPECT_GE(textLeft - (bars[i]->geometry().right() + 1), ChartCard::valueGap) << value->text().toStdString();
+            EXPECT_EQ(value->width(), values[0]->width()) << "one column for every row";
+        }
+        delete card;
+    }
+}
+
 TEST_F(PageCardsTest, TheRegistryBuildsEachCardOfItsType)
 {
     const std::pair<const char*, const char*> types[] = {{"pdf_page", "PdfPageCard"},

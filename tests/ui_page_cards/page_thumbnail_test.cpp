@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <cmath>
 #include <deque>
 #include <memory>
 
@@ -227,20 +228,38 @@ TEST_F(PageThumbnailTest, RepaintsWhileEveryBackgroundWorkerIsBusy)
         << "the repaint waited for the background workers";
 }
 
-TEST_F(PageThumbnailTest, AKeyTheStoreDoesNotKnowShowsTheFailureIcon)
+// The contrast of two colours as the web's accessibility rules count it.
+double contrast(const QColor& a, const QColor& b)
 {
-    // No fake raster is reached: the stored-version PDF itself fails.
-    PageThumbnail* t = thumbnail(QStringLiteral("missing@1"), 1, 120);
-    ASSERT_TRUE(waitForState(t, PageThumbnail::State::failed));
-    EXPECT_TRUE(pending.empty());
-    const QImage shown = onScreen(t, Qt::white);
-    // Something of the muted icon is drawn in the middle, nothing near the edges.
-    bool iconInMiddle = false;
-    for (int y = 70; y < 100 && !iconInMiddle; ++y)
-        for (int x = 48; x < 72 && !iconInMiddle; ++x)
-            iconInMiddle = shown.pixelColor(x, y) != QColor(Qt::white);
-    EXPECT_TRUE(iconInMiddle);
-    EXPECT_EQ(shown.pixelColor(30, 30), QColor(Qt::white));
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(PageThumbnailTest, AKeyTheStoreDoesNotKnowShowsTheFailureIconClearlyInBothThemes)
+{
+    for (const Brightness theme : {Brightness::light, Brightness::dark}) {
+        SCOPED_TRACE(themeName(theme));
+        useTheme(theme);
+        // No fake raster is reached: the stored-version PDF itself fails.
+        PageThumbnail* t = thumbnail(QStringLiteral("missing@1"), 1, 120);
+        ASSERT_TRUE(waitForState(t, PageThumbnail::State::failed));
+        EXPECT_TRUE(pending.empty());
+        const QImage shown = onScreen(t, colorOf(ColorRole::canvas));
+        // The icon is drawn in the middle of the white sheet, as plainly in
+        // the dark theme as in the light one; nothing near the edges.
+        QColor darkest(Qt::white);
+        for (int y = 70; y < 100; ++y)
+            for (int x = 48; x < 72; ++x)
+                if (shown.pixelColor(x, y).lightness() < darkest.lightness())
+                    darkest = shown.pixelColor(x, y);
+        EXPECT_GE(contrast(darkest, Qt::white), 3.0) << darkest.name().toStdString();
+        EXPECT_EQ(shown.pixelColor(30, 30), QColor(Qt::white));
+        delete t;
+    }
 }
 
 TEST_F(PageThumbnailTest, ALateImageForAThumbnailThatIsGoneOrShowsAnotherPageIsDropped)

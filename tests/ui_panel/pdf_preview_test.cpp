@@ -192,6 +192,46 @@ TEST_F(Preview, ControlTextsAndTooltips)
     EXPECT_TRUE(controls->zoomText()->toolTip().endsWith(dot + QStringLiteral("Ctrl 0")));
 }
 
+TEST_F(Preview, ThePageTextHoldsPagesOfManyDigitsAndTheBarStaysOnItsMiddleLine)
+{
+    begin();
+    auto* host = showView(new QWidget, QSize(600, 800));
+    auto* controls = new PdfPreviewControls(*container, host);
+    const QSize first = controls->sizeHint();
+    controls->setGeometry((600 - first.width()) / 2, 700, first.width(), first.height());
+    controls->show();
+    const int middle = controls->geometry().center().x();
+    const int bottom = controls->geometry().bottom();
+    auto* page = static_cast<QAbstractButton*>(controls->pageText());
+    const QFontMetricsF metrics(TextTheme::of().labelMedium.font());
+    for (const int count : {12, 5000, 123456, 10}) {
+        SCOPED_TRACE(count);
+        viewer().onLoaded(count);
+        int width = -1;
+        for (const int at : {count - 1, 1, count}) {
+            viewer().onPageChanged(at);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(page->text(), PdfPreviewControls::pageTextOf(ViewerState(at, count)));
+            // Digits drawn in cells as wide as the widest digit.
+            double cell = 0;
+            for (char d = '0'; d <= '9'; ++d)
+                cell = std::max(cell, metrics.horizontalAdvance(QChar(d)));
+            const double drawn = page->text().count(u' ') * metrics.horizontalAdvance(u' ')
+                                 + metrics.horizontalAdvance(u'/') + (page->text().size() - 3) * cell;
+            EXPECT_GE(page->width(), drawn + 8) << "the text has room on both sides";
+            EXPECT_GE(page->width(), PdfPreviewControls::pageTextWidth);
+            if (width >= 0) {
+                EXPECT_EQ(page->width(), width) << "paging through does not move the bar";
+            }
+            width = page->width();
+            EXPECT_EQ(controls->size(), controls->sizeHint());
+            EXPECT_LE(std::abs(controls->geometry().center().x() - middle), 1);
+            EXPECT_EQ(controls->geometry().bottom(), bottom);
+        }
+    }
+    EXPECT_EQ(page->width(), PdfPreviewControls::pageTextWidth) << "two digits again: its own width";
+}
+
 TEST_F(Preview, ARevealJumpsWhenTheViewerHasThePage)
 {
     open();

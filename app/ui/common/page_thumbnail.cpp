@@ -504,7 +504,9 @@ void PageThumbnail::paintEvent(QPaintEvent*)
             painter.drawRoundedRect(QRectF(bar), cornerRadius, cornerRadius);
         painter.restore();
     } else if (state_ == State::failed) {
-        paintIconGlyph(painter, QRectF(rect()), failedIcon, failedIconSize, colorOf(ColorRole::muted));
+        // The paper's own muted colour: the dark theme's is light grey, which
+        // hardly shows on a white sheet.
+        paintIconGlyph(painter, QRectF(rect()), failedIcon, failedIconSize, AppTokens::light().muted);
     }
     QPen pen(colorOf(ColorRole::border));
     pen.setWidthF(1.0);

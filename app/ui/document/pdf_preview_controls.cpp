@@ -25,7 +25,8 @@ namespace {
 // Clickable only when it is given an action.
 class FigureText : public QAbstractButton {
 public:
-    FigureText(int width, int height, bool clickable, QWidget* parent) : QAbstractButton(parent), clickable_(clickable)
+    FigureText(int width, int height, bool clickable, QWidget* parent)
+        : QAbstractButton(parent), clickable_(clickable), minWidth_(width)
     {
         setFixedSize(width, height);
         setFocusPolicy(clickable ? Qt::TabFocus : Qt::NoFocus);
@@ -48,14 +49,10 @@ protected:
         }
         const QFont font = TextTheme::of().labelMedium.font();
         const QFontMetricsF metrics(font);
-        double cell = 0;
-        for (char digit = '0'; digit <= '9'; ++digit)
-            cell = std::max(cell, metrics.horizontalAdvance(QChar(digit)));
+        const double cell = digitCell(metrics);
         const QString shown = text();
         auto advance = [&](QChar c) { return c.isDigit() ? cell : metrics.horizontalAdvance(c); };
-        double total = 0;
-        for (QChar c : shown)
-            total += advance(c);
+        const double total = widthOf(shown);
         p.setFont(font);
         p.setPen(colorOf(ColorRole::text));
         double x = (width() - total) / 2.0;
@@ -66,6 +63,18 @@ protected:
             x += w;
         }
     }
+public:
+    // Wide enough for the widest text it will show (at least its width as
+    // made), with room on both sides: "4999 / 5000" fits as "9 / 12" does.
+    void fitTo(const QString& widest)
+    {
+        const int needed = int(std::ceil(widthOf(widest))) + 2 * padding;
+        const int w = std::max(minWidth_, needed);
+        if (w != width())
+            setFixedWidth(w);
+    }
+
+protected:
     void enterEvent(QEnterEvent* event) override
     {
         hovered_ = true;
@@ -80,7 +89,27 @@ protected:
     }
 
 private:
+    static constexpr int padding = 8;
+
+    static double digitCell(const QFontMetricsF& metrics)
+    {
+        double cell = 0;
+        for (char digit = '0'; digit <= '9'; ++digit)
+            cell = std::max(cell, metrics.horizontalAdvance(QChar(digit)));
+        return cell;
+    }
+    static double widthOf(const QString& text)
+    {
+        const QFontMetricsF metrics(TextTheme::of().labelMedium.font());
+        const double cell = digitCell(metrics);
+        double total = 0;
+        for (QChar c : text)
+            total += c.isDigit() ? cell : metrics.horizontalAdvance(c);
+        return total;
+    }
+
     bool clickable_;
+    int minWidth_;
     bool hovered_ = false;
 };
 
@@ -168,10 +197,20 @@ void PdfPreviewControls::showState(const ViewerStatePtr& state)
     button(next_, icons::chevronRight, AppShortcut::nextPage, state->page() < state->pageCount(), [viewer] { viewer()->next(); });
     button(zoomOut_, icons::zoomOut, AppShortcut::zoomOut, state->zoom() > ViewerState::kMinZoom, [viewer] { viewer()->zoomOut(); });
     button(zoomIn_, icons::zoomIn, AppShortcut::zoomIn, state->zoom() < ViewerState::kMaxZoom, [viewer] { viewer()->zoomIn(); });
+    // As wide as the last page's own text, so that paging through does not
+    // move the bar.
+    static_cast<FigureText*>(pageText_)->fitTo(pageTextOf(*state->copyWith({.page = state->pageCount()})));
     static_cast<QAbstractButton*>(pageText_)->setText(pageTextOf(*state));
     static_cast<QAbstractButton*>(zoomText_)->setText(zoomTextOf(state->zoom()));
     pageText_->update();
     zoomText_->update();
+    // A wider page text widens the bar where it stands, on the same middle
+    // and the same bottom line.
+    if (const QSize hint = sizeHint(); isVisible() && hint.width() != width()) {
+        const QRect was = geometry();
+        setGeometry(was.x() + (was.width() - hint.width()) / 2, was.bottom() + 1 - hint.height(), hint.width(),
+                    hint.height());
+    }
 }
 
 void PdfPreviewControls::paintEvent(QPaintEvent*)

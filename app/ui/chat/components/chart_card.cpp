@@ -190,17 +190,22 @@ void ChartCard::showProps(const Json& props, const Json*)
         row->value = new ElidedLabel({}, TextTheme::of().labelMedium.font());
         row->value->setObjectName(QStringLiteral("ChartValue"));
         row->value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        row->value->setFixedWidth(valueWidth);
         line->addWidget(row->label, 0, Qt::AlignVCenter);
         line->addWidget(row->bar, 1, Qt::AlignVCenter);
         line->addWidget(row->value, 0, Qt::AlignVCenter);
         column->addWidget(row->widget);
         rows_.push_back(row);
     }
+    const QFontMetricsF valueMetrics(TextTheme::of().labelMedium.font());
+    double widestValue = 0;
+    for (const auto& pair : pairs)
+        widestValue = std::max(widestValue, valueMetrics.horizontalAdvance(valueText(pair.second)));
+    const int valueColumn = std::max(valueWidth, int(std::ceil(widestValue)) + valueGap);
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const auto& [label, value] = pairs[i];
         const bool isLargest = value == largest;
         rows_[i]->label->setText(label);
+        rows_[i]->value->setFixedWidth(valueColumn);
         rows_[i]->value->setText(valueText(value));
         rows_[i]->value->setTint(isLargest ? ColorRole::text : ColorRole::muted);
         rows_[i]->bar->setTarget(fractionOf(value, magnitude), isLargest);

@@ -28,6 +28,9 @@ public:
     static constexpr int inset = 12;
     static constexpr int labelWidth = 170;
     static constexpr int valueWidth = 52;
+    // At least this much between a full bar and its value: a value wider
+    // than its column widens the column of every row.
+    static constexpr int valueGap = 8;
     static constexpr int barHeight = 14;
     static constexpr int minBar = 2;
     static constexpr int growMs = 200;

@@ -158,11 +158,14 @@ void DocumentOutlineCard::rebuild(const DocumentPtr& document)
         title->setObjectName(QStringLiteral("OutlineTitle"));
         title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         title->setMaxLines(1);
+        title->setToolTipWhenElided(true);
         line->addWidget(title, 5, Qt::AlignVCenter);
+        line->addSpacing(pillGap);
         auto* layoutPill = new Pill({.label = labels.layout(pageLayoutName(page.layout()))});
         layoutPill->setObjectName(QStringLiteral("OutlineLayout"));
         layoutPill->setFixedWidth(layoutWidth);
         line->addWidget(layoutPill, 0, Qt::AlignVCenter);
+        line->addSpacing(pillGap);
         auto* share = new QWidget;
         auto* shareLine = new QHBoxLayout(share);
         shareLine->setContentsMargins(0, 0, 0, 0);

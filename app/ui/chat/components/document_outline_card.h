@@ -17,6 +17,8 @@ public:
     static constexpr int numberWidth = 22;
     static constexpr int layoutWidth = 96;
     static constexpr int wordsWidth = 44;
+    // Between the title and the layout pill, and between the pill and the bar.
+    static constexpr int pillGap = 8;
     static constexpr char32_t icon = 58376;
 
     DocumentOutlineCard(CardContext context, const Json& props, QWidget* parent = nullptr);

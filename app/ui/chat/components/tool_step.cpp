@@ -22,13 +22,13 @@ ToolStep::ToolStep(CardContext context, const Json& props, QWidget* parent)
     row->setContentsMargins(inset, inset, inset, inset);
     row->setSpacing(0);
 
-    auto* iconBox = new QVBoxLayout;
-    iconBox->setContentsMargins(0, 3, 0, 0);
+    iconBox_ = new QVBoxLayout;
+    iconBox_->setContentsMargins(0, 3, 0, 0);
     icon_ = new IconGlyph(icons::activity, iconSize, ColorRole::primary, this);
     icon_->setObjectName(QStringLiteral("ToolStepIcon"));
-    iconBox->addWidget(icon_);
-    iconBox->addStretch(1);
-    row->addLayout(iconBox);
+    iconBox_->addWidget(icon_);
+    iconBox_->addStretch(1);
+    row->addLayout(iconBox_);
     row->addSpacing(10);
 
     auto* column = new QVBoxLayout;
@@ -110,7 +110,12 @@ void ToolStep::showProps(const Json& props, const Json*)
     status_ = statusOf(propStr(propAt(props, "status"), QStringLiteral("running")));
     icon_->setGlyph(iconOf(status_));
     icon_->setTint(colorOf(status_));
-    title_->setText(propStr(propAt(props, "title")));
+    const QString title = propStr(propAt(props, "title"));
+    title_->setText(title);
+    // Without a title the status is the step's first line, level with its
+    // icon (the 3 above the icon match the title's taller line).
+    title_->setVisible(!title.isEmpty());
+    iconBox_->setContentsMargins(0, title.isEmpty() ? 0 : 3, 0, 0);
     statusLabel_->setText(labelOf(status_, l10n));
     statusLabel_->setTint(colorOf(status_));
     // An interrupted call's outcome is unknown: whatever detail the card

@@ -10,6 +10,8 @@
 #include "ui/chat/components/component_card.h"
 #include "ui/common/color_role.h"
 
+class QVBoxLayout;
+
 namespace quillory {
 
 class AppLocalizations;
@@ -47,6 +49,7 @@ private:
     ElidedLabel* title_;
     ElidedLabel* statusLabel_;
     QWidget* detailBox_;
+    QVBoxLayout* iconBox_;
     SelectableText* detail_;
 };
 
