@@ -14,6 +14,7 @@
 #include "ui/document/pdf_page_view.h"
 #include "ui/common/empty_state.h"
 #include "ui/document/pdf_preview.h"
+#include "ui/document/pdf_preview_controls.h"
 #include "features/agent/session/agent_controller.h"
 #include "features/agent/session/session_state.h"
 #include "features/workspace/ui_notifier.h"
@@ -93,6 +94,15 @@ const Registrar pdfPreview("PdfPreview", [](const Json& spec, GalleryContext& co
             waitFor(context, [preview] { return preview->failure()->isVisible(); });
     });
     return preview;
+});
+
+// The preview's floating page and zoom bar alone, for a document of
+// "pageCount" pages at "page" (a count no render needs to reach).
+const Registrar previewControls("PdfPreviewControls", [](const Json& spec, GalleryContext& context) -> QWidget* {
+    ProviderContainer& c = context.container();
+    c.notifier(viewerProvider)->onLoaded(integer(spec, "pageCount", 1));
+    c.notifier(viewerProvider)->onPageChanged(integer(spec, "page", 1));
+    return new PdfPreviewControls(c);
 });
 
 // Log entries at 10:3x on the gallery's day, the last one with data.

@@ -69,6 +69,9 @@ const Registrar sidebar("AppSidebar", [](const Json& spec, GalleryContext& conte
     ProviderContainer& container = context.container();
     if (flag(spec, "settings"))
         container.notifier(uiProvider)->show(AppSection::settings);
+    // "emptyProject": the name of one more project, without chats.
+    if (spec.contains("emptyProject"))
+        container.notifier(workspaceProvider)->createProject(str(spec, "emptyProject"));
     auto* view = new AppSidebar(container);
     if (spec.contains("filter")) {
         view->toggleFilter();
