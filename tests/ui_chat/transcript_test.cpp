@@ -3,6 +3,7 @@
 #include "features/agent/chat/attachments_line.h"
 #include "features/agent/chat/chat_cards.h"
 #include "features/workspace/ui_notifier.h"
+#include "support/qt_print.h"
 #include "ui/chat/agent_message.h"
 #include "ui/chat/agent_text.h"
 #include "ui/chat/bubble_texts.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 // What a narrow screen must never do: draw a widget narrower than its
-// minimum size hint, cut a button below its own size, or cut a text that
-// gives way without its whole text as the tooltip.
+// minimum size hint, cut a button that may not shrink below its own size, or
+// cut a text that gives way without its whole text as the tooltip.
 
 #include "support/qt_print.h"
 #include "ui/common/elided_label.h"
@@ -38,7 +38,8 @@ inline QStringList squeezed(const QWidget* root)
             continue;
         const QSize least = w->minimumSizeHint();
         int wanted = least.isValid() && w->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored ? least.width() : 0;
-        if (qobject_cast<const QAbstractButton*>(w))
+        // A button that may not shrink keeps its own size.
+        if (qobject_cast<const QAbstractButton*>(w) && !(w->sizePolicy().horizontalPolicy() & QSizePolicy::ShrinkFlag))
             wanted = std::max(wanted, w->sizeHint().width());
         if (w->width() < wanted)
             out << QStringLiteral("%1 (%2): %3 < %4")
