@@ -56,9 +56,11 @@ inline ::testing::AssertionResult wholeOrInItsTooltip(const ElidedLabel* label)
 {
     if (!label->isElided())
         return ::testing::AssertionSuccess();
+    // As Qt shows it: rich text when it looks like it, else as it is.
     QTextDocument tip;
     tip.setHtml(label->toolTip());
-    if (Qt::mightBeRichText(label->toolTip()) && tip.toPlainText() == label->text())
+    const QString shown = Qt::mightBeRichText(label->toolTip()) ? tip.toPlainText() : label->toolTip();
+    if (shown == label->text())
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << label->objectName().toStdString() << " is cut to "
                                          << label->width() << " px and its tooltip is \""

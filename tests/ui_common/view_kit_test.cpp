@@ -1,6 +1,7 @@
 #include "ui/common/view_kit.h"
 
 #include "core/state/state.h"
+#include "ui/common/plain_text.h"
 #include "ui_common_fixture.h"
 
 #include <QApplication>
@@ -444,10 +445,13 @@ TEST_F(UiTest, ElidedLabelShowsItsWholeTextAsAPlainTooltipOnlyWhileItIsCut)
     EXPECT_TRUE(label.toolTip().isEmpty()) << "the whole text shows";
     label.resize(80, label.height());
     ASSERT_TRUE(label.isElided());
-    EXPECT_EQ(label.toolTip(), Qt::convertFromPlainText(title, Qt::WhiteSpaceNormal));
+    EXPECT_EQ(label.toolTip(), plainToolTip(title));
     QTextDocument shown;
     shown.setHtml(label.toolTip());
     EXPECT_EQ(shown.toPlainText(), title) << "the markup shows as it is written, never as bold";
+    // A text without markup is its own tooltip.
+    label.setText(QStringLiteral("Parere sul contratto di fornitura e sulle clausole penali"));
+    EXPECT_EQ(label.toolTip(), label.text());
     // A shorter text that fits takes the tooltip away; the option off keeps none.
     label.setText(QStringLiteral("Breve"));
     EXPECT_TRUE(label.toolTip().isEmpty());

@@ -4,6 +4,7 @@
 #include "ui/common/color_role.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/icon_glyph.h"
+#include "ui/common/plain_text.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -75,7 +76,7 @@ void SuggestionCard::resizeEvent(QResizeEvent* event)
     QAbstractButton::resizeEvent(event);
     // The layout has sized the prompt by now.
     layout()->activate();
-    setToolTip(body_->isElided() ? prompt_ : QString());
+    setToolTip(body_->isElided() ? plainToolTip(prompt_) : QString());
 }
 
 void SuggestionCard::leaveEvent(QEvent* event)

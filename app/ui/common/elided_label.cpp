@@ -1,8 +1,9 @@
 #include "ui/common/elided_label.h"
 
+#include "ui/common/plain_text.h"
+
 #include <QEvent>
 #include <QPainter>
-#include <QTextDocument>
 #include <QTextLayout>
 
 #include <cmath>
@@ -136,9 +137,8 @@ void ElidedLabel::updateElidedToolTip()
 {
     if (!toolTipWhenElided_)
         return;
-    // Outside text (a title, a name) as plain text: a tooltip that looks
-    // like markup would otherwise be shown as rich text.
-    const QString tip = isElided() ? Qt::convertFromPlainText(text_, Qt::WhiteSpaceNormal) : QString();
+    // Outside text (a title, a name), shown as written.
+    const QString tip = isElided() ? plainToolTip(text_) : QString();
     if (tip != toolTip())
         setToolTip(tip);
 }

@@ -1,5 +1,7 @@
 #include "ui/common/toolbar_fit.h"
 
+#include "ui/common/plain_text.h"
+
 #include <QAbstractButton>
 #include <QEvent>
 #include <QLayout>
@@ -34,7 +36,7 @@ bool ToolbarFit::setCompact(Button& b, bool compact)
 {
     if (!b.button)
         return false;
-    const QString tip = compact && b.toolTip.isEmpty() ? b.label : b.toolTip;
+    const QString tip = compact && b.toolTip.isEmpty() ? plainToolTip(b.label) : b.toolTip;
     if (b.button->toolTip() != tip)
         b.button->setToolTip(tip);
     if (compact)
