@@ -4,6 +4,8 @@
 #include "support/await_task.h"
 
 #include "features/update/windows_installer.h"
+#include "l10n/app_localizations.h"
+#include "ui/settings/update_section.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,15 +113,20 @@ TEST(UpdateController, ChecksDownloadsOffersAndInstallsThroughTheScriptThenQuits
     EXPECT_TRUE(h.state()->offered());
     EXPECT_EQ(h.filesInUpdates(), QStringList{archive15});
     EXPECT_EQ(h.logLines(), QStringList{QStringLiteral("downloaded and verified ") + archive15});
-    // The download's progress reached the state and only grew.
+    // The download's progress reached the state and only grew; the check stays under way through the
+    // download, so the settings row never calls the release ready before it is, and ends with the settle.
     double last = 0;
     for (const auto& s : h.history) {
         if (s->phase != UpdatePhase::downloading)
             continue;
         EXPECT_GE(s->progress, last);
+        EXPECT_TRUE(s->checking);
+        EXPECT_EQ(UpdateSection::helpOf(*s, *lookupAppLocalizations(QStringLiteral("it"))),
+                  QStringLiteral("Controllo gli aggiornamenti…"));
         last = s->progress;
     }
     EXPECT_GT(last, 0.0);
+    EXPECT_FALSE(h.state()->checking);
 
     h.installNow();
     EXPECT_EQ(h.state()->phase, UpdatePhase::installing);
@@ -393,7 +400,7 @@ TEST(UpdateController, AManualCheckDuringADownloadIsIgnored)
     ASSERT_TRUE(h.waitFor([](const UpdateState& s) { return s.phase == UpdatePhase::downloading; }));
     ASSERT_TRUE(waitUntil([&] { return h.feed.archiveRequests() == 1; }));
     ASSERT_EQ(h.state()->phase, UpdatePhase::downloading);
-    EXPECT_FALSE(h.state()->checking);
+    EXPECT_TRUE(h.state()->checking);
     const qsizetype manifests = h.feed.manifestRequests();
     spawn(h.controller().check(), {});
     testing::spinFor(50);

@@ -41,6 +41,7 @@ Release release(const QString& notes = QStringLiteral("Correzioni."))
                    1000, QString(64, QLatin1Char('a')), notes);
 }
 
+// Each phase as the controller holds it: a download is part of the check that found it.
 UpdateState stateIn(UpdatePhase phase, double progress = 0)
 {
     UpdateState s;
@@ -50,6 +51,7 @@ UpdateState stateIn(UpdatePhase phase, double progress = 0)
     if (phase != UpdatePhase::off && phase != UpdatePhase::idle)
         s.release = release();
     s.progress = progress;
+    s.checking = phase == UpdatePhase::downloading;
     return s;
 }
 
@@ -480,7 +482,9 @@ TEST(UpdateSectionHelp, TheFirstRuleThatAppliesGivesTheHelp)
               QStringLiteral("The app is up to date: it checks by itself every half hour."));
     EXPECT_EQ(UpdateSection::helpOf(stateIn(UpdatePhase::idle), *it),
               QStringLiteral("L'app è aggiornata: controlla da sola ogni mezz'ora."));
-    for (UpdatePhase phase : {UpdatePhase::downloading, UpdatePhase::ready, UpdatePhase::installing, UpdatePhase::blocked}) {
+    EXPECT_EQ(UpdateSection::helpOf(stateIn(UpdatePhase::downloading), *en), QStringLiteral("Checking for updates…"));
+    EXPECT_EQ(UpdateSection::helpOf(stateIn(UpdatePhase::downloading), *it), QStringLiteral("Controllo gli aggiornamenti…"));
+    for (UpdatePhase phase : {UpdatePhase::ready, UpdatePhase::installing, UpdatePhase::blocked}) {
         EXPECT_EQ(UpdateSection::helpOf(stateIn(phase), *en),
                   QStringLiteral("Version 2.0.0 is ready: restart the app to install it."));
         EXPECT_EQ(UpdateSection::helpOf(stateIn(phase), *it),
@@ -515,7 +519,9 @@ TEST(UpdateSectionView, ShowsTheVersionAndTheOneButtonOfEachPhase)
         fixed.update().set(stateIn(phase));
         EXPECT_TRUE(section.checkButton()->isVisible());
         EXPECT_FALSE(section.checkButton()->isEnabled());
-        EXPECT_EQ(section.help()->text(), QStringLiteral("La versione 2.0.0 è pronta: riavvia l'app per installarla."));
+        EXPECT_EQ(section.help()->text(), phase == UpdatePhase::downloading
+                                              ? QStringLiteral("Controllo gli aggiornamenti…")
+                                              : QStringLiteral("La versione 2.0.0 è pronta: riavvia l'app per installarla."));
     }
     for (UpdatePhase phase : {UpdatePhase::ready, UpdatePhase::blocked}) {
         fixed.update().set(stateIn(phase));

@@ -179,9 +179,9 @@ Task<> UpdateController::check()
             downloadedFile_.reset();
         }
 
-        // The feed check is done; the download is its own phase.
-        setState(current->copyWith(
-            {.phase = UpdatePhase::downloading, .release = release, .progress = 0.0, .checking = false}));
+        // The check goes on through the download: `checking` stays set until it settles or fails, so
+        // nothing reads the release as ready before its archive is here.
+        setState(current->copyWith({.phase = UpdatePhase::downloading, .release = release, .progress = 0.0}));
         std::weak_ptr<UpdateController> weak = self;
         auto progress = [weak](double fraction) {
             auto controller = weak.lock();
