@@ -56,6 +56,21 @@ const SegmentCase kSegmentCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, SegmentSplitting, ::testing::ValuesIn(kSegmentCases),
                          [](const auto& info) { return info.param.name; });
 
+TEST(SegmentSplitting, FindsDisplayMathInATextWithALoneSurrogate)
+{
+    // As a reply streamed so far may end, or as the agent may have written it.
+    const QChar high(0xD83D);
+    const QChar low(0xDE00);
+    const MarkdownSegments ending = parseSegments(QStringLiteral("$$x$$\n\nA ") + high);
+    ASSERT_EQ(ending.size(), 2u);
+    EXPECT_EQ(ending[0], MarkdownSegment::math(QStringLiteral("x")));
+    EXPECT_EQ(ending[1], MarkdownSegment::text(QStringLiteral("A ") + high + QChar(u'\n')));
+    const MarkdownSegments starting = parseSegments(low + QStringLiteral(" $$a$$ b $$c$$"));
+    ASSERT_EQ(starting.size(), 4u);
+    EXPECT_EQ(starting[1], MarkdownSegment::math(QStringLiteral("a")));
+    EXPECT_EQ(starting[3], MarkdownSegment::math(QStringLiteral("c")));
+}
+
 TEST(SegmentSplitting, CardTypeIsTheTrimmedRestAfterThePrefix)
 {
     const MarkdownSegments s = parseSegments(QStringLiteral("```ui:  case_analysis \n{}\n```\n```UI:norms\n```"));
@@ -90,6 +105,10 @@ const char* const kStreamTexts[] = {
     // A pair of dollar signs that opens a block and finds its partner later:
     // the block before it must end as the one-shot parse ends it.
     "Formula:\n\n$$a\n\n> b\n\nc$$ after\n\nTail",
+    // Characters outside the basic plane: some prefixes end between the two
+    // halves of one, after a formula the one-shot parse must still find.
+    "$$\\left( \\begin{pmatrix} a \\end{pmatrix} \\right)$$\n\n$\xf0\x9f\x98\x80\xf0\xa1\xa1\xa1 x$$\n\n"
+    "$\xf0\xa1\xa1\xa1 and $\\text{ciao}$ \xf0\x9f\x98\x80\n",
 };
 
 TEST(SegmentStreaming, EveryPrefixMatchesTheOneShotParse)

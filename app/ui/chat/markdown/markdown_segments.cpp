@@ -1,6 +1,7 @@
 #include "ui/chat/markdown/markdown_segments.h"
 
-#include <QRegularExpression>
+#include <optional>
+#include <utility>
 
 namespace quillory {
 
@@ -44,10 +45,24 @@ namespace {
 
 const QLatin1String kFenceMark("```");
 
-const QRegularExpression& displayMathPattern()
+const QLatin1String kMathMark("$$");
+
+// The next display formula at or after `from`: a "$$", at least one
+// character, and the next "$$" after them, as [start, end) of the whole.
+// Found by hand: a regular expression matches nothing at all in a text that
+// holds a lone surrogate (a streamed prefix that ends inside a pair, or one
+// the agent wrote), so a whole reply would lose formulas that its streamed
+// parse, run from a later place, still found.
+std::optional<std::pair<qsizetype, qsizetype>> nextDisplayMath(QStringView text, qsizetype from)
 {
-    static const QRegularExpression re(QStringLiteral("\\$\\$([\\s\\S]+?)\\$\\$"));
-    return re;
+    const qsizetype open = text.indexOf(kMathMark, from);
+    if (open < 0)
+        return std::nullopt;
+    // A later opening could only pair with a closing that this one pairs with first.
+    const qsizetype close = text.indexOf(kMathMark, open + kMathMark.size() + 1);
+    if (close < 0)
+        return std::nullopt;
+    return std::make_pair(open, close + kMathMark.size());
 }
 
 bool isBlank(QStringView text)
@@ -169,16 +184,17 @@ private:
         const Buffer& b = buffer_;
         if (!isBlank(b.text)) {
             qsizetype at = 0;
-            for (auto it = displayMathPattern().globalMatch(b.text); it.hasNext();) {
-                const QRegularExpressionMatch m = it.next();
-                addText(at, m.capturedStart(0), /*lone=*/-1);
-                segments_.push_back(MarkdownSegment::math(m.captured(1).trimmed(), base_ + b.sourceOf(m.capturedStart(0))));
-                at = m.capturedEnd(0);
+            while (const auto formula = nextDisplayMath(b.text, at)) {
+                const auto [start, end] = *formula;
+                addText(at, start, /*lone=*/-1);
+                const QStringView tex = QStringView(b.text).mid(start + kMathMark.size(), end - start - 2 * kMathMark.size());
+                segments_.push_back(MarkdownSegment::math(tex.trimmed().toString(), base_ + b.sourceOf(start)));
+                at = end;
                 ++formulas_;
             }
             // A pair of dollar signs left over may still find its partner in
             // text yet to come: no block after it is final.
-            const qsizetype lone = b.text.indexOf(QLatin1String("$$"), at);
+            const qsizetype lone = b.text.indexOf(kMathMark, at);
             addText(at, b.text.size(), lone);
         }
         buffer_.clear();
