@@ -167,6 +167,17 @@ TEST_F(PageCardsTest, DiffCardShowsTheChangeInWordsAndActsOnlyWithADocument)
          ColorRole::success, false},
         {R"({"before":"a@1","after":"a@2","wordsBefore":"3","wordsAfter":1})", "Pagina 1 · ", "+1 parola",
          ColorRole::success, false},
+        // Counts no page can hold are missing: no sign turned over, no difference that overflows.
+        {R"({"before":"a@1","after":"a@2","wordsBefore":10,"wordsAfter":-9223372036854775808})", "Pagina 1 · ",
+         "\u221210 parole", ColorRole::danger, false},
+        {R"({"before":"a@1","after":"a@2","wordsBefore":-9223372036854775808,"wordsAfter":9223372036854775807})",
+         "Pagina 1 · ", {}, {}, false},
+        {R"({"before":"a@1","after":"a@2","wordsBefore":18446744073709551615,"wordsAfter":-1e300})", "Pagina 1 · ",
+         {}, {}, false},
+        {R"({"before":"a@1","after":"a@2","wordsBefore":-4,"wordsAfter":2147483647.9})", "Pagina 1 · ",
+         "+2147483647 parole", ColorRole::success, false},
+        {R"({"before":"a@1","after":"a@2","wordsBefore":2147483648,"wordsAfter":3})", "Pagina 1 · ", "+3 parole",
+         ColorRole::success, false},
     };
     for (const Case& c : cases) {
         auto* card = show(new PdfDiffCard(inThread("ta"), props(c.props)));

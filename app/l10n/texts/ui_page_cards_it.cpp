@@ -41,8 +41,10 @@ QString AppLocalizationsIt::diffWordChange(long long delta) const
 {
     // U+2212, the minus sign, not a hyphen.
     const QString sign = delta < 0 ? QStringLiteral("\u2212") : QStringLiteral("+");
-    const long long size = delta < 0 ? -delta : delta;
-    return sign + plural(size, QStringLiteral("1 parola"), QString::number(size) + QStringLiteral(" parole"));
+    // The size as unsigned: the negation of the lowest delta does not fit.
+    const auto bits = static_cast<unsigned long long>(delta);
+    const unsigned long long size = delta < 0 ? 0ULL - bits : bits;
+    return sign + plural(size == 1 ? 1 : 2, QStringLiteral("1 parola"), QString::number(size) + QStringLiteral(" parole"));
 }
 
 QString AppLocalizationsIt::documentPageCount(long long count) const

@@ -24,6 +24,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <climits>
+
 namespace quillory {
 
 namespace {
@@ -127,7 +130,7 @@ QWidget* element(const AppLocalizations& l10n, const std::shared_ptr<const AppLo
         if (!fromRequest && !name.isEmpty() && page.is_number()) {
             SourceReference reference;
             reference.name = name;
-            reference.page = static_cast<int>(propInt(page));
+            reference.page = int(std::clamp<std::int64_t>(propInt(page), INT_MIN, INT_MAX));
             reference.quote = field(item, "quote");
             auto* link = new SourceLink(reference, row, texts);
             link->setObjectName(QStringLiteral("ElementSource"));

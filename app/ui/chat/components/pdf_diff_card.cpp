@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 
 namespace quillory {
 
@@ -128,8 +129,10 @@ void PdfDiffCard::rebuild()
     const std::optional<QString> documentId = propText(propAt(props, "documentId"));
     const int p = pageNumber(propIntOrNull(propAt(props, "page")).value_or(1));
     const int pb = pageNumber(propIntOrNull(propAt(props, "pageBefore")).value_or(p));
-    const std::int64_t wb = propIntOrNull(propAt(props, "wordsBefore")).value_or(0);
-    const std::int64_t wa = propIntOrNull(propAt(props, "wordsAfter")).value_or(0);
+    // A page holds at most as many words as its word count can say.
+    constexpr std::int64_t mostWords = std::numeric_limits<int>::max();
+    const std::int64_t wb = propCountOrNull(propAt(props, "wordsBefore"), mostWords).value_or(0);
+    const std::int64_t wa = propCountOrNull(propAt(props, "wordsAfter"), mostWords).value_or(0);
     const Json& titleValue = propAt(props, "title");
     // Written as text: a number as written, a list or map as JSON; untrimmed text.
     const QString title = titleValue.is_string() ? QString::fromStdString(titleValue.get<std::string>())

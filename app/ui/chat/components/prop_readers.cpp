@@ -83,6 +83,14 @@ std::optional<std::int64_t> propIntOrNull(const Json& value)
     return std::nullopt;
 }
 
+std::optional<std::int64_t> propCountOrNull(const Json& value, std::int64_t most)
+{
+    const std::optional<std::int64_t> count = propIntOrNull(value);
+    if (!count || *count < 0 || *count > most)
+        return std::nullopt;
+    return count;
+}
+
 const Json& propMap(const Json& value)
 {
     static const Json empty = Json::object();

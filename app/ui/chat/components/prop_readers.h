@@ -36,6 +36,11 @@ std::int64_t propInt(const Json& value);
 // Like propInt, but none when the value is not a number.
 std::optional<std::int64_t> propIntOrNull(const Json& value);
 
+// A count read like propIntOrNull, but none unless it lies within 0 … most:
+// a count no document can hold is as good as missing, and nothing computed
+// from one can overflow.
+std::optional<std::int64_t> propCountOrNull(const Json& value, std::int64_t most);
+
 // The value when it is a map, else an empty map.
 const Json& propMap(const Json& value);
 
