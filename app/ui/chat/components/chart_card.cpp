@@ -172,11 +172,10 @@ void ChartCard::showProps(const Json& props, const Json*)
     // where they are.
     while (rows_.size() > pairs.size()) {
         delete rows_.back()->widget;
-        delete rows_.back();
         rows_.pop_back();
     }
     while (rows_.size() < pairs.size()) {
-        auto* row = new Row;
+        auto row = std::make_unique<Row>();
         row->widget = new QWidget;
         row->widget->setObjectName(QStringLiteral("ChartRow"));
         auto* line = new QHBoxLayout(row->widget);
@@ -194,7 +193,7 @@ void ChartCard::showProps(const Json& props, const Json*)
         line->addWidget(row->bar, 1, Qt::AlignVCenter);
         line->addWidget(row->value, 0, Qt::AlignVCenter);
         column->addWidget(row->widget);
-        rows_.push_back(row);
+        rows_.push_back(std::move(row));
     }
     const QFontMetricsF valueMetrics(TextTheme::of().labelMedium.font());
     double widestValue = 0;

@@ -14,6 +14,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -61,7 +62,8 @@ private:
     struct Row;
     ComponentFrame* frame_ = nullptr;
     QWidget* content_ = nullptr;
-    std::vector<Row*> rows_;
+    // The rows' bookkeeping, owned here; their widgets belong to the frame's body.
+    std::vector<std::unique_ptr<Row>> rows_;
 };
 
 } // namespace quillory
