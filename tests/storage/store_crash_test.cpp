@@ -42,7 +42,11 @@ TEST(CrashDuringSave, AlwaysLeavesTheLastCompleteStateOrTheNextOneWhole)
     ASSERT_EQ(QProcess::execute(child, {root, QStringLiteral("1"), QStringLiteral("init")}), 0);
     int completed = 0; // the newest generation known to be fully saved
     int kills = 0;
-    int midRun = 0; // rounds in which at least one save completed before the kill
+    // Rounds whose kill came after a completed save, deep in the save loop
+    // rather than in its first save, and rounds whose kill left part of an
+    // unfinished save on disk (the case the store's writes are built for).
+    int afterASave = 0;
+    int midSave = 0;
 
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed));
@@ -70,7 +74,7 @@ TEST(CrashDuringSave, AlwaysLeavesTheLastCompleteStateOrTheNextOneWhole)
         const int saved = lastSaved(output);
         if (saved >= 0) {
             completed = saved;
-            ++midRun;
+            ++afterASave;
         }
 
         // A fresh store sees a whole state: nothing damaged, nothing moved
@@ -94,21 +98,30 @@ TEST(CrashDuringSave, AlwaysLeavesTheLastCompleteStateOrTheNextOneWhole)
         const int onDisk = w->projects.front()->description().mid(4).toInt();
         EXPECT_GE(onDisk, completed) << "a completed save was lost";
         EXPECT_LE(onDisk, completed + 1);
+        bool partOfANewerSave = onDisk > completed;
         for (const auto& [id, document] : w->documents) {
             const int g = generationOf(document->metadata().title());
             ASSERT_LE(g, onDisk + 1) << id.toStdString();
+            partOfANewerSave = partOfANewerSave || g > onDisk;
             const std::string tag = " g" + std::to_string(g);
             for (const auto& page : document->pages())
                 for (const auto& block : page->blocks())
                     ASSERT_TRUE(block->toJson()["text"].get<std::string>().ends_with(tag))
                         << "document " << id.toStdString() << " mixes two versions";
         }
+        if (partOfANewerSave)
+            ++midSave;
         if (onDisk > completed)
             completed = onDisk; // the next round starts from here
     }
     EXPECT_EQ(kills, 200);
-    // Kills must land deep inside the save loop, not only in its first save.
-    EXPECT_GT(midRun, 100);
+    // Every other round waits for a completed save before its kill, however
+    // slow the build: those kills land deep inside the save loop. How many
+    // of the others do depends on the machine's speed, so they are not
+    // counted on.
+    EXPECT_GE(afterASave, 100);
+    // And the kills must have cut saves short, not only fallen between them.
+    EXPECT_GT(midSave, 0);
 }
 
 } // namespace

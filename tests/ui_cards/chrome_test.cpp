@@ -76,15 +76,17 @@ TEST_F(CardChromeTest, FrameAccentTintsTheIconAndTheBorderAtFortyFivePercent)
     border.setAlphaF(0.45f);
     EXPECT_EQ(accented->borderColor(), border);
 
-    auto* plain = shown(new ComponentFrame({.icon = 57854, .title = "A"}), 400);
-    EXPECT_EQ(plain->icon()->tint(), Tint(ColorRole::muted));
-    EXPECT_EQ(plain->borderColor(), colorOf(ColorRole::border));
-
-    // The role is read when painting: a switch of theme recolours the border.
+    // The role is read when painting: a switch of theme recolours the border
+    // (asked while the frame is still shown: the next one replaces it).
     testing::useTheme(Brightness::dark);
     QColor dark = AppTokens::dark().warning;
     dark.setAlphaF(0.45f);
     EXPECT_EQ(accented->borderColor(), dark);
+
+    auto* plain = shown(new ComponentFrame({.icon = 57854, .title = "A"}), 400);
+    EXPECT_EQ(plain->icon()->tint(), Tint(ColorRole::muted));
+    EXPECT_EQ(plain->borderColor(), colorOf(ColorRole::border));
+    EXPECT_EQ(plain->borderColor(), AppTokens::dark().border);
 }
 
 TEST_F(CardChromeTest, FrameLaysOutBodyWithItsInsetAndAFooterBehindASecondDivider)
