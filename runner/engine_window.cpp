@@ -66,21 +66,42 @@ bool EngineWindow::start(QString* error)
     view->show();
     setFocusProxy(view);
 
-    engine_->setCloseHandler([this]() {
-        closing_ = true;
-        const bool wasVisible = isVisible();
-        close();
-        // Closing a window that was never shown (a stop signal before the
-        // first frame) does not end the event loop by itself.
-        if (!wasVisible)
-            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
-    });
+    engine_->setCloseHandler([this]() { closeForGood(); });
     engine_->setNextFrameCallback([this]() { reveal(); });
     if (!engine_->run(error))
         return false;
     // A frame follows even if the application drew before the callback was set.
     engine_->forceRedraw();
     return true;
+}
+
+void EngineWindow::closeForGood()
+{
+    if (closing_)
+        return;
+    closing_ = true;
+    close();
+    // The application agreed, so the program ends: closing the window alone
+    // ends the event loop only when it was shown and no other top-level
+    // window of the application or of Qt is still up.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void EngineWindow::stop()
+{
+    if (closing_)
+        return;
+    // Armed before asking: the question may hold the loop of this turn.
+    QTimer::singleShot(stopGraceMs, this, [this]() {
+        if (!closing_)
+            std::fprintf(stderr, "quillory: the application did not close within %d ms of a stop request; ending\n",
+                         stopGraceMs);
+        closeForGood();
+    });
+    if (engine_)
+        engine_->requestClose();
+    else
+        closeForGood();
 }
 
 void EngineWindow::reveal()

@@ -34,6 +34,13 @@ public:
     // False with the reason when anything fails.
     bool start(QString* error);
 
+    // What SIGINT and SIGTERM do: asks the application to close, as the close
+    // button does (it saves first), but ends the program for good once
+    // stopGraceMs have passed without its agreement, whatever it is doing or
+    // asking the user meanwhile.
+    void stop();
+    static constexpr int stopGraceMs = 3000;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -42,6 +49,7 @@ private:
     void reveal();
     void postWindowEvent(const QString& reason);
     void stopEngine();
+    void closeForGood();
 
     engine::EngineProject project_;
     QElapsedTimer sinceStart_;

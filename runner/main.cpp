@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     const QString data = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
     quillory::runner::EngineWindow window(quillory::engine::EngineProject::fromDataFolder(data, arguments), sinceStart);
 #ifndef _WIN32
-    quillory::runner::StopSignals stopSignals([&window] { window.close(); });
+    quillory::runner::StopSignals stopSignals([&window] { window.stop(); });
 #endif
     QString error;
     if (!window.start(&error)) {

@@ -221,7 +221,10 @@ struct Engine::Impl final : public AppHost {
     void requestClose()
     {
         if (!exitRequestHandler) {
-            closeNow();
+            // Nothing to ask: closes all the same on a later turn, as an
+            // answer does. Closing at once would close the window from inside
+            // its own close event, which Qt ignores.
+            QTimer::singleShot(0, &context, [this]() { closeNow(); });
             return;
         }
         if (exitQuestionOpen)

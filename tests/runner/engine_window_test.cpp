@@ -4,10 +4,13 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace quillory::engine;
 using quillory::runner::EngineWindow;
@@ -32,6 +35,49 @@ int testEntry(AppHost* host, int, const char* const*)
 }
 
 int failingEntry(AppHost*, int, const char* const*) { return 1; }
+
+// As the lock failure view: a root view and no exit handler at all.
+int viewOnlyEntry(AppHost* host, int, const char* const*)
+{
+    host->setRootView(new QLabel(QStringLiteral("already open")));
+    return 0;
+}
+
+// Agrees to close while a top-level window of its own is still shown.
+QPointer<QWidget> strayWindow;
+int strayWindowEntry(AppHost* host, int, const char* const*)
+{
+    host->setRootView(new QLabel(QStringLiteral("with a stray window")));
+    strayWindow = new QWidget;
+    strayWindow->setAttribute(Qt::WA_DeleteOnClose);
+    strayWindow->show();
+    host->setExitRequestHandler([](AppHost::ExitAnswer answer) { answer(true); });
+    return 0;
+}
+
+// Asks the user and never hears back, as an open question of unsaved work.
+std::vector<AppHost::ExitAnswer> unanswered;
+int askingEntry(AppHost* host, int, const char* const*)
+{
+    host->setRootView(new QLabel(QStringLiteral("asking")));
+    host->setExitRequestHandler([](AppHost::ExitAnswer answer) { unanswered.push_back(std::move(answer)); });
+    return 0;
+}
+
+// Runs the event loop until it ends by itself, or fails after `ms`.
+bool loopEndsWithin(int ms)
+{
+    bool fellBack = false;
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [&fellBack] {
+        fellBack = true;
+        QCoreApplication::quit();
+    });
+    fallback.start(ms);
+    QCoreApplication::exec();
+    return !fellBack;
+}
 
 EngineProject project(AppEntry entry)
 {
@@ -124,4 +170,54 @@ TEST(EngineWindow, ClosedBeforeItsFirstFrameItNeverShowsAndEndsTheEventLoop)
     EXPECT_FALSE(fellBack) << "the event loop went on after the window closed";
     QTest::qWait(50);
     EXPECT_FALSE(window.isVisible()) << "the first frame must not bring a closed window back";
+}
+
+TEST(EngineWindow, AnApplicationWithNothingToAskClosesAtTheFirstCloseAndEndsTheLoop)
+{
+    QElapsedTimer clock;
+    clock.start();
+    EngineWindow window(project(viewOnlyEntry), clock);
+    QString error;
+    ASSERT_TRUE(window.start(&error)) << error.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 5000));
+
+    window.close();
+    EXPECT_TRUE(loopEndsWithin(5000)) << "one close must end it";
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST(EngineWindow, OnceTheApplicationAgreesTheLoopEndsThoughAnotherWindowIsUp)
+{
+    QElapsedTimer clock;
+    clock.start();
+    EngineWindow window(project(strayWindowEntry), clock);
+    QString error;
+    ASSERT_TRUE(window.start(&error)) << error.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 5000));
+    ASSERT_TRUE(strayWindow && strayWindow->isVisible());
+
+    window.stop();
+    EXPECT_TRUE(loopEndsWithin(EngineWindow::stopGraceMs / 2)) << "the stray window kept the program running";
+    EXPECT_FALSE(window.isVisible());
+    delete strayWindow.data();
+}
+
+TEST(EngineWindow, AStopEndsTheProgramWithinItsGraceWhileTheApplicationStillAsks)
+{
+    QElapsedTimer clock;
+    clock.start();
+    EngineWindow window(project(askingEntry), clock);
+    QString error;
+    ASSERT_TRUE(window.start(&error)) << error.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 5000));
+
+    unanswered.clear();
+    QElapsedTimer stopping;
+    stopping.start();
+    window.stop();
+    EXPECT_TRUE(loopEndsWithin(EngineWindow::stopGraceMs * 4));
+    EXPECT_GE(stopping.elapsed(), EngineWindow::stopGraceMs - 50) << "the application had its time to save";
+    EXPECT_EQ(unanswered.size(), 1u) << "it was asked first";
+    EXPECT_FALSE(window.isVisible());
+    unanswered.clear();
 }
