@@ -121,7 +121,7 @@ QUILLORY_APP_ENTRY int quillory_app_main(quillory::engine::AppHost* host, int /*
     // The command-line arguments are not used.
     if (!InstanceLock::heldForProcess()) {
         try {
-            InstanceLock::holdForProcess(appDataDir());
+            InstanceLock::holdForProcess(InstanceLock::foldersToLock());
         } catch (const FileSystemException&) {
             // Another copy runs, or the data folder is out of reach: only this view, nothing else starts.
             host->setRootView(makeLockFailureView(*lookupAppLocalizations(QStringLiteral("it"))));

@@ -121,13 +121,56 @@ TEST(InstanceLock, aFolderThatCannotBeCreatedIsAFileSystemFailure)
     EXPECT_THROW(InstanceLock::acquire(dir.filePath(QStringLiteral("file/Quillory"))), FileSystemException);
 }
 
-TEST(InstanceLock, theProcessLockIsTakenOnlyOnce)
+TEST(InstanceLock, aMovedDataFolderIsLockedBesideTheApplicationDataFolder)
+{
+    struct Case {
+        const char* name;
+        QString data; // QUILLORY_DATA; empty: not set
+        int folders;
+    };
+    QTemporaryDir home;
+    const QString appData = home.filePath(QStringLiteral("config/Quillory"));
+    const Case cases[] = {
+        {"the usual place", QString(), 1},
+        {"the usual place, spelled out", appData + QStringLiteral("/data"), 1},
+        {"the usual place, spelled otherwise", appData + QStringLiteral("/./data/"), 1},
+        {"another folder", home.filePath(QStringLiteral("elsewhere")), 2},
+        {"the application-data folder itself", appData, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        if (!c.data.isEmpty())
+            env.insert(QStringLiteral("QUILLORY_DATA"), c.data);
+        const QStringList folders = InstanceLock::foldersToLock(env);
+        ASSERT_EQ(folders.size(), c.folders) << folders.join(u' ').toStdString();
+        EXPECT_EQ(folders.front(), appData);
+        if (c.folders == 2) {
+            EXPECT_EQ(folders.back(), c.data);
+        }
+    }
+}
+
+TEST(InstanceLock, theProcessLockIsTakenOnlyOnceAndWholly)
 {
     QTemporaryDir first;
     QTemporaryDir second;
-    InstanceLock::holdForProcess(first.path());
+    QTemporaryDir data;
+    {
+        // Another copy holds the data folder: this one holds nothing, not even
+        // the application-data folder it could lock.
+        LockHolder other(data.path());
+        ASSERT_EQ(other.report(), QStringLiteral("locked"));
+        EXPECT_THROW(InstanceLock::holdForProcess({first.path(), data.path()}), FileSystemException);
+        EXPECT_FALSE(InstanceLock::heldForProcess());
+        LockHolder free(first.path());
+        EXPECT_EQ(free.report(), QStringLiteral("locked"));
+    }
+    InstanceLock::holdForProcess({first.path()});
     EXPECT_TRUE(InstanceLock::heldForProcess());
-    InstanceLock::holdForProcess(second.path());
+    InstanceLock::holdForProcess({second.path()});
     EXPECT_FALSE(QFileInfo::exists(second.filePath(QStringLiteral("desktop.lock"))));
     LockHolder other(first.path());
     EXPECT_TRUE(other.report().startsWith(QStringLiteral("failed: ")));

@@ -99,6 +99,63 @@ TEST(Program, InterruptAndTerminateCloseItAsTheWindowDoesSavingFirst)
     }
 }
 
+TEST(Program, ASecondCopyShowsOnlyTheLockViewWhichEndsAtOneCloseOrASignal)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess first;
+    first.setProcessEnvironment(offscreen(home));
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(program, {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    QString firstOutput;
+    ASSERT_TRUE(waitForLine(first, firstOutput, "Quillory: start: ", 60000)) << firstOutput.toStdString();
+
+    struct Copy {
+        const char* name;
+        bool ownConfiguration; // another configuration folder, the same data folder
+        int signal;            // 0: closed as the close button does
+    };
+    const Copy copies[] = {
+        {"same folders, closed", false, 0},
+        {"same folders, SIGTERM", false, SIGTERM},
+        {"same folders, SIGINT", false, SIGINT},
+        {"same data folder only, closed", true, 0},
+        {"same data folder only, SIGTERM", true, SIGTERM},
+    };
+    for (const Copy& c : copies) {
+        SCOPED_TRACE(c.name);
+        QProcessEnvironment env = offscreen(home);
+        if (c.ownConfiguration)
+            env.insert("XDG_CONFIG_HOME", home.filePath(QStringLiteral("other-config")));
+        env.insert("QUILLORY_DIAG_FIRST_FRAME", "1");
+        if (!c.signal)
+            env.insert("QUILLORY_DIAG_CLOSE_AFTER_FIRST_FRAME", "1");
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.start(program, {});
+        QString output;
+        ASSERT_TRUE(waitForLine(second, output, "quillory: first frame after", 60000)) << output.toStdString();
+        if (c.signal)
+            ASSERT_EQ(::kill(pid_t(second.processId()), c.signal), 0);
+        const bool ended = second.waitForFinished(15000);
+        if (!ended)
+            second.kill();
+        ASSERT_TRUE(ended) << "the lock view did not end\n" << output.toStdString();
+        output += QString::fromLocal8Bit(second.readAll());
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(second.exitCode(), 0) << output.toStdString();
+        EXPECT_FALSE(output.contains("Quillory: start: ")) << "only the lock view starts\n" << output.toStdString();
+    }
+    // The first copy ran on untouched.
+    EXPECT_EQ(first.state(), QProcess::Running);
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGTERM), 0);
+    ASSERT_TRUE(first.waitForFinished(60000));
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(QFile::exists(home.filePath("data/desktop.lock"))) << "the moved data folder is locked too";
+}
+
 TEST(Program, WithoutItsDataFolderItFailsWithCodeOne)
 {
     QTemporaryDir dir;

@@ -1,9 +1,12 @@
 #include "core/platform/instance_lock.h"
 
 #include "core/platform/file_system_exception.h"
+#include "core/platform/user_folders.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <vector>
 
 #ifndef Q_OS_WIN
 #include <cerrno>
@@ -17,23 +20,45 @@ namespace quillory {
 
 namespace {
 
-std::unique_ptr<InstanceLock>& processLock()
+std::vector<std::unique_ptr<InstanceLock>>& processLocks()
 {
-    static std::unique_ptr<InstanceLock> lock;
-    return lock;
+    static std::vector<std::unique_ptr<InstanceLock>> locks;
+    return locks;
+}
+
+QString comparable(const QString& folder)
+{
+    return QDir::cleanPath(QDir(folder).absolutePath());
 }
 
 } // namespace
 
-void InstanceLock::holdForProcess(const QString& folder)
+QStringList InstanceLock::foldersToLock(const QProcessEnvironment& env)
 {
-    if (!processLock())
-        processLock() = acquire(folder);
+    const QString appData = appDataDir(env);
+    QStringList folders{appData};
+    const QString data = dataDir(env);
+    // The data folder in its usual place lies inside the application-data
+    // folder, which the first lock covers.
+    const QString usual = comparable(joinPath(appData, QStringLiteral("data")));
+    if (comparable(data) != usual && comparable(data) != comparable(appData))
+        folders.append(data);
+    return folders;
+}
+
+void InstanceLock::holdForProcess(const QStringList& folders)
+{
+    if (heldForProcess())
+        return;
+    std::vector<std::unique_ptr<InstanceLock>> taken;
+    for (const QString& folder : folders)
+        taken.push_back(acquire(folder));
+    processLocks() = std::move(taken);
 }
 
 bool InstanceLock::heldForProcess()
 {
-    return processLock() != nullptr;
+    return !processLocks().empty();
 }
 
 #ifndef Q_OS_WIN

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -8,7 +10,8 @@
 namespace quillory {
 
 // Proof that this process holds the single-instance lock: an exclusive
-// operating-system lock on "desktop.lock" in the application-data folder.
+// operating-system lock on "desktop.lock" in the application-data folder
+// (and in a data folder moved elsewhere).
 // The file is opened for appending, never written and never truncated; the
 // handle stays open (and locked) until the object dies, which for the entry's
 // lock is the end of the process. Not QLockFile: that one writes into the file.
@@ -19,9 +22,16 @@ public:
     // created, the file cannot be opened or another process holds the lock.
     static std::unique_ptr<InstanceLock> acquire(const QString& folder);
 
-    // The entry's lock: taken at most once per process and then kept in a
-    // process-wide slot; later calls do nothing. Throws as `acquire`.
-    static void holdForProcess(const QString& folder);
+    // The folders whose lock the entry takes: the application-data folder,
+    // and the data folder too when QUILLORY_DATA moves it elsewhere (two
+    // copies with their own configuration folders would otherwise share it).
+    static QStringList foldersToLock(const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
+
+    // The entry's locks, one per folder in order: taken at most once per
+    // process and then kept in a process-wide slot; later calls do nothing.
+    // Throws as `acquire` for the first folder it cannot lock, and then holds
+    // none of them.
+    static void holdForProcess(const QStringList& folders);
     static bool heldForProcess();
 
     ~InstanceLock();
