@@ -2,8 +2,8 @@
 # number of inputs mutated from them with a fixed seed (tests/support/
 # fuzz_plain_main.cpp). Where clang with libFuzzer is at hand, the same
 # targets are also built coverage-guided with AddressSanitizer, in a sub-build
-# since the main build may use another compiler, and run for a short bounded
-# time.
+# since the main build may use another compiler, and run for a fixed number
+# of inputs from a fixed seed.
 
 include(ExternalProject)
 
@@ -63,12 +63,23 @@ function(quillory_libfuzzer_build name)
     USES_TERMINAL_BUILD OFF)
 endfunction()
 
-# A test <name> running the libFuzzer binary PROGRAM from SEEDS for 15 s, its
-# corpus and any crash kept in this build folder.
+# A test <name> of the libFuzzer binary PROGRAM, built by the sub-build
+# TARGET: every seed in SEEDS, then RUNS inputs (about ten seconds' worth)
+# explored from them with a fixed seed, so a commit passes or fails the same
+# way on every run and machine. Qt's hashes get a fixed seed too: with a
+# fresh one the coverage that steers the exploration differs from run to run.
+# What it explores goes to a fresh folder that the test removes, as a corpus
+# kept between runs would change the next run. Exploring longer with fresh
+# seeds is scripts/fuzz, which finds the fuzzer through the file written here.
 function(quillory_libfuzzer_test name)
-  cmake_parse_arguments(arg "" "PROGRAM;SEEDS" "" ${ARGN})
-  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/fuzz_corpus_${name})
+  cmake_parse_arguments(arg "" "PROGRAM;SEEDS;TARGET;RUNS" "" ${ARGN})
+  if(NOT arg_RUNS)
+    set(arg_RUNS 2000)
+  endif()
+  set(found ${CMAKE_CURRENT_BINARY_DIR}/${name}_)
   add_test(NAME ${name}
-    COMMAND sh -c "mkdir -p '${corpus}' && exec '${arg_PROGRAM}' '${corpus}' '${arg_SEEDS}' -max_total_time=15 -max_len=8192 -rss_limit_mb=2048 -timeout=10 -artifact_prefix='${CMAKE_CURRENT_BINARY_DIR}/${name}_'")
-  set_tests_properties(${name} PROPERTIES TIMEOUT 120)
+    COMMAND sh -c "explored=$(mktemp -d) && trap 'rm -rf \"$explored\"' EXIT && QT_HASH_SEED=0 '${arg_PROGRAM}' \"$explored\" '${arg_SEEDS}' -seed=1 -runs=${arg_RUNS} -max_len=8192 -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 -artifact_prefix='${found}'")
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzzers/${name}
+    "program=${arg_PROGRAM}\nseeds=${arg_SEEDS}\ntarget=${arg_TARGET}\n")
 endfunction()
