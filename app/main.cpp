@@ -128,6 +128,9 @@ QUILLORY_APP_ENTRY int quillory_app_main(quillory::engine::AppHost* host, int /*
             return 0;
         }
     }
+    // The background work (renders, decoding, reads) ends with the event
+    // loop, while the application and its windows are still whole.
+    settleBackgroundWorkAtQuit();
     setCredentialChannel(std::make_shared<EngineCredentialChannel>(host->messenger()));
     spawn(startApplication(host), [](std::exception_ptr error) {
         debugLine(QStringLiteral("start-up failed: ") + errorText(error));

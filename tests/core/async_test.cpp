@@ -255,6 +255,32 @@ TEST_F(AsyncLayer, InBackgroundRunsOnAWorkerAndBringsBackTheResultOrTheVeryExcep
     EXPECT_EQ(wrapped.code, 9);
 }
 
+TEST_F(AsyncLayer, SettlingTheBackgroundWorkLeavesNothingRunningNorSuspended)
+{
+    // A chain: each result starts the next job, as a render starts a decode.
+    struct Chain {
+        int finished = 0;
+        bool alive = false;
+    };
+    auto chain = [](Chain* out) -> Task<> {
+        FrameProbe probe;
+        out->alive = true;
+        for (int step = 0; step < 3; ++step)
+            co_await inBackground([] { QThread::msleep(30); });
+        ++out->finished;
+        out->alive = false;
+    };
+    Chain a, b;
+    spawn(chain(&a), failOnError);
+    spawn(chain(&b), failOnError);
+    ASSERT_TRUE(a.alive && b.alive);
+    // No event loop turns from here on: the program's loop has ended.
+    settleBackgroundWork();
+    EXPECT_EQ(a.finished, 1);
+    EXPECT_EQ(b.finished, 1);
+    EXPECT_EQ(backgroundPool()->activeThreadCount(), 0);
+}
+
 TEST_F(AsyncLayer, SpawnHandsFailuresToItsSinkButNotCancellations)
 {
     std::vector<std::string> sunk;

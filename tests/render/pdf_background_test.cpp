@@ -3,8 +3,10 @@
 #include "render_fixture.h"
 
 #include "core/state/app_exception.h"
+#include "core/async/async.h"
 #include "features/document/render/pdf_renderer.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -47,6 +49,31 @@ TEST(PdfRendererBackground, ALayoutFailureComesBackWithItsTypeAndPage)
         EXPECT_EQ(e.page(), 3);
         EXPECT_TRUE(e.toString().startsWith(QStringLiteral("La pagina 3 contiene")));
     }
+}
+
+TEST(PdfRendererBackground, AQuitDuringARenderLetsItAndItsAwaiterEndWhileTheApplicationIsWhole)
+{
+    // As the program's entry does.
+    settleBackgroundWorkAtQuit();
+    struct Outcome {
+        bool rendered = false;
+        bool applicationWhole = false;
+    };
+    auto job = [](PdfRenderer renderer, DocumentPtr document, Outcome* out) -> Task<> {
+        const QByteArray pdf = co_await renderer.renderInBackground(std::move(document));
+        out->rendered = pdfprobe::info(pdf).pages == 30;
+        out->applicationWhole = QCoreApplication::instance() && !QCoreApplication::closingDown();
+    };
+    Outcome outcome;
+    spawn(job(renderfixture::renderer(), longDocument(30), &outcome), [](std::exception_ptr e) {
+        ADD_FAILURE() << errorText(e).toStdString();
+    });
+    // The user quits while the render runs.
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+    EXPECT_TRUE(outcome.rendered) << "the render ended before the event loop did, and its result was taken";
+    EXPECT_TRUE(outcome.applicationWhole);
+    EXPECT_EQ(backgroundPool()->activeThreadCount(), 0);
 }
 
 TEST(PdfRendererBackground, TheEventLoopKeepsTurningDuringALongRender)

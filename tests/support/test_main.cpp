@@ -16,8 +16,11 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // A render a test left running uses the font database: let it end
-    // before the application (and its fonts) go.
-    quillory::backgroundPool()->waitForDone();
+    // before the application (and its fonts) go, and the work awaiting it
+    // take its result and end too, as the program does at its exit; then
+    // what was left to be deleted later goes.
+    quillory::settleBackgroundWork();
     QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return result;
 }

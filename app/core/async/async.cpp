@@ -5,6 +5,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <utility>
+
 namespace quillory {
 
 namespace {
@@ -37,6 +39,26 @@ QThreadPool* backgroundPool()
 {
     OwnPool* own = ownPool();
     return own ? &own->pool : QThreadPool::globalInstance();
+}
+
+void settleBackgroundWork()
+{
+    // Bounded: work that keeps starting more is not waited for forever.
+    for (int round = 0; round < 16; ++round) {
+        backgroundPool()->waitForDone();
+        // The workers' results are queued calls to the interface thread.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        if (backgroundPool()->activeThreadCount() == 0)
+            return;
+    }
+}
+
+void settleBackgroundWorkAtQuit()
+{
+    static bool connected = false;
+    if (std::exchange(connected, true))
+        return;
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { settleBackgroundWork(); });
 }
 
 std::exception_ptr unwrapException(std::exception_ptr error)

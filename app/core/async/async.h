@@ -75,6 +75,18 @@ Task<> delay(std::int64_t ms, CancelToken token = {}, Scheduler& scheduler = Sch
 // interface thread, so our long jobs there would stall painting.
 QThreadPool* backgroundPool();
 
+// Ends the background work before the program does: waits for every job on
+// backgroundPool() and hands each result to the work that awaits it, again
+// while that work starts more, so that nothing is left running (a render
+// uses the application's fonts) or suspended when the application object
+// goes. On the interface thread, once no event loop runs.
+void settleBackgroundWork();
+
+// Settles the background work each time the application's event loop ends
+// (QCoreApplication::aboutToQuit), while the application and its windows
+// are still whole. The program's entry calls it once.
+void settleBackgroundWorkAtQuit();
+
 namespace detail {
 
 template<typename T>
