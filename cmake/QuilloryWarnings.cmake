@@ -9,7 +9,10 @@ target_compile_definitions(quillory_warnings INTERFACE
   QUILLORY_VERSION="${PROJECT_VERSION}"
   QUILLORY_BUILD_NUMBER="${QUILLORY_BUILD_NUMBER}"
   QUILLORY_SERVICE_URL="${QUILLORY_SERVICE_URL}")
+# AddressSanitizer (with its LeakSanitizer) and UndefinedBehaviorSanitizer;
+# undefined behaviour ends the program like a bad access.
 if(QUILLORY_ASAN)
-  target_compile_options(quillory_warnings INTERFACE -fsanitize=address -fno-omit-frame-pointer)
-  target_link_options(quillory_warnings INTERFACE -fsanitize=address)
+  target_compile_options(quillory_warnings INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer)
+  target_link_options(quillory_warnings INTERFACE -fsanitize=address,undefined)
 endif()

@@ -137,8 +137,9 @@ TEST(Program, ASecondCopyShowsOnlyTheLockViewWhichEndsAtOneCloseOrASignal)
         second.start(program, {});
         QString output;
         ASSERT_TRUE(waitForLine(second, output, "quillory: first frame after", 60000)) << output.toStdString();
-        if (c.signal)
+        if (c.signal) {
             ASSERT_EQ(::kill(pid_t(second.processId()), c.signal), 0);
+        }
         const bool ended = second.waitForFinished(15000);
         if (!ended)
             second.kill();
