@@ -184,9 +184,11 @@ TEST(Engine, CloseRequestsAskTheApplicationWhenItHandlesThem)
     int closes = 0;
     engine->setCloseHandler([&] { ++closes; });
 
-    // Without a handler the window closes at once.
+    // Without a handler the window closes all the same, on the next turn:
+    // never from inside the close event that asked.
     engine->requestClose();
-    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(closes, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closes == 1; }, 5000));
 
     ASSERT_TRUE(callApp(*engine, "guardExit").isSuccess());
     engine->requestClose();
