@@ -120,14 +120,14 @@ TEST_F(PageThumbnailTest, IsAnA4SheetOfTheWidthWithASkeletonUntilItsImageArrives
 
     // The page skeleton inside an inset of 14: 50×6, then 14 down a full bar
     // of 10, 8 down 5, 5 down 5, 5 down a bar 70 wide; painted in the border
-    // colour, at the pulse's opacity, over the white sheet.
+    // colour of the paper, at the pulse's opacity, over the white sheet.
     const int inner = 190 - 28;
     const QList<QRect> expected = {{14, 14, 50, 6}, {14, 34, inner, 10}, {14, 52, inner, 5},
                                    {14, 62, inner, 5}, {14, 72, 70, 5}};
     EXPECT_EQ(PageThumbnail::skeletonBars(t->size()), expected);
     EXPECT_TRUE(PageThumbnail::skeletonPulseRunning());
     const QImage loading = onScreen(t, Qt::black);
-    const QColor border = colorOf(ColorRole::border);
+    const QColor border = AppTokens::light().border;
     const auto barColour = [&](const QColor& seen) {
         // Border over white at an opacity between the pulse's two ends.
         for (double a = Skeleton::minOpacity - 0.05; a <= Skeleton::maxOpacity + 0.001; a += 0.01)
@@ -258,6 +258,26 @@ TEST_F(PageThumbnailTest, AKeyTheStoreDoesNotKnowShowsTheFailureIconClearlyInBot
                     darkest = shown.pixelColor(x, y);
         EXPECT_GE(contrast(darkest, Qt::white), 3.0) << darkest.name().toStdString();
         EXPECT_EQ(shown.pixelColor(30, 30), QColor(Qt::white));
+        delete t;
+    }
+}
+
+TEST_F(PageThumbnailTest, TheLoadingSkeletonIsAsLightOnTheWhiteSheetInTheDarkThemeAsInTheLightOne)
+{
+    const QString key = snapshots->put(doc(QStringLiteral("a")));
+    // The paper's own border colour at full strength: the most a bar may stand out.
+    const double most = contrast(AppTokens::light().border, Qt::white);
+    for (const Brightness theme : {Brightness::light, Brightness::dark}) {
+        SCOPED_TRACE(themeName(theme));
+        useTheme(theme);
+        PageThumbnail* t = thumbnail(key, 2, 190);
+        ASSERT_EQ(t->state(), PageThumbnail::State::loading);
+        const QImage shown = onScreen(t, colorOf(ColorRole::canvas));
+        for (const QRect& bar : PageThumbnail::skeletonBars(t->size())) {
+            const QColor seen = shown.pixelColor(bar.center());
+            EXPECT_GT(contrast(seen, Qt::white), 1.05) << "a bar shows, at y " << bar.y();
+            EXPECT_LE(contrast(seen, Qt::white), most + 0.01) << seen.name().toStdString() << " at y " << bar.y();
+        }
         delete t;
     }
 }

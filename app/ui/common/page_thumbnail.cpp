@@ -495,11 +495,13 @@ void PageThumbnail::paintEvent(QPaintEvent*)
         }
     } else if (state_ == State::loading) {
         // Painted here rather than as bars of their own: a strip of fifty
-        // loading pages is fifty widgets, not three hundred.
+        // loading pages is fifty widgets, not three hundred. In the paper's
+        // own border colour: the dark theme's drew heavy dark bars on the
+        // white sheet.
         painter.save();
         painter.setOpacity(skeletonOpacity());
         painter.setPen(Qt::NoPen);
-        painter.setBrush(colorOf(ColorRole::border));
+        painter.setBrush(AppTokens::light().border);
         for (const QRect& bar : skeletonBars(size()))
             painter.drawRoundedRect(QRectF(bar), cornerRadius, cornerRadius);
         painter.restore();
