@@ -13,6 +13,7 @@
 #include "ui/common/template_tile.h"
 #include "ui/common/toolbar_button.h"
 
+#include "fit_checks.h"
 #include "ui_common_fixture.h"
 
 #include <QEnterEvent>
@@ -281,6 +282,147 @@ TEST_F(UiTest, PanelToolbarIs44HighAndLaysItsChildrenOutFromTheLeft)
     bar->setBackground(std::nullopt);
     EXPECT_TRUE(near(paintedOver(*bar, colorOf(ColorRole::surface)).pixelColor(bar->width() - 3, 3),
                      colorOf(ColorRole::surface)));
+}
+
+// A bar as the preview's: a fixed control, a title that may give way down
+// to its least width, then after the wrap point two fixed buttons; below it
+// the strip that follows the bar in a tab.
+struct WrappingBar {
+    static constexpr int leastTitle = 80;
+
+    QWidget host;
+    PanelToolbar* bar = new PanelToolbar;
+    QPushButton* mode = new QPushButton(QStringLiteral("Anteprima"));
+    ElidedLabel* title = new ElidedLabel(QStringLiteral("Scheda di presentazione del prodotto"),
+                                         TextTheme::of().labelLarge.font());
+    ToolbarButton* undo = new ToolbarButton({.icon = icons::undo, .onPressed = [] {}});
+    QPushButton* exportButton = new QPushButton(QStringLiteral("Esporta"));
+    QWidget* strip = new QWidget;
+
+    WrappingBar()
+    {
+        auto* column = new QVBoxLayout(&host);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(bar);
+        strip->setObjectName(QStringLiteral("strip"));
+        strip->setFixedHeight(30);
+        column->addWidget(strip);
+        column->addStretch(1);
+        mode->setObjectName(QStringLiteral("mode"));
+        exportButton->setObjectName(QStringLiteral("export"));
+        undo->setObjectName(QStringLiteral("undo"));
+        title->setObjectName(QStringLiteral("title"));
+        for (QPushButton* b : {mode, exportButton})
+            b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        title->setMaxLines(1);
+        title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        title->setMinimumWidth(leastTitle);
+        bar->addWidget(mode);
+        bar->addSpacing(10);
+        bar->addWidget(title, 1);
+        bar->addWrapPoint(8);
+        bar->addWidget(undo);
+        bar->addSpacing(4);
+        bar->addWidget(exportButton);
+    }
+
+    void settle(int width)
+    {
+        host.resize(width, 300);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+    QList<QRect> places() const
+    {
+        return {bar->geometry(), mode->geometry(), title->geometry(), undo->geometry(), exportButton->geometry(),
+                strip->geometry()};
+    }
+};
+
+TEST_F(UiTest, PanelToolbarTakesASecondRowExactlyWhereOneRowCannotHoldItsControls)
+{
+    WrappingBar w;
+    w.host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.host));
+    // The fixed controls, the title's least width, the gaps and the margins.
+    const int oneRow = 12 + w.mode->sizeHint().width() + 10 + 6 + WrappingBar::leastTitle + 8 + 6 +
+                       w.undo->sizeHint().width() + 6 + 4 + w.exportButton->sizeHint().width() + 12;
+    EXPECT_EQ(w.bar->oneRowWidth(), oneRow);
+    EXPECT_LT(w.host.minimumSizeHint().width(), oneRow) << "the bar lets its host be narrower than one row";
+    // The second row as high as its tallest control and 4 px more, at least 38.
+    const int wrappedHeight = PanelToolbar::barHeight +
+                              std::max({PanelToolbar::secondRowHeight, w.undo->sizeHint().height() + 4,
+                                        w.exportButton->sizeHint().height() + 4});
+    EXPECT_EQ(w.bar->wrappedHeight(), wrappedHeight);
+
+    int changes = 0;
+    int lastHeight = -1;
+    for (int width = w.host.minimumSizeHint().width(); width <= 700; ++width) {
+        SCOPED_TRACE(width);
+        w.settle(width);
+        const bool wrapped = width < oneRow;
+        ASSERT_EQ(w.bar->isWrapped(), wrapped);
+        ASSERT_EQ(w.bar->height(), wrapped ? wrappedHeight : PanelToolbar::barHeight);
+        ASSERT_EQ(w.bar->width(), width);
+        changes += lastHeight >= 0 && w.bar->height() != lastHeight;
+        lastHeight = w.bar->height();
+        ASSERT_EQ(testing::misplacedInToolbar(w.bar, w.strip), QStringList());
+        for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{w.mode, w.undo, w.exportButton})
+            ASSERT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();
+        ASSERT_EQ(w.mode->text(), QStringLiteral("Anteprima"));
+        ASSERT_EQ(w.exportButton->text(), QStringLiteral("Esporta"));
+        // The first row stays where one row stands; the second one's
+        // buttons keep their order and gap at its right end.
+        ASSERT_EQ(w.mode->y(), (PanelToolbar::barHeight - w.mode->height()) / 2);
+        ASSERT_EQ(w.exportButton->geometry().right() + 1, width - 12);
+        ASSERT_EQ(w.exportButton->x() - w.undo->geometry().right() - 1, 4 + 6);
+        if (wrapped) {
+            ASSERT_GE(w.title->width(), WrappingBar::leastTitle);
+            ASSERT_EQ(w.title->geometry().right() + 1, width - 12) << "the title takes the whole first row";
+            ASSERT_EQ(w.undo->y(), PanelToolbar::barHeight + (wrappedHeight - PanelToolbar::barHeight - 4 - w.undo->height()) / 2);
+        } else {
+            ASSERT_EQ(w.undo->x() - w.title->geometry().right() - 1, 8 + 6) << "the wrap point's gap";
+            ASSERT_EQ(w.undo->y(), (PanelToolbar::barHeight - w.undo->height()) / 2);
+        }
+        // Laid out again at the same width, nothing moves.
+        const QList<QRect> before = w.places();
+        w.bar->updateGeometry();
+        w.title->updateGeometry();
+        w.settle(width);
+        ASSERT_EQ(w.places(), before);
+    }
+    EXPECT_EQ(changes, 1) << "one step, at one width";
+
+    // Narrower, wider and narrower again: the same form each time.
+    for (const int width : {oneRow - 1, oneRow, 360, 900, oneRow - 1}) {
+        w.settle(width);
+        EXPECT_EQ(w.bar->isWrapped(), width < oneRow) << width;
+    }
+    // Resized while hidden, it shows the form of its new width.
+    w.settle(700);
+    w.host.hide();
+    w.settle(oneRow - 1);
+    w.host.show();
+    w.settle(oneRow - 1);
+    EXPECT_TRUE(w.bar->isWrapped());
+    EXPECT_EQ(w.bar->height(), wrappedHeight);
+    EXPECT_EQ(testing::misplacedInToolbar(w.bar, w.strip), QStringList());
+    // A part of the first row that grows asks for the second row at the same width.
+    w.settle(oneRow);
+    ASSERT_FALSE(w.bar->isWrapped());
+    w.mode->setText(QStringLiteral("Anteprima del documento"));
+    w.settle(oneRow);
+    EXPECT_TRUE(w.bar->isWrapped());
+    EXPECT_EQ(w.bar->height(), wrappedHeight);
+    EXPECT_EQ(testing::misplacedInToolbar(w.bar, w.strip), QStringList());
+    w.mode->setText(QStringLiteral("Anteprima"));
+    w.settle(oneRow);
+    EXPECT_FALSE(w.bar->isWrapped());
+    EXPECT_EQ(w.bar->height(), PanelToolbar::barHeight);
+    // A hidden control takes no room.
+    w.undo->hide();
+    EXPECT_EQ(w.bar->oneRowWidth(), oneRow - w.undo->sizeHint().width() - 6);
 }
 
 TEST_F(UiTest, EmptyStateColumnWithAndWithoutActions)

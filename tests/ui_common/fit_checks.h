@@ -2,7 +2,8 @@
 
 // What a narrow screen must never do: draw a widget narrower than its
 // minimum size hint, cut a button that may not shrink below its own size, or
-// cut a text that gives way without its whole text as the tooltip.
+// cut a text that gives way without its whole text as the tooltip; place a
+// toolbar's items over each other or the bar over what lies below it.
 
 #include "support/qt_print.h"
 #include "ui/common/elided_label.h"
@@ -65,6 +66,42 @@ inline ::testing::AssertionResult wholeOrInItsTooltip(const ElidedLabel* label)
     return ::testing::AssertionFailure() << label->objectName().toStdString() << " is cut to "
                                          << label->width() << " px and its tooltip is \""
                                          << label->toolTip().toStdString() << "\"";
+}
+
+// A button shown whole: its label, at no less than its own size.
+inline ::testing::AssertionResult wholeWithItsLabel(const QAbstractButton* button, const QString& label)
+{
+    if (button->text() == label && button->width() >= button->sizeHint().width() &&
+        button->height() >= button->sizeHint().height())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << button->objectName().toStdString() << " shows \""
+                                         << button->text().toStdString() << "\" at " << button->width() << " x "
+                                         << button->height() << " for its " << button->sizeHint().width() << " x "
+                                         << button->sizeHint().height();
+}
+
+// What is out of place in a toolbar: an item of it that leaves the bar or
+// covers another, or the bar reaching into the part below it.
+inline QStringList misplacedInToolbar(const QWidget* bar, const QWidget* below)
+{
+    QStringList out;
+    QList<const QWidget*> items;
+    for (const QWidget* w : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isVisibleTo(bar) && !w->isWindow())
+            items << w;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!bar->rect().contains(items[i]->geometry()))
+            out << QStringLiteral("%1 leaves the bar").arg(items[i]->objectName());
+        for (qsizetype j = i + 1; j < items.size(); ++j)
+            if (items[i]->geometry().intersects(items[j]->geometry()))
+                out << QStringLiteral("%1 covers %2").arg(items[i]->objectName(), items[j]->objectName());
+    }
+    const QWidget* window = bar->window();
+    const int barBottom = bar->mapTo(window, QPoint(0, bar->height())).y();
+    const int belowTop = below->mapTo(window, QPoint()).y();
+    if (barBottom > belowTop)
+        out << QStringLiteral("the bar ends at %1, below %2 starts at %3").arg(barBottom).arg(below->objectName()).arg(belowTop);
+    return out;
 }
 
 } // namespace quillory::testing

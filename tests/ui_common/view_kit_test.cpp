@@ -8,8 +8,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QHBoxLayout>
-#include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -461,73 +459,6 @@ TEST_F(UiTest, ElidedLabelShowsItsWholeTextAsAPlainTooltipOnlyWhileItIsCut)
     EXPECT_TRUE(label.toolTip().isEmpty());
     label.resize(60, label.height());
     EXPECT_TRUE(label.toolTip().isEmpty());
-}
-
-TEST_F(UiTest, ToolbarFitTradesLabelsForRoomStageByStageAndGivesThemBack)
-{
-    QWidget bar;
-    auto* row = new QHBoxLayout(&bar);
-    row->setContentsMargins(12, 0, 12, 0);
-    row->setSpacing(6);
-    auto button = [&](const QString& text, const QString& tip) {
-        auto* b = new QPushButton(glyphIcon(icons::download), text);
-        b->setToolTip(tip);
-        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        return b;
-    };
-    QPushButton* mode = button(QStringLiteral("Anteprima"), QStringLiteral("Anteprima  ·  Ctrl 1"));
-    QPushButton* exportButton = button(QStringLiteral("Esporta"), {});
-    auto* title = new ElidedLabel(QStringLiteral("Scheda di presentazione del prodotto"), TextTheme::of().labelLarge.font());
-    title->setMaxLines(1);
-    title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    title->setMinimumWidth(0);
-    row->addWidget(mode);
-    row->addWidget(title, 1);
-    row->addWidget(exportButton);
-    constexpr int least = 80;
-    auto* fit = new ToolbarFit(&bar, title, least, {{mode}, {exportButton}});
-    bar.resize(900, 44);
-    bar.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
-
-    auto settle = [&](int width) {
-        bar.resize(width, 44);
-        QApplication::processEvents();
-        row->activate();
-    };
-    int stages = 0;
-    for (int width = 600; width >= 150; width -= 10) {
-        SCOPED_TRACE(width);
-        settle(width);
-        EXPECT_GE(fit->compactStages(), stages) << "a narrower bar never shows more labels";
-        stages = fit->compactStages();
-        for (QPushButton* b : {mode, exportButton})
-            EXPECT_GE(b->width(), b->sizeHint().width()) << "a button changes form, it is never cut";
-        if (stages < 2) {
-            EXPECT_GE(title->width(), least) << "labels go only when the title would get too little";
-        }
-        EXPECT_EQ(mode->text().isEmpty(), stages >= 1);
-        EXPECT_EQ(exportButton->text().isEmpty(), stages >= 2);
-        EXPECT_EQ(exportButton->toolTip(), stages >= 2 ? QStringLiteral("Esporta") : QString())
-            << "its label stands in for the text it lost";
-        EXPECT_EQ(mode->toolTip(), QStringLiteral("Anteprima  ·  Ctrl 1")) << "a tooltip of its own stays";
-    }
-    EXPECT_EQ(stages, 2);
-    settle(600);
-    EXPECT_EQ(fit->compactStages(), 0);
-    EXPECT_EQ(mode->text(), QStringLiteral("Anteprima"));
-    EXPECT_EQ(exportButton->text(), QStringLiteral("Esporta"));
-    EXPECT_TRUE(exportButton->toolTip().isEmpty());
-    // A longer part of the row elsewhere (the title's own hint does not
-    // count) takes room too.
-    settle(bar.sizeHint().width() - title->sizeHint().width() + least + 2);
-    EXPECT_EQ(fit->compactStages(), 0);
-    auto* count = new ElidedLabel(QStringLiteral("+1250 −300 parole"), TextTheme::of().labelSmall.font());
-    count->setMaxLines(1);
-    count->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    row->insertWidget(2, count);
-    QApplication::processEvents();
-    EXPECT_GE(fit->compactStages(), 1);
 }
 
 TEST_F(UiTest, ElidedLabelWrapsAndCutsItsLastLine)

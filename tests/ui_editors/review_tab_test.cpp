@@ -7,6 +7,7 @@
 #include "ui/common/elided_label.h"
 #include "ui/common/empty_state.h"
 #include "ui/common/page_thumbnail.h"
+#include "ui/common/panel_toolbar.h"
 #include "ui/common/pill.h"
 #include "ui/panel/review_tab.h"
 #include "ui_common/fit_checks.h"
@@ -248,14 +249,17 @@ TEST_F(ReviewTabTest, TheBodyIsSideBySideFrom620Pixels)
     EXPECT_GT(t->pageDiff()->y(), t->changeList()->y());
 }
 
-TEST_F(ReviewTabTest, OnANarrowPanelTheTotalsStayWholeAndTheUndoButtonIsNeverCut)
+TEST_F(ReviewTabTest, OnANarrowPanelTheTotalsAndTheUndoButtonStayWholeAndThePromptAndUndoTakeASecondRow)
 {
     setTurns({turn("t1", "Rivedi il contratto di fornitura e riduci le clausole penali", {twoVersions()})});
     auto* t = tab(QSize(800, 700));
     auto* undo = t->findChild<QPushButton*>("reviewUndoTurn");
-    auto* toolbar = t->findChild<QWidget*>("reviewToolbar");
-    ASSERT_TRUE(undo && toolbar);
-    for (const int width : {360, 420, 560, 800, 360}) {
+    auto* picker = t->findChild<QAbstractButton*>("reviewTurnPicker");
+    auto* prompt = t->findChild<ElidedLabel*>("reviewPrompt");
+    auto* toolbar = t->findChild<PanelToolbar*>("reviewToolbar");
+    ASSERT_TRUE(undo && picker && prompt && toolbar);
+    // The narrowest panel, wider ones, and back.
+    for (const int width : {360, 420, 560, 800, 360, 560}) {
         SCOPED_TRACE(width);
         t->resize(width, 700);
         window->resize(width, 700);
@@ -267,18 +271,20 @@ TEST_F(ReviewTabTest, OnANarrowPanelTheTotalsStayWholeAndTheUndoButtonIsNeverCut
             EXPECT_EQ(total->height(), total->sizeHint().height()) << name << " stays on one line";
             EXPECT_GE(total->width(), total->sizeHint().width()) << name;
         }
-        // The label, or the icon alone with the label as its tooltip.
-        EXPECT_TRUE(undo->text() == "Annulla le modifiche" || (undo->text().isEmpty() && undo->toolTip() == "Annulla le modifiche"))
-            << undo->text().toStdString();
-        EXPECT_LE(undo->mapTo(toolbar, QPoint(undo->width(), 0)).x(), width - 12) << "it lies in the bar";
-        EXPECT_TRUE(wholeOrInItsTooltip(t->findChild<ElidedLabel*>("reviewPrompt")));
+        EXPECT_TRUE(wholeWithItsLabel(undo, "Annulla le modifiche"));
+        EXPECT_GE(picker->width(), picker->sizeHint().width());
+        // One row from 560 px; below, the prompt and the undo button take a
+        // second row, the prompt from the left, the button at the right end.
+        const bool wraps = width < 560;
+        EXPECT_EQ(toolbar->isWrapped(), wraps);
+        EXPECT_EQ(toolbar->height(), wraps ? toolbar->wrappedHeight() : PanelToolbar::barHeight);
+        EXPECT_EQ(prompt->y() > picker->geometry().bottom(), wraps);
+        EXPECT_EQ(undo->y() > picker->geometry().bottom(), wraps);
+        EXPECT_GE(prompt->width(), ReviewTab::leastPromptWidth);
+        EXPECT_EQ(undo->mapTo(toolbar, QPoint(undo->width(), 0)).x(), width - 12) << "it ends the row at the margin";
+        EXPECT_EQ(misplacedInToolbar(toolbar, t->changeList()), QStringList());
+        EXPECT_TRUE(wholeOrInItsTooltip(prompt));
     }
-    EXPECT_TRUE(undo->text().isEmpty()) << "at 360 px the label gives way";
-    t->resize(800, 700);
-    window->resize(800, 700);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(undo->text(), "Annulla le modifiche");
-    EXPECT_TRUE(undo->toolTip().isEmpty());
 }
 
 TEST_F(ReviewTabTest, AVersionTheStoreLacksLeavesNothingToCompare)

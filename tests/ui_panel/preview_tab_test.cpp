@@ -3,9 +3,11 @@
 #include "features/document/model/doc_block.h"
 #include "features/document/model/new_id.h"
 #include "features/workspace/ui_notifier.h"
+#include "l10n/l10n_provider.h"
 #include "panel_fixture.h"
 #include "ui/common/cross_fade_stack.h"
 #include "ui/common/elided_label.h"
+#include "ui/common/panel_toolbar.h"
 #include "ui/common/toolbar_button.h"
 #include "ui/document/pdf_page_view.h"
 #include "ui/document/pdf_preview.h"
@@ -131,46 +133,67 @@ TEST_F(PreviewTabView, TheTitleAreaDropsThePillWhenNarrow)
     EXPECT_FALSE(tab->statusPill()->isVisible());
 }
 
-TEST_F(PreviewTabView, FromTheNarrowestPanelUpNothingIsCutAndOnlyTheTitleAndTheRenderStatusGiveWay)
+TEST_F(PreviewTabView, FromTheNarrowestPanelUpEveryControlKeepsItsSizeAndLabelAndOnlyTheTitleAndTheRenderStatusGiveWay)
 {
-    begin();
-    // A title longer than any panel, to see it give way.
-    workspace().apply({UpdateMetadata{.title = QStringLiteral("Parere <b>pro veritate</b> sul contratto di fornitura "
-                                                              "e sulle clausole penali")}});
-    tab = showView(new PreviewTab(*container), QSize(900, 700));
-    auto* title = tab->findChild<ElidedLabel*>(QStringLiteral("previewTitle"));
-    ASSERT_TRUE(title);
-    const QString labels[] = {QStringLiteral("Anteprima"), QStringLiteral("Modifica"), QStringLiteral("Esporta")};
-    QPushButton* buttons[] = {tab->modeButton(EditorMode::preview), tab->modeButton(EditorMode::edit),
-                              tab->exportButton()};
-    // The narrowest panel, wider ones, and back: each width as a fresh one.
-    for (const int width : {360, 420, 560, 900, 360, 1200}) {
-        SCOPED_TRACE(width);
-        window->resize(width, 700);
-        tab->resize(width, 700);
-        settleLayouts();
-        EXPECT_EQ(squeezed(tab->toolbar()), QStringList());
-        EXPECT_EQ(squeezed(tab->statusBar()), QStringList());
-        for (QWidget* child : tab->toolbar()->findChildren<QWidget*>()) {
-            if (child->isVisibleTo(tab->toolbar())) {
-                EXPECT_LE(child->mapTo(tab->toolbar(), QPoint(child->width(), 0)).x(), width - 12)
-                    << child->objectName().toStdString() << " lies in the bar";
+    struct Case {
+        const char* locale;
+        std::shared_ptr<const AppLocalizations> l10n;
+        QStringList labels; // the mode segments and export
+    };
+    const Case cases[] = {
+        {"it", italian(), {QStringLiteral("Anteprima"), QStringLiteral("Modifica"), QStringLiteral("Esporta")}},
+        {"en", english(), {QStringLiteral("Preview"), QStringLiteral("Edit"), QStringLiteral("Export")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        window.reset();
+        container.reset();
+        begin({l10nProvider.overrideWithValue(c.l10n)});
+        // A title longer than any panel, to see it give way.
+        workspace().apply({UpdateMetadata{.title = QStringLiteral("Parere <b>pro veritate</b> sul contratto di "
+                                                                  "fornitura e sulle clausole penali")}});
+        tab = showView(new PreviewTab(*container), QSize(900, 700));
+        auto* title = tab->findChild<ElidedLabel*>(QStringLiteral("previewTitle"));
+        auto* toolbar = qobject_cast<PanelToolbar*>(tab->toolbar());
+        ASSERT_TRUE(title && toolbar);
+        QPushButton* labelled[] = {tab->modeButton(EditorMode::preview), tab->modeButton(EditorMode::edit),
+                                   tab->exportButton()};
+        // The narrowest panel, wider ones, and back: each width as a fresh one.
+        for (const int width : {360, 420, 560, 900, 360, 1200}) {
+            SCOPED_TRACE(width);
+            window->resize(width, 700);
+            tab->resize(width, 700);
+            settleLayouts();
+            EXPECT_EQ(squeezed(tab->toolbar()), QStringList());
+            EXPECT_EQ(squeezed(tab->statusBar()), QStringList());
+            for (int i = 0; i < 3; ++i)
+                EXPECT_TRUE(wholeWithItsLabel(labelled[i], c.labels[i]));
+            for (QWidget* button : {static_cast<QWidget*>(tab->undoButton()), static_cast<QWidget*>(tab->redoButton())})
+                EXPECT_EQ(button->size(), button->sizeHint()) << button->objectName().toStdString();
+            // Where one row cannot hold the controls and the title's least
+            // width, undo, redo and export take a second row; never below 560.
+            const bool wraps = width < toolbar->oneRowWidth();
+            EXPECT_EQ(toolbar->isWrapped(), wraps);
+            EXPECT_EQ(toolbar->height(), wraps ? toolbar->wrappedHeight() : PanelToolbar::barHeight);
+            EXPECT_TRUE(width >= 560 ? !wraps : width > 360 || wraps) << "one row from 560 px, two at 360";
+            if (wraps) {
+                EXPECT_GT(tab->undoButton()->y(), labelled[1]->geometry().bottom()) << "undo starts the second row";
             }
+            EXPECT_EQ(misplacedInToolbar(toolbar, tab->mainView()), QStringList());
+            if (tab->reviewStrip()->isVisible()) {
+                EXPECT_EQ(misplacedInToolbar(toolbar, tab->reviewStrip()), QStringList());
+            }
+            EXPECT_EQ(tab->exportButton()->mapTo(toolbar, QPoint(tab->exportButton()->width(), 0)).x(), width - 12)
+                << "export ends its row at the bar's margin";
+            EXPECT_TRUE(wholeOrInItsTooltip(title));
+            // Cut up to 560 px, whole at 1200 (at 900 it depends on the labels' language).
+            EXPECT_TRUE(width >= 1200 ? !title->isElided() : width > 560 || title->isElided());
+            EXPECT_GE(title->parentWidget()->width(), 96) << "the title area keeps its least width";
+            for (const char* name : {"previewPage", "previewWords", "previewZoom"})
+                EXPECT_FALSE(tab->statusBar()->findChild<ElidedLabel*>(QString::fromLatin1(name))->isElided()) << name;
+            EXPECT_TRUE(
+                wholeOrInItsTooltip(tab->statusBar()->findChild<ElidedLabel*>(QStringLiteral("previewRenderStatus"))));
         }
-        for (int i = 0; i < 3; ++i) {
-            // Its whole label, or its icon alone with a tooltip that says it.
-            const QString shown = buttons[i]->text();
-            EXPECT_TRUE(shown == labels[i] || (shown.isEmpty() && buttons[i]->toolTip().startsWith(
-                                                                      i < 2 ? labels[i] : QStringLiteral("Esporta"))))
-                << shown.toStdString();
-            EXPECT_EQ(buttons[i]->accessibleName(), labels[i]);
-        }
-        EXPECT_EQ(buttons[0]->text().isEmpty(), width < 560) << "the labels go only where they must";
-        EXPECT_TRUE(wholeOrInItsTooltip(title));
-        EXPECT_EQ(title->isElided(), width < 1200);
-        for (const char* name : {"previewPage", "previewWords", "previewZoom"})
-            EXPECT_FALSE(tab->statusBar()->findChild<ElidedLabel*>(QString::fromLatin1(name))->isElided()) << name;
-        EXPECT_TRUE(wholeOrInItsTooltip(tab->statusBar()->findChild<ElidedLabel*>(QStringLiteral("previewRenderStatus"))));
     }
 }
 

@@ -57,4 +57,3 @@
 #include "ui/common/keyed_list.h"
 #include "ui/common/shortcut_tooltip.h"
 #include "ui/common/theme_watch.h"
-#include "ui/common/toolbar_fit.h"

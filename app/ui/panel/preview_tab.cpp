@@ -22,7 +22,6 @@
 #include "ui/common/plain_text.h"
 #include "ui/common/time_texts.h"
 #include "ui/common/toolbar_button.h"
-#include "ui/common/toolbar_fit.h"
 #include "ui/document/outline_editor.h"
 #include "ui/document/pdf_preview.h"
 #include "ui/panel/document_review_strip.h"
@@ -43,7 +42,8 @@ constexpr int kSegmentIconSize = 14;
 constexpr int kStatusIconSize = 12;
 constexpr int kStatusIconGap = 5;
 constexpr int kStatusItemGap = 14;
-// Below this the title would say nothing: the buttons give up their labels.
+// Below this the title would say nothing: undo, redo and export take a
+// second row instead.
 constexpr int kLeastTitleWidth = 96;
 
 QFrame* divider()
@@ -209,8 +209,9 @@ struct PreviewTab::Impl {
         pill = new DocStatusPill(DocumentStatus::draft, *l10n);
         pill->setObjectName(QStringLiteral("previewStatusPill"));
         titleArea = new TitleArea(title, pill);
-        toolbar->addWidget(titleArea);
-        toolbar->row()->setStretchFactor(titleArea, 1);
+        titleArea->setMinimumWidth(kLeastTitleWidth);
+        toolbar->addWidget(titleArea, 1);
+        toolbar->addWrapPoint();
 
         ProviderContainer* c = &container;
         undo = new ToolbarButton({.icon = icons::undo, .shortcut = AppShortcut::undo});
@@ -236,9 +237,6 @@ struct PreviewTab::Impl {
                   [](std::exception_ptr) { /* the export tells the user itself */ });
         });
         toolbar->addWidget(exportButton);
-        // On a narrow panel the mode segments, then the export button, show
-        // their icons alone rather than being cut.
-        new ToolbarFit(toolbar, titleArea, kLeastTitleWidth, {{previewMode, editMode}, {exportButton}});
         column->addWidget(toolbar);
 
         review = new DocumentReviewStrip(container);

@@ -21,7 +21,6 @@
 #include "ui/common/pill.h"
 #include "ui/common/theme_watch.h"
 #include "ui/common/time_texts.h"
-#include "ui/common/toolbar_fit.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -603,14 +602,16 @@ ReviewTab::ReviewTab(ProviderContainer& container, QString threadId, QWidget* pa
     d_->removed = total(QStringLiteral("reviewRemoved"), ColorRole::danger);
     d_->toolbar->addSpacing(4);
     d_->words = total(QStringLiteral("reviewWords"), ColorRole::muted);
-    d_->toolbar->addSpacing(10);
+    // On a narrow panel the prompt and the undo button take a second row.
+    d_->toolbar->addWrapPoint(10);
     d_->prompt = new ElidedLabel({}, TextTheme::of().bodySmall.font(), d_->toolbar);
     d_->prompt->setObjectName(QStringLiteral("reviewPrompt"));
     d_->prompt->setMaxLines(1);
     d_->prompt->setTint(ColorRole::muted);
     d_->prompt->setToolTipWhenElided(true);
     d_->prompt->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    d_->toolbar->row()->addWidget(d_->prompt, 1, Qt::AlignVCenter);
+    d_->prompt->setMinimumWidth(leastPromptWidth);
+    d_->toolbar->addWidget(d_->prompt, 1);
     d_->undo = new QPushButton(l10n.reviewUndoTurn(), d_->toolbar);
     d_->undo->setObjectName(QStringLiteral("reviewUndoTurn"));
     d_->undo->setProperty("buttonKind", QStringLiteral("text"));
@@ -620,9 +621,6 @@ ReviewTab::ReviewTab(ProviderContainer& container, QString threadId, QWidget* pa
     d_->undo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(d_->undo, &QPushButton::clicked, this, [this] { undoTurn(); });
     d_->toolbar->addWidget(d_->undo);
-    // On a narrow panel the undo button shows its icon alone, its label as
-    // its tooltip, rather than being cut.
-    new ToolbarFit(d_->toolbar, d_->prompt, leastPromptWidth, {{d_->undo}});
     column->addWidget(d_->toolbar);
     column->addWidget(divider(d_->main));
 

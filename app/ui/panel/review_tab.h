@@ -32,8 +32,8 @@ public:
     static constexpr int columnGap = 14;
     static constexpr int menuEntryWidth = 300;
     static constexpr int menuEntryHeight = 40;
-    // Below this the prompt in the toolbar would say nothing: the undo button
-    // gives up its label.
+    // Below this the prompt in the toolbar would say nothing: the prompt and
+    // the undo button take a second row.
     static constexpr int leastPromptWidth = 60;
 
     ReviewTab(ProviderContainer& container, QString threadId, QWidget* parent = nullptr);
