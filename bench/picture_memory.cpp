@@ -124,7 +124,7 @@ void BM_TheEditorShowsTenScans(benchmark::State& state)
         for (const auto& page : tenScans()->pages()) {
             auto* editor = new ImageEditor(EditorContext{&scheduler, l10n});
             column->addWidget(editor);
-            editor->showBlock(page->blocks().front(), [](BlockPtr) {});
+            editor->showBlock(page->blocks().front(), [](const BlockEditor::Change&) {});
             editors.push_back(editor);
         }
         window.show();

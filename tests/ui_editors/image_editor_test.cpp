@@ -30,7 +30,9 @@ protected:
     void show(std::optional<QByteArray> data, QString caption = QStringLiteral("Scansione"))
     {
         shown = std::make_shared<const ImageBlock>(QStringLiteral("i"), std::move(data), std::move(caption), 240.0);
-        editor->showBlock(shown, [this](BlockPtr b) { committed = std::move(b); });
+        // A commit is a change of the block as the document holds it: here
+        // the block shown.
+        editor->showBlock(shown, [this](const BlockEditor::Change& change) { committed = change(shown).value_or(nullptr); });
     }
     bool settle() const
     {
@@ -71,7 +73,7 @@ TEST_F(ImageEditorTest, AScanShowsDecodedAtItsShownSizeAndACaptionEditDecodesNot
     const QImage before = editor->decoded();
     {
         ImageEditor again(EditorContext{&scheduler, italian()}, window.get());
-        again.showBlock(shown, [](BlockPtr) {});
+        again.showBlock(shown, [](const BlockEditor::Change&) {});
         EXPECT_FALSE(again.decoding());
         EXPECT_EQ(again.decoded().cacheKey(), before.cacheKey());
     }

@@ -1,4 +1,4 @@
-#include "editors_fixture.h"
+#include "outline_editor_fixture.h"
 
 #include "features/workspace/active_document_provider.h"
 #include "features/workspace/ui_notifier.h"
@@ -24,78 +24,6 @@
 
 namespace quillory::testing {
 namespace {
-
-// A page with one block of every kind, and a second plain page.
-Json everyKindJson()
-{
-    Json doc = documentJson(QStringLiteral("a"), QStringLiteral("p1"), 2);
-    doc["pages"][0]["blocks"] = Json::array({
-        {{"id", "h"}, {"type", "heading"}, {"text", "Premesse"}, {"level", 1}},
-        {{"id", "p"}, {"type", "paragraph"}, {"text", "Testo"}},
-        {{"id", "l"}, {"type", "bullets"}, {"items", {"uno", "due"}}},
-        {{"id", "t"}, {"type", "table"}, {"columns", {"Voce", "Valore", "Nota"}},
-         {"rows", {{"a", "1", "x"}, {"b"}, {"c", "3", "z", "extra"}}}, {"caption", "Tab"}},
-        {{"id", "m"}, {"type", "metrics"},
-         {"items", {{{"label", "A"}, {"value", "1"}, {"delta", ""}}, {{"label", "B"}, {"value", "2"}, {"delta", ""}},
-                    {{"label", "C"}, {"value", "3"}, {"delta", "+1"}}, {{"label", "D"}, {"value", "4"}, {"delta", ""}},
-                    {{"label", "E"}, {"value", "5"}, {"delta", ""}}}}},
-        {{"id", "q"}, {"type", "quote"}, {"text", "Citazione"}, {"author", "Autore"}},
-        {{"id", "c"}, {"type", "callout"}, {"title", "Nota"}, {"text", "Corpo"}},
-        {{"id", "i"}, {"type", "image"}, {"caption", "Figura"}, {"height", 240.0}},
-    });
-    return doc;
-}
-
-class OutlineEditorTest : public EditorsFixture {
-protected:
-    void begin(Json document = documentJson(QStringLiteral("a"), QStringLiteral("p1"), 2))
-    {
-        auto w = std::make_shared<StoredWorkspace>(*sample());
-        w->documents[0].second = QuillDocument::fromJson(document);
-        EditorsFixture::begin(w);
-        editor = showView(new OutlineEditor(*container), QSize(760, 900));
-    }
-
-    PageCard* card(int index) { return editor->pageCards().at(std::size_t(index)); }
-    BlockRow* row(const char* blockId) { return card(0)->rowFor(QString::fromLatin1(blockId)); }
-    template<typename E>
-    E* editorOf(const char* blockId)
-    {
-        auto* e = dynamic_cast<E*>(row(blockId)->editor());
-        EXPECT_NE(e, nullptr);
-        return e;
-    }
-    BlockPtr block(const char* id)
-    {
-        const auto at = doc("a")->findBlock(QString::fromLatin1(id));
-        return at ? doc("a")->pages().at(at->page)->blocks().at(at->block) : nullptr;
-    }
-    template<typename B>
-    std::shared_ptr<const B> blockAs(const char* id)
-    {
-        return std::dynamic_pointer_cast<const B>(block(id));
-    }
-
-    // Replaces the field's text as the user would and waits out the pause.
-    void typeInto(SyncedTextField* field, const QString& text)
-    {
-        ASSERT_NE(field, nullptr);
-        field->input()->setFocus();
-        if (field->lineEdit())
-            field->lineEdit()->selectAll();
-        else
-            field->textEdit()->selectAll();
-        const QStringList lines = text.split(QLatin1Char('\n'));
-        for (int i = 0; i < lines.size(); ++i) {
-            if (i > 0)
-                QTest::keyClick(field->input(), Qt::Key_Return);
-            QTest::keyClicks(field->input(), lines.at(i));
-        }
-        scheduler.advance(SyncedTextField::commitDelayMs);
-    }
-
-    OutlineEditor* editor = nullptr;
-};
 
 TEST_F(OutlineEditorTest, ABurstOfTypingInAParagraphIsOneLabelledUndoStep)
 {
@@ -388,26 +316,6 @@ TEST_F(OutlineEditorTest, DetailFieldsSendOnlyTheirOwnChange)
     EXPECT_EQ(doc("a")->theme().brandName(), QStringLiteral("Studio"));
     EXPECT_EQ(doc("a")->metadata().client(), QStringLiteral("Rossi S.r.l."));
     EXPECT_EQ(undoCount(QStringLiteral("a")), 2);
-}
-
-// The agent removes the block the user is typing in: the field commits as
-// it goes away, the edit runs after the rebuild and fails with its toast.
-TEST_F(OutlineEditorTest, TypingInABlockTheAgentRemovedEndsInTheNotFoundToast)
-{
-    begin();
-    auto* messenger = new AppMessenger(window.get());
-    messengerKey().attach(messenger);
-    auto* field = editorOf<TextBlockEditor>("a-p0-1")->first();
-    field->input()->setFocus();
-    QTest::keyClicks(field->input(), QStringLiteral("x"));
-    workspace().apply({RemoveBlock{QStringLiteral("a-p0-1")}}, QStringLiteral("a"));
-    EXPECT_EQ(undoCount(QStringLiteral("a")), 1);
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    QTest::qWait(0);
-    EXPECT_EQ(messenger->currentNotice(), QStringLiteral("Blocco a-p0-1 non trovato."));
-    EXPECT_EQ(undoCount(QStringLiteral("a")), 1);
-    messengerKey().detach(messenger);
 }
 
 // A duplicated document keeps its page and block ids: its rows must be new

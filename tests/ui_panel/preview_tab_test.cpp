@@ -9,12 +9,18 @@
 #include "ui/common/elided_label.h"
 #include "ui/common/panel_toolbar.h"
 #include "ui/common/toolbar_button.h"
+#include "ui/document/block_row.h"
+#include "ui/document/outline_editor.h"
+#include "ui/document/page_card.h"
 #include "ui/document/pdf_page_view.h"
 #include "ui/document/pdf_preview.h"
+#include "ui/document/synced_text_field.h"
+#include "ui/document/text_block_editor.h"
 #include "ui_common/fit_checks.h"
 
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 
 namespace quillory::testing {
 namespace {
@@ -93,6 +99,54 @@ TEST_F(PreviewTabView, UndoAndRedoFollowTheHistory)
     EXPECT_FALSE(tab->undoButton()->isEnabled());
     ASSERT_TRUE(tab->redoButton()->isEnabled());
     EXPECT_EQ(tab->redoButton()->props().tooltip, QStringLiteral("Ripeti: ") + label);
+}
+
+// Undo from the toolbar while a field of the editor still holds a burst of
+// typing: the burst becomes a step of its own and is what goes; redo brings
+// it back, and the field shows each, so that the next keystroke builds on
+// what the document holds.
+TEST_F(PreviewTabView, ToolbarUndoWithTypingPendingUndoesThatTyping)
+{
+    open();
+    tab->modeButton(EditorMode::edit)->click();
+    auto* editor = qobject_cast<OutlineEditor*>(tab->mainView()->current());
+    ASSERT_NE(editor, nullptr);
+    QCoreApplication::processEvents();
+    SyncedTextField* field = static_cast<TextBlockEditor*>(editor->pageCards().at(0)->rows().at(1)->editor())->first();
+    const QString blockId = doc("a")->pages().at(0)->blocks().at(1)->id();
+    auto text = [&] { return doc("a")->pages().at(0)->blocks().at(1)->plainText(); };
+    auto history = [&] { return state()->historyOf(QStringLiteral("a")); };
+    const QString before = text();
+    field->input()->setFocus();
+    field->textEdit()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field->input(), QStringLiteral(" uno"));
+    scheduler.advance(SyncedTextField::commitDelayMs);
+    ASSERT_EQ(text(), before + QStringLiteral(" uno"));
+    QTest::keyClicks(field->input(), QStringLiteral(" due"));
+    ASSERT_TRUE(field->hasPendingCommit());
+
+    QTest::mouseClick(tab->undoButton(), Qt::LeftButton);
+    EXPECT_TRUE(field->input()->hasFocus());
+    EXPECT_EQ(text(), before + QStringLiteral(" uno"));
+    EXPECT_EQ(field->text(), before + QStringLiteral(" uno"));
+    EXPECT_FALSE(field->hasPendingCommit());
+    EXPECT_EQ(history()->undoCount(), 1);
+    ASSERT_TRUE(tab->redoButton()->isEnabled());
+
+    QTest::mouseClick(tab->redoButton(), Qt::LeftButton);
+    EXPECT_EQ(text(), before + QStringLiteral(" uno due"));
+    EXPECT_EQ(field->text(), before + QStringLiteral(" uno due"));
+    QTest::keyClicks(field->input(), QStringLiteral("!"));
+    scheduler.advance(SyncedTextField::commitDelayMs);
+    EXPECT_EQ(text(), before + QStringLiteral(" uno due!"));
+    EXPECT_EQ(history()->undoCount(), 3);
+
+    // Undone twice, the field shows the text from before the first burst.
+    QTest::mouseClick(tab->undoButton(), Qt::LeftButton);
+    QTest::mouseClick(tab->undoButton(), Qt::LeftButton);
+    EXPECT_EQ(text(), before + QStringLiteral(" uno"));
+    EXPECT_EQ(field->text(), text());
+    EXPECT_EQ(doc("a")->findBlock(blockId)->block, 1u);
 }
 
 TEST_F(PreviewTabView, ModeSwitchReplacesTheMainViewAndKeepsTheRest)

@@ -71,6 +71,7 @@ TEXT(editorRow, "Row")
 TEXT(editorColumn, "Column")
 TEXT(editorRemoveLastRow, "Remove last row")
 TEXT(editorCaption, "Caption")
+TEXT(editorRemovedWhileEditing, "Edit not applied: the agent removed what you were editing.")
 
 #undef TEXT
 

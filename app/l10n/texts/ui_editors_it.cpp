@@ -71,6 +71,7 @@ TEXT(editorRow, "Riga")
 TEXT(editorColumn, "Colonna")
 TEXT(editorRemoveLastRow, "Rimuovi l'ultima riga")
 TEXT(editorCaption, "Didascalia")
+TEXT(editorRemovedWhileEditing, "Modifica non applicata: l'agente ha rimosso ciò che stavi modificando.")
 
 #undef TEXT
 

@@ -68,7 +68,8 @@
     TEXT(editorRow) \
     TEXT(editorColumn) \
     TEXT(editorRemoveLastRow) \
-    TEXT(editorCaption)
+    TEXT(editorCaption) \
+    TEXT(editorRemovedWhileEditing)
 
 #define QUILLORY_UI_EDITORS_FORMATTED_TEXTS(FORMAT) \
     FORMAT(reviewTurnNumber, (long long position), (2)) \

@@ -18,6 +18,7 @@
 #include "ui/app_actions/template_picker.h"
 #include "ui/common/icon_glyph.h"
 #include "ui/common/icons.h"
+#include "ui/document/synced_text_field.h"
 #include "ui/panel/panel_tab_specs.h"
 
 #include <QTimer>
@@ -229,12 +230,16 @@ void AppActions::closeActiveTab()
 
 void AppActions::undo()
 {
+    // The typing not yet committed is the newest step: it goes first.
+    SyncedTextField::closeBursts();
     if (const std::optional<QString> label = container_->notifier(workspaceProvider)->undo())
         toast(texts(*container_)->undidStep(*label));
 }
 
 void AppActions::redo()
 {
+    // Typing not yet committed is newer than anything to redo.
+    SyncedTextField::closeBursts();
     if (const std::optional<QString> label = container_->notifier(workspaceProvider)->redo())
         toast(texts(*container_)->redidStep(*label));
 }

@@ -22,6 +22,28 @@ constexpr int kKindIconSize = 14;
 
 } // namespace
 
+// The move and remove buttons; floating, on a backing of the row's own
+// hovered colour, so the editor's text does not show through them.
+class BlockRow::Actions : public QWidget {
+public:
+    using QWidget::QWidget;
+    bool floating = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!floating)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colorOf(ColorRole::surface));
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+        p.setBrush(withAlpha(colorOf(ColorRole::hover), 0.6));
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+};
+
 BlockRow::BlockRow(EditorContext context, DocumentEdit edit, const BlockPtr& block, QWidget* parent)
     : QWidget(parent), context_(std::move(context)), edit_(std::move(edit))
 {
@@ -42,7 +64,7 @@ BlockRow::BlockRow(EditorContext context, DocumentEdit edit, const BlockPtr& blo
     iconColumnLayout->addStretch(1);
     row_->addWidget(iconBox);
 
-    actions_ = new QWidget(this);
+    actions_ = new Actions(this);
     auto* actionRow = new QHBoxLayout(actions_);
     actionRow->setContentsMargins(4, 2, 0, 0);
     actionRow->setSpacing(0);
@@ -67,6 +89,33 @@ BlockRow::BlockRow(EditorContext context, DocumentEdit edit, const BlockPtr& blo
     showBlock(block);
 }
 
+void BlockRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeActions();
+}
+
+void BlockRow::placeActions()
+{
+    const QMargins m = row_->contentsMargins();
+    const int room = width() - m.left() - m.right() - iconColumn;
+    const bool floating = editor_ && editor_->leastWidth() > room - actions_->sizeHint().width();
+    if (floating != floating_) {
+        floating_ = floating;
+        actions_->floating = floating;
+        if (floating)
+            row_->removeWidget(actions_);
+        else
+            row_->addWidget(actions_, 0, Qt::AlignTop);
+        actions_->setVisible(hovered_);
+    }
+    if (floating_) {
+        actions_->resize(actions_->sizeHint());
+        actions_->move(width() - m.right() - actions_->width(), m.top());
+        actions_->raise();
+    }
+}
+
 void BlockRow::showBlock(const BlockPtr& block)
 {
     if (!editor_ || !block_ || block_->kind() != block->kind()) {
@@ -79,14 +128,15 @@ void BlockRow::showBlock(const BlockPtr& block)
     }
     block_ = block;
     const DocumentEdit edit = edit_;
-    editor_->showBlock(block, [edit](BlockPtr next) { edit.apply(UpdateBlock{std::move(next)}); });
     const QString blockId = block->id();
+    editor_->showBlock(block, [edit, blockId](BlockEditor::Change change) { edit.onBlock(blockId, std::move(change)); });
     up_->setProps({.icon = kMoveUpIcon, .tooltip = context_.l10n->editorMoveUp(),
                    .onPressed = [edit, blockId] { edit.apply(MoveBlock{blockId, -1}); }});
     down_->setProps({.icon = kMoveDownIcon, .tooltip = context_.l10n->editorMoveDown(),
                      .onPressed = [edit, blockId] { edit.apply(MoveBlock{blockId, 1}); }});
     remove_->setProps({.icon = kRemoveIcon, .tooltip = context_.l10n->editorRemove(),
                        .onPressed = [edit, blockId] { edit.apply(RemoveBlock{blockId}); }});
+    placeActions();
 }
 
 void BlockRow::update(const BlockPtr& block) const { edit_.apply(UpdateBlock{block}); }

@@ -202,11 +202,13 @@ void DetailsCard::showDocument(const DocumentPtr& document)
     client_->configure({.value = meta.client(),
                         .onCommit = [edit](const QString& t) { edit.apply(UpdateMetadata{.client = t}); },
                         .boxed = true});
-    // The brand is part of the theme; every build hands the field the
-    // document's theme of that moment, so a new accent is kept.
+    // The brand is part of the theme: it goes into the theme the document
+    // holds when the edit runs, so an accent the agent set meanwhile stays.
     brand_->configure({.value = theme.brandName(),
-                       .onCommit = [edit, theme](const QString& t) {
-                           edit.apply(SetTheme{theme.copyWith(std::nullopt, t)});
+                       .onCommit = [edit](const QString& t) {
+                           edit.resolved([t](const QuillDocument& d) {
+                               return std::optional(std::vector<DocOperation>{SetTheme{d.theme().copyWith(std::nullopt, t)}});
+                           });
                        },
                        .boxed = true});
     author_->configure({.value = meta.author(),
@@ -215,8 +217,10 @@ void DetailsCard::showDocument(const DocumentPtr& document)
     const std::optional<int> selected = selectedSwatch(theme.accent());
     for (std::size_t i = 0; i < swatches_.size(); ++i) {
         swatches_[i]->setSelected(selected && *selected == int(i), !first);
-        swatches_[i]->onTap = [edit, theme, argb = kAccentPalette[i]] {
-            edit.apply(SetTheme{theme.copyWith(argb)});
+        swatches_[i]->onTap = [edit, argb = kAccentPalette[i]] {
+            edit.resolved([argb](const QuillDocument& d) {
+                return std::optional(std::vector<DocOperation>{SetTheme{d.theme().copyWith(argb)}});
+            });
         };
     }
 }

@@ -216,7 +216,10 @@ void ImageEditor::showBlock(const BlockPtr& block, OnChanged onChanged)
     const auto image = std::static_pointer_cast<const ImageBlock>(block);
     picture_->show(image);
     caption_->configure({.value = image->caption(),
-                         .onCommit = [image, onChanged](const QString& t) { onChanged(image->copyWith(t)); },
+                         .onCommit =
+                             [onChanged](const QString& t) {
+                                 onChanged(changeOf<ImageBlock>([t](const auto& c) -> BlockPtr { return c->copyWith(t); }));
+                             },
                          .style = SyncedTextField::Style{.name = QStringLiteral("bodySmall")},
                          .hint = context_.l10n->editorCaption()});
 }

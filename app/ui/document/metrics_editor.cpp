@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "ui/common/flow_layout.h"
 #include "ui/common/outlined_box.h"
+#include "ui/document/follow_items.h"
 #include "ui/document/synced_text_field.h"
 
 #include <QVBoxLayout>
@@ -43,27 +44,73 @@ MetricsEditor::Card MetricsEditor::makeCard()
     return card;
 }
 
+namespace {
+
+bool sameMetric(const Metric& a, const Metric& b)
+{
+    return a.label() == b.label() && a.value() == b.value() && a.delta() == b.delta();
+}
+
+std::vector<int> followMetrics(const MetricsBlock& from, const MetricsBlock& to)
+{
+    return followItems(int(from.items().size()), int(to.items().size()),
+                       [&](int i, int j) { return sameMetric(from.items().at(i), to.items().at(j)); });
+}
+
+} // namespace
+
 void MetricsEditor::showBlock(const BlockPtr& block, OnChanged onChanged)
 {
     const auto metrics = std::static_pointer_cast<const MetricsBlock>(block);
     const QList<Metric>& items = metrics->items();
-    while (int(cards_.size()) < items.size())
-        cards_.push_back(makeCard());
-    while (int(cards_.size()) > items.size()) {
-        delete cards_.back().box;
-        cards_.pop_back();
+    // Each card goes where its metric went; the cards of metrics that are
+    // gone go (and commit, to nothing).
+    std::vector<Card> next(std::size_t(items.size()));
+    if (shown_) {
+        const std::vector<int> map = followMetrics(*shown_, *metrics);
+        for (std::size_t i = 0; i < cards_.size(); ++i) {
+            if (i < map.size() && map[i] >= 0)
+                next[std::size_t(map[i])] = cards_[i];
+            else
+                delete cards_[i].box;
+        }
+    } else {
+        for (Card& card : cards_)
+            delete card.box;
     }
+    cards_.clear();
+    for (Card& card : next)
+        if (!card.box)
+            card = makeCard();
+    for (int i = 0; i < int(next.size()); ++i) {
+        QWidget* box = next[std::size_t(i)].box;
+        if (flow_->indexOf(box) != i) {
+            flow_->removeWidget(box);
+            flow_->insertWidget(i, box);
+        }
+    }
+    cards_ = std::move(next);
+    shown_ = metrics;
+
     const AppLocalizations& l10n = *context_.l10n;
     for (int i = 0; i < items.size(); ++i) {
         const Metric& m = items.at(i);
-        // A commit in card i replaces that one metric; the other two fields
-        // keep what the document holds.
+        // A commit in card i replaces that one field of the metric, found
+        // again in the block as it stands then; the other two fields keep
+        // what the document holds.
         auto replace = [metrics, onChanged, i](std::optional<QString> label, std::optional<QString> value,
                                                std::optional<QString> delta) {
-            QList<Metric> next = metrics->items();
-            const Metric& old = next.at(i);
-            next[i] = Metric(label.value_or(old.label()), value.value_or(old.value()), delta.value_or(old.delta()));
-            onChanged(std::make_shared<const MetricsBlock>(metrics->id(), next));
+            onChanged(changeOf<MetricsBlock>(
+                [metrics, i, label, value, delta](const auto& current) -> std::optional<BlockPtr> {
+                    const std::optional<int> at = followItem(i, followMetrics(*metrics, *current));
+                    if (!at)
+                        return std::nullopt;
+                    QList<Metric> items = current->items();
+                    const Metric old = items.at(*at);
+                    items[*at] = Metric(label.value_or(old.label()), value.value_or(old.value()),
+                                        delta.value_or(old.delta()));
+                    return std::make_shared<const MetricsBlock>(current->id(), items);
+                }));
         };
         Card& card = cards_[std::size_t(i)];
         card.label->configure({.value = m.label(),

@@ -1,7 +1,9 @@
 #pragma once
 
 // The editor of a metrics block: one small card per metric (label, value,
-// change), in a wrapping row. The number of metrics is the document's.
+// change), in a wrapping row. The number of metrics is the document's. A
+// card stays with its metric when the agent adds, removes or edits others,
+// so typing in it goes to the metric the user typed in.
 
 #include "ui/document/block_editor.h"
 
@@ -20,6 +22,8 @@ public:
     explicit MetricsEditor(EditorContext context, QWidget* parent = nullptr);
 
     void showBlock(const BlockPtr& block, OnChanged onChanged) override;
+    // One card: the row wraps the others below it.
+    int leastWidth() const override { return cardWidth; }
 
     struct Card {
         QWidget* box = nullptr;
@@ -35,6 +39,7 @@ private:
     EditorContext context_;
     FlowLayout* flow_;
     std::vector<Card> cards_;
+    std::shared_ptr<const MetricsBlock> shown_;
 };
 
 } // namespace quillory

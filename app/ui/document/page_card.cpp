@@ -18,6 +18,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace quillory {
@@ -52,26 +53,33 @@ PageCard::PageCard(ProviderContainer& container, EditorContext context, Document
     column->setSpacing(0);
 
     auto* header = new QWidget(this);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(16, 8, 8, 8);
-    row->setSpacing(8);
+    header_ = new QVBoxLayout(header);
+    header_->setContentsMargins(16, 8, 8, 8);
+    header_->setSpacing(4);
+    lineA_ = new QHBoxLayout();
+    lineA_->setSpacing(8);
+    lineB_ = new QHBoxLayout();
+    lineB_->setSpacing(8);
+    header_->addLayout(lineA_);
+    header_->addLayout(lineB_);
     number_ = new ElidedLabel({}, numberFont(), header);
     number_->setObjectName(QStringLiteral("pageNumber"));
     number_->setTint(ColorRole::muted);
     number_->setMaxLines(1);
     number_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    row->addWidget(number_, 0, Qt::AlignVCenter);
     title_ = new SyncedTextField(*context_.scheduler, {}, header);
     title_->setObjectName(QStringLiteral("pageTitle"));
-    row->addWidget(title_, 1, Qt::AlignVCenter);
     layout_ = new Pill({}, header);
     layout_->setObjectName(QStringLiteral("layoutPill"));
     layout_->setCursor(Qt::PointingHandCursor);
     layout_->setToolTip(l10n.editorLayout());
     layout_->installEventFilter(this);
-    row->addWidget(layout_, 0, Qt::AlignVCenter);
-    auto button = [header](const QString& name) {
-        auto* b = new ToolbarButton({}, header);
+    pageActions_ = new QWidget(header);
+    auto* actions = new QHBoxLayout(pageActions_);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setSpacing(8);
+    auto button = [this](const QString& name) {
+        auto* b = new ToolbarButton({}, pageActions_);
         b->setObjectName(name);
         return b;
     };
@@ -80,7 +88,9 @@ PageCard::PageCard(ProviderContainer& container, EditorContext context, Document
     down_ = button(QStringLiteral("pageMoveDown"));
     delete_ = button(QStringLiteral("pageDelete"));
     for (ToolbarButton* b : {show_, up_, down_, delete_})
-        row->addWidget(b, 0, Qt::AlignVCenter);
+        actions->addWidget(b, 0, Qt::AlignVCenter);
+    pageActions_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    placeHeader(true);
     column->addWidget(header);
 
     auto* divider = new QFrame(this);
@@ -122,36 +132,90 @@ void PageCard::showPage(const PagePtr& page, int index, int pageCount)
     if (page == page_ && index == index_ && pageCount == count_)
         return;
     const AppLocalizations& l10n = *context_.l10n;
+    const bool numberChanged = index != index_;
     page_ = page;
     index_ = index;
     count_ = pageCount;
-    number_->setText(l10n.editorPageNumber(index + 1));
+    if (numberChanged) {
+        number_->setText(l10n.editorPageNumber(index + 1));
+        // The number keeps its whole text: the header wraps instead.
+        number_->setMinimumWidth(number_->sizeHint().width());
+    }
+    // Every control acts on this page by its id, wherever the page stands
+    // when the edit runs (the agent may have moved or deleted it).
     const DocumentEdit edit = edit_;
-    const std::int64_t i = index;
+    const QString id = page->id();
     title_->configure({.value = page->title(),
-                       .onCommit = [edit, i](const QString& t) { edit.apply(UpdatePage{.pageIndex = i, .title = t}); },
+                       .onCommit =
+                           [edit, id](const QString& t) {
+                               edit.onPage(id, [t](std::int64_t i) { return UpdatePage{.pageIndex = i, .title = t}; });
+                           },
                        .style = SyncedTextField::Style{.name = QStringLiteral("titleSmall")},
                        .hint = l10n.editorSectionTitleHint()});
     layout_->setProps({.label = ModelLabels(l10n).layout(pageLayoutName(page->layout())), .icon = kLayoutIcon});
     ProviderContainer* c = &container_;
+    const int i = index;
     show_->setProps({.icon = kShowIcon, .tooltip = l10n.editorShowInPreview(), .onPressed = [c, i] {
                          c->notifier(uiProvider)->setEditorMode(EditorMode::preview);
-                         c->notifier(viewerProvider)->reveal(int(i) + 1);
+                         c->notifier(viewerProvider)->reveal(i + 1);
                      }});
-    up_->setProps({.icon = kPageUpIcon, .tooltip = l10n.editorMoveUp(),
-                   .onPressed = [edit, i] { edit.apply(MovePage{i, i - 1}); }});
-    down_->setProps({.icon = kPageDownIcon, .tooltip = l10n.editorMoveDown(),
-                     .onPressed = [edit, i] { edit.apply(MovePage{i, i + 1}); }});
-    delete_->setProps({.icon = kDeleteIcon, .tooltip = l10n.editorDeletePage(),
-                       .onPressed = [edit, i] { edit.apply(DeletePage{i}); }});
+    up_->setProps({.icon = kPageUpIcon, .tooltip = l10n.editorMoveUp(), .onPressed = [edit, id] {
+                       edit.onPage(id, [](std::int64_t at) { return MovePage{at, at - 1}; });
+                   }});
+    down_->setProps({.icon = kPageDownIcon, .tooltip = l10n.editorMoveDown(), .onPressed = [edit, id] {
+                         edit.onPage(id, [](std::int64_t at) { return MovePage{at, at + 1}; });
+                     }});
+    delete_->setProps({.icon = kDeleteIcon, .tooltip = l10n.editorDeletePage(), .onPressed = [edit, id] {
+                           edit.onPage(id, [](std::int64_t at) { return DeletePage{at}; });
+                       }});
     up_->setEnabled(index >= 1);
     down_->setEnabled(index < pageCount - 1);
     delete_->setEnabled(pageCount >= 2);
+    if (numberChanged && headerPlaced_)
+        placeHeader(width() >= oneLineWidth());
 
     rows_->reconcile(page->blocks());
     const auto& widgets = rows_->widgets();
     for (std::size_t b = 0; b < widgets.size(); ++b)
         widgets[b]->setPosition(b == 0, b + 1 == widgets.size());
+}
+
+int PageCard::oneLineWidth() const
+{
+    const QMargins m = header_->contentsMargins();
+    return m.left() + m.right() + number_->sizeHint().width() + inlineTitleWidth + layout_->sizeHint().width() +
+           pageActions_->sizeHint().width() + 3 * lineA_->spacing() + 2;
+}
+
+void PageCard::placeHeader(bool oneLine)
+{
+    if (headerPlaced_ && oneLine == headerOneLine_)
+        return;
+    headerPlaced_ = true;
+    headerOneLine_ = oneLine;
+    for (QHBoxLayout* line : {lineA_, lineB_})
+        while (QLayoutItem* item = line->takeAt(0))
+            delete item; // the widgets stay; only their places go
+    // On a line of its own the number stands over the title's text, which
+    // begins after the field's inner spacing.
+    lineA_->setContentsMargins(oneLine ? 0 : SyncedTextField::denseSpacing, 0, 0, 0);
+    lineA_->addWidget(number_, 0, Qt::AlignVCenter);
+    if (oneLine) {
+        lineA_->addWidget(title_, 1, Qt::AlignVCenter);
+        lineA_->addWidget(layout_, 0, Qt::AlignVCenter);
+        lineA_->addWidget(pageActions_, 0, Qt::AlignVCenter);
+    } else {
+        lineA_->addStretch(1);
+        lineA_->addWidget(pageActions_, 0, Qt::AlignVCenter);
+        lineB_->addWidget(title_, 1, Qt::AlignVCenter);
+        lineB_->addWidget(layout_, 0, Qt::AlignVCenter);
+    }
+}
+
+void PageCard::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    placeHeader(width() >= oneLineWidth());
 }
 
 void PageCard::openLayoutMenu()
@@ -160,27 +224,33 @@ void PageCard::openLayoutMenu()
         return;
     const ModelLabels labels(*context_.l10n);
     const DocumentEdit edit = edit_;
-    const std::int64_t i = index_;
+    const QString id = page_->id();
     QList<EditorMenuEntry> entries;
     for (const PageLayout layout : kPageLayouts)
         entries.push_back({.text = labels.layout(pageLayoutName(layout)),
                            .checked = layout == page_->layout(),
-                           .onChosen = [edit, i, layout] { edit.apply(UpdatePage{.pageIndex = i, .layout = layout}); }});
+                           .onChosen = [edit, id, layout] {
+                               edit.onPage(id, [layout](std::int64_t i) { return UpdatePage{.pageIndex = i, .layout = layout}; });
+                           }});
     openEditorMenu(layout_, context_.l10n->editorLayout(), entries);
 }
 
 void PageCard::openAddBlockMenu()
 {
+    if (!page_)
+        return;
     const AppLocalizations& l10n = *context_.l10n;
     const ModelLabels labels(l10n);
     const DocumentEdit edit = edit_;
-    const std::int64_t i = index_;
+    const QString id = page_->id();
     QList<EditorMenuEntry> entries;
     for (const BlockKind kind : kBlockKinds)
         entries.push_back({.text = labels.blockKind(blockKindType(kind)),
                            .icon = blockKindIcon(kind),
-                           .onChosen = [edit, i, kind, texts = context_.l10n] {
-                               edit.apply(InsertBlock{.pageIndex = i, .block = emptyBlock(*texts, kind)});
+                           .onChosen = [edit, id, kind, texts = context_.l10n] {
+                               edit.onPage(id, [block = emptyBlock(*texts, kind)](std::int64_t i) {
+                                   return InsertBlock{.pageIndex = i, .block = block};
+                               });
                            }});
     openEditorMenu(addBlock_, l10n.editorAddBlock(), entries);
 }

@@ -2,7 +2,12 @@
 
 // One page of the outline editor: a header with the page's number, title,
 // layout and page actions, its block rows (keyed by document and block id,
-// so typing stays with its block when blocks move) and "Add block".
+// so typing stays with its block when blocks move) and "Add block". Its
+// controls act on the page by id, wherever it stands when they run.
+//
+// Where the header's controls and a useful title field do not fit on one
+// line, the number and the page actions take a line above the title and
+// the layout pill: every control keeps its whole size.
 
 #include "core/state/provider_container.h"
 #include "features/document/model/doc_page.h"
@@ -14,7 +19,9 @@
 
 #include <memory>
 
+class QHBoxLayout;
 class QPushButton;
+class QVBoxLayout;
 
 namespace quillory {
 
@@ -48,10 +55,19 @@ public:
     void openLayoutMenu();
     void openAddBlockMenu();
 
+    // The narrowest the title field gets beside the other controls.
+    static constexpr int inlineTitleWidth = 160;
+    // Whether the header is one line at the card's width.
+    bool headerOnOneLine() const { return headerOneLine_; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeHeader(bool oneLine);
+    int oneLineWidth() const;
+
     QString keyOf(const QString& id) const { return edit_.documentId() + QLatin1Char('/') + id; }
 
     ProviderContainer& container_;
@@ -60,6 +76,12 @@ private:
     PagePtr page_;
     int index_ = -1;
     int count_ = 0;
+    QVBoxLayout* header_;
+    QHBoxLayout* lineA_;
+    QHBoxLayout* lineB_;
+    QWidget* pageActions_;
+    bool headerOneLine_ = false;
+    bool headerPlaced_ = false;
     ElidedLabel* number_;
     SyncedTextField* title_;
     Pill* layout_;

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -24,6 +25,13 @@ QString colorName(ColorRole role)
     }
 }
 
+// The fields on screen, for closeBursts.
+std::vector<SyncedTextField*>& liveFields()
+{
+    static std::vector<SyncedTextField*> fields;
+    return fields;
+}
+
 } // namespace
 
 SyncedTextField::SyncedTextField(Scheduler& scheduler, Config config, QWidget* parent)
@@ -31,6 +39,7 @@ SyncedTextField::SyncedTextField(Scheduler& scheduler, Config config, QWidget* p
 {
     setObjectName(QStringLiteral("SyncedTextField"));
     build();
+    liveFields().push_back(this);
 }
 
 SyncedTextField::~SyncedTextField()
@@ -41,7 +50,28 @@ SyncedTextField::~SyncedTextField()
         in->removeEventFilter(this);
     if (area_)
         area_->viewport()->removeEventFilter(this);
+    std::erase(liveFields(), this);
     flush();
+}
+
+int SyncedTextField::closeBursts()
+{
+    // A commit rebuilds the editor, which may take other fields away.
+    QList<QPointer<SyncedTextField>> fields;
+    for (SyncedTextField* f : liveFields())
+        if (f->hasPendingCommit() || f->inputHasFocus())
+            fields.push_back(f);
+    int flushed = 0;
+    for (const QPointer<SyncedTextField>& f : fields) {
+        if (!f)
+            continue;
+        f->following_ = true;
+        if (f->hasPendingCommit()) {
+            f->flush();
+            ++flushed;
+        }
+    }
+    return flushed;
 }
 
 void SyncedTextField::build()
@@ -64,6 +94,7 @@ void SyncedTextField::build()
         connect(area_, &QTextEdit::textChanged, this, [this] {
             if (!settingText_)
                 userEdited();
+            showColor();
         });
         // The edit lays its text out at its own width; the field follows
         // the height that takes.
@@ -78,6 +109,7 @@ void SyncedTextField::build()
         setBuffer(config_.value);
         // textEdited comes only from the user, never from setText.
         connect(line_, &QLineEdit::textEdited, this, [this] { userEdited(); });
+        connect(line_, &QLineEdit::textChanged, this, [this] { showColor(); });
         connect(line_, &QLineEdit::returnPressed, this, [this] { flush(); });
         line_->installEventFilter(this);
         column->addWidget(line_);
@@ -93,14 +125,17 @@ void SyncedTextField::applyLook()
     in->setProperty("dense", !config_.boxed);
     in->setProperty("fieldStyle", config_.boxed && !config_.style ? QString() : style.name);
     in->setProperty("fieldWeight", style.weight ? QString::number(*style.weight) : QString());
-    in->setProperty("fieldColor", style.color ? colorName(*style.color) : QString());
+    in->setProperty("fieldColor", style.color && !text().isEmpty() ? colorName(*style.color) : QString());
     if (line_)
         line_->setPlaceholderText(config_.hint);
     else
         area_->setPlaceholderText(config_.hint);
-    // The application's style sheet reads these properties.
-    in->style()->unpolish(in);
-    in->style()->polish(in);
+    // The application's style sheet reads these properties: a field on
+    // screen takes them now, one not yet shown when it is first polished.
+    if (in->testAttribute(Qt::WA_WState_Polished)) {
+        in->style()->unpolish(in);
+        in->style()->polish(in);
+    }
     fitHeight();
 }
 
@@ -114,10 +149,29 @@ void SyncedTextField::configure(Config config)
     config_ = std::move(config);
     if (lookChanged)
         applyLook();
-    if (inputHasFocus())
+    if (inputHasFocus() && !following_)
         return;
     if (config_.value != text())
         setBuffer(config_.value);
+}
+
+void SyncedTextField::showColor()
+{
+    // A text colour of its own (a metric's change in the success colour)
+    // is the typed text's: the hint of an empty field stays a hint, in the
+    // style's own placeholder colour.
+    const std::optional<ColorRole> color = config_.style ? config_.style->color : std::nullopt;
+    if (!color)
+        return;
+    QWidget* in = input();
+    const QString wanted = text().isEmpty() ? QString() : colorName(*color);
+    if (in->property("fieldColor").toString() == wanted)
+        return;
+    in->setProperty("fieldColor", wanted);
+    if (in->testAttribute(Qt::WA_WState_Polished)) {
+        in->style()->unpolish(in);
+        in->style()->polish(in);
+    }
 }
 
 QString SyncedTextField::text() const
@@ -130,20 +184,43 @@ QWidget* SyncedTextField::input() const
     return line_ ? static_cast<QWidget*>(line_) : static_cast<QWidget*>(area_);
 }
 
+namespace {
+
+// Where the cursor goes when a field the user is in shows another text: at
+// the end of what changed (an undo's or a redo's text).
+int cursorAfterChange(const QString& before, const QString& after)
+{
+    const int most = int(std::min(before.size(), after.size()));
+    int suffix = 0;
+    while (suffix < most && before.at(before.size() - 1 - suffix) == after.at(after.size() - 1 - suffix))
+        ++suffix;
+    return int(after.size()) - suffix;
+}
+
+} // namespace
+
 void SyncedTextField::setBuffer(const QString& text)
 {
     settingText_ = true;
+    const bool focused = inputHasFocus();
+    const int cursor = focused ? cursorAfterChange(this->text(), text) : 0;
     if (line_) {
         line_->setText(text);
-        line_->setCursorPosition(0);
+        line_->setCursorPosition(cursor);
     } else {
         area_->setPlainText(text);
+        if (focused) {
+            QTextCursor c = area_->textCursor();
+            c.setPosition(cursor);
+            area_->setTextCursor(c);
+        }
     }
     settingText_ = false;
 }
 
 void SyncedTextField::userEdited()
 {
+    following_ = false;
     timer_ = scheduler_.start(commitDelayMs, [this] {
         timer_ = TimerHandle();
         commit();
@@ -178,12 +255,23 @@ bool SyncedTextField::inputHasFocus() const
 bool SyncedTextField::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == input()) {
-        if (event->type() == QEvent::FocusOut)
+        if (event->type() == QEvent::FocusOut) {
+            following_ = false;
             flush();
+        }
     } else if (area_ && watched == area_->viewport() && event->type() == QEvent::Resize) {
         fitHeight();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool SyncedTextField::event(QEvent* event)
+{
+    // The input took its style (and with it its font) as it was first
+    // shown: its text's height changed with it.
+    if (event->type() == QEvent::ChildPolished)
+        fitHeight();
+    return QWidget::event(event);
 }
 
 void SyncedTextField::resizeEvent(QResizeEvent* event)

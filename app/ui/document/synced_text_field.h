@@ -67,6 +67,15 @@ public:
     // Commits now when a commit is pending; else nothing.
     void flush();
 
+    // Before an undo or redo from the toolbar: every field that holds a
+    // burst of typing commits it now, as a step of its own, and the fields
+    // (the focused one too) show what the document holds from then on, even
+    // with the focus, until the user types again: the undo's text, then a
+    // redo's. The number of fields that committed.
+    static int closeBursts();
+    // Whether the field shows the document's text while it has the focus.
+    bool followsDocument() const { return following_; }
+
     // The input inside: a QLineEdit (one line) or a QTextEdit (multi-line).
     QWidget* input() const;
     QLineEdit* lineEdit() const { return line_; }
@@ -76,6 +85,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -86,6 +96,7 @@ private:
     void setBuffer(const QString& text);
     void fitHeight();
     bool inputHasFocus() const;
+    void showColor();
 
     Scheduler& scheduler_;
     Config config_;
@@ -93,6 +104,7 @@ private:
     QTextEdit* area_ = nullptr;
     TimerHandle timer_;
     bool settingText_ = false;
+    bool following_ = false;
 };
 
 } // namespace quillory

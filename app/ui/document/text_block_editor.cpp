@@ -46,7 +46,9 @@ void TextBlockEditor::showBlock(const BlockPtr& block, OnChanged onChanged)
     case BlockKind::heading: {
         const auto b = std::static_pointer_cast<const HeadingBlock>(block);
         first_->configure({.value = b->text(),
-                           .onCommit = [b, onChanged](const QString& t) { onChanged(b->copyWith(t)); },
+                           .onCommit = [onChanged](const QString& t) {
+                               onChanged(changeOf<HeadingBlock>([t](const auto& c) -> BlockPtr { return c->copyWith(t); }));
+                           },
                            .style = headingStyle(b->level()),
                            .hint = l10n.editorHeadingHint()});
         break;
@@ -54,7 +56,9 @@ void TextBlockEditor::showBlock(const BlockPtr& block, OnChanged onChanged)
     case BlockKind::paragraph: {
         const auto b = std::static_pointer_cast<const ParagraphBlock>(block);
         first_->configure({.value = b->text(),
-                           .onCommit = [b, onChanged](const QString& t) { onChanged(b->copyWith(t)); },
+                           .onCommit = [onChanged](const QString& t) {
+                               onChanged(changeOf<ParagraphBlock>([t](const auto& c) -> BlockPtr { return c->copyWith(t); }));
+                           },
                            .hint = l10n.editorParagraphHint(),
                            .multiline = true});
         break;
@@ -62,7 +66,10 @@ void TextBlockEditor::showBlock(const BlockPtr& block, OnChanged onChanged)
     case BlockKind::bullets: {
         const auto b = std::static_pointer_cast<const BulletListBlock>(block);
         first_->configure({.value = bulletText(b->items()),
-                           .onCommit = [b, onChanged](const QString& t) { onChanged(b->copyWith(bulletItems(t))); },
+                           .onCommit = [onChanged](const QString& t) {
+                               onChanged(changeOf<BulletListBlock>(
+                                   [items = bulletItems(t)](const auto& c) -> BlockPtr { return c->copyWith(items); }));
+                           },
                            .hint = l10n.editorBulletsHint(),
                            .multiline = true});
         break;
@@ -70,11 +77,16 @@ void TextBlockEditor::showBlock(const BlockPtr& block, OnChanged onChanged)
     case BlockKind::quote: {
         const auto b = std::static_pointer_cast<const QuoteBlock>(block);
         first_->configure({.value = b->text(),
-                           .onCommit = [b, onChanged](const QString& t) { onChanged(b->copyWith(t)); },
+                           .onCommit = [onChanged](const QString& t) {
+                               onChanged(changeOf<QuoteBlock>([t](const auto& c) -> BlockPtr { return c->copyWith(t); }));
+                           },
                            .style = SyncedTextField::Style{.name = QStringLiteral("titleMedium"), .weight = 500},
                            .multiline = true});
         second_->configure({.value = b->author(),
-                            .onCommit = [b, onChanged](const QString& t) { onChanged(b->copyWith(std::nullopt, t)); },
+                            .onCommit = [onChanged](const QString& t) {
+                                onChanged(changeOf<QuoteBlock>(
+                                    [t](const auto& c) -> BlockPtr { return c->copyWith(std::nullopt, t); }));
+                            },
                             .style = SyncedTextField::Style{.name = QStringLiteral("bodySmall")},
                             .hint = l10n.editorAuthorHint()});
         break;
@@ -82,11 +94,16 @@ void TextBlockEditor::showBlock(const BlockPtr& block, OnChanged onChanged)
     case BlockKind::callout: {
         const auto b = std::static_pointer_cast<const CalloutBlock>(block);
         first_->configure({.value = b->title(),
-                           .onCommit = [b, onChanged](const QString& t) { onChanged(b->copyWith(t)); },
+                           .onCommit = [onChanged](const QString& t) {
+                               onChanged(changeOf<CalloutBlock>([t](const auto& c) -> BlockPtr { return c->copyWith(t); }));
+                           },
                            .style = SyncedTextField::Style{.name = QStringLiteral("titleSmall")},
                            .hint = l10n.editorCalloutTitleHint()});
         second_->configure({.value = b->text(),
-                            .onCommit = [b, onChanged](const QString& t) { onChanged(b->copyWith(std::nullopt, t)); },
+                            .onCommit = [onChanged](const QString& t) {
+                                onChanged(changeOf<CalloutBlock>(
+                                    [t](const auto& c) -> BlockPtr { return c->copyWith(std::nullopt, t); }));
+                            },
                             .hint = l10n.editorCalloutTextHint(),
                             .multiline = true});
         break;

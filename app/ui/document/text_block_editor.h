@@ -14,6 +14,8 @@ public:
     TextBlockEditor(EditorContext context, BlockKind kind, QWidget* parent = nullptr);
 
     void showBlock(const BlockPtr& block, OnChanged onChanged) override;
+    // Text wraps (or, on one line, scrolls): it gives way to any width.
+    int leastWidth() const override { return 0; }
 
     SyncedTextField* first() const { return first_; }
     // The quote's author or the callout's text; null for the other kinds.

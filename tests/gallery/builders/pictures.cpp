@@ -23,7 +23,7 @@ const Registrar imageEditor("ImageEditor", [](const Json& spec, GalleryContext& 
     auto* editor = new ImageEditor(EditorContext{&context.scheduler(), context.l10nPtr()});
     editor->showBlock(std::make_shared<const ImageBlock>(QStringLiteral("i"), std::move(data),
                                                          str(spec, "caption", QStringLiteral("Planimetria del piano terra")), 180.0),
-                      [](BlockPtr) {});
+                      [](const BlockEditor::Change&) {});
     context.afterShow([editor] {
         QDeadlineTimer deadline(20000);
         while (editor->decoding() && !deadline.hasExpired())
