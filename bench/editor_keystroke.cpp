@@ -1,24 +1,15 @@
 // links: q_ui
-// A keystroke in a paragraph of a 200-page document in the outline editor,
-// from the key event to the field painted again. The commit (500 ms later)
-// and the render of the document come after, off this path: the clock is a
+// A keystroke in a paragraph of a long document in the outline editor, from
+// the key event to the field painted again. The commit (500 ms later) and
+// the render of the document come after, off this path: the clock is a
 // fake one that never moves here. Target: 16 ms.
-#include "core/async/scheduler.h"
-#include "core/state/state.h"
-#include "core/theme/app_theme.h"
-#include "features/storage/local_store_provider.h"
-#include "features/workspace/first_run_workspace_provider.h"
-#include "features/workspace/review_request.h"
-#include "features/workspace/workspace_notifier.h"
-#include "storage/workspace_builders.h"
+#include "editor_bench.h"
 #include "ui/document/block_row.h"
-#include "ui/document/outline_editor.h"
 #include "ui/document/page_card.h"
 #include "ui/document/synced_text_field.h"
 #include "ui/document/text_block_editor.h"
 #include "offscreen_bench_main.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QTextEdit>
 
@@ -27,43 +18,24 @@
 namespace {
 
 using namespace quillory;
+using quillory::bench::EditorBench;
 
-struct Editor {
-    FakeScheduler scheduler;
-    std::unique_ptr<ProviderContainer> container;
-    std::unique_ptr<OutlineEditor> editor;
-
-    explicit Editor(int pages)
-    {
-        auto w = std::make_shared<StoredWorkspace>();
-        w->projects = {std::make_shared<const Project>(QStringLiteral("p1"), QStringLiteral("Studio"))};
-        w->documents.append({QStringLiteral("a"), testing::makeDocument(QStringLiteral("a"), QStringLiteral("p1"), pages)});
-        w->threads = {{QStringLiteral("ta"), testing::makeThread(QStringLiteral("ta"), QStringLiteral("p1"), QStringLiteral("A"),
-                                                                 QStringLiteral("a"))}};
-        w->activeThreadId = QStringLiteral("ta");
-        container = std::make_unique<ProviderContainer>(ContainerOptions{
-            .overrides = {localStoreProvider.overrideWithValue(std::shared_ptr<LocalStore>()),
-                          firstRunWorkspaceProvider.overrideWithValue(StoredWorkspacePtr(w)),
-                          reviewRequestProvider.overrideWithValue(
-                              ReviewRequest([](ProviderContainer&, const DocumentPtr&) {}))},
-            .scheduler = &scheduler});
-        container->read(workspaceProvider);
-        editor = std::make_unique<OutlineEditor>(*container);
-        editor->resize(760, 900);
-        editor->show();
-        QApplication::processEvents();
-    }
-};
-
-void BM_KeystrokeInA200PageDocument(benchmark::State& state)
+// A paragraph in the middle of the document, scrolled into view.
+SyncedTextField* middleParagraph(EditorBench& e)
 {
-    Editor e(200);
-    // A paragraph in the middle of the document, scrolled into view.
-    PageCard* card = e.editor->pageCards().at(100);
+    PageCard* card = e.editor->revealPage(e.editor->pageCount() / 2);
     auto* field = static_cast<TextBlockEditor*>(card->rows().at(1)->editor())->first();
-    e.editor->ensureWidgetVisible(field);
+    e.editor->ensureVisible(field);
     QApplication::processEvents();
     field->input()->setFocus();
+    return field;
+}
+
+void BM_Keystroke(benchmark::State& state)
+{
+    EditorBench e(int(state.range(0)));
+    e.open();
+    SyncedTextField* field = middleParagraph(e);
     field->textEdit()->moveCursor(QTextCursor::End);
     QWidget* input = field->textEdit()->viewport();
     int n = 0;
@@ -80,16 +52,15 @@ void BM_KeystrokeInA200PageDocument(benchmark::State& state)
     }
     state.counters["pendingTimers"] = double(e.scheduler.pendingCount());
 }
-BENCHMARK(BM_KeystrokeInA200PageDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Keystroke)->Arg(200)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 // The commit that follows the burst: one UpdateBlock applied and the
-// editor brought up to the new document (200 page cards compared by identity).
-void BM_CommitOfTheBurstIn200Pages(benchmark::State& state)
+// editor brought up to the new document (its pages compared by identity).
+void BM_CommitOfTheBurst(benchmark::State& state)
 {
-    Editor e(200);
-    PageCard* card = e.editor->pageCards().at(100);
-    auto* field = static_cast<TextBlockEditor*>(card->rows().at(1)->editor())->first();
-    field->input()->setFocus();
+    EditorBench e(int(state.range(0)));
+    e.open();
+    SyncedTextField* field = middleParagraph(e);
     int n = 0;
     for (auto _ : state) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
@@ -99,7 +70,7 @@ void BM_CommitOfTheBurstIn200Pages(benchmark::State& state)
     }
     state.counters["commits"] = n;
 }
-BENCHMARK(BM_CommitOfTheBurstIn200Pages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommitOfTheBurst)->Arg(200)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

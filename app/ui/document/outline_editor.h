@@ -4,52 +4,144 @@
 // with its block rows and an "Add page" button, in a scrolling column at
 // most 760 wide. It holds no document state: every control sends its
 // operations through DocumentEdit and the editor rebuilds from the new
-// document, reusing the cards and rows of ids it already shows.
+// document.
+//
+// A long document is shown lazily, as the transcript is: cards are built
+// only for the pages on screen and a margin above and below, the other
+// pages stand by their height alone (measured once built, estimated
+// before). Cards are keyed by document and page id, so a card and the
+// typing in its fields stay with their page when pages move; a card that
+// holds the focus or typing not yet committed stays built off screen.
+//
+// A card costs some milliseconds to build, so a frame of scrolling builds
+// none: the margin is built ahead, one card per turn of the event loop while
+// it is idle, and a page that comes into view before its card is ready
+// (a jump of a screen or more) shows the outline of a card until it is.
 
 #include "core/state/provider_container.h"
 #include "features/document/model/quill_document.h"
 #include "ui/common/binding.h"
-#include "ui/common/keyed_list.h"
 
-#include <QScrollArea>
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QPushButton;
-class QVBoxLayout;
 
 namespace quillory {
 
 class DetailsCard;
 class PageCard;
 
-class OutlineEditor : public QScrollArea {
+class OutlineEditor : public QAbstractScrollArea {
     Q_OBJECT
 public:
     static constexpr int margin = 24;
     static constexpr int maxContentWidth = 760;
     static constexpr int cardGap = 16;
     static constexpr int endGap = 48;
+    // Cards are built this far beyond the viewport's edges, above and below.
+    static constexpr int buildMargin = 600;
 
     explicit OutlineEditor(ProviderContainer& container, QWidget* parent = nullptr);
     ~OutlineEditor() override;
 
     DetailsCard* detailsCard() const { return details_; }
-    const std::vector<PageCard*>& pageCards() const;
+    // The page cards built now, in page order.
+    std::vector<PageCard*> pageCards() const;
+    // The card of a page when it is built.
     PageCard* pageCardFor(const QString& pageId) const;
+    int pageCount() const { return int(rows_.size()); }
+    // Scrolls the page's card into view (building it) and gives it.
+    PageCard* revealPage(int index);
+    // Scrolls a widget of a built card into view.
+    void ensureVisible(const QWidget* widget, int yMargin = 50);
     QPushButton* addPageButton() const { return addPage_; }
 
+    // The column's width for the viewport's width.
+    int columnWidth() const;
+    int contentHeight() const;
+    int scrollY() const;
+    // Page heights measured at the current width.
+    int measuredPages() const;
+    // Builds and lays out now every card the window wants, without waiting
+    // for the turns of the event loop that would build them one by one.
+    void flushLayout();
+    // Cards the window wants that are not built yet.
+    bool buildsPending() const { return buildTimer_.isActive(); }
+
+signals:
+    // After each layout pass.
+    void laidOut();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void showEvent(QShowEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    struct Row {
+        QString key;
+        PagePtr page;
+        int height = 0;
+        bool measured = false;
+    };
+    // What stays still while heights change: a page's top (or the top of
+    // the column) and how far below it the view starts.
+    struct Anchor {
+        QString key;
+        int offset = 0;
+    };
+
+    // Which cards a layout pass builds: every one on screen (a new
+    // document, a new size, a jump asked for), none (a scroll: the frame
+    // moves what is built and outlines what is not), one (a turn of the
+    // idle loop: on screen first, then the nearest), or every one the
+    // window wants.
+    enum class Builds { onScreen, none, one, window };
+
     void showDocument(const DocumentPtr& document);
+    void scheduleLayout();
+    void layoutNow(Builds builds = Builds::onScreen);
+    void updateTops();
+    int pagesTop() const;
+    int pageTop(int row) const;
+    int rowAtY(int y) const;
+    Anchor anchorAt(int scroll) const;
+    int scrollFor(const Anchor& anchor) const;
+    int estimate(const DocPage& page, int width) const;
+    PageCard* ensureCard(int row);
+    int measure(QWidget* card, int width) const;
+    bool holdsEditing(const PageCard* card) const;
+    void dropCard(const QString& key);
+    void setScroll(int value);
 
     ProviderContainer& container_;
-    QWidget* content_;
-    QVBoxLayout* column_;
     DetailsCard* details_ = nullptr;
     QString detailsDocument_;
+    int detailsHeight_ = 0;
     QPushButton* addPage_;
-    std::unique_ptr<KeyedList<PagePtr, PageCard>> pages_;
     QString documentId_;
+    std::vector<Row> rows_;
+    // tops_[i] is the offset of page i's card below the details card, its
+    // gap included; tops_[n] the pages' whole height.
+    std::vector<int> tops_;
+    QHash<QString, int> rowOf_;
+    QHash<QString, QPointer<PageCard>> live_;
+    std::optional<Anchor> anchor_;
+    QTimer layoutTimer_;
+    QTimer buildTimer_;
+    int laidWidth_ = -1;
+    bool settingScroll_ = false;
+    bool laying_ = false;
     Binding<DocumentPtr> document_;
 };
 

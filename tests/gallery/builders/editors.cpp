@@ -78,9 +78,24 @@ BlockList everyKind()
     };
 }
 
+// A table of 50 columns and three rows.
+BlockPtr wideTable()
+{
+    QStringList columns;
+    QList<QStringList> rows(3);
+    for (int c = 0; c < 50; ++c) {
+        columns << QStringLiteral("Voce %1").arg(c + 1);
+        for (int r = 0; r < 3; ++r)
+            rows[r] << QStringLiteral("€ %1.%2").arg(r + 1).arg(c * 10, 3, 10, QLatin1Char('0'));
+    }
+    return std::make_shared<const TableBlock>(newId(), columns, rows, QStringLiteral("Rate per voce"));
+}
+
 // The editor of the active document. "state": "ready" (default), "every"
-// (a first page with a block of every kind, the pointer over one row),
-// "typing" (a field with typing not yet committed), "none" (no document).
+// (a first page with a block of every kind, the pointer over one row; "row"
+// picks another row), "typing" (a field with typing not yet committed),
+// "none" (no document), "wide_table" (a table of 50 columns), "long"
+// (5,000 pages, scrolled to the middle).
 const Registrar outlineEditor("OutlineEditor", [](const Json& spec, GalleryContext& context) -> QWidget* {
     ProviderContainer& c = context.container();
     const QString state = str(spec, "state", QStringLiteral("ready"));
@@ -91,8 +106,26 @@ const Registrar outlineEditor("OutlineEditor", [](const Json& spec, GalleryConte
         const DocumentPtr doc = c.read(activeDocumentProvider);
         workspace->apply({UpdatePage{.pageIndex = 0, .blocks = everyKind()}}, doc->id());
     }
+    if (state == u"wide_table") {
+        const DocumentPtr doc = c.read(activeDocumentProvider);
+        workspace->apply({UpdatePage{.pageIndex = 0, .blocks = BlockList{wideTable()}}}, doc->id());
+    }
+    if (state == u"long") {
+        const DocumentPtr doc = c.read(activeDocumentProvider);
+        std::vector<DocOperation> pages;
+        for (int i = int(doc->pages().size()); i < 5000; ++i)
+            pages.push_back(AddPage{.page = std::make_shared<const DocPage>(
+                                        newId(), QStringLiteral("Sezione %1").arg(i + 1), PageLayout::standard,
+                                        BlockList{std::make_shared<const HeadingBlock>(newId(), QStringLiteral("Articolo %1").arg(i + 1), 2),
+                                                  std::make_shared<const ParagraphBlock>(
+                                                      newId(), QStringLiteral("Le parti convengono quanto segue."))})});
+        workspace->apply(pages, doc->id());
+    }
+    const int hoveredRow = integer(spec, "row", 3);
     auto* editor = new OutlineEditor(c);
-    context.afterShow([editor, state] {
+    context.afterShow([editor, state, hoveredRow] {
+        if (state == u"long")
+            editor->revealPage(2499);
         if (editor->pageCards().empty())
             return;
         PageCard* card = editor->pageCards().front();
@@ -101,9 +134,9 @@ const Registrar outlineEditor("OutlineEditor", [](const Json& spec, GalleryConte
             title->input()->setFocus();
             title->lineEdit()->setText(title->text() + QStringLiteral(" (bozza)"));
         }
-        if (state == u"every" && card->rows().size() > 3) {
+        if (state == u"every" && int(card->rows().size()) > hoveredRow) {
             QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
-            QCoreApplication::sendEvent(static_cast<QWidget*>(card->rows()[3]), &enter);
+            QCoreApplication::sendEvent(static_cast<QWidget*>(card->rows()[std::size_t(hoveredRow)]), &enter);
         }
     });
     return editor;
