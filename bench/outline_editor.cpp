@@ -2,7 +2,9 @@
 // The outline editor of a long document: on screen (built, laid out and
 // painted) and scrolled through. Targets: a 5,000-page document on screen
 // in 200 ms; no frame of its scrolling over 16 ms (the longest frame is
-// the "maxFrameMs" counter).
+// the "maxFrameMs" counter). The second argument, 1, makes every page rich
+// (a list, a table, metrics and a quote besides the heading and the
+// paragraphs): its card costs the most to build.
 #include "editor_bench.h"
 #include "offscreen_bench_main.h"
 
@@ -19,7 +21,7 @@ using quillory::bench::EditorBench;
 
 void BM_EditorOnScreen(benchmark::State& state)
 {
-    EditorBench e(int(state.range(0)));
+    EditorBench e(int(state.range(0)), 2, state.range(1) != 0);
     for (auto _ : state) {
         e.open();
         state.PauseTiming();
@@ -28,22 +30,25 @@ void BM_EditorOnScreen(benchmark::State& state)
     }
     state.counters["pages"] = double(state.range(0));
 }
-BENCHMARK(BM_EditorOnScreen)->Arg(50)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorOnScreen)->Args({50, 0})->Args({1000, 0})->Args({5000, 0})->Args({5000, 1})->Unit(benchmark::kMillisecond);
 
 // Each iteration is a frame and an idle turn of the event loop, as 60
 // frames a second leave them: the frame handles the event that moves the
 // list and paints what changed; the idle turn builds ahead (a card at most).
-// Both are timed apart; "maxFrameMs" is the longest of either.
+// Both are timed apart; "maxFrameMs" is the longest of either,
+// "maxInputFrameMs" the longest frame that handled the scrolling itself.
 template<typename Step>
 void scrollFrames(benchmark::State& state, Step step)
 {
-    EditorBench e(int(state.range(0)));
+    EditorBench e(int(state.range(0)), 2, state.range(1) != 0);
     e.open();
     QApplication::processEvents();
     QScrollBar* bar = e.editor->verticalScrollBar();
     double longest = 0;
+    double longestFrame = 0;
     double frames = 0;
     double idles = 0;
+    int over = 0;
     int n = 0;
     QElapsedTimer turn;
     for (auto _ : state) {
@@ -62,11 +67,15 @@ void scrollFrames(benchmark::State& state, Step step)
         QApplication::processEvents();
         const double idle = turn.nsecsElapsed() / 1e6;
         longest = std::max({longest, frame, idle});
+        longestFrame = std::max(longestFrame, frame);
+        over += (frame > 16) + (idle > 16);
         frames += frame;
         idles += idle;
         ++n;
     }
     state.counters["maxFrameMs"] = longest;
+    state.counters["maxInputFrameMs"] = longestFrame;
+    state.counters["turnsOver16ms"] = over;
     state.counters["meanFrameMs"] = frames / std::max(1, n);
     state.counters["meanIdleMs"] = idles / std::max(1, n);
     state.counters["builtCards"] = double(e.editor->pageCards().size());
@@ -81,7 +90,7 @@ void BM_EditorWheelScroll(benchmark::State& state)
         QApplication::sendEvent(e.editor->viewport(), &wheel);
     });
 }
-BENCHMARK(BM_EditorWheelScroll)->Arg(5000)->Iterations(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorWheelScroll)->Args({5000, 0})->Args({5000, 1})->Iterations(400)->Unit(benchmark::kMillisecond);
 
 void BM_EditorPageDown(benchmark::State& state)
 {
@@ -89,7 +98,7 @@ void BM_EditorPageDown(benchmark::State& state)
         e.editor->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
     });
 }
-BENCHMARK(BM_EditorPageDown)->Arg(5000)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorPageDown)->Args({5000, 0})->Args({5000, 1})->Iterations(200)->Unit(benchmark::kMillisecond);
 
 // A jump of the scroll bar's thumb far down: every card in the window is new.
 void BM_EditorThumbJump(benchmark::State& state)
@@ -100,7 +109,7 @@ void BM_EditorThumbJump(benchmark::State& state)
         bar->setValue((++n * 7919) % std::max(1, bar->maximum()));
     });
 }
-BENCHMARK(BM_EditorThumbJump)->Arg(5000)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorThumbJump)->Args({5000, 0})->Args({5000, 1})->Iterations(100)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -87,6 +87,45 @@ TEST_F(OutlineEditorSize, ALongDocumentBuildsOnlyThePagesNearTheScreen)
     }
 }
 
+// A jump far down builds nothing in its own frame: the pages on screen
+// show outlines, and the turns of the idle loop build their cards (and the
+// margin around them) a few rows at a time, those on screen first.
+TEST_F(OutlineEditorSize, AJumpIsBuiltByTheIdleTurnsOnScreenFirst)
+{
+    begin(pagesJson(1000), QSize(600, 800));
+    QCoreApplication::processEvents();
+    editor->verticalScrollBar()->setValue(editor->verticalScrollBar()->maximum() / 2);
+    const int top = editor->rowAtScroll();
+    EXPECT_EQ(editor->pageCardFor(pageId(top)), nullptr);
+    EXPECT_TRUE(editor->buildsPending());
+    int turns = 0;
+    bool onScreenFirst = true;
+    while (editor->buildsPending() && turns < 500) {
+        QCoreApplication::processEvents();
+        ++turns;
+        // While the margin is still being built, every page on screen has
+        // its whole card already, or is the one being built.
+        int unfinished = 0;
+        for (int i = editor->rowAtScroll(); i <= editor->rowAtScroll(editor->viewport()->height()); ++i) {
+            PageCard* c = editor->pageCardFor(pageId(i));
+            unfinished += !c || !c->isComplete();
+        }
+        const bool marginBuilt = editor->pageCardFor(pageId(top + 5)) != nullptr;
+        onScreenFirst = onScreenFirst && !(marginBuilt && unfinished > 0);
+    }
+    EXPECT_FALSE(editor->buildsPending());
+    EXPECT_GT(turns, 3);
+    EXPECT_TRUE(onScreenFirst);
+    PageCard* card = editor->pageCardFor(pageId(top));
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->isComplete());
+    EXPECT_EQ(card->rows().size(), 3u);
+    ASSERT_GT(editor->rowAtScroll(editor->viewport()->height()), top + 1);
+    ASSERT_LT(editor->rowAtScroll(editor->viewport()->height()), top + 5);
+    EXPECT_NE(editor->pageCardFor(pageId(top + 5)), nullptr); // in the margin below
+    EXPECT_LT(editor->pageCards().size(), 20u);
+}
+
 // Typing stays in its field while the user scrolls far away, and commits
 // to its page; the agent adding pages above the one being read does not
 // move it on screen.

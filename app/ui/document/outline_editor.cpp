@@ -22,6 +22,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 namespace quillory {
@@ -37,6 +38,10 @@ constexpr int kRowChrome = 6;
 constexpr int kLine = 20;
 constexpr int kFieldPadding = 12;
 constexpr double kAverageCharWidth = 7.0;
+// What a turn of the idle loop builds, in steps of a one-line field (a
+// table cell): about half a frame.
+constexpr int kInputsPerTurn = 10;
+constexpr int kHeaderInputs = 3;
 
 int textLines(const QString& text, int width)
 {
@@ -342,8 +347,8 @@ bool OutlineEditor::holdsEditing(const PageCard* card) const
 void OutlineEditor::dropCard(const QString& key)
 {
     if (PageCard* card = live_.take(key).data()) {
-        // Later, not now: the card may hold the widget an event is being
-        // delivered to.
+        // Not at once: the card may hold the widget an event is being
+        // delivered to. Its deletion waits for this turn to end.
         card->hide();
         card->deleteLater();
     }
@@ -396,8 +401,10 @@ void OutlineEditor::layoutNow(Builds builds)
     int scroll = clampScroll(scrollFor(anchor));
     int first = -1;
     int last = -2;
-    int buildsLeft = builds == Builds::none ? 0 : builds == Builds::one ? 1 : int(rows_.size());
+    // What a pass may build, in steps of a one-line field (a card's header
+    // counts as a few).
     const bool onScreenOnly = builds == Builds::onScreen;
+    int budget = builds == Builds::none ? 0 : builds == Builds::one ? kInputsPerTurn : std::numeric_limits<int>::max();
     bool waiting = false;
     // Building and measuring the pages that come into the window changes
     // heights and with them the window; a few passes settle it.
@@ -421,19 +428,26 @@ void OutlineEditor::layoutNow(Builds builds)
         for (const int i : wanted) {
             Row& r = rows_[std::size_t(i)];
             const bool shown = i >= firstShown && i <= lastShown;
-            if (!live_.contains(r.key)) {
-                const bool build = buildsLeft > 0 && (!onScreenOnly || shown);
-                if (!build) {
-                    waiting = true;
-                    continue;
-                }
-                ensureCard(i);
-                --buildsLeft;
+            const bool mayBuild = budget > 0 && (!onScreenOnly || shown);
+            PageCard* card = live_.value(r.key).data();
+            if (!card && mayBuild) {
+                card = ensureCard(i);
+                budget -= kHeaderInputs;
             }
-            const int height = measure(live_.value(r.key), width);
+            if (card && !card->isComplete() && mayBuild)
+                budget -= card->buildRows(std::max(1, budget));
+            if (!card || !card->isComplete())
+                waiting = true;
+            if (!card)
+                continue;
+            // A card on its way keeps at least the room its page is
+            // thought to take, so that what follows does not move twice.
+            int height = measure(card, width);
+            if (!card->isComplete())
+                height = std::max(height, estimate(*r.page, width));
             changed = changed || height != r.height;
             r.height = height;
-            r.measured = true;
+            r.measured = card->isComplete();
         }
         if (!changed)
             break;
@@ -448,7 +462,9 @@ void OutlineEditor::layoutNow(Builds builds)
     verticalScrollBar()->setValue(scroll);
     settingScroll_ = false;
 
-    // Cards out of the window go, but not one the user is typing in.
+    // Cards out of the window go, but not one the user is typing in. A
+    // frame of scrolling leaves them to the next idle turn: taking a card
+    // down costs about as much as building it.
     QStringList out;
     for (auto it = live_.cbegin(); it != live_.cend(); ++it) {
         const int row = rowOf_.value(it.key(), -1);
@@ -456,8 +472,11 @@ void OutlineEditor::layoutNow(Builds builds)
         if (!card || ((row < first || row > last) && !holdsEditing(card)))
             out.push_back(it.key());
     }
-    for (const QString& key : out)
-        dropCard(key);
+    if (builds == Builds::none && !out.isEmpty())
+        waiting = true;
+    else
+        for (const QString& key : out)
+            dropCard(key);
 
     const int x = (viewport()->width() - width) / 2;
     details_->setGeometry(x, margin - scroll, width, detailsHeight_);

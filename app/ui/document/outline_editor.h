@@ -57,6 +57,8 @@ public:
     // The card of a page when it is built.
     PageCard* pageCardFor(const QString& pageId) const;
     int pageCount() const { return int(rows_.size()); }
+    // The page at this height of the viewport (0: its top), or -1.
+    int rowAtScroll(int y = 0) const { return rowAtY(scrollY() + y); }
     // Scrolls the page's card into view (building it) and gives it.
     PageCard* revealPage(int index);
     // Scrolls a widget of a built card into view.

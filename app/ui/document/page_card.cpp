@@ -103,6 +103,9 @@ PageCard::PageCard(ProviderContainer& container, EditorContext context, Document
     blocks->setContentsMargins(8, 8, 12, 10);
     blocks->setSpacing(2);
     column->addWidget(body);
+    // A card whose rows are still coming stands at its page's expected
+    // height: the room left stays empty below them.
+    column->addStretch(1);
 
     addBlock_ = new QPushButton(l10n.editorAddBlock(), body);
     addBlock_->setObjectName(QStringLiteral("addBlock"));
@@ -173,11 +176,58 @@ void PageCard::showPage(const PagePtr& page, int index, int pageCount)
     delete_->setEnabled(pageCount >= 2);
     if (numberChanged && headerPlaced_)
         placeHeader(width() >= oneLineWidth());
+    showRows();
+}
 
-    rows_->reconcile(page->blocks());
+int PageCard::rowCost(const DocBlock& block)
+{
+    // Roughly in steps of what a one-line field costs to make and lay out.
+    switch (block.kind()) {
+    case BlockKind::heading: return 1;
+    case BlockKind::table: {
+        const auto& t = static_cast<const TableBlock&>(block);
+        return int((t.rows().size() + 1) * std::max<qsizetype>(1, t.columns().size())) + 2;
+    }
+    case BlockKind::metrics: return 2 * int(static_cast<const MetricsBlock&>(block).items().size());
+    case BlockKind::image: return 2;
+    default: return 3; // a field of many lines
+    }
+}
+
+int PageCard::buildRows(int budget)
+{
+    if (complete_ || !page_)
+        return 0;
+    const BlockList& blocks = page_->blocks();
+    int spent = 0;
+    while (built_ < blocks.size()) {
+        const int cost = rowCost(*blocks.at(built_));
+        if (spent > 0 && spent + cost > budget)
+            break;
+        spent += cost;
+        ++built_;
+    }
+    complete_ = built_ >= blocks.size();
+    showRows();
+    return spent;
+}
+
+void PageCard::showRows()
+{
+    const BlockList& blocks = page_->blocks();
+    // A complete card keeps every block of each new version; a card on its
+    // way keeps as many first blocks as it has rows.
+    if (complete_ || built_ >= blocks.size()) {
+        built_ = blocks.size();
+        complete_ = true;
+        rows_->reconcile(blocks);
+    } else {
+        rows_->reconcile(std::vector<BlockPtr>(blocks.begin(), blocks.begin() + std::ptrdiff_t(built_)));
+    }
+    addBlock_->setVisible(complete_);
     const auto& widgets = rows_->widgets();
     for (std::size_t b = 0; b < widgets.size(); ++b)
-        widgets[b]->setPosition(b == 0, b + 1 == widgets.size());
+        widgets[b]->setPosition(b == 0, b + 1 == blocks.size());
 }
 
 int PageCard::oneLineWidth() const

@@ -40,6 +40,15 @@ public:
     // The page as the document holds it now, its index and the page count.
     void showPage(const PagePtr& page, int index, int pageCount);
 
+    // A new card shows no block rows until asked: a long page's rows cost
+    // more than a frame, so they can come a few at a time. Builds rows in
+    // page order while they fit in `budget` (a row at least), and gives
+    // what they cost.
+    int buildRows(int budget);
+    bool isComplete() const { return complete_; }
+    // What a block's row costs to build, in steps of a one-line field.
+    static int rowCost(const DocBlock& block);
+
     const PagePtr& page() const { return page_; }
     int index() const { return index_; }
     SyncedTextField* titleField() const { return title_; }
@@ -67,6 +76,7 @@ protected:
 private:
     void placeHeader(bool oneLine);
     int oneLineWidth() const;
+    void showRows();
 
     QString keyOf(const QString& id) const { return edit_.documentId() + QLatin1Char('/') + id; }
 
@@ -76,6 +86,9 @@ private:
     PagePtr page_;
     int index_ = -1;
     int count_ = 0;
+    // The blocks that have their rows (the first ones of the page).
+    std::size_t built_ = 0;
+    bool complete_ = false;
     QVBoxLayout* header_;
     QHBoxLayout* lineA_;
     QHBoxLayout* lineB_;
