@@ -1,6 +1,9 @@
 #include "outline_editor_fixture.h"
 
 #include "ui/app_actions/app_messenger.h"
+#include "ui/common/toolbar_button.h"
+
+#include <QEnterEvent>
 #include "ui/document/metrics_editor.h"
 #include "ui/document/table_editor.h"
 #include "ui/document/text_block_editor.h"
@@ -202,6 +205,33 @@ TEST_F(TypingUnderAgentEdits, TheTypingGoesToWhatTheUserTypedInOrToNothing)
         messenger = nullptr;
         end();
     }
+}
+
+// The page's and the block's buttons leave the focus in the field: what
+// was typed there is committed first, as a step of its own, so the user's
+// own delete is no removal under their typing and one undo brings it back.
+TEST_F(TypingUnderAgentEdits, TheUsersOwnButtonsCommitTheTypingFirst)
+{
+    beginWithMessenger();
+    PageCard* due = pageTitled("Due");
+    typeAtEnd(due->titleField(), QStringLiteral(" bis"));
+    QTest::mouseClick(due->deleteButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(titles(), (QStringList{"Uno", "Tre"}));
+    EXPECT_EQ(undoCount(QStringLiteral("a")), 2);
+    EXPECT_FALSE(messenger->currentNotice().has_value());
+    ASSERT_TRUE(workspace().undo());
+    EXPECT_EQ(titles(), (QStringList{"Uno", "Due bis", "Tre"}));
+
+    typeAtEnd(editorOf<TextBlockEditor>("p")->first(), QStringLiteral("!"));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(row("p"), &enter); // the row's buttons show under the pointer
+    QTest::mouseClick(row("p")->removeButton(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(block("p"));
+    ASSERT_TRUE(workspace().undo());
+    EXPECT_EQ(blockAs<ParagraphBlock>("p")->text(), QStringLiteral("Testo!"));
+    EXPECT_FALSE(messenger->currentNotice().has_value());
 }
 
 TEST_F(TypingUnderAgentEdits, TheNoticeSpeaksTheInterfaceLanguage)

@@ -6,6 +6,7 @@
 #include "ui/common/icon_glyph.h"
 #include "ui/common/toolbar_button.h"
 #include "ui/document/document_blocks.h"
+#include "ui/document/synced_text_field.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -130,12 +131,19 @@ void BlockRow::showBlock(const BlockPtr& block)
     const DocumentEdit edit = edit_;
     const QString blockId = block->id();
     editor_->showBlock(block, [edit, blockId](BlockEditor::Change change) { edit.onBlock(blockId, std::move(change)); });
-    up_->setProps({.icon = kMoveUpIcon, .tooltip = context_.l10n->editorMoveUp(),
-                   .onPressed = [edit, blockId] { edit.apply(MoveBlock{blockId, -1}); }});
-    down_->setProps({.icon = kMoveDownIcon, .tooltip = context_.l10n->editorMoveDown(),
-                     .onPressed = [edit, blockId] { edit.apply(MoveBlock{blockId, 1}); }});
-    remove_->setProps({.icon = kRemoveIcon, .tooltip = context_.l10n->editorRemove(),
-                       .onPressed = [edit, blockId] { edit.apply(RemoveBlock{blockId}); }});
+    // The buttons leave the focus where it is: typing not yet committed
+    // is committed first, as a step of its own.
+    auto acting = [edit](DocOperation operation) {
+        return [edit, operation] {
+            SyncedTextField::flushAll();
+            edit.apply(operation);
+        };
+    };
+    up_->setProps({.icon = kMoveUpIcon, .tooltip = context_.l10n->editorMoveUp(), .onPressed = acting(MoveBlock{blockId, -1})});
+    down_->setProps(
+        {.icon = kMoveDownIcon, .tooltip = context_.l10n->editorMoveDown(), .onPressed = acting(MoveBlock{blockId, 1})});
+    remove_->setProps(
+        {.icon = kRemoveIcon, .tooltip = context_.l10n->editorRemove(), .onPressed = acting(RemoveBlock{blockId})});
     placeActions();
 }
 

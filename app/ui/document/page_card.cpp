@@ -159,16 +159,22 @@ void PageCard::showPage(const PagePtr& page, int index, int pageCount)
     ProviderContainer* c = &container_;
     const int i = index;
     show_->setProps({.icon = kShowIcon, .tooltip = l10n.editorShowInPreview(), .onPressed = [c, i] {
+                         SyncedTextField::flushAll();
                          c->notifier(uiProvider)->setEditorMode(EditorMode::preview);
                          c->notifier(viewerProvider)->reveal(i + 1);
                      }});
+    // The buttons leave the focus in the field the user was typing in:
+    // that typing is committed first, as a step of its own.
     up_->setProps({.icon = kPageUpIcon, .tooltip = l10n.editorMoveUp(), .onPressed = [edit, id] {
+                       SyncedTextField::flushAll();
                        edit.onPage(id, [](std::int64_t at) { return MovePage{at, at - 1}; });
                    }});
     down_->setProps({.icon = kPageDownIcon, .tooltip = l10n.editorMoveDown(), .onPressed = [edit, id] {
+                         SyncedTextField::flushAll();
                          edit.onPage(id, [](std::int64_t at) { return MovePage{at, at + 1}; });
                      }});
     delete_->setProps({.icon = kDeleteIcon, .tooltip = l10n.editorDeletePage(), .onPressed = [edit, id] {
+                           SyncedTextField::flushAll();
                            edit.onPage(id, [](std::int64_t at) { return DeletePage{at}; });
                        }});
     up_->setEnabled(index >= 1);

@@ -54,22 +54,39 @@ SyncedTextField::~SyncedTextField()
     flush();
 }
 
-int SyncedTextField::closeBursts()
+namespace {
+
+// The live fields that pass the test, held so that one going meanwhile (a
+// commit rebuilds the editor) is passed over.
+template<typename Test>
+QList<QPointer<SyncedTextField>> liveFieldsWhere(Test test)
 {
-    // A commit rebuilds the editor, which may take other fields away.
     QList<QPointer<SyncedTextField>> fields;
     for (SyncedTextField* f : liveFields())
-        if (f->hasPendingCommit() || f->inputHasFocus())
+        if (test(f))
             fields.push_back(f);
+    return fields;
+}
+
+} // namespace
+
+int SyncedTextField::closeBursts()
+{
+    const auto fields = liveFieldsWhere([](SyncedTextField* f) { return f->hasPendingCommit() || f->inputHasFocus(); });
+    for (const QPointer<SyncedTextField>& f : fields)
+        if (f)
+            f->following_ = true;
+    return flushAll();
+}
+
+int SyncedTextField::flushAll()
+{
     int flushed = 0;
-    for (const QPointer<SyncedTextField>& f : fields) {
-        if (!f)
+    for (const QPointer<SyncedTextField>& f : liveFieldsWhere([](SyncedTextField* f) { return f->hasPendingCommit(); })) {
+        if (!f || !f->hasPendingCommit())
             continue;
-        f->following_ = true;
-        if (f->hasPendingCommit()) {
-            f->flush();
-            ++flushed;
-        }
+        f->flush();
+        ++flushed;
     }
     return flushed;
 }

@@ -73,6 +73,10 @@ public:
     // with the focus, until the user types again: the undo's text, then a
     // redo's. The number of fields that committed.
     static int closeBursts();
+    // Every field that holds a burst of typing commits it now: before a
+    // control acts on what the fields show (a page's or a block's buttons,
+    // which leave the focus where it is). The number of fields flushed.
+    static int flushAll();
     // Whether the field shows the document's text while it has the focus.
     bool followsDocument() const { return following_; }
 
