@@ -1,5 +1,7 @@
 #include "outline_editor_fixture.h"
 
+#include "ui_common/fit_checks.h"
+
 #include "core/theme/app_theme.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/pill.h"
@@ -252,15 +254,17 @@ TEST_F(OutlineEditorSize, AtEveryPanelWidthNoControlIsSqueezed)
             QCoreApplication::sendEvent(r, &enter);
         }
         QCoreApplication::processEvents();
-        for (QWidget* w : editor->viewport()->findChildren<QWidget*>()) {
-            if (!w->isVisibleTo(editor) || qobject_cast<QScrollBar*>(w))
-                continue;
-            // Multi-line fields are as high as their text, below the hint of
-            // an empty text edit: their width is what must not give.
-            EXPECT_GE(w->width(), std::max(w->minimumSizeHint().width(), w->minimumWidth()))
-                << w->metaObject()->className() << " " << w->objectName().toStdString();
-            EXPECT_GE(w->height(), w->minimumHeight()) << w->metaObject()->className() << " " << w->objectName().toStdString();
-        }
+        EXPECT_EQ(squeezed(editor->viewport()), QStringList());
+        // Multi-line fields are as high as their text, below the hint of an
+        // empty text edit: their height must not go under their minimum.
+        for (const QWidget* w : editor->viewport()->findChildren<QWidget*>())
+            if (w->isVisibleTo(editor)) {
+                EXPECT_GE(w->height(), w->minimumHeight()) << w->metaObject()->className() << " " << w->objectName().toStdString();
+            }
+        for (const ElidedLabel* label : editor->viewport()->findChildren<ElidedLabel*>())
+            if (label->isVisibleTo(editor)) {
+                EXPECT_TRUE(wholeOrInItsTooltip(label));
+            }
         for (PageCard* c : editor->pageCards()) {
             auto* number = c->findChild<ElidedLabel*>(QStringLiteral("pageNumber"));
             ASSERT_NE(number, nullptr);
