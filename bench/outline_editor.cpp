@@ -9,6 +9,8 @@
 #include "offscreen_bench_main.h"
 
 #include <QElapsedTimer>
+
+#include <ctime>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -18,6 +20,13 @@ namespace {
 
 using namespace quillory;
 using quillory::bench::EditorBench;
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 void BM_EditorOnScreen(benchmark::State& state)
 {
@@ -37,6 +46,9 @@ BENCHMARK(BM_EditorOnScreen)->Args({50, 0})->Args({1000, 0})->Args({5000, 0})->A
 // list and paints what changed; the idle turn builds ahead (a card at most).
 // Both are timed apart; "maxFrameMs" is the longest of either,
 // "maxInputFrameMs" the longest frame that handled the scrolling itself.
+// On a shared machine a turn's wall time also holds the time the thread
+// waited for a core: "maxFrameCpuMs" is the longest turn in the interface
+// thread's own processor time.
 template<typename Step>
 void scrollFrames(benchmark::State& state, Step step)
 {
@@ -46,6 +58,7 @@ void scrollFrames(benchmark::State& state, Step step)
     QScrollBar* bar = e.editor->verticalScrollBar();
     double longest = 0;
     double longestFrame = 0;
+    double longestCpu = 0;
     double frames = 0;
     double idles = 0;
     int over = 0;
@@ -60,12 +73,15 @@ void scrollFrames(benchmark::State& state, Step step)
             state.ResumeTiming();
         }
         turn.start();
+        const double cpuBefore = threadCpuMs();
         step(e);
         QApplication::sendPostedEvents();
         const double frame = turn.nsecsElapsed() / 1e6;
+        const double cpuBetween = threadCpuMs();
         turn.start();
         QApplication::processEvents();
         const double idle = turn.nsecsElapsed() / 1e6;
+        longestCpu = std::max({longestCpu, cpuBetween - cpuBefore, threadCpuMs() - cpuBetween});
         longest = std::max({longest, frame, idle});
         longestFrame = std::max(longestFrame, frame);
         over += (frame > 16) + (idle > 16);
@@ -75,6 +91,7 @@ void scrollFrames(benchmark::State& state, Step step)
     }
     state.counters["maxFrameMs"] = longest;
     state.counters["maxInputFrameMs"] = longestFrame;
+    state.counters["maxFrameCpuMs"] = longestCpu;
     state.counters["turnsOver16ms"] = over;
     state.counters["meanFrameMs"] = frames / std::max(1, n);
     state.counters["meanIdleMs"] = idles / std::max(1, n);

@@ -131,6 +131,36 @@ TEST_F(OutlineEditorSize, AJumpIsBuiltByTheIdleTurnsOnScreenFirst)
 // Typing stays in its field while the user scrolls far away, and commits
 // to its page; the agent adding pages above the one being read does not
 // move it on screen.
+// Scrolling faster than the idle turns can build (a page down a frame, one
+// idle turn between frames) never lets the cards that left the window pile
+// up, and once the scrolling stops every one of them goes.
+TEST_F(OutlineEditorSize, FastScrollingLeavesOnlyTheWindowsCardsBuilt)
+{
+    begin(pagesJson(1000), QSize(600, 800));
+    QCoreApplication::processEvents();
+    QScrollBar* bar = editor->verticalScrollBar();
+    std::size_t most = 0;
+    for (int frame = 0; frame < 80; ++frame) {
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(); // one idle turn
+        most = std::max(most, editor->pageCards().size());
+    }
+    EXPECT_LT(most, 20u);
+    for (int turn = 0; turn < 500 && editor->buildsPending(); ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(editor->buildsPending());
+    const int above = editor->rowAtScroll(-OutlineEditor::buildMargin);
+    const int below = editor->rowAtScroll(editor->viewport()->height() + OutlineEditor::buildMargin);
+    for (PageCard* c : editor->pageCards()) {
+        EXPECT_GE(c->index(), above);
+        EXPECT_LE(c->index(), below);
+    }
+    PageCard* top = editor->pageCardFor(pageId(editor->rowAtScroll()));
+    ASSERT_NE(top, nullptr);
+    EXPECT_TRUE(top->isComplete());
+}
+
 TEST_F(OutlineEditorSize, TypingAndTheReadingPlaceSurviveScrollingAndPagesAddedAbove)
 {
     begin(pagesJson(1000), QSize(600, 800));

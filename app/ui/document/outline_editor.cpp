@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QThread>
 
 #include <algorithm>
 #include <limits>
@@ -42,6 +43,8 @@ constexpr double kAverageCharWidth = 7.0;
 // table cell): about half a frame.
 constexpr int kInputsPerTurn = 10;
 constexpr int kHeaderInputs = 3;
+// Cards out of the window that may wait to go while the screen is built.
+constexpr int kLeavingAtMost = 6;
 
 int textLines(const QString& text, int width)
 {
@@ -344,13 +347,19 @@ bool OutlineEditor::holdsEditing(const PageCard* card) const
     return std::any_of(fields.begin(), fields.end(), [](const SyncedTextField* f) { return f->hasPendingCommit(); });
 }
 
-void OutlineEditor::dropCard(const QString& key)
+void OutlineEditor::dropCard(const QString& key, bool now)
 {
     if (PageCard* card = live_.take(key).data()) {
-        // Not at once: the card may hold the widget an event is being
-        // delivered to. Its deletion waits for this turn to end.
         card->hide();
-        card->deleteLater();
+        // Mostly not at once: the card may hold the widget an event is being
+        // delivered to, and its deletion waits for this turn to end. The
+        // editor's own idle turn of the main loop is the exception, unless
+        // it runs in a nested loop (a menu or a dialog opened from a card,
+        // whose handler is still on the stack).
+        if (now && QThread::currentThread()->loopLevel() <= 1)
+            delete card;
+        else
+            card->deleteLater();
     }
 }
 
@@ -406,6 +415,34 @@ void OutlineEditor::layoutNow(Builds builds)
     const bool onScreenOnly = builds == Builds::onScreen;
     int budget = builds == Builds::none ? 0 : builds == Builds::one ? kInputsPerTurn : std::numeric_limits<int>::max();
     bool waiting = false;
+    // Cards out of the window go, but not one the user is typing in. Taking
+    // a card down costs about as much as building it: a frame of scrolling
+    // leaves them to the idle turns, and once the screen is built (or too
+    // many wait) an idle turn takes one down, then and there, and builds
+    // nothing else (a deletion left for later would fall in whatever turn
+    // comes next, as likely a frame as not).
+    auto leaving = [&](int from, int to) {
+        QStringList out;
+        for (auto it = live_.cbegin(); it != live_.cend(); ++it) {
+            const int row = rowOf_.value(it.key(), -1);
+            const PageCard* card = it.value().data();
+            if (!card || ((row < from || row > to) && !holdsEditing(card)))
+                out.push_back(it.key());
+        }
+        return out;
+    };
+    if (builds == Builds::one && !rows_.empty()) {
+        bool screenBuilt = true;
+        for (int i = rowAtY(scroll); i <= rowAtY(scroll + viewHeight) && screenBuilt; ++i) {
+            const PageCard* card = live_.value(rows_[std::size_t(i)].key).data();
+            screenBuilt = card && card->isComplete();
+        }
+        const QStringList out = leaving(rowAtY(scroll - buildMargin), rowAtY(scroll + viewHeight + buildMargin));
+        if (!out.isEmpty() && (screenBuilt || out.size() > kLeavingAtMost)) {
+            dropCard(out.front(), true);
+            budget = 0;
+        }
+    }
     // Building and measuring the pages that come into the window changes
     // heights and with them the window; a few passes settle it.
     for (int pass = 0; pass < 8 && !rows_.empty(); ++pass) {
@@ -462,17 +499,8 @@ void OutlineEditor::layoutNow(Builds builds)
     verticalScrollBar()->setValue(scroll);
     settingScroll_ = false;
 
-    // Cards out of the window go, but not one the user is typing in. A
-    // frame of scrolling leaves them to the next idle turn: taking a card
-    // down costs about as much as building it.
-    QStringList out;
-    for (auto it = live_.cbegin(); it != live_.cend(); ++it) {
-        const int row = rowOf_.value(it.key(), -1);
-        const PageCard* card = it.value().data();
-        if (!card || ((row < first || row > last) && !holdsEditing(card)))
-            out.push_back(it.key());
-    }
-    if (builds == Builds::none && !out.isEmpty())
+    const QStringList out = leaving(first, last);
+    if ((builds == Builds::none || builds == Builds::one) && !out.isEmpty())
         waiting = true;
     else
         for (const QString& key : out)

@@ -123,7 +123,7 @@ private:
     PageCard* ensureCard(int row);
     int measure(QWidget* card, int width) const;
     bool holdsEditing(const PageCard* card) const;
-    void dropCard(const QString& key);
+    void dropCard(const QString& key, bool now = false);
     void setScroll(int value);
 
     ProviderContainer& container_;

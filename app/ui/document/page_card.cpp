@@ -232,8 +232,16 @@ void PageCard::showRows()
     }
     addBlock_->setVisible(complete_);
     const auto& widgets = rows_->widgets();
-    for (std::size_t b = 0; b < widgets.size(); ++b)
-        widgets[b]->setPosition(b == 0, b + 1 == blocks.size());
+    for (std::size_t b = 0; b < widgets.size(); ++b) {
+        BlockRow* row = widgets[b];
+        row->setPosition(b == 0, b + 1 == blocks.size());
+        // A row placed in a card on screen would be shown, and its widgets
+        // polished, by events posted for later: in the next frame, which
+        // should only paint. They are shown and polished now instead.
+        if (!row->isVisible() && !row->testAttribute(Qt::WA_WState_ExplicitShowHide) && row->parentWidget()->isVisible())
+            row->show();
+    }
+    ensurePolished();
 }
 
 int PageCard::oneLineWidth() const
