@@ -43,8 +43,8 @@ BENCHMARK(BM_EditorOnScreen)->Args({50, 0})->Args({1000, 0})->Args({5000, 0})->A
 
 // Each iteration is a frame and an idle turn of the event loop, as 60
 // frames a second leave them: the frame handles the event that moves the
-// list and paints what changed; the idle turn builds ahead (a card at most).
-// Both are timed apart; "maxFrameMs" is the longest of either,
+// list and paints what changed; the idle turn builds ahead (a card at most)
+// and is followed by the paint of what it changed. Each is timed apart; "maxFrameMs" is the longest of either,
 // "maxInputFrameMs" the longest frame that handled the scrolling itself.
 // On a shared machine a turn's wall time also holds the time the thread
 // waited for a core: "maxFrameCpuMs" is the longest turn in the interface
@@ -81,12 +81,19 @@ void scrollFrames(benchmark::State& state, Step step)
         turn.start();
         QApplication::processEvents();
         const double idle = turn.nsecsElapsed() / 1e6;
-        longestCpu = std::max({longestCpu, cpuBetween - cpuBefore, threadCpuMs() - cpuBetween});
-        longest = std::max({longest, frame, idle});
+        const double cpuIdle = threadCpuMs();
+        // What the idle turn changed is painted on the loop's next turn,
+        // before the next input: left pending, it would spoil the next
+        // frame's scroll (Qt moves no pixels over a pending repaint).
+        turn.start();
+        QApplication::sendPostedEvents();
+        const double paint = turn.nsecsElapsed() / 1e6;
+        longestCpu = std::max({longestCpu, cpuBetween - cpuBefore, cpuIdle - cpuBetween, threadCpuMs() - cpuIdle});
+        longest = std::max({longest, frame, idle, paint});
         longestFrame = std::max(longestFrame, frame);
-        over += (frame > 16) + (idle > 16);
+        over += (frame > 16) + (idle > 16) + (paint > 16);
         frames += frame;
-        idles += idle;
+        idles += idle + paint;
         ++n;
     }
     state.counters["maxFrameMs"] = longest;
