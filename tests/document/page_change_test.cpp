@@ -41,6 +41,36 @@ PagePtr titled(const QString& id, const QString& title) { return page(id, title,
 
 const DocumentService& documents() { return DocumentService::instance(); }
 
+// "-3 =1 +2": the runs of a line difference, op and length.
+std::string diffRuns(const std::vector<DiffLine>& lines)
+{
+    std::string out;
+    for (std::size_t at = 0; at < lines.size();) {
+        std::size_t end = at;
+        while (end < lines.size() && lines[end].op == lines[at].op)
+            ++end;
+        if (!out.empty())
+            out += ' ';
+        out += lines[at].op == DiffOp::same ? '=' : lines[at].op == DiffOp::added ? '+' : '-';
+        out += std::to_string(end - at);
+        at = end;
+    }
+    return out;
+}
+
+// The old and the new lines that a line difference gives back.
+std::pair<QStringList, QStringList> bothSides(const std::vector<DiffLine>& diff)
+{
+    QStringList oldSide, newSide;
+    for (const DiffLine& line : diff) {
+        if (line.op != DiffOp::added)
+            oldSide.push_back(line.text);
+        if (line.op != DiffOp::removed)
+            newSide.push_back(line.text);
+    }
+    return {oldSide, newSide};
+}
+
 } // namespace
 
 TEST(PageChanges, DiffLinesOrderAndTies)
@@ -138,6 +168,36 @@ TEST(PageChanges, DiffLinesMatchesTheFullTableOnRandomInput)
         }
         SCOPED_TRACE(round);
         ASSERT_EQ(diffText(diffLines(a, b)), diffText(reference(a, b)));
+    }
+}
+
+// Versions too far apart for a table of every pair of lines: the walk is
+// still the one the table gives, never "everything removed, then everything
+// added".
+TEST(PageChanges, DiffLinesOfVersionsFarApartKeepTheLongestRun)
+{
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i)
+        lines.push_back(QStringLiteral("Riga %1 del contratto.").arg(i));
+    const QStringList first = lines.mid(0, 10000), second = lines.mid(10000);
+    const QStringList few = lines.mid(0, 2000);
+    struct Case {
+        const char* name;
+        QStringList a, b;
+        const char* runs;
+        QString firstKept;
+    } cases[] = {
+        {"halves swapped: the second half kept", first + second, second + first, "-10000 =10000 +10000", second[0]},
+        {"reversed: the last line kept", few, QStringList(few.rbegin(), few.rend()), "-1999 =1 +1999", few.last()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<DiffLine> diff = diffLines(c.a, c.b);
+        EXPECT_EQ(diffRuns(diff), c.runs);
+        EXPECT_EQ(bothSides(diff), std::pair(c.a, c.b));
+        const auto kept = std::find_if(diff.begin(), diff.end(), [](const DiffLine& l) { return l.op == DiffOp::same; });
+        ASSERT_NE(kept, diff.end());
+        EXPECT_EQ(kept->text, c.firstKept);
     }
 }
 
@@ -304,22 +364,28 @@ TEST(PageChanges, EveryFieldOfEveryKindCountsForSamePage)
 
 TEST(PageChanges, HugeLineDifferencesStillRebuildBothSides)
 {
-    // Too large for the full table (over 64 Mi cells): the difference is
-    // still one that turns the old lines into the new ones.
-    QStringList a, b;
+    // Far more pairs of lines than a table of them could hold: the
+    // difference still turns the old lines into the new ones and keeps as
+    // many lines as can be kept.
+    QStringList a, changed;
     for (int i = 0; i < 9000; ++i) {
         a.push_back(QStringLiteral("riga %1").arg(i));
-        b.push_back(QStringLiteral("riga %1").arg(i % 3 ? i : -i));
+        changed.push_back(QStringLiteral("riga %1").arg(i % 3 ? i : -i)); // "riga 0" stays
     }
-    const std::vector<DiffLine> diff = diffLines(a, b);
-    QStringList oldSide, newSide;
-    for (const DiffLine& line : diff) {
-        if (line.op != DiffOp::added)
-            oldSide.push_back(line.text);
-        if (line.op != DiffOp::removed)
-            newSide.push_back(line.text);
+    struct Case {
+        const char* name;
+        QStringList b;
+        long kept;
+    } cases[] = {
+        {"every third line changed", changed, 6001},
+        // Either the moved block or the rest can be kept, not both.
+        {"and the first 3,000 moved to the end", changed.mid(3000) + changed.mid(0, 3000), 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<DiffLine> diff = diffLines(a, c.b);
+        EXPECT_EQ(bothSides(diff), std::pair(a, c.b));
+        EXPECT_EQ(std::count_if(diff.begin(), diff.end(), [](const DiffLine& l) { return l.op == DiffOp::same; }),
+                  c.kept);
     }
-    EXPECT_EQ(oldSide, a);
-    EXPECT_EQ(newSide, b);
-    EXPECT_EQ(diff.front().op, DiffOp::same); // the common first line
 }

@@ -1,6 +1,6 @@
 #include "features/document/service/page_change.h"
 
-#include "features/document/service/suffix_distances.h"
+#include "features/document/service/line_diff.h"
 
 #include <QHash>
 #include <QSet>
@@ -113,46 +113,6 @@ bool detailsChanged(const QuillDocument& before, const QuillDocument& after)
     const DocMetadata& m1 = after.metadata();
     return t0.accent() != t1.accent() || t0.brandName() != t1.brandName() || m0.title() != m1.title() ||
            m0.subtitle() != m1.subtitle() || m0.client() != m1.client();
-}
-
-// Beyond this many table cells (about 128 MB) the full table is not built;
-// half as many numbers bound the furthest-reaching paths.
-constexpr std::uint64_t kMaxDiffCells = 64ull * 1024 * 1024;
-
-template <class Cell>
-void walkTable(const std::vector<int>& a, const std::vector<int>& b, const QStringList& oldLines,
-               const QStringList& newLines, qsizetype offset, std::vector<DiffLine>& out)
-{
-    const std::size_t n = a.size();
-    const std::size_t m = b.size();
-    const std::size_t width = m + 1;
-    std::vector<Cell> L((n + 1) * width, 0);
-    for (std::size_t i = n; i-- > 0;) {
-        Cell* row = &L[i * width];
-        const Cell* below = &L[(i + 1) * width];
-        const int ai = a[i];
-        for (std::size_t j = m; j-- > 0;)
-            row[j] = ai == b[j] ? Cell(below[j + 1] + 1) : std::max(below[j], row[j + 1]);
-    }
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < n && j < m) {
-        if (a[i] == b[j]) {
-            out.push_back({DiffOp::same, oldLines[offset + qsizetype(i)]});
-            ++i;
-            ++j;
-        } else if (L[(i + 1) * width + j] < L[i * width + j + 1]) {
-            out.push_back({DiffOp::added, newLines[offset + qsizetype(j)]});
-            ++j;
-        } else {
-            out.push_back({DiffOp::removed, oldLines[offset + qsizetype(i)]});
-            ++i;
-        }
-    }
-    for (; i < n; ++i)
-        out.push_back({DiffOp::removed, oldLines[offset + qsizetype(i)]});
-    for (; j < m; ++j)
-        out.push_back({DiffOp::added, newLines[offset + qsizetype(j)]});
 }
 
 // Equal lines get equal numbers, from 0 in order of first sight: an open
@@ -343,83 +303,22 @@ std::vector<DiffLine> diffLines(const QStringList& oldLines, const QStringList& 
     };
     const std::vector<int> a = number(oldLines, prefix);
     const std::vector<int> b = number(newLines, prefix);
-    const std::size_t n = a.size();
-    const std::size_t m = b.size();
-
-    // A line that the other side lacks is never kept, so the table's
-    // values are those of the sequences without such lines ("kept" lines,
-    // numbered from 0 in each): the walk asks about those alone.
-    std::vector<std::uint8_t> inOld(numbers.count(), 0), inNew(numbers.count(), 0);
-    for (const int id : a)
-        inOld[std::size_t(id)] = 1;
-    for (const int id : b)
-        inNew[std::size_t(id)] = 1;
-    std::vector<int> keptA, keptB;
-    std::vector<std::uint32_t> beforeA(n + 1), beforeB(m + 1); // kept lines before each position
-    for (std::size_t i = 0; i < n; ++i) {
-        beforeA[i] = std::uint32_t(keptA.size());
-        if (inNew[std::size_t(a[i])])
-            keptA.push_back(a[i]);
-    }
-    beforeA[n] = std::uint32_t(keptA.size());
-    for (std::size_t j = 0; j < m; ++j) {
-        beforeB[j] = std::uint32_t(keptB.size());
-        if (inOld[std::size_t(b[j])])
-            keptB.push_back(b[j]);
-    }
-    beforeB[m] = std::uint32_t(keptB.size());
-
-    const detail::SuffixDistances distances(keptA, keptB, kMaxDiffCells / 2);
-    if (!distances.ok()) {
-        // Far apart: the full table when it fits, else every remaining old
-        // line removed, then every remaining new line added (still a
-        // correct difference).
-        const std::uint64_t cells = std::uint64_t(n + 1) * std::uint64_t(m + 1);
-        if (cells <= kMaxDiffCells && std::min(n, m) < 0xFFFF) {
-            walkTable<std::uint16_t>(a, b, oldLines, newLines, prefix, out);
-        } else if (cells <= kMaxDiffCells) {
-            walkTable<std::uint32_t>(a, b, oldLines, newLines, prefix, out);
-        } else {
-            for (std::size_t i = 0; i < n; ++i)
-                out.push_back({DiffOp::removed, oldLines[prefix + qsizetype(i)]});
-            for (std::size_t j = 0; j < m; ++j)
-                out.push_back({DiffOp::added, newLines[prefix + qsizetype(j)]});
-        }
-        return out;
-    }
-
-    // The walk over the table, with the table's values known only where it
-    // goes. At a line that differs, the old line goes first when dropping it
-    // keeps as many lines as dropping the new one: when the kept sequences
-    // from just past it are one edit nearer than from here (`distance`,
-    // which every step that passes a kept line brings one nearer).
-    int distance = distances.total();
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < n && j < m) {
-        if (a[i] == b[j]) {
-            out.push_back({DiffOp::same, oldLines[prefix + qsizetype(i)]});
-            ++i;
+    qsizetype i = prefix;
+    qsizetype j = prefix;
+    for (const detail::LineDiff::Step step : detail::LineDiff::walk(a, b)) {
+        switch (step) {
+        case detail::LineDiff::Step::same:
+            out.push_back({DiffOp::same, oldLines[i++]});
             ++j;
-            continue;
-        }
-        const bool oldKept = inNew[std::size_t(a[i])];
-        if (!oldKept || distances.atMost(beforeA[i] + 1, beforeB[j], distance - 1)) {
-            out.push_back({DiffOp::removed, oldLines[prefix + qsizetype(i)]});
-            if (oldKept)
-                --distance;
-            ++i;
-        } else {
-            out.push_back({DiffOp::added, newLines[prefix + qsizetype(j)]});
-            if (inOld[std::size_t(b[j])])
-                --distance;
-            ++j;
+            break;
+        case detail::LineDiff::Step::removed:
+            out.push_back({DiffOp::removed, oldLines[i++]});
+            break;
+        case detail::LineDiff::Step::added:
+            out.push_back({DiffOp::added, newLines[j++]});
+            break;
         }
     }
-    for (; i < n; ++i)
-        out.push_back({DiffOp::removed, oldLines[prefix + qsizetype(i)]});
-    for (; j < m; ++j)
-        out.push_back({DiffOp::added, newLines[prefix + qsizetype(j)]});
     return out;
 }
 
