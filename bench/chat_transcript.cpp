@@ -1,7 +1,8 @@
 // links: q_ui test_support
 // The transcript on screen, offscreen but painted:
-// - a thread of 5,000 messages opened: the time to its first painted frame,
-//   the widgets alive afterwards and the resident memory per 1,000 messages;
+// - a thread of 5,000 messages opened: the time from reading its archive
+//   to its first painted frame, the widgets alive afterwards and the
+//   resident memory per 1,000 messages;
 // - 20,000 deltas streamed from the service double over loopback HTTP into
 //   the visible transcript under the real event loop, beside the same turn
 //   with no view: the longest stall of the loop (the largest gap between two
@@ -11,6 +12,7 @@
 // - the 5,000 messages scrolled through a page at a time: the slowest frame.
 #include "core/theme/app_theme.h"
 #include "features/access/desktop_credentials.h"
+#include "features/agent/chat/chat_archive.h"
 #include "features/agent/chat/chat_cards.h"
 #include "features/agent/chat/chat_transcript.h"
 #include "features/agent/data/agent_client_provider.h"
@@ -129,19 +131,38 @@ struct Window {
     }
 };
 
+// The thread's archive as the program finds it at start: one file of the
+// data folder, written once.
+const QString& archivedThread()
+{
+    static QTemporaryDir dir;
+    static const bool written = [] {
+        ChatArchive(std::make_shared<LocalStore>(dir.path())).write(QStringLiteral("t1"), conversation(kMessages), {});
+        return true;
+    }();
+    (void)written;
+    static const QString path = dir.path();
+    return path;
+}
+
+// From the program reading the thread's archive (as the session controller
+// does for every thread when it is built) to the thread's first painted
+// frame.
 void BM_OpenThreadOfFiveThousandMessages(benchmark::State& state)
 {
-    ProviderContainer container;
+    const QString data = archivedThread();
     long perThousandKb = 0;
     int widgets = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const long before = residentKb();
-        auto transcript = std::make_shared<ChatTranscript>();
-        transcript->replaceAll(conversation(kMessages));
         auto window = std::make_unique<Window>();
+        auto container = std::make_unique<ProviderContainer>(ContainerOptions{
+            .overrides = {localStoreProvider.overrideWithValue(std::make_shared<LocalStore>(data)),
+                          sessionWorkspaceProvider.overrideWithValue(std::make_shared<OneThread>())}});
         state.ResumeTiming();
-        auto* view = new TranscriptView(container, transcript, QStringLiteral("t1"));
+        auto controller = container->notifier(agentProvider);
+        auto* view = new TranscriptView(*container, controller->chatFor("t1"), QStringLiteral("t1"));
         window->layout->addWidget(view);
         window->frame.show();
         // The first frame: laid out and painted.
@@ -151,11 +172,14 @@ void BM_OpenThreadOfFiveThousandMessages(benchmark::State& state)
         widgets = int(view->findChildren<QWidget*>().size());
         // Freed pages are reused by later rounds: the first round's growth is the figure.
         perThousandKb = std::max(perThousandKb, (residentKb() - before) * 1000 / kMessages);
+        if (controller->chatFor("t1")->messages().size() != std::size_t(kMessages))
+            state.SkipWithError("the archive did not come back whole");
         if (view->liveRows() == 0 || view->verticalScrollBar()->value() != view->verticalScrollBar()->maximum())
             state.SkipWithError("the thread did not open at its bottom");
         state.counters["rows_with_widgets"] = view->liveRows();
         window.reset();
-        transcript.reset();
+        controller.reset();
+        container.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }

@@ -1,13 +1,13 @@
-// links: q_workspace
+// links: q_workspace q_ui
 //
 // The live preview of a 20-page document: from an edit to the updated
 // preview PDF through the real providers (the 300 ms quiet time skipped on a
 // fake clock; the wait sleeps in the event loop until the preview changes),
-// the page image of one A4 page at 96 dpi (warm: what a thumbnail costs,
-// beside the same page read back from the file and a blank page's floor,
-// with its parts: drawing the page from its layout or rasterising the file,
-// encoding it, decoding it for the screen, and the general PNG encoder it
-// replaced), and the resident memory before
+// the page image of one A4 page at 96 dpi (warm: what a thumbnail costs up
+// to its picture on the sheet, beside the same page read back from the
+// file and a blank page's floor, with its parts: drawing the page from its
+// layout or rasterising the file, encoding it, decoding it for the screen,
+// and the general PNG encoder it replaced), and the resident memory before
 // and after 200 renders of the same document in a row.
 #include "core/async/scheduler.h"
 #include "core/state/state.h"
@@ -19,6 +19,7 @@
 #include "features/workspace/active_document_provider.h"
 #include "features/workspace/rendered_pdf.h"
 #include "features/workspace/snapshot_store.h"
+#include "ui/common/page_thumbnail.h"
 
 #include <QBuffer>
 #include <QEventLoop>
@@ -145,17 +146,25 @@ QImage drawnPage()
     return pdf.render(0, QSize(qRound(points.width() * 96.0 / 72.0), qRound(points.height() * 96.0 / 72.0)));
 }
 
-// What a thumbnail costs: the page of a PDF the renderer made, at 96 dpi,
-// as PNG (what the page-image provider's worker does).
+// What a thumbnail costs, from the PDF the renderer made to the picture on
+// the sheet: the page at 96 dpi as PNG (what the page-image provider's
+// worker does), then decoded and cut to a 200 px sheet as every thumbnail
+// does before it can paint it (the review tab's size; at twice the density
+// on a high-density screen).
 void BM_PageImageA4At96Dpi(benchmark::State& state)
 {
     const QByteArray pdf = onePagePdf();
+    const double dpr = double(state.range(0));
+    const QSize sheet = QSize(200, PageThumbnail::heightFor(200)) * dpr;
     std::size_t bytes = 0;
-    for (auto _ : state)
-        bytes = std::size_t(drawPdfPage(pdf, 0).size());
+    for (auto _ : state) {
+        const QByteArray png = drawPdfPage(pdf, 0);
+        bytes = std::size_t(png.size());
+        benchmark::DoNotOptimize(PageThumbnail::sheetImage(png, sheet, dpr));
+    }
     state.counters["kB"] = double(bytes) / 1024.0;
 }
-BENCHMARK(BM_PageImageA4At96Dpi)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageImageA4At96Dpi)->Arg(1)->Arg(2)->ArgName("dpr")->Unit(benchmark::kMillisecond);
 
 // The same page read back from the file and rasterised (what it cost
 // before, and still costs for bytes the renderer did not make here).
@@ -228,7 +237,8 @@ void BM_PageImageGeneralPngEncoder(benchmark::State& state)
 }
 BENCHMARK(BM_PageImageGeneralPngEncoder)->Unit(benchmark::kMillisecond);
 
-// ... and decoding it again for the screen.
+// ... and decoding it again for the screen: the PNG alone, and cut to the
+// 200 px sheet.
 void BM_PageImageDecode(benchmark::State& state)
 {
     const QByteArray png = rasterizePdfPage(onePagePdf(), 0);
@@ -239,6 +249,14 @@ void BM_PageImageDecode(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PageImageDecode)->Unit(benchmark::kMillisecond);
+void BM_PageImageDecodeForTheSheet(benchmark::State& state)
+{
+    const QByteArray png = rasterizePdfPage(onePagePdf(), 0);
+    const QSize sheet(200, PageThumbnail::heightFor(200));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PageThumbnail::sheetImage(png, sheet, 1.0));
+}
+BENCHMARK(BM_PageImageDecodeForTheSheet)->Unit(benchmark::kMillisecond);
 
 void BM_Resident200Renders20Pages(benchmark::State& state)
 {

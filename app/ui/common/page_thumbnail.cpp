@@ -279,6 +279,11 @@ int PageThumbnail::heightFor(double width)
     return int(std::lround(std::max(0.0, width) / kA4AspectRatio));
 }
 
+QImage PageThumbnail::sheetImage(const QByteArray& png, QSize pixels, double dpr)
+{
+    return decodeForSheet(png, pixels, dpr);
+}
+
 QSize PageThumbnail::sheetSize() const
 {
     return {int(std::lround(std::max(0.0, width_))), heightFor(width_)};

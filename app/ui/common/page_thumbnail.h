@@ -44,6 +44,10 @@ public:
 
     // The sheet's height for a width: A4's 297/210.
     static int heightFor(double width);
+    // A page image's PNG as the sheet draws it: decoded, scaled to cover
+    // `pixels`, cut to them with the corners rounded (done off the
+    // interface thread).
+    static QImage sheetImage(const QByteArray& png, QSize pixels, double dpr);
 
     State state() const { return state_; }
     const QString& versionKey() const { return key_; }
