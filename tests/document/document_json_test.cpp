@@ -63,6 +63,49 @@ TEST(DocumentJson, RichDocumentWritesTheExactCompactFormAndReadsItBack)
     EXPECT_FALSE(static_cast<const ImageBlock&>(*back->pages()[1]->blocks()[0]).data().has_value());
 }
 
+// The text the store writes comes straight from the document; it must be
+// the tree's compact text to the byte, whatever the strings and numbers hold.
+TEST(DocumentJson, TextFormIsTheTreesCompactTextToTheByte)
+{
+    QString controls;
+    for (char16_t c = 0; c < 0x20; ++c)
+        controls += QChar(c);
+    const QString tricky = controls + QStringLiteral("\"\\/\x7f é € ") + QString::fromUtf16(u"\U0001F600") +
+                           QChar(0xD800) + QStringLiteral("x") + QChar(0xDC00) + QChar(0xDBFF);
+    QByteArray everyByte;
+    for (int b = 0; b < 256; ++b)
+        everyByte.push_back(char(b));
+    const auto image = [](const char* id, std::optional<QByteArray> data, double height) {
+        return std::make_shared<ImageBlock>(QString::fromLatin1(id), std::move(data), QStringLiteral("Figura"), height);
+    };
+    const std::vector<DocumentPtr> documents = {
+        richDocument(),
+        document({page(QStringLiteral("p"), tricky,
+                       {heading("h", tricky, 3), paragraph("q", tricky),
+                        std::make_shared<BulletListBlock>("l", QStringList{tricky, QString(), QStringLiteral("b")}),
+                        std::make_shared<TableBlock>("t", QStringList(), QList<QStringList>{{}, {tricky}, {"a", "b", "c"}},
+                                                     tricky),
+                        std::make_shared<MetricsBlock>("m", QList<Metric>{Metric(tricky, tricky, tricky), Metric("", "", "")}),
+                        std::make_shared<MetricsBlock>("m0", QList<Metric>()),
+                        std::make_shared<QuoteBlock>(tricky, tricky, tricky),
+                        std::make_shared<CalloutBlock>("k", tricky, QString()),
+                        image("i1", everyByte, 0.0), image("i2", QByteArray(), -0.0), image("i3", std::nullopt, 0.1),
+                        image("i4", std::nullopt, 1e300), image("i5", std::nullopt, -1e-300),
+                        image("i6", std::nullopt, 123456789.125), image("i7", std::nullopt, 180)},
+                       PageLayout::cover),
+                  page(QStringLiteral("vuota"), QString(), {})}),
+        QuillDocument::fromJson(json::parse(std::string_view(R"({"pages":[]})"))),
+        largeDocument(3),
+    };
+    for (std::size_t d = 0; d < documents.size(); ++d) {
+        SCOPED_TRACE(d);
+        EXPECT_EQ(documents[d]->toJsonText(), dumped(documents[d]));
+    }
+    const DocumentPtr withTheme = documents[0]->copyWith(std::nullopt, documents[0]->metadata().copyWith(tricky, tricky, tricky, tricky),
+                                                         DocTheme(0x00000001, tricky));
+    EXPECT_EQ(withTheme->toJsonText(), dumped(withTheme));
+}
+
 TEST(DocumentJson, TwoReadsOfOneCompleteFormAreDistinctObjectsWithEqualForms)
 {
     const DocumentPtr a = read(kRichJson);

@@ -156,7 +156,14 @@ QByteArray LocalStore::encode(const Json& payload)
     }
     // Common case: splice the payload's text behind the version key instead
     // of copying the whole tree into a new object.
-    const std::string body = json::dump(payload);
+    return encode(JsonObjectText{json::dump(payload)});
+}
+
+QByteArray LocalStore::encode(const JsonObjectText& payload)
+{
+    const std::string& body = payload.text;
+    if (body.size() < 2 || body.front() != '{' || body.back() != '}')
+        throw std::invalid_argument("a stored payload must be a JSON object");
     QByteArray out;
     out.reserve(qsizetype(body.size()) + 12);
     out.append("{\"version\":1");
@@ -300,16 +307,20 @@ QStringList LocalStore::chatIds() { return idsIn(chatsFolder); }
 
 // ---- writing ---------------------------------------------------------------
 
-void LocalStore::writeFile(const QString& relativeName, const Json& payload, bool keepPrevious)
+template <class Payload>
+void LocalStore::writeFile(const QString& relativeName, const Payload& payload, bool keepPrevious)
 {
     pendingWrites_.insert(relativeName);
     if (isReadOnly())
         return;
+    writeEncoded(relativeName, encode(payload), keepPrevious);
+}
 
+void LocalStore::writeEncoded(const QString& relativeName, const QByteArray& bytes, bool keepPrevious)
+{
     const QString path = pathOf(relativeName);
     const QString folder = QFileInfo(path).absolutePath();
     const QString temporary = path + QStringLiteral(".tmp");
-    const QByteArray bytes = encode(payload);
     durable_file::makeFolder(folder);
     try {
         durable_file::writeSynced(temporary, bytes);
@@ -347,6 +358,14 @@ void LocalStore::writePreferences(const Json& payload) { writeFile(preferencesNa
 void LocalStore::writeDocument(const QString& id, const Json& payload) { writeFile(documentName(id), payload, false); }
 void LocalStore::writeChat(const QString& id, const Json& payload) { writeFile(chatName(id), payload, false); }
 void LocalStore::writeSnapshot(const QString& key, const Json& payload) { writeFile(snapshotName(key), payload, false); }
+void LocalStore::writeDocument(const QString& id, const JsonObjectText& payload)
+{
+    writeFile(documentName(id), payload, false);
+}
+void LocalStore::writeSnapshot(const QString& key, const JsonObjectText& payload)
+{
+    writeFile(snapshotName(key), payload, false);
+}
 
 void LocalStore::deleteDocument(const QString& id) { deleteFile(documentName(id)); }
 void LocalStore::deleteChat(const QString& id) { deleteFile(chatName(id)); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json/json.h"
+#include "core/json/json_text_writer.h"
 #include "core/time/date_time.h"
 #include "core/platform/file_system_exception.h"
 #include "features/storage/store_notice_holder.h"
@@ -72,6 +73,7 @@ public:
 
     std::optional<Json> readDocument(const QString& id);
     void writeDocument(const QString& id, const Json& payload);
+    void writeDocument(const QString& id, const JsonObjectText& payload);
     void deleteDocument(const QString& id);
     QStringList documentIds();
 
@@ -84,6 +86,7 @@ public:
 
     std::optional<Json> readSnapshot(const QString& key);
     void writeSnapshot(const QString& key, const Json& payload);
+    void writeSnapshot(const QString& key, const JsonObjectText& payload);
     bool hasSnapshot(const QString& key);
     // The version file an earlier release wrote for a key holding unsafe
     // characters: under the key's plain safe name, which keys that differ
@@ -110,10 +113,14 @@ public:
 
     // The envelope's text: {"version":1, then the payload's keys in order}.
     static QByteArray encode(const Json& payload);
+    // The same from the payload's compact text, which holds no "version".
+    static QByteArray encode(const JsonObjectText& payload);
 
 private:
     std::optional<Json> readFile(const QString& relativeName);
-    void writeFile(const QString& relativeName, const Json& payload, bool keepPrevious);
+    template <class Payload>
+    void writeFile(const QString& relativeName, const Payload& payload, bool keepPrevious);
+    void writeEncoded(const QString& relativeName, const QByteArray& bytes, bool keepPrevious);
     void deleteFile(const QString& relativeName);
     QStringList idsIn(const QString& folder) const;
     void hold(const QString& relativeName, const FileSystemException& error);

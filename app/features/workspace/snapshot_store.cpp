@@ -28,7 +28,7 @@ constexpr std::int64_t kKeepAWhileMs = 60'000;
 void writeVersionHere(LocalStore& store, const QString& key, const QuillDocument& document)
 {
     try {
-        store.writeSnapshot(key, document.toJson());
+        store.writeSnapshot(key, JsonObjectText{document.toJsonText()});
     } catch (const FileSystemException& e) {
         debugLine(QStringLiteral("could not save version ") + key + QStringLiteral(": ") + e.message());
     }
@@ -113,7 +113,7 @@ QString SnapshotStore::put(const DocumentPtr& document)
     backgroundPool()->start([root = store_->root(), key, document, outcome, writes = std::weak_ptr<Writes>(writes_)] {
         bool written = false;
         try {
-            LocalStore(root).writeSnapshot(key, document->toJson());
+            LocalStore(root).writeSnapshot(key, JsonObjectText{document->toJsonText()});
             written = true;
         } catch (...) {
             // Made again on the interface thread, which says why.

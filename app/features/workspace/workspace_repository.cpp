@@ -337,7 +337,7 @@ void WorkspaceRepository::runSave(LocalStore& store, SaveJob& job)
     try {
         for (const auto& [id, document] : job.writes) {
             job.tried.insert(LocalStore::documentName(id));
-            store.writeDocument(id, document->toJson());
+            store.writeDocument(id, JsonObjectText{document->toJsonText()});
         }
         job.documentsWritten = true;
 

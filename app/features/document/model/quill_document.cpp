@@ -1,7 +1,9 @@
 #include "features/document/model/quill_document.h"
 
+#include "core/json/json_text_writer.h"
 #include "features/document/model/block_index.h"
 #include "features/document/model/format_read.h"
+#include "features/document/model/parse_color.h"
 
 #include <mutex>
 
@@ -16,6 +18,92 @@ namespace {
 
 // Below this many blocks a plain search is cheaper than building an index.
 constexpr std::size_t kIndexThreshold = 64;
+
+// One block in its JSON form's key order (see each kind's toJson).
+void writeBlock(JsonTextWriter& w, const DocBlock& block)
+{
+    w.beginObject();
+    w.key("id");
+    w.string(block.id());
+    w.key("type");
+    w.string(block.type());
+    switch (block.kind()) {
+    case BlockKind::heading: {
+        const auto& b = static_cast<const HeadingBlock&>(block);
+        w.key("text");
+        w.string(b.text());
+        w.key("level");
+        w.integer(b.level());
+        break;
+    }
+    case BlockKind::paragraph:
+        w.key("text");
+        w.string(static_cast<const ParagraphBlock&>(block).text());
+        break;
+    case BlockKind::bullets:
+        w.key("items");
+        w.strings(static_cast<const BulletListBlock&>(block).items());
+        break;
+    case BlockKind::table: {
+        const auto& b = static_cast<const TableBlock&>(block);
+        w.key("columns");
+        w.strings(b.columns());
+        w.key("rows");
+        w.beginArray();
+        for (const QStringList& row : b.rows())
+            w.strings(row);
+        w.endArray();
+        w.key("caption");
+        w.string(b.caption());
+        break;
+    }
+    case BlockKind::metrics:
+        w.key("items");
+        w.beginArray();
+        for (const Metric& m : static_cast<const MetricsBlock&>(block).items()) {
+            w.beginObject();
+            w.key("label");
+            w.string(m.label());
+            w.key("value");
+            w.string(m.value());
+            w.key("delta");
+            w.string(m.delta());
+            w.endObject();
+        }
+        w.endArray();
+        break;
+    case BlockKind::quote: {
+        const auto& b = static_cast<const QuoteBlock&>(block);
+        w.key("text");
+        w.string(b.text());
+        w.key("author");
+        w.string(b.author());
+        break;
+    }
+    case BlockKind::callout: {
+        const auto& b = static_cast<const CalloutBlock&>(block);
+        w.key("title");
+        w.string(b.title());
+        w.key("text");
+        w.string(b.text());
+        break;
+    }
+    case BlockKind::image: {
+        const auto& b = static_cast<const ImageBlock&>(block);
+        if (b.data()) {
+            const QByteArray b64 = b.data()->toBase64();
+            w.key("data");
+            w.string(std::string_view(b64.constData(), std::size_t(b64.size())));
+        }
+        w.key("caption");
+        w.string(b.caption());
+        w.key("height");
+        w.real(b.height());
+        break;
+    }
+    }
+    w.endObject();
+}
 
 } // namespace
 
@@ -113,6 +201,61 @@ Json QuillDocument::toJson() const
         pages.push_back(page->toJson());
     out["pages"] = std::move(pages);
     return out;
+}
+
+std::string QuillDocument::toJsonText() const
+{
+    // Written in the order of toJson and its parts' toJson.
+    JsonTextWriter w;
+    w.beginObject();
+    w.key("id");
+    w.string(id_);
+    w.key("projectId");
+    w.string(projectId_);
+    w.key("metadata");
+    w.beginObject();
+    w.key("title");
+    w.string(metadata_.title());
+    w.key("subtitle");
+    w.string(metadata_.subtitle());
+    w.key("author");
+    w.string(metadata_.author());
+    w.key("client");
+    w.string(metadata_.client());
+    w.key("status");
+    w.string(documentStatusName(metadata_.status()));
+    w.key("createdAt");
+    w.string(metadata_.createdAt().toIso8601());
+    w.key("updatedAt");
+    w.string(metadata_.updatedAt().toIso8601());
+    w.endObject();
+    w.key("theme");
+    w.beginObject();
+    w.key("accent");
+    w.string(colorToHex(theme_.accent()));
+    w.key("brandName");
+    w.string(theme_.brandName());
+    w.endObject();
+    w.key("pages");
+    w.beginArray();
+    for (const PagePtr& page : pages_) {
+        w.beginObject();
+        w.key("id");
+        w.string(page->id());
+        w.key("title");
+        w.string(page->title());
+        w.key("layout");
+        w.string(pageLayoutName(page->layout()));
+        w.key("blocks");
+        w.beginArray();
+        for (const BlockPtr& block : page->blocks())
+            writeBlock(w, *block);
+        w.endArray();
+        w.endObject();
+    }
+    w.endArray();
+    w.endObject();
+    return std::move(w).text();
 }
 
 DocumentPtr QuillDocument::copyWith(std::optional<QString> projectId, std::optional<DocMetadata> metadata,

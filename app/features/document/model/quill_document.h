@@ -56,6 +56,9 @@ public:
     static DocumentPtr fromJsonText(const QByteArray& text);
 
     Json toJson() const;
+    // The compact text of toJson, the same to the byte, written straight
+    // from the document (what the store writes).
+    std::string toJsonText() const;
 
     // Absent arguments keep the field; the id is always kept.
     DocumentPtr copyWith(std::optional<QString> projectId = std::nullopt,
