@@ -1,6 +1,5 @@
 #include "document/document_fixtures.h"
 #include "features/document/model/block_index.h"
-#include "features/document/model/persistent_id_map.h"
 #include "features/document/service/document_service.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +32,6 @@ QString poolId(int n)
 
 void expectLookUpsAgree(const QuillDocument& doc, const std::string& when)
 {
-    const int fallbacks = detail::BlockIndex::fallbacks();
     for (int n = 0; n <= kIdPool; ++n) { // the last id is never used
         const QString id = poolId(n);
         const auto expected = plainSearch(doc, id);
@@ -44,8 +42,6 @@ void expectLookUpsAgree(const QuillDocument& doc, const std::string& when)
             ASSERT_EQ(found->block, expected->block) << when << " id " << id.toStdString();
         }
     }
-    // Right by the index itself, not by falling back to a search.
-    ASSERT_EQ(detail::BlockIndex::fallbacks(), fallbacks) << when;
 }
 
 class RandomEdits {
@@ -164,39 +160,4 @@ TEST(BlockLookUp, ShortDocumentsAreSearchedAndLongOnesIndexedWhenRead)
     EXPECT_NE(detail::BlockIndexAccess::built(*longRead), nullptr);
     EXPECT_EQ(longRead->findBlock(QStringLiteral("b39"))->page, 39u);
     EXPECT_FALSE(longRead->findBlock(QStringLiteral("b40")).has_value());
-}
-
-TEST(PersistentIdMap, EveryVersionKeepsItsOwnEntries)
-{
-    std::mt19937 random(7);
-    using Map = detail::PersistentIdMap<int>;
-    std::vector<std::pair<Map, std::map<QString, int>>> versions;
-    versions.emplace_back(Map(), std::map<QString, int>());
-    for (int step = 0; step < 4000; ++step) {
-        auto [map, model] = versions[std::uniform_int_distribution<std::size_t>(0, versions.size() - 1)(random)];
-        const QString key = QStringLiteral("k%1").arg(std::uniform_int_distribution<int>(0, 600)(random));
-        if (std::uniform_int_distribution<int>(0, 2)(random) == 0) {
-            map = map.without(key);
-            model.erase(key);
-        } else {
-            map = map.with(key, step);
-            model[key] = step;
-        }
-        versions.emplace_back(map, model);
-    }
-    // A map made at once from its entries is the same map.
-    std::vector<std::pair<QString, int>> entries(versions.back().second.begin(), versions.back().second.end());
-    versions.emplace_back(Map::fromEntries(entries), versions.back().second);
-    for (const auto& [map, model] : versions) {
-        ASSERT_EQ(map.size(), model.size());
-        for (int k = 0; k <= 600; k += 7) {
-            const QString key = QStringLiteral("k%1").arg(k);
-            const int* found = map.find(key);
-            const auto expected = model.find(key);
-            ASSERT_EQ(found != nullptr, expected != model.end()) << key.toStdString();
-            if (found) {
-                ASSERT_EQ(*found, expected->second);
-            }
-        }
-    }
 }

@@ -1,118 +1,110 @@
 #include "features/document/model/block_index.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
-#include <atomic>
 
 namespace quillory::detail {
 
 namespace {
 
-bool holds(const DocPage& page, const QString& id)
-{
-    for (const BlockPtr& block : page.blocks())
-        if (block->id() == id)
-            return true;
-    return false;
-}
-
-// The distinct ids of a page's blocks.
-QSet<QString> idsOf(const DocPage& page)
-{
-    QSet<QString> ids;
-    ids.reserve(qsizetype(page.blocks().size()));
-    for (const BlockPtr& block : page.blocks())
-        ids.insert(block->id());
-    return ids;
-}
-
-std::atomic<int> fallbackCount{0};
+constexpr std::size_t kSeed = 0x5bd1e995u;
 
 } // namespace
 
-int BlockIndex::fallbacks()
+std::uint32_t BlockIndex::hashOf(const QString& id)
 {
-    return fallbackCount.load(std::memory_order_relaxed);
+    return std::uint32_t(qHash(id, kSeed));
 }
 
 std::shared_ptr<const BlockIndex> BlockIndex::build(const PageList& pages)
 {
-    QHash<QString, Slots> heldById;
-    heldById.reserve(qsizetype(pages.size()) * 8);
+    std::size_t count = 0;
+    for (const PagePtr& page : pages)
+        count += page->blocks().size();
+    std::size_t size = 16;
+    while (size * 2 < count * 3)
+        size *= 2;
+    auto table = std::make_shared<Table>();
+    table->entries.resize(size);
+    table->count = count;
+    const std::size_t mask = size - 1;
     auto slotAt = std::make_shared<std::vector<std::uint32_t>>(pages.size());
     auto positionOf = std::make_shared<std::vector<std::uint32_t>>(pages.size());
     for (std::size_t p = 0; p < pages.size(); ++p) {
         (*slotAt)[p] = std::uint32_t(p);
         (*positionOf)[p] = std::uint32_t(p);
-        for (const BlockPtr& block : pages[p]->blocks()) {
-            Slots& held = heldById[block->id()];
-            if (held.empty() || held.back() != std::uint32_t(p))
-                held.push_back(std::uint32_t(p));
+        const BlockList& blocks = pages[p]->blocks();
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            const QString& id = blocks[b]->id();
+            const std::uint32_t hash = hashOf(id);
+            std::size_t at = hash & mask;
+            while (table->entries[at].slot != kGone)
+                at = (at + 1) & mask;
+            table->entries[at] = Entry{hash, std::uint32_t(p), std::uint32_t(b), id};
         }
     }
-    std::vector<std::pair<QString, Slots>> entries;
-    entries.reserve(std::size_t(heldById.size()));
-    for (auto it = heldById.begin(); it != heldById.end(); ++it)
-        entries.emplace_back(it.key(), std::move(it.value()));
     auto index = std::make_shared<BlockIndex>();
-    index->ids_ = PersistentIdMap<Slots>::fromEntries(std::move(entries));
+    index->table_ = std::move(table);
     index->slotAt_ = std::move(slotAt);
     index->positionOf_ = std::move(positionOf);
     return index;
 }
 
-std::optional<QuillDocument::BlockPosition> BlockIndex::find(const PageList& pages, const QString& id) const
+std::optional<QuillDocument::BlockPosition> BlockIndex::find(const QString& id) const
 {
-    const Slots* held = ids_.find(id);
-    if (!held)
+    const std::uint32_t hash = hashOf(id);
+    const std::vector<std::uint32_t>& positionOf = *positionOf_;
+    // Page position above, place in the page below: the smallest is first.
+    std::uint64_t best = ~std::uint64_t(0);
+    const auto consider = [&](const Entry& e) {
+        const std::uint32_t position = positionOf[e.slot];
+        if (position != kGone)
+            best = std::min(best, (std::uint64_t(position) << 32) | e.block);
+    };
+    if (overlay_) {
+        const auto first = std::lower_bound(overlay_->entries.begin(), overlay_->entries.end(), hash,
+                                            [](const Entry& e, std::uint32_t h) { return e.hash < h; });
+        for (auto it = first; it != overlay_->entries.end() && it->hash == hash; ++it)
+            if (it->id == id)
+                consider(*it);
+    }
+    const std::vector<Entry>& entries = table_->entries;
+    const std::size_t mask = entries.size() - 1;
+    for (std::size_t at = hash & mask; entries[at].slot != kGone; at = (at + 1) & mask) {
+        const Entry& e = entries[at];
+        if (e.hash != hash || e.id != id)
+            continue;
+        // A page the overlay lists answers from the overlay alone.
+        if (overlay_ && std::binary_search(overlay_->changed.begin(), overlay_->changed.end(), e.slot))
+            continue;
+        consider(e);
+    }
+    if (best == ~std::uint64_t(0))
         return std::nullopt;
-    std::uint32_t first = kGone;
-    for (const std::uint32_t slot : *held)
-        first = std::min(first, (*positionOf_)[slot]);
-    if (first < pages.size()) {
-        const BlockList& blocks = pages[first]->blocks();
-        for (std::size_t b = 0; b < blocks.size(); ++b)
-            if (blocks[b]->id() == id)
-                return QuillDocument::BlockPosition{first, b};
-    }
-    // Never reached while the index follows its pages; a plain search
-    // answers right all the same.
-    fallbackCount.fetch_add(1, std::memory_order_relaxed);
-    for (std::size_t p = 0; p < pages.size(); ++p) {
-        const BlockList& blocks = pages[p]->blocks();
-        for (std::size_t b = 0; b < blocks.size(); ++b)
-            if (blocks[b]->id() == id)
-                return QuillDocument::BlockPosition{p, b};
-    }
-    return std::nullopt;
+    return QuillDocument::BlockPosition{std::size_t(best >> 32), std::size_t(best & 0xFFFFFFFFu)};
 }
 
-void BlockIndex::addSlot(const QString& id, std::uint32_t slot)
+void BlockIndex::overlayPage(std::uint32_t slot, const DocPage* page)
 {
-    Slots held;
-    if (const Slots* known = ids_.find(id)) {
-        if (std::find(known->begin(), known->end(), slot) != known->end())
-            return;
-        held = *known;
+    auto next = std::make_shared<Overlay>();
+    if (overlay_) {
+        next->changed = overlay_->changed;
+        next->entries.reserve(overlay_->entries.size() + (page ? page->blocks().size() : 0));
+        for (const Entry& e : overlay_->entries)
+            if (e.slot != slot)
+                next->entries.push_back(e);
     }
-    held.push_back(slot);
-    ids_ = ids_.with(id, std::move(held));
-}
-
-void BlockIndex::removeSlot(const QString& id, std::uint32_t slot)
-{
-    const Slots* known = ids_.find(id);
-    if (!known)
-        return;
-    Slots held;
-    for (const std::uint32_t s : *known)
-        if (s != slot)
-            held.push_back(s);
-    if (held.size() == known->size())
-        return;
-    ids_ = held.empty() ? ids_.without(id) : ids_.with(id, std::move(held));
+    const auto at = std::lower_bound(next->changed.begin(), next->changed.end(), slot);
+    if (at == next->changed.end() || *at != slot)
+        next->changed.insert(at, slot);
+    if (page) {
+        const BlockList& blocks = page->blocks();
+        for (std::size_t b = 0; b < blocks.size(); ++b)
+            next->entries.push_back(Entry{hashOf(blocks[b]->id()), slot, std::uint32_t(b), blocks[b]->id()});
+    }
+    std::sort(next->entries.begin(), next->entries.end(), [](const Entry& x, const Entry& y) { return x.hash < y.hash; });
+    overlay_ = std::move(next);
 }
 
 void BlockIndex::renumber(std::vector<std::uint32_t>& positionOf, const std::vector<std::uint32_t>& slotAt,
@@ -133,12 +125,11 @@ std::shared_ptr<const BlockIndex> BlockIndex::afterAddPage(std::size_t at, const
     renumber(*positionOf, *slotAt, at + 1, slotAt->size());
     next->slotAt_ = std::move(slotAt);
     next->positionOf_ = std::move(positionOf);
-    for (const QString& id : idsOf(page))
-        next->addSlot(id, slot);
+    next->overlayPage(slot, &page);
     return next;
 }
 
-std::shared_ptr<const BlockIndex> BlockIndex::afterDeletePage(std::size_t at, const DocPage& removed) const
+std::shared_ptr<const BlockIndex> BlockIndex::afterDeletePage(std::size_t at) const
 {
     auto next = copy();
     const std::uint32_t slot = (*slotAt_)[at];
@@ -149,8 +140,10 @@ std::shared_ptr<const BlockIndex> BlockIndex::afterDeletePage(std::size_t at, co
     renumber(*positionOf, *slotAt, at, slotAt->size());
     next->slotAt_ = std::move(slotAt);
     next->positionOf_ = std::move(positionOf);
-    for (const QString& id : idsOf(removed))
-        next->removeSlot(id, slot);
+    // A gone slot answers nothing; its entries in the overlay are dropped
+    // only to keep the overlay small.
+    if (overlay_ && std::binary_search(overlay_->changed.begin(), overlay_->changed.end(), slot))
+        next->overlayPage(slot, nullptr);
     return next;
 }
 
@@ -170,43 +163,17 @@ std::shared_ptr<const BlockIndex> BlockIndex::afterMovePage(std::size_t from, st
     return next;
 }
 
-std::shared_ptr<const BlockIndex> BlockIndex::afterPageChange(std::size_t at, const DocPage& before,
-                                                              const DocPage& after) const
-{
-    const std::uint32_t slot = (*slotAt_)[at];
-    const QSet<QString> was = idsOf(before);
-    const QSet<QString> is = idsOf(after);
-    auto next = copy();
-    for (const QString& id : was)
-        if (!is.contains(id))
-            next->removeSlot(id, slot);
-    for (const QString& id : is)
-        if (!was.contains(id))
-            next->addSlot(id, slot);
-    return next;
-}
-
-std::shared_ptr<const BlockIndex> BlockIndex::afterBlockAdded(std::size_t at, const QString& id,
-                                                              const DocPage& before) const
+std::shared_ptr<const BlockIndex> BlockIndex::afterPageChange(std::size_t at, const DocPage& after) const
 {
     auto next = copy();
-    if (!holds(before, id))
-        next->addSlot(id, (*slotAt_)[at]);
-    return next;
-}
-
-std::shared_ptr<const BlockIndex> BlockIndex::afterBlockRemoved(std::size_t at, const QString& id,
-                                                                const DocPage& after) const
-{
-    auto next = copy();
-    if (!holds(after, id))
-        next->removeSlot(id, (*slotAt_)[at]);
+    next->overlayPage((*slotAt_)[at], &after);
     return next;
 }
 
 bool BlockIndex::worthRebuilding() const
 {
-    return positionOf_->size() > 2 * slotAt_->size() + 64;
+    const std::size_t overlay = overlay_ ? overlay_->entries.size() : 0;
+    return positionOf_->size() > 2 * slotAt_->size() + 64 || overlay > std::max<std::size_t>(64, table_->count / 16);
 }
 
 } // namespace quillory::detail

@@ -7,9 +7,7 @@
 // changed, so that a look-up costs about the same however long the document
 // is and whatever was done to it.
 
-#include "features/document/model/persistent_id_map.h"
 #include "features/document/model/quill_document.h"
-
 
 #include <cstdint>
 #include <memory>
@@ -18,51 +16,66 @@
 
 namespace quillory::detail {
 
-// Pages are known to the index by a slot: a number that stays with a page's
-// place in the list while other pages come, go or move around it.
+// Every block as (page slot, place in its page) under its id, in a flat
+// table shared by all the versions derived from it; the pages an edit
+// changed since are listed apart in a small overlay that each version
+// copies. Pages are known by a slot: a number that stays with a page's
+// place in the list while other pages come, go or move around it. A look-up
+// reads one or two entries of the table, the id's text and the slot's
+// position, and none of the pages.
 class BlockIndex {
 public:
-    // The pages that hold an id. Not QVarLengthArray: Qt 6.4's move assignment
-    // of one on the heap into another on the heap drops the target's buffer.
-    using Slots = std::vector<std::uint32_t>;
-
     static std::shared_ptr<const BlockIndex> build(const PageList& pages);
 
-    // The first block with the id, in page order, in `pages`, the page list
-    // this index was made for.
-    std::optional<QuillDocument::BlockPosition> find(const PageList& pages, const QString& id) const;
+    // The first block with the id, in page order.
+    std::optional<QuillDocument::BlockPosition> find(const QString& id) const;
 
     // The index of the page list after an operation, from this one's.
     std::shared_ptr<const BlockIndex> afterAddPage(std::size_t at, const DocPage& page) const;
-    std::shared_ptr<const BlockIndex> afterDeletePage(std::size_t at, const DocPage& removed) const;
+    std::shared_ptr<const BlockIndex> afterDeletePage(std::size_t at) const;
     // The page at `from` taken out and put back at `to` (a position in the
     // list without it).
     std::shared_ptr<const BlockIndex> afterMovePage(std::size_t from, std::size_t to) const;
-    // The page at `at` became `after`; `before` is what it was.
-    std::shared_ptr<const BlockIndex> afterPageChange(std::size_t at, const DocPage& before, const DocPage& after) const;
-    // One block with this id came into, or left, the page at `at`, which
-    // holds `after` now.
-    std::shared_ptr<const BlockIndex> afterBlockAdded(std::size_t at, const QString& id, const DocPage& before) const;
-    std::shared_ptr<const BlockIndex> afterBlockRemoved(std::size_t at, const QString& id, const DocPage& after) const;
+    // The blocks of the page at `at` changed in any way (added, removed,
+    // moved, replaced): it holds `after` now.
+    std::shared_ptr<const BlockIndex> afterPageChange(std::size_t at, const DocPage& after) const;
 
-    // Slots of removed pages pile up; past a point a fresh index is cheaper.
+    // Slots of removed pages and the overlay pile up; past a point a fresh
+    // index is cheaper.
     bool worthRebuilding() const;
-
-    // How often a look-up found the index out of step with its pages and
-    // fell back to a plain search (for the tests: it must never happen).
-    static int fallbacks();
 
 private:
     static constexpr std::uint32_t kGone = 0xFFFFFFFFu;
 
+    struct Entry {
+        std::uint32_t hash = 0;
+        std::uint32_t slot = kGone; // kGone: an empty place of the table
+        std::uint32_t block = 0;
+        QString id;
+    };
+    // Open addressing, a power of two in size, at most two thirds full.
+    struct Table {
+        std::vector<Entry> entries;
+        std::size_t count = 0;
+    };
+    // The pages changed since the table was made: their slots in order, and
+    // their blocks' entries in order of hash.
+    struct Overlay {
+        std::vector<std::uint32_t> changed;
+        std::vector<Entry> entries;
+    };
+
+    static std::uint32_t hashOf(const QString& id);
     std::shared_ptr<BlockIndex> copy() const { return std::make_shared<BlockIndex>(*this); }
-    void addSlot(const QString& id, std::uint32_t slot);
-    void removeSlot(const QString& id, std::uint32_t slot);
+    // This index with the page in `slot` listed in the overlay as `page`
+    // (none: its blocks are gone from it).
+    void overlayPage(std::uint32_t slot, const DocPage* page);
     // Slot → position again for the pages from `from` on.
     static void renumber(std::vector<std::uint32_t>& positionOf, const std::vector<std::uint32_t>& slotAt,
                          std::size_t from, std::size_t to);
 
-    PersistentIdMap<Slots> ids_;
+    std::shared_ptr<const Table> table_;
+    std::shared_ptr<const Overlay> overlay_;
     std::shared_ptr<const std::vector<std::uint32_t>> slotAt_;     // page position → slot
     std::shared_ptr<const std::vector<std::uint32_t>> positionOf_; // slot → page position, kGone once removed
 };

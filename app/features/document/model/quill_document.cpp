@@ -303,7 +303,7 @@ std::optional<QuillDocument::BlockPosition> QuillDocument::findBlock(const QStri
     if (!index && worthIndexing())
         index = blockIndex();
     if (index)
-        return index->find(pages_, blockId);
+        return index->find(blockId);
     for (std::size_t p = 0; p < pages_.size(); ++p) {
         const BlockList& blocks = pages_[p]->blocks();
         for (std::size_t b = 0; b < blocks.size(); ++b)

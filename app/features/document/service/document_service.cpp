@@ -97,7 +97,7 @@ public:
         pages.erase(pages.begin() + std::ptrdiff_t(at));
         Result result = withPages(PageList(std::move(pages)));
         if (const auto index = builtIndex())
-            result.index = index->afterDeletePage(at, *doc_.pages()[at]);
+            result.index = index->afterDeletePage(at);
         return result;
     }
 
@@ -126,7 +126,7 @@ public:
         PagePtr changed = page->copyWith(op.blocks, op.title, op.layout);
         Result result = withPages(doc_.pages().with(at, changed));
         if (const auto index = builtIndex())
-            result.index = op.blocks ? index->afterPageChange(at, *page, *changed) : index;
+            result.index = op.blocks ? index->afterPageChange(at, *changed) : index;
         return result;
     }
 
@@ -163,9 +163,10 @@ public:
         std::vector<BlockPtr> blocks = page.blocks().toVector();
         const std::size_t at = clampPosition(op.index.value_or(Size(blocks.size())), blocks.size());
         blocks.insert(blocks.begin() + std::ptrdiff_t(at), op.block);
-        Result result = withPages(doc_.pages().with(p, page.copyWith(BlockList(std::move(blocks)))));
+        PagePtr changed = page.copyWith(BlockList(std::move(blocks)));
+        Result result = withPages(doc_.pages().with(p, changed));
         if (const auto index = builtIndex())
-            result.index = index->afterBlockAdded(p, op.block->id(), page);
+            result.index = index->afterPageChange(p, *changed);
         return result;
     }
 
@@ -189,7 +190,7 @@ public:
         PagePtr changed = page.copyWith(BlockList(std::move(blocks)));
         Result result = withPages(doc_.pages().with(pos.page, changed));
         if (const auto index = builtIndex())
-            result.index = index->afterBlockRemoved(pos.page, op.blockId, *changed);
+            result.index = index->afterPageChange(pos.page, *changed);
         return result;
     }
 
@@ -205,9 +206,10 @@ public:
         BlockPtr block = blocks[pos.block];
         blocks.erase(blocks.begin() + std::ptrdiff_t(pos.block));
         blocks.insert(blocks.begin() + std::ptrdiff_t(to), std::move(block));
-        Result result = withPages(doc_.pages().with(pos.page, page.copyWith(BlockList(std::move(blocks)))));
-        // Within its page: every page keeps the ids it had.
-        result.index = builtIndex();
+        PagePtr changed = page.copyWith(BlockList(std::move(blocks)));
+        Result result = withPages(doc_.pages().with(pos.page, changed));
+        if (const auto index = builtIndex())
+            result.index = index->afterPageChange(pos.page, *changed);
         return result;
     }
 
@@ -229,7 +231,17 @@ private:
         const auto pos = doc_.findBlock(id);
         if (!pos)
             throw DocumentOperationException::noBlock(id);
-        return *pos;
+        // The edit reads this page anyway: it makes sure the look-up named
+        // the block it is about to change, so that an index out of step
+        // with its pages (a fault) can never send an edit to another block.
+        const BlockList& blocks = doc_.pages()[pos->page]->blocks();
+        if (pos->block < blocks.size() && blocks[pos->block]->id() == id)
+            return *pos;
+        for (std::size_t p = 0; p < doc_.pages().size(); ++p)
+            for (std::size_t b = 0; b < doc_.pages()[p]->blocks().size(); ++b)
+                if (doc_.pages()[p]->blocks()[b]->id() == id)
+                    return QuillDocument::BlockPosition{p, b};
+        throw DocumentOperationException::noBlock(id);
     }
 
     const QuillDocument& doc_;
