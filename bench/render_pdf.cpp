@@ -2,7 +2,8 @@
 //
 // Renders mixed documents of 5, 20 and 80 pages, and beside them writes the
 // same texts with QPdfWriter and plain drawText, without any layout: the
-// floor that the renderer is measured against (time per page).
+// floor that the renderer is measured against (time per page); and the two
+// side by side.
 #include "features/document/model/quill_document.h"
 #include "features/document/render/pdf_layout/pdf_font.h"
 #include "features/document/render/pdf_renderer.h"
@@ -14,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <string>
 
 using namespace quillory;
@@ -78,38 +80,49 @@ void BM_RenderMixedDocument(benchmark::State& state)
     state.counters["kB"] = double(bytes) / 1024.0;
 }
 
+// The same texts written with QPdfWriter and plain drawText, without any
+// layout: the regular face for every block, the bold one for headings.
+QByteArray plainDrawText(const QuillDocument& document, const QFont& body, const QFont& heading)
+{
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&writer);
+    for (std::size_t p = 0; p < document.pages().size(); ++p) {
+        if (p > 0)
+            writer.newPage();
+        qreal y = 60;
+        for (const BlockPtr& block : document.pages()[p]->blocks()) {
+            painter.setFont(block->kind() == BlockKind::heading ? heading : body);
+            for (const QString& line : textsOf(*block)) {
+                painter.drawText(QPointF(56, y), line);
+                y += 14;
+            }
+        }
+    }
+    painter.end();
+    return pdf;
+}
+
+struct FloorFonts {
+    pdf::PdfFont regular = pdf::PdfFont::fromTrueType(fonts().regular);
+    pdf::PdfFont bold = pdf::PdfFont::fromTrueType(fonts().bold);
+    QFont body = regular.font(10);
+    QFont heading = bold.font(22);
+};
+
 void BM_PlainDrawTextFloor(benchmark::State& state)
 {
     const int pages = int(state.range(0));
     const DocumentPtr document = mixedDocument(pages);
-    const pdf::PdfFont regular = pdf::PdfFont::fromTrueType(fonts().regular);
-    const pdf::PdfFont bold = pdf::PdfFont::fromTrueType(fonts().bold);
-    const QFont body = regular.font(10);
-    const QFont heading = bold.font(22);
+    const FloorFonts floor;
     std::size_t bytes = 0;
     for (auto _ : state) {
-        QByteArray pdf;
-        {
-            QBuffer buffer(&pdf);
-            buffer.open(QIODevice::WriteOnly);
-            QPdfWriter writer(&buffer);
-            writer.setResolution(72);
-            writer.setPageSize(QPageSize(QPageSize::A4));
-            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-            QPainter painter(&writer);
-            for (std::size_t p = 0; p < document->pages().size(); ++p) {
-                if (p > 0)
-                    writer.newPage();
-                qreal y = 60;
-                for (const BlockPtr& block : document->pages()[p]->blocks()) {
-                    painter.setFont(block->kind() == BlockKind::heading ? heading : body);
-                    for (const QString& line : textsOf(*block)) {
-                        painter.drawText(QPointF(56, y), line);
-                        y += 14;
-                    }
-                }
-            }
-        }
+        const QByteArray pdf = plainDrawText(*document, floor.body, floor.heading);
         bytes = std::size_t(pdf.size());
         benchmark::DoNotOptimize(pdf.constData());
     }
@@ -119,10 +132,46 @@ void BM_PlainDrawTextFloor(benchmark::State& state)
     state.counters["kB"] = double(bytes) / 1024.0;
 }
 
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The two ratios themselves: within every round the renderer and the floor
+// on 20 and on 80 pages, each timed by this thread's CPU time, so that all
+// four meet the same load of a shared machine. The total on 20 pages, and
+// the cost of each page past the 20th.
+void BM_RenderAgainstTheFloor(benchmark::State& state)
+{
+    const DocumentPtr twenty = mixedDocument(20);
+    const DocumentPtr eighty = mixedDocument(80);
+    const PdfRenderer renderer(fonts());
+    const FloorFonts floor;
+    double ours20 = 0, ours80 = 0, floor20 = 0, floor80 = 0;
+    const auto timed = [](double& total, const auto& work) {
+        const double at = threadCpuMs();
+        benchmark::DoNotOptimize(work().constData());
+        total += threadCpuMs() - at;
+    };
+    for (auto _ : state) {
+        timed(ours20, [&] { return renderer.render(*twenty); });
+        timed(floor20, [&] { return plainDrawText(*twenty, floor.body, floor.heading); });
+        timed(ours80, [&] { return renderer.render(*eighty); });
+        timed(floor80, [&] { return plainDrawText(*eighty, floor.body, floor.heading); });
+    }
+    state.counters["ratio_20_pages"] = ours20 / floor20;
+    state.counters["ratio_per_extra_page"] = (ours80 - ours20) / (floor80 - floor20);
+    state.counters["ours_20_ms"] = benchmark::Counter(ours20, benchmark::Counter::kAvgIterations);
+    state.counters["floor_20_ms"] = benchmark::Counter(floor20, benchmark::Counter::kAvgIterations);
+}
+
 } // namespace
 
 BENCHMARK(BM_RenderMixedDocument)->Arg(5)->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDrawTextFloor)->Arg(5)->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderAgainstTheFloor)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
 int main(int argc, char** argv)
 {

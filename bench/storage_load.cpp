@@ -1,7 +1,7 @@
 // links: q_workspace
 // Loading a large workspace from disk (1,000 documents of 20 pages, 200
 // threads) through the repository, against the floor: reading and parsing
-// the same files and nothing else.
+// the same files and nothing else; and the two side by side.
 #include "features/workspace/workspace_repository.h"
 #include "storage/workspace_builders.h"
 
@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <ctime>
 
 using namespace quillory;
 using namespace quillory::testing;
@@ -68,6 +70,49 @@ void BM_ReadAndParseFloor(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReadAndParseFloor)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The ratio itself: within every round the load and then the floor, each
+// timed by this thread's CPU time, so that both meet the same load of a
+// shared machine.
+void BM_LoadAgainstTheFloor(benchmark::State& state)
+{
+    const QString root = dataDir().path();
+    const QDir dir(root);
+    const QStringList names = QDir(dir.filePath(QStringLiteral("documents"))).entryList({QStringLiteral("*.json")}, QDir::Files);
+    double loadMs = 0, floorMs = 0;
+    for (auto _ : state) {
+        double at = threadCpuMs();
+        {
+            WorkspaceRepository repository(std::make_shared<LocalStore>(root));
+            StoredWorkspacePtr w = repository.load();
+            if (!w || w->documents.size() != 1000)
+                state.SkipWithError("the workspace did not load whole");
+            loadMs += threadCpuMs() - at;
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+        at = threadCpuMs();
+        std::size_t keys = 0;
+        for (const QString& name : QStringList{QStringLiteral("workspace.json")} + names) {
+            QFile f(dir.filePath(name == QStringLiteral("workspace.json") ? name : QStringLiteral("documents/") + name));
+            f.open(QIODevice::ReadOnly);
+            keys += json::parse(f.readAll()).size();
+        }
+        benchmark::DoNotOptimize(keys);
+        floorMs += threadCpuMs() - at;
+    }
+    state.counters["ratio"] = loadMs / floorMs;
+    state.counters["load_ms"] = benchmark::Counter(loadMs, benchmark::Counter::kAvgIterations);
+    state.counters["floor_ms"] = benchmark::Counter(floorMs, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_LoadAgainstTheFloor)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
 } // namespace
 

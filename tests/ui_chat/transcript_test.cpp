@@ -287,7 +287,9 @@ TEST_F(TranscriptTest, AReplyThatStreamsFasterThanItsFramesIsCaughtUpOverLaterTu
     QSignalSpy updates(markdown, &AgentMarkdown::updated);
     markdown->setMarkdown(text, true);
     ASSERT_TRUE(updates.wait(2000));
-    EXPECT_EQ(markdown->segmentCount(), AgentMarkdown::segmentsPerFrame) << "one frame builds a few segments";
+    // A few segments, as many as its time allows.
+    EXPECT_GE(markdown->segmentCount(), 1) << "one frame builds a few segments";
+    EXPECT_LE(markdown->segmentCount(), AgentMarkdown::segmentsPerFrame) << "one frame builds a few segments";
     EXPECT_TRUE(markdown->updatePending()) << "the rest follows";
 
     // The reply ends while the frames are behind: it stops streaming at once
@@ -295,7 +297,7 @@ TEST_F(TranscriptTest, AReplyThatStreamsFasterThanItsFramesIsCaughtUpOverLaterTu
     markdown->setMarkdown(text + QStringLiteral(" Fine."), false);
     EXPECT_FALSE(markdown->caret());
     EXPECT_LT(markdown->segmentCount(), total);
-    for (int turns = 0; markdown->updatePending() && turns < 20; ++turns)
+    for (int turns = 0; markdown->updatePending() && turns < total; ++turns)
         ASSERT_TRUE(updates.wait(2000));
     EXPECT_FALSE(markdown->updatePending());
     ASSERT_EQ(markdown->segmentCount(), total);

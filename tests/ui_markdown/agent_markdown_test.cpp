@@ -175,6 +175,31 @@ TEST_F(AgentMarkdownTest, DeltasAreLaidOutOncePerFrame)
     EXPECT_FALSE(w.markdown->updatePending());
 }
 
+// Each paragraph a streamed reply adds is laid out once, at the width it
+// gets, and painting it again lays nothing out: laid out first at a new
+// widget's own default width, every paragraph was shaped twice and the
+// frames of a fast reply stalled the loop.
+TEST_F(AgentMarkdownTest, StreamedParagraphsAreLaidOutOnceAtTheirWidth)
+{
+    MarkdownWindow w(720);
+    QString reply;
+    for (int p = 0; p < 6; ++p) {
+        reply += QStringLiteral("Paragrafo %1: il fornitore risponde dei ritardi imputabili a lui.\n\n").arg(p);
+        w.markdown->setMarkdown(reply, true);
+        ASSERT_TRUE(QSignalSpy(w.markdown, &AgentMarkdown::updated).wait(1000));
+    }
+    w.markdown->setMarkdown(reply, false);
+    MarkdownWindow::settle();
+    w.window_.repaint();
+    const std::vector<MarkdownText*> texts = w.texts();
+    ASSERT_EQ(texts.size(), 6u);
+    for (MarkdownText* t : texts) {
+        SCOPED_TRACE(t->visibleText().toStdString());
+        EXPECT_EQ(t->width(), 720);
+        EXPECT_EQ(t->layoutPasses(), 1);
+    }
+}
+
 TEST_F(AgentMarkdownTest, CardFencesGoToTheRegistryAndAnUnclosedOneIsClosedWhenTheReplyEnds)
 {
     std::vector<CardFence> built;

@@ -8,6 +8,7 @@
 #include "ui/chat/markdown/markdown_text.h"
 #include "ui/chat/markdown/typing_caret.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 
 namespace quillory {
@@ -184,8 +185,10 @@ void AgentMarkdown::apply(bool budgeted)
     }
     widgets_.resize(std::min(widgets_.size(), next.size()));
     const std::size_t firstNew = widgets_.size();
+    QElapsedTimer building;
+    building.start();
     for (i = firstNew; i < next.size(); ++i) {
-        if (budgeted && i >= firstNew + segmentsPerFrame)
+        if (budgeted && i > firstNew && (i >= firstNew + segmentsPerFrame || building.elapsed() >= buildBudgetMs))
             break;
         QWidget* w = build(next[i]);
         widgets_.push_back(w);

@@ -22,16 +22,18 @@ class TypingCaret;
 // segment, the text is not selectable, and the message is laid out again at
 // most once per frame: finished segments keep their widgets and only the
 // open one is read and laid out again. A frame builds a few new segments at
-// most; a reply that streams faster than that is caught up over the next
-// turns of the event loop (also once it has ended), so the loop never waits
-// on a burst.
+// most, for a few milliseconds at most; a reply that streams faster than
+// that is caught up over the next turns of the event loop (also once it has
+// ended), so the loop never waits on a burst.
 class AgentMarkdown : public QWidget {
     Q_OBJECT
 public:
     static constexpr int frameMs = 16;
-    // New segments one frame builds at most (a paragraph takes some tenths
-    // of a millisecond).
+    // New segments one frame builds at most, and for how long it goes on
+    // building them (a paragraph takes some tenths of a millisecond, more
+    // on a loaded machine; the first one is always built).
     static constexpr int segmentsPerFrame = 8;
+    static constexpr int buildBudgetMs = 3;
     static constexpr int textGap = 10;
     static constexpr int otherGap = 8;
 

@@ -163,8 +163,11 @@ void MarkdownText::rebuild()
     option.setAlignment(content_.align);
     doc_->setDefaultTextOption(option);
     // The text is laid out when the edit ends: at the width it will most
-    // likely get, so that it needs no second layout.
-    const int expected = width() > 0 ? width() : (parentWidget() ? parentWidget()->width() : 0);
+    // likely get, so that it needs no second layout. A widget never placed
+    // yet has a default width of its own (100), not one it will get: the
+    // parent's is likelier.
+    const bool placed = testAttribute(Qt::WA_Resized) && width() > 0;
+    const int expected = placed ? width() : (parentWidget() ? parentWidget()->width() : 0);
     laidOutWidth_ = content_.wrap && expected > 0 ? expected : -1;
     doc_->setTextWidth(content_.wrap && expected > 0 ? expected : -1);
 
@@ -277,12 +280,18 @@ void MarkdownText::rebuild()
         i = end;
     }
 
+    // The shaped text is kept with each block's layout: painting and laying
+    // out at another width would shape it again otherwise, and a streamed
+    // reply repaints every paragraph on screen at every frame.
+    for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next())
+        b.layout()->setCacheEnabled(true);
     cursor.endEditBlock();
+    layoutPasses_ = 1;
     natural_.reset();
     selection_ = QTextCursor(doc_.get());
     heights_.clear();
     updateGeometry();
-    if (width() > 0) {
+    if (placed) {
         relayout(width());
         placeWidgets();
     }
@@ -296,6 +305,7 @@ void MarkdownText::relayout(int width) const
     // Unwrapped text still gets its width, so that its alignment holds.
     doc_->setTextWidth(content_.wrap ? std::max(1, width) : (width > 0 ? width : -1));
     laidOutWidth_ = width;
+    ++layoutPasses_;
 }
 
 int MarkdownText::heightForWidth(int width) const

@@ -58,6 +58,9 @@ public:
     int firstBaseline() const;
     // The widgets placed in the text (source and web links), in text order.
     const std::vector<QWidget*>& inlineWidgets() const { return widgets_; }
+    // How often the text has been laid out since its content was set (for
+    // the tests: a streamed paragraph is laid out once, at its width).
+    int layoutPasses() const { return layoutPasses_; }
 
     bool hasHeightForWidth() const override { return content_.wrap; }
     int heightForWidth(int width) const override;
@@ -103,6 +106,7 @@ private:
     QTextCursor selection_;
     bool selecting_ = false;
     mutable int laidOutWidth_ = -1;
+    mutable int layoutPasses_ = 0;
     mutable std::vector<std::pair<int, int>> heights_;
     mutable std::optional<QSize> natural_; // unwrapped text: its own size
 };
