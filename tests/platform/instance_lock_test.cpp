@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -126,16 +127,29 @@ TEST(InstanceLock, aMovedDataFolderIsLockedBesideTheApplicationDataFolder)
     struct Case {
         const char* name;
         QString data; // QUILLORY_DATA; empty: not set
-        int folders;
+        QStringList expected;
     };
     QTemporaryDir home;
     const QString appData = home.filePath(QStringLiteral("config/Quillory"));
+    // Another copy's application-data folder, its lock file left there.
+    const QString other = home.filePath(QStringLiteral("other/Quillory"));
+    ASSERT_TRUE(QDir().mkpath(other));
+    QFile otherLock(other + QStringLiteral("/desktop.lock"));
+    ASSERT_TRUE(otherLock.open(QIODevice::WriteOnly));
+    otherLock.close();
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("bare"))));
     const Case cases[] = {
-        {"the usual place", QString(), 1},
-        {"the usual place, spelled out", appData + QStringLiteral("/data"), 1},
-        {"the usual place, spelled otherwise", appData + QStringLiteral("/./data/"), 1},
-        {"another folder", home.filePath(QStringLiteral("elsewhere")), 2},
-        {"the application-data folder itself", appData, 1},
+        {"the usual place", QString(), {appData}},
+        {"the usual place, spelled out", appData + QStringLiteral("/data"), {appData}},
+        {"the usual place, spelled otherwise", appData + QStringLiteral("/./data/"), {appData}},
+        {"another folder", home.filePath(QStringLiteral("elsewhere")), {appData, home.filePath(QStringLiteral("elsewhere"))}},
+        {"the application-data folder itself", appData, {appData}},
+        {"another copy's usual data folder", other + QStringLiteral("/data"), {appData, other, other + QStringLiteral("/data")}},
+        {"the same, spelled otherwise", other + QStringLiteral("/../Quillory/data/"),
+         {appData, other, other + QStringLiteral("/../Quillory/data/")}},
+        {"a folder named data with no lock beside it", home.filePath(QStringLiteral("bare/data")),
+         {appData, home.filePath(QStringLiteral("bare/data"))}},
+        {"beside a lock but named otherwise", other + QStringLiteral("/documents"), {appData, other + QStringLiteral("/documents")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,12 +158,7 @@ TEST(InstanceLock, aMovedDataFolderIsLockedBesideTheApplicationDataFolder)
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         if (!c.data.isEmpty())
             env.insert(QStringLiteral("QUILLORY_DATA"), c.data);
-        const QStringList folders = InstanceLock::foldersToLock(env);
-        ASSERT_EQ(folders.size(), c.folders) << folders.join(u' ').toStdString();
-        EXPECT_EQ(folders.front(), appData);
-        if (c.folders == 2) {
-            EXPECT_EQ(folders.back(), c.data);
-        }
+        EXPECT_EQ(InstanceLock::foldersToLock(env), c.expected);
     }
 }
 

@@ -50,6 +50,32 @@ bool waitForLine(QProcess& p, QString& output, const QString& line, int timeoutM
     return true;
 }
 
+// Starts a copy that must find the lock taken: it shows only the lock view,
+// which ends at one close (`signal` 0) or at the signal, with code 0.
+void expectOnlyTheLockView(QProcessEnvironment env, int signal)
+{
+    env.insert("QUILLORY_DIAG_FIRST_FRAME", "1");
+    if (!signal)
+        env.insert("QUILLORY_DIAG_CLOSE_AFTER_FIRST_FRAME", "1");
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(program, {});
+    QString output;
+    ASSERT_TRUE(waitForLine(second, output, "quillory: first frame after", 60000)) << output.toStdString();
+    if (signal) {
+        ASSERT_EQ(::kill(pid_t(second.processId()), signal), 0);
+    }
+    const bool ended = second.waitForFinished(15000);
+    if (!ended)
+        second.kill();
+    ASSERT_TRUE(ended) << "the lock view did not end\n" << output.toStdString();
+    output += QString::fromLocal8Bit(second.readAll());
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(second.exitCode(), 0) << output.toStdString();
+    EXPECT_FALSE(output.contains("Quillory: start: ")) << "only the lock view starts\n" << output.toStdString();
+}
+
 } // namespace
 
 TEST(Program, ShowsItsWindowAfterTheFirstFrameAndExitsZeroWhenClosed)
@@ -128,26 +154,7 @@ TEST(Program, ASecondCopyShowsOnlyTheLockViewWhichEndsAtOneCloseOrASignal)
         QProcessEnvironment env = offscreen(home);
         if (c.ownConfiguration)
             env.insert("XDG_CONFIG_HOME", home.filePath(QStringLiteral("other-config")));
-        env.insert("QUILLORY_DIAG_FIRST_FRAME", "1");
-        if (!c.signal)
-            env.insert("QUILLORY_DIAG_CLOSE_AFTER_FIRST_FRAME", "1");
-        QProcess second;
-        second.setProcessEnvironment(env);
-        second.setProcessChannelMode(QProcess::MergedChannels);
-        second.start(program, {});
-        QString output;
-        ASSERT_TRUE(waitForLine(second, output, "quillory: first frame after", 60000)) << output.toStdString();
-        if (c.signal) {
-            ASSERT_EQ(::kill(pid_t(second.processId()), c.signal), 0);
-        }
-        const bool ended = second.waitForFinished(15000);
-        if (!ended)
-            second.kill();
-        ASSERT_TRUE(ended) << "the lock view did not end\n" << output.toStdString();
-        output += QString::fromLocal8Bit(second.readAll());
-        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit) << output.toStdString();
-        EXPECT_EQ(second.exitCode(), 0) << output.toStdString();
-        EXPECT_FALSE(output.contains("Quillory: start: ")) << "only the lock view starts\n" << output.toStdString();
+        expectOnlyTheLockView(env, c.signal);
     }
     // The first copy ran on untouched.
     EXPECT_EQ(first.state(), QProcess::Running);
@@ -155,6 +162,51 @@ TEST(Program, ASecondCopyShowsOnlyTheLockViewWhichEndsAtOneCloseOrASignal)
     ASSERT_TRUE(first.waitForFinished(60000));
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_TRUE(QFile::exists(home.filePath("data/desktop.lock"))) << "the moved data folder is locked too";
+}
+
+TEST(Program, ACopyWhoseMovedDataFolderIsAnotherCopysUsualOneShowsOnlyTheLockView)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    // The first copy on its usual folders: its data folder lies in its
+    // application-data folder, whose lock alone it takes.
+    QProcessEnvironment firstEnv = offscreen(home);
+    firstEnv.remove("QUILLORY_DATA");
+    QProcess first;
+    first.setProcessEnvironment(firstEnv);
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(program, {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    QString firstOutput;
+    ASSERT_TRUE(waitForLine(first, firstOutput, "Quillory: start: ", 60000)) << firstOutput.toStdString();
+    const QString firstData = home.filePath("config/Quillory/data");
+
+    {
+        SCOPED_TRACE("its own configuration folder, the first copy's data folder");
+        QProcessEnvironment env = offscreen(home);
+        env.insert("XDG_CONFIG_HOME", home.filePath("other-config"));
+        env.insert("QUILLORY_DATA", firstData);
+        expectOnlyTheLockView(env, 0);
+    }
+    EXPECT_FALSE(QFile::exists(firstData + "/desktop.lock")) << "the usual data folder gets no lock file of its own";
+    EXPECT_EQ(first.state(), QProcess::Running);
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGTERM), 0);
+    ASSERT_TRUE(first.waitForFinished(60000));
+    EXPECT_EQ(first.exitCode(), 0);
+
+    // With the first copy gone, the same copy runs on those files.
+    QProcessEnvironment env = offscreen(home);
+    env.insert("XDG_CONFIG_HOME", home.filePath("other-config"));
+    env.insert("QUILLORY_DATA", firstData);
+    env.insert("QUILLORY_DIAG_CLOSE_AFTER_FIRST_FRAME", "1");
+    QProcess again;
+    again.setProcessEnvironment(env);
+    again.setProcessChannelMode(QProcess::MergedChannels);
+    again.start(program, {});
+    ASSERT_TRUE(again.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(again.readAll());
+    EXPECT_EQ(again.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("Quillory: start: ")) << output.toStdString();
 }
 
 TEST(Program, WithoutItsDataFolderItFailsWithCodeOne)

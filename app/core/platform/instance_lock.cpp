@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <vector>
 
@@ -41,8 +42,17 @@ QStringList InstanceLock::foldersToLock(const QProcessEnvironment& env)
     // The data folder in its usual place lies inside the application-data
     // folder, which the first lock covers.
     const QString usual = comparable(joinPath(appData, QStringLiteral("data")));
-    if (comparable(data) != usual && comparable(data) != comparable(appData))
-        folders.append(data);
+    if (comparable(data) == usual || comparable(data) == comparable(appData))
+        return folders;
+    // A moved data folder named "data" beside a "desktop.lock" is another
+    // copy's usual data folder, and that copy locks only its application-data
+    // folder: take that lock too, before touching the data folder itself.
+    const QFileInfo moved(comparable(data));
+    const QString parent = moved.absolutePath();
+    if (moved.fileName() == QStringLiteral("data") && comparable(parent) != comparable(appData)
+        && QFileInfo::exists(QDir(parent).filePath(QStringLiteral("desktop.lock"))))
+        folders.append(parent);
+    folders.append(data);
     return folders;
 }
 

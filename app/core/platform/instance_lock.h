@@ -25,6 +25,8 @@ public:
     // The folders whose lock the entry takes: the application-data folder,
     // and the data folder too when QUILLORY_DATA moves it elsewhere (two
     // copies with their own configuration folders would otherwise share it).
+    // When that folder is named "data" and its parent holds a "desktop.lock",
+    // the parent (another copy's application-data folder) comes before it.
     static QStringList foldersToLock(const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
 
     // The entry's locks, one per folder in order: taken at most once per
