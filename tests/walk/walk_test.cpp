@@ -11,6 +11,11 @@
 // folder, keyring and service. The first run leaves what the second must
 // find in a small file beside the data.
 //
+// A second test stops the program part-way (its preview still rendering, a
+// prompt just sent, the reply streaming, the tool's edit just in) with
+// SIGTERM or the close button, and finds it ended within seconds and what it
+// had reached saved.
+//
 // With QUILLORY_WALK_SHOTS=<folder> the first run also saves a picture of the
 // window in each theme there, after the reply has streamed with its card and
 // the preview shows the edit.
@@ -18,6 +23,7 @@
 #include "support/secret_service_session.h"
 
 #include "engine_window.h"
+#include "linux/stop_signals.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -39,12 +46,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <functional>
 #include <utility>
+
+#include <unistd.h>
 
 namespace {
 
@@ -322,16 +335,9 @@ void chooseTheme(EngineWindow& window, const QString& choice, bool dark, const Q
     ASSERT_TRUE(await(QStringLiteral("PreviewTab")));
 }
 
-// The first run: sign in, start a chat on a template, ask, watch the reply,
-// its card and the tool's edit, undo the turn from the review, export.
-void firstRun()
+// Signs in with the key of this walk, from the sign-in form a new user meets.
+void signIn()
 {
-    Program program;
-    ASSERT_TRUE(program.started()) << program.error().toStdString();
-    EngineWindow& window = program.window();
-    ASSERT_TRUE(waitFor([&] { return window.isVisible(); })) << "no first frame";
-
-    // Sign in with the key of this walk.
     auto* key = await<QLineEdit>(QStringLiteral("AccessKeyField"));
     ASSERT_TRUE(key) << "a new user meets the sign-in form";
     click(key);
@@ -346,35 +352,54 @@ void firstRun()
     click(activate);
     ASSERT_TRUE(await(QStringLiteral("workspace"))) << "the key opens the workspace";
     EXPECT_FALSE(one(QStringLiteral("AccessKeyField")));
+}
 
-    // A new document on the first template: a chat of its own with the
-    // document bound to it, shown in the preview.
+// A new document on the first template: a chat of its own with the document
+// bound to it, its preview just shown (its pages not yet rendered).
+void chooseTemplate()
+{
     click(await(QStringLiteral("NavNewDocument")));
     ASSERT_TRUE(await(QStringLiteral("TemplatePicker")));
-    const QString title = kTemplate;
     QWidget* tile = nullptr;
     ASSERT_TRUE(waitFor([&] {
         for (QWidget* t : visible(QStringLiteral("TemplateTile")))
-            if (textOf(t->findChild<QWidget*>(QStringLiteral("TemplateTileTitle"))) == title)
+            if (textOf(t->findChild<QWidget*>(QStringLiteral("TemplateTileTitle"))) == kTemplate)
                 tile = t;
         return tile != nullptr;
-    })) << "no template tile " << title.toStdString();
+    })) << "no template tile " << kTemplate.toStdString();
     click(tile);
     ASSERT_TRUE(waitFor([] { return !one(QStringLiteral("TemplatePicker")); }));
     ASSERT_TRUE(await(QStringLiteral("ChatView")));
     ASSERT_TRUE(await(QStringLiteral("PreviewTab")));
-    ASSERT_TRUE(waitFor([] { return !textOf(one(QStringLiteral("previewTitle"))).isEmpty(); }))
-        << "the preview shows the new document";
-    const QString documentTitle = textOf(one(QStringLiteral("previewTitle")));
-    ASSERT_TRUE(waitFor([] { return previewPages() > 0; }));
-    const int pages = previewPages();
-    EXPECT_EQ(pages, kTemplatePages);
-    ASSERT_TRUE(waitFor([&] {
-        QWidget* header = one(QStringLiteral("ChatHeaderTitle"));
-        return header && textOf(header) == title;
-    })) << "the chat is named after the template";
+}
 
-    // The prompt, typed and sent with Enter.
+struct OpenedTemplate {
+    QString documentTitle;
+    int pages = -1;
+};
+
+// The chosen template's chat and document once the preview shows them whole.
+OpenedTemplate awaitTemplateChat()
+{
+    OpenedTemplate opened;
+    [&] {
+        ASSERT_TRUE(waitFor([] { return !textOf(one(QStringLiteral("previewTitle"))).isEmpty(); }))
+            << "the preview shows the new document";
+        opened.documentTitle = textOf(one(QStringLiteral("previewTitle")));
+        ASSERT_TRUE(waitFor([] { return previewPages() > 0; }));
+        opened.pages = previewPages();
+        EXPECT_EQ(opened.pages, kTemplatePages);
+        ASSERT_TRUE(waitFor([&] {
+            QWidget* header = one(QStringLiteral("ChatHeaderTitle"));
+            return header && textOf(header) == kTemplate;
+        })) << "the chat is named after the template";
+    }();
+    return opened;
+}
+
+// The prompt, typed and sent with Enter, as the transcript shows it.
+void sendPrompt()
+{
     auto* prompt = await<QPlainTextEdit>(QStringLiteral("agent-input"));
     ASSERT_TRUE(prompt);
     click(prompt);
@@ -386,6 +411,32 @@ void firstRun()
     })) << "the prompt shows in the transcript; the field holds \"" << prompt->toPlainText().toStdString()
         << "\", the chat shows:\n" << allText(one(QStringLiteral("ChatView"))).toStdString();
     EXPECT_TRUE(waitFor([&] { return prompt->toPlainText().isEmpty(); })) << "the field is cleared";
+}
+
+// The first run: sign in, start a chat on a template, ask, watch the reply,
+// its card and the tool's edit, undo the turn from the review, export.
+void firstRun()
+{
+    Program program;
+    ASSERT_TRUE(program.started()) << program.error().toStdString();
+    EngineWindow& window = program.window();
+    ASSERT_TRUE(waitFor([&] { return window.isVisible(); })) << "no first frame";
+
+    signIn();
+    if (::testing::Test::HasFatalFailure())
+        return;
+    chooseTemplate();
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const OpenedTemplate opened = awaitTemplateChat();
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const QString title = kTemplate;
+    const QString documentTitle = opened.documentTitle;
+    const int pages = opened.pages;
+    sendPrompt();
+    if (::testing::Test::HasFatalFailure())
+        return;
 
     // The reply streams in, its card follows, then the tool edits the
     // document and the reply goes on.
@@ -520,6 +571,68 @@ void runAfterRestart()
         << "the document as it was after the undo: " << previewPages() << " pages";
 }
 
+// Where the run that stops the program mid-turn stops it, and how: "SIGTERM"
+// as a session's end sends it, or else the window's close button.
+constexpr const char* kStopAt = "QUILLORY_WALK_STOP_AT";
+constexpr const char* kStopBy = "QUILLORY_WALK_STOP_BY";
+const QString kStopping = QStringLiteral("walk: stopping");
+
+// A run that opens the workspace (signing in on the first run), starts a chat
+// on a template and stops the program at the point asked: "render" as soon
+// as the preview shows (its pages still rendering), "sent" once the prompt
+// is sent, "streaming" with the reply part-way, "edited" once the tool's edit
+// is in the preview. Then the program's loop runs until the program ends it.
+void stopMidTurn()
+{
+    const QString at = qEnvironmentVariable(kStopAt);
+    Program program;
+    ASSERT_TRUE(program.started()) << program.error().toStdString();
+    EngineWindow& window = program.window();
+    // As the program's main() has it.
+    quillory::runner::StopSignals stopSignals([&window] { window.stop(); });
+    ASSERT_TRUE(waitFor([&] { return window.isVisible(); })) << "no first frame";
+    ASSERT_TRUE(waitFor([] { return one(QStringLiteral("workspace")) || one(QStringLiteral("AccessKeyField")); }));
+    if (!one(QStringLiteral("workspace")))
+        signIn();
+    if (::testing::Test::HasFatalFailure())
+        return;
+    chooseTemplate();
+    if (::testing::Test::HasFatalFailure())
+        return;
+    if (at != QLatin1String("render")) {
+        const OpenedTemplate opened = awaitTemplateChat();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        sendPrompt();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        if (at == QLatin1String("streaming")) {
+            ASSERT_TRUE(waitFor([] {
+                const QString reply = agentTexts().join(QLatin1Char('\n'));
+                return reply.contains(kReplyStart) && !reply.contains(kReplyEnd);
+            })) << "never seen part-way";
+        } else if (at == QLatin1String("edited")) {
+            ASSERT_TRUE(waitFor([&] { return previewPages() == opened.pages + 1; })) << "the edit never came";
+        } else {
+            ASSERT_EQ(at, QStringLiteral("sent"));
+        }
+    }
+
+    std::printf("%s\n", qPrintable(kStopping));
+    std::fflush(stdout);
+    const bool bySignal = qEnvironmentVariable(kStopBy) == QLatin1String("SIGTERM");
+    // On the loop's first turn, as a signal or a click comes to the program.
+    QTimer::singleShot(0, &window, [&window, bySignal] {
+        if (bySignal)
+            ::kill(::getpid(), SIGTERM);
+        else
+            window.close();
+    });
+    QTimer::singleShot(4 * EngineWindow::stopGraceMs, [] { QCoreApplication::exit(2); });
+    EXPECT_EQ(QApplication::exec(), 0) << "the program did not end its loop";
+    EXPECT_FALSE(window.isVisible());
+}
+
 // The program's folders, service and bus, given under names of their own:
 // the tests' main() moves the usual ones to a temporary home of its own.
 void takeProgramEnvironment()
@@ -533,10 +646,33 @@ void takeProgramEnvironment()
     qunsetenv("USERPROFILE");
 }
 
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The texts of the files in a folder, one after the other.
+QString filesOf(const QString& folder)
+{
+    QString all;
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files))
+        all += QString::fromUtf8(readAll(file.filePath())) + QLatin1Char('\n');
+    return all;
+}
+
+// What a run printed, and how long it went on after it said it was stopping
+// the program (-1: it never said so).
+struct PhaseRun {
+    QString output;
+    qint64 msAfterStopping = -1;
+};
+
 // Runs this test again as a program of its own, in the given phase.
-void runPhase(const char* phase, const QProcessEnvironment& base)
+PhaseRun runPhase(const char* phase, const QProcessEnvironment& base)
 {
     SCOPED_TRACE(phase);
+    PhaseRun result;
     QProcessEnvironment env = base;
     env.insert(QString::fromLatin1(kPhase), QString::fromLatin1(phase));
     QProcess run;
@@ -546,18 +682,100 @@ void runPhase(const char* phase, const QProcessEnvironment& base)
     run.start(QCoreApplication::applicationFilePath(),
               {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(info->test_suite_name()),
                                                          QString::fromLatin1(info->name()))});
-    ASSERT_TRUE(run.waitForStarted());
-    const bool ended = run.waitForFinished(4 * kLong);
+    [&] { ASSERT_TRUE(run.waitForStarted()); }();
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer sinceStopping;
+    while (run.state() != QProcess::NotRunning && clock.elapsed() < 4 * kLong) {
+        run.waitForReadyRead(100);
+        result.output += QString::fromLocal8Bit(run.readAll());
+        if (!sinceStopping.isValid() && result.output.contains(kStopping))
+            sinceStopping.start();
+    }
+    const bool ended = run.state() == QProcess::NotRunning || run.waitForFinished(1000);
+    if (sinceStopping.isValid())
+        result.msAfterStopping = sinceStopping.elapsed();
     if (!ended) {
         run.kill();
         run.waitForFinished();
     }
-    const QString output = QString::fromLocal8Bit(run.readAll());
-    ASSERT_TRUE(ended) << "the run did not end:\n" << output.toStdString();
-    EXPECT_TRUE(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0 &&
-                output.contains(QStringLiteral("[  PASSED  ] 1 test")))
-        << output.toStdString();
+    result.output += QString::fromLocal8Bit(run.readAll());
+    [&] {
+        ASSERT_TRUE(ended) << "the run did not end:\n" << result.output.toStdString();
+        EXPECT_TRUE(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0 &&
+                    result.output.contains(QStringLiteral("[  PASSED  ] 1 test")))
+            << result.output.toStdString();
+    }();
+    return result;
 }
+
+// The program's world for a test that runs it: a keyring on a private bus,
+// the demo service as scripts/run starts it, and the folders of the runs.
+class ProgramWorld {
+public:
+    // Skips the test when no Secret Service can start here.
+    void open()
+    {
+        QString why;
+        if (!keyring_.start(&why))
+            GTEST_SKIP() << "no Secret Service can be started here: " << why.toStdString();
+
+        ASSERT_TRUE(home_.isValid());
+        for (const char* sub : {"home", "config", "share", "cache", "state", "data", "run"})
+            QDir(home_.path()).mkpath(QString::fromLatin1(sub));
+        QFile::setPermissions(path(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        const QString key = randomKey();
+        service_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        service_.start(QStringLiteral(QUILLORY_BINARY_DIR "/quillory-service-double"),
+                       {QStringLiteral("--demo"), QStringLiteral(QUILLORY_SOURCE_DIR "/tests/support/demo/scenario.json"),
+                        QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--key"), key});
+        ASSERT_TRUE(service_.waitForStarted()) << "build quillory-service-double with the tests";
+        static const QRegularExpression listening(QStringLiteral("listening on (\\S+)"));
+        QString out;
+        QRegularExpressionMatch m;
+        while (!(m = listening.match(out)).hasMatch()) {
+            ASSERT_TRUE(service_.waitForReadyRead(30000)) << "the demo service did not start: " << out.toStdString();
+            out += QString::fromLocal8Bit(service_.readAllStandardOutput());
+        }
+
+        env_ = QProcessEnvironment::systemEnvironment();
+        env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env_.insert(QStringLiteral("QUILLORY_WALK_HOME"), home_.path());
+        env_.insert(QStringLiteral("QUILLORY_WALK_KEY"), key);
+        const std::pair<const char*, QString> programEnvironment[] = {
+            {"HOME", path(QStringLiteral("home"))},
+            {"XDG_CONFIG_HOME", path(QStringLiteral("config"))},
+            {"XDG_DATA_HOME", path(QStringLiteral("share"))},
+            {"XDG_CACHE_HOME", path(QStringLiteral("cache"))},
+            {"XDG_STATE_HOME", path(QStringLiteral("state"))},
+            {"XDG_RUNTIME_DIR", path(QStringLiteral("run"))},
+            {"QUILLORY_DATA", path(QStringLiteral("data"))},
+            {"QUILLORY_URL", m.captured(1)},
+            {"DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(keyring_.address())},
+        };
+        for (const auto& [name, value] : programEnvironment)
+            env_.insert(QString::fromLatin1(kSet) + QString::fromLatin1(name), value);
+    }
+
+    ~ProgramWorld()
+    {
+        if (service_.state() == QProcess::NotRunning)
+            return;
+        service_.terminate();
+        if (!service_.waitForFinished(10000))
+            service_.kill();
+    }
+
+    QString path(const QString& name) const { return home_.filePath(name); }
+    const QProcessEnvironment& environment() const { return env_; }
+
+private:
+    quillory::testing::SecretServiceSession keyring_;
+    QTemporaryDir home_;
+    QProcess service_;
+    QProcessEnvironment env_;
+};
 
 } // namespace
 
@@ -571,57 +789,67 @@ TEST(Walk, ANewUserSignsInDraftsWithTheAgentUndoesExportsAndFindsItAllAfterARest
     if (phase == "again")
         return runAfterRestart();
 
-    quillory::testing::SecretServiceSession keyring;
-    QString why;
-    if (!keyring.start(&why))
-        GTEST_SKIP() << "no Secret Service can be started here: " << why.toStdString();
-
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    for (const char* sub : {"home", "config", "share", "cache", "state", "data", "run"})
-        QDir(home.path()).mkpath(QString::fromLatin1(sub));
-    QFile::setPermissions(home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-    // The demo service, as scripts/run starts it.
-    const QString key = randomKey();
-    QProcess service;
-    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    service.start(QStringLiteral(QUILLORY_BINARY_DIR "/quillory-service-double"),
-                  {QStringLiteral("--demo"), QStringLiteral(QUILLORY_SOURCE_DIR "/tests/support/demo/scenario.json"),
-                   QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--key"), key});
-    ASSERT_TRUE(service.waitForStarted()) << "build quillory-service-double with the tests";
-    static const QRegularExpression listening(QStringLiteral("listening on (\\S+)"));
-    QString out;
-    QRegularExpressionMatch m;
-    while (!(m = listening.match(out)).hasMatch()) {
-        ASSERT_TRUE(service.waitForReadyRead(30000)) << "the demo service did not start: " << out.toStdString();
-        out += QString::fromLocal8Bit(service.readAllStandardOutput());
-    }
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("QUILLORY_WALK_HOME"), home.path());
-    env.insert(QStringLiteral("QUILLORY_WALK_KEY"), key);
-    const std::pair<const char*, QString> programEnvironment[] = {
-        {"HOME", home.filePath(QStringLiteral("home"))},
-        {"XDG_CONFIG_HOME", home.filePath(QStringLiteral("config"))},
-        {"XDG_DATA_HOME", home.filePath(QStringLiteral("share"))},
-        {"XDG_CACHE_HOME", home.filePath(QStringLiteral("cache"))},
-        {"XDG_STATE_HOME", home.filePath(QStringLiteral("state"))},
-        {"XDG_RUNTIME_DIR", home.filePath(QStringLiteral("run"))},
-        {"QUILLORY_DATA", home.filePath(QStringLiteral("data"))},
-        {"QUILLORY_URL", m.captured(1)},
-        {"DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(keyring.address())},
-    };
-    for (const auto& [name, value] : programEnvironment)
-        env.insert(QString::fromLatin1(kSet) + QString::fromLatin1(name), value);
+    ProgramWorld world;
+    world.open();
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
+        return;
+    const QProcessEnvironment& env = world.environment();
 
     runPhase("first", env);
-    EXPECT_GT(QFileInfo(home.filePath(QStringLiteral("export/walk.pdf"))).size(), 0) << "the first run exported nothing";
+    EXPECT_GT(QFileInfo(world.path(QStringLiteral("export/walk.pdf"))).size(), 0) << "the first run exported nothing";
     if (!::testing::Test::HasFatalFailure() && !::testing::Test::HasNonfatalFailure())
         runPhase("again", env);
+}
 
-    service.terminate();
-    if (!service.waitForFinished(10000))
-        service.kill();
+TEST(Walk, ATermSignalOrTheCloseButtonMidTurnEndsTheProgramWithinSecondsWithTheWorkspaceSaved)
+{
+    if (qEnvironmentVariableIsSet(kPhase)) {
+        takeProgramEnvironment();
+        return stopMidTurn();
+    }
+    ProgramWorld world;
+    world.open();
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
+        return;
+
+    struct Stop {
+        const char* at;
+        const char* by;
+    };
+    const Stop stops[] = {
+        {"render", "close"},
+        {"sent", "SIGTERM"},
+        {"streaming", "SIGTERM"},
+        {"edited", "SIGTERM"},
+    };
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(std::string(stop.at) + " by " + stop.by);
+        // Each run on a data folder of its own, the key kept from the first.
+        const QString data = world.path(QStringLiteral("data-") + QString::fromLatin1(stop.at));
+        QProcessEnvironment env = world.environment();
+        env.insert(QString::fromLatin1(kSet) + QStringLiteral("QUILLORY_DATA"), data);
+        env.insert(QString::fromLatin1(kStopAt), QString::fromLatin1(stop.at));
+        env.insert(QString::fromLatin1(kStopBy), QString::fromLatin1(stop.by));
+        const PhaseRun run = runPhase("stop", env);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        EXPECT_GE(run.msAfterStopping, 0);
+        EXPECT_LT(run.msAfterStopping, 10000) << "the program took that long to end";
+        EXPECT_FALSE(run.output.contains(QStringLiteral("did not close within")))
+            << "ended for good, not with the application's agreement\n" << run.output.toStdString();
+        std::printf("%s: %lld ms\n", stop.at, run.msAfterStopping);
+
+        // What the run reached is on disk: the chat in the index, its
+        // document, the prompt once sent, the added page once edited.
+        const QByteArray index = readAll(data + QStringLiteral("/workspace.json"));
+        const QJsonArray threads = QJsonDocument::fromJson(index).object().value(QStringLiteral("threads")).toArray();
+        EXPECT_TRUE(std::any_of(threads.begin(), threads.end(), [](const QJsonValue& t) {
+            return t.toObject().value(QStringLiteral("title")).toString() == kTemplate;
+        })) << index.toStdString();
+        const QString chats = filesOf(data + QStringLiteral("/chats"));
+        const QString documents = filesOf(data + QStringLiteral("/documents"));
+        EXPECT_TRUE(documents.contains(QStringLiteral("\"pages\""))) << "no document saved";
+        EXPECT_EQ(chats.contains(kPrompt), std::string(stop.at) != "render") << chats.toStdString();
+        EXPECT_EQ(documents.contains(kAddedPage), std::string(stop.at) == "edited") << documents.toStdString();
+    }
 }
