@@ -26,10 +26,13 @@ public:
             throw std::runtime_error("kaputt");
         if (call.name == "ask") {
             surface->phase(AgentPhase::waiting, QStringLiteral("In attesa della tua approvazione"));
-            Completer<bool> answer;
             approvals_->pending << call.id;
-            approvals_->onResolve = [answer](const QString&, bool ok) { answer.complete(ok); };
-            Task<bool> waiting = answer.future();
+            // The answer's completer lives only in the handler, not here.
+            Task<bool> waiting = [this] {
+                Completer<bool> answer;
+                approvals_->onResolve = [answer](const QString&, bool ok) { answer.complete(ok); };
+                return answer.future();
+            }();
             const bool ok = co_await std::move(waiting);
             if (!surface->live())
                 co_return;

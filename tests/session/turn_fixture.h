@@ -158,8 +158,8 @@ public:
     {
         if (!inFlight.contains(threadId))
             co_return;
-        Completer<> pending = inFlight.value(threadId);
-        Task<> waiting = pending.future();
+        // Only the future: a completer kept here would never be dropped.
+        Task<> waiting = inFlight.value(threadId).future();
         co_await std::move(waiting);
     }
     void start(const QString& threadId, const AgentAttachment& attachment) override

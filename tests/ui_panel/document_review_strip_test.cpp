@@ -15,9 +15,14 @@ public:
     Task<DocumentReview> reviewDocument(DocumentPtr, std::optional<QByteArray>) override
     {
         ++calls;
-        Completer<> gate;
-        gates.push_back(gate);
-        co_await gate.future();
+        // The gate lives only in gates: dropped unreleased at the end of a
+        // test, it cancels the review rather than leave it suspended.
+        Task<> held = [this] {
+            Completer<> gate;
+            gates.push_back(gate);
+            return gate.future();
+        }();
+        co_await std::move(held);
         if (fail)
             throw AppException(QStringLiteral("Servizio non raggiungibile"));
         // A copy: QCoro moves from an lvalue handed to co_return.

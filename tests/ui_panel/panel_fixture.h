@@ -81,13 +81,23 @@ private:
     {
         renders.push_back(document);
         if (holdRenders) {
-            Completer<> gate;
-            gates_.push_back(gate);
-            co_await gate.future();
+            Task<> held = heldRender();
+            co_await std::move(held);
         }
         if (document->metadata().title().startsWith(QLatin1String("fail")))
             throw AppException(QStringLiteral("La pagina 2 non entra nel foglio."));
         co_return samplePdf(int(document->pages().size()));
+    }
+
+    // The gate of a held render lives only in gates_: a test that ends
+    // without releasing it drops it, which cancels the render. A copy kept
+    // in the render's own frame would keep it waiting, and the frame alive,
+    // for good.
+    Task<> heldRender()
+    {
+        Completer<> gate;
+        gates_.push_back(gate);
+        return gate.future();
     }
 
     std::vector<Completer<>> gates_;

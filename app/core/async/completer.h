@@ -11,7 +11,10 @@
 //
 // Every awaiter resumes synchronously inside complete()/fail(). When the last
 // copy of a completer that never completed goes away, its awaiters get
-// Cancelled, so no coroutine waits forever on a dropped completer.
+// Cancelled, so no coroutine waits forever on a dropped completer. A
+// coroutine must not keep a copy of the completer it awaits in its own
+// frame: that copy keeps the completer from ever being dropped, and the
+// frame suspended (and leaked) for good. Take the future, keep that.
 
 #include "core/async/cancel_token.h"
 #include "core/async/one_shot.h"

@@ -353,7 +353,10 @@ Task<std::optional<SourceDocument>> doReadSource(CorePtr core, QString sessionId
 Task<DocumentReview> doReview(CorePtr core, DocumentPtr document, std::optional<QByteArray> pdf)
 {
     // One review at a time, in the order asked: wait for the one before.
-    Completer<> previous = core->reviewQueue;
+    // Only its future is kept, not a copy of its completer: were the review
+    // before dropped unfinished, its completer's end cancels this wait
+    // instead of leaving this review suspended for good.
+    Task<> previous = core->reviewQueue.future();
     Completer<> mine;
     core->reviewQueue = mine;
     struct Release {
@@ -367,7 +370,7 @@ Task<DocumentReview> doReview(CorePtr core, DocumentPtr document, std::optional<
         }
     } release{mine};
     try {
-        co_await previous.future();
+        co_await std::move(previous);
     } catch (const Cancelled&) {
         // The previous review's completer was dropped: nothing to wait for.
     }
