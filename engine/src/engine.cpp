@@ -8,9 +8,11 @@
 #include <QLibrary>
 #include <QMap>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <exception>
 #include <queue>
@@ -65,6 +67,87 @@ void activateLayouts(QWidget* top)
     }
 }
 
+// The move and resize events a hidden widget still owes, sent as showing it
+// would: parents first, children made meanwhile included. True when any was
+// sent. Explicitly hidden widgets and other windows wait for their own show.
+bool sendPendingGeometry(QWidget* top)
+{
+    bool sent = false;
+    std::queue<QPointer<QWidget>> pending;
+    pending.push(top);
+    while (!pending.empty()) {
+        QWidget* w = pending.front();
+        pending.pop();
+        if (!w)
+            continue;
+        if (w->testAttribute(Qt::WA_PendingMoveEvent)) {
+            w->setAttribute(Qt::WA_PendingMoveEvent, false);
+            QMoveEvent move(w->geometry().topLeft(), w->geometry().topLeft());
+            QCoreApplication::sendEvent(w, &move);
+            sent = true;
+        }
+        if (w && w->testAttribute(Qt::WA_PendingResizeEvent)) {
+            w->setAttribute(Qt::WA_PendingResizeEvent, false);
+            QResizeEvent resize(w->size(), QSize());
+            QCoreApplication::sendEvent(w, &resize);
+            sent = true;
+        }
+        if (!w)
+            continue;
+        for (QObject* child : w->children()) {
+            if (!child->isWidgetType())
+                continue;
+            auto* c = static_cast<QWidget*>(child);
+            if (!c->isWindow() && !c->isHidden())
+                pending.push(c);
+        }
+    }
+    return sent;
+}
+
+// Brings a hidden window to the sizes it will have when shown. Qt's render
+// of a hidden widget sends the move and resize events it still owes with
+// the widget's updates switched off, and a widget made in such a handler (a
+// list building its rows for its new size) inherits that and keeps it for
+// good: shown, it never paints. Sent here first, with updates on, those
+// events build everything before the render. The layout requests posted
+// meanwhile (a scroll area's range and bars follow them) are handled too,
+// so that the frame is laid out as the shown window will be.
+void settleHidden(QWidget* top)
+{
+    // A few rounds settle any real tree; the bound keeps a layout that
+    // never settles from holding up the frame.
+    for (int round = 0; round < 8; ++round) {
+        activateLayouts(top);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (!sendPendingGeometry(top))
+            return;
+    }
+}
+
+// Updates left off by a render: a widget whose updates are off although
+// neither it nor its parent asked for that (Qt marks a widget switched off
+// on purpose, and its children follow their parent).
+void restoreUpdates(QWidget* top)
+{
+    std::queue<QWidget*> pending;
+    pending.push(top);
+    while (!pending.empty()) {
+        QWidget* w = pending.front();
+        pending.pop();
+        if (!w->updatesEnabled()) {
+            const QWidget* parent = w->isWindow() ? nullptr : w->parentWidget();
+            if (w->testAttribute(Qt::WA_ForceUpdatesDisabled) || (parent && !parent->updatesEnabled()))
+                continue;
+            w->setUpdatesEnabled(true);
+        }
+        for (QObject* child : w->children()) {
+            if (child->isWidgetType() && !static_cast<QWidget*>(child)->isWindow())
+                pending.push(static_cast<QWidget*>(child));
+        }
+    }
+}
+
 } // namespace
 
 struct Engine::Impl final : public AppHost {
@@ -78,7 +161,8 @@ struct Engine::Impl final : public AppHost {
     QObject context;
     QPointer<EngineView> view;
     QPointer<QWidget> root;
-    std::unique_ptr<QObject> paintWatcher;
+    std::unique_ptr<QObject> frameWatcher;
+    bool layingOut = false;
 
     bool drawQueued = false;
     bool frameQueued = false;
@@ -173,15 +257,35 @@ struct Engine::Impl final : public AppHost {
             return;
         }
         // Hidden: paint the view offscreen, as a first frame before the
-        // window shows. The paint events it sends are seen by paintWatcher.
+        // window shows. The paint events it sends are seen by the frame watcher.
         QWidget* top = view->window();
-        activateLayouts(top);
+        settleHidden(top);
         QSize size = view->size();
         if (size.isEmpty())
             size = root->sizeHint().expandedTo(QSize(1, 1));
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
         view->render(&image);
+        restoreUpdates(top);
+    }
+
+    // The window is about to draw a frame on screen: the layouts asked for
+    // run first. A layout request is a posted event, and one posted while
+    // another ran (a scroll area's range, once its page's layout settled)
+    // would reach the screen a frame late: the first frame of a view made
+    // while the window was hidden or busy would show the old sizes, and the
+    // next one move it.
+    void beforeFrame(QObject* watched)
+    {
+        if (!view || layingOut)
+            return;
+        QWidget* top = view->window();
+        if (watched != top && watched != static_cast<QObject*>(top->windowHandle()))
+            return;
+        layingOut = true;
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        layingOut = false;
     }
 
     // A widget of the root view painted; the frame is done once this turn of
@@ -265,20 +369,33 @@ struct Engine::Impl final : public AppHost {
 
 namespace {
 
-class PaintWatcher final : public QObject {
+// Sees every paint of the application, and every frame its windows are
+// about to draw (a window exposed, or its update due).
+class FrameWatcher final : public QObject {
 public:
-    explicit PaintWatcher(std::function<void(QWidget*)> onPaint) : onPaint_(std::move(onPaint)) {}
+    FrameWatcher(std::function<void(QWidget*)> onPaint, std::function<void(QObject*)> beforeFrame)
+        : onPaint_(std::move(onPaint)), beforeFrame_(std::move(beforeFrame))
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && watched->isWidgetType())
-            onPaint_(static_cast<QWidget*>(watched));
+        switch (event->type()) {
+        case QEvent::Paint:
+            if (watched->isWidgetType())
+                onPaint_(static_cast<QWidget*>(watched));
+            break;
+        case QEvent::Expose:
+        case QEvent::UpdateRequest: beforeFrame_(watched); break;
+        default: break;
+        }
         return false;
     }
 
 private:
     std::function<void(QWidget*)> onPaint_;
+    std::function<void(QObject*)> beforeFrame_;
 };
 
 } // namespace
@@ -326,11 +443,13 @@ std::unique_ptr<Engine> Engine::create(const EngineProject& project, QString* er
     d.view = new EngineView;
     d.view->setObjectName(QStringLiteral("EngineView"));
     Impl* impl = &d;
-    d.paintWatcher = std::make_unique<PaintWatcher>([impl](QWidget* w) {
-        if (impl->root && (w == impl->root || impl->root->isAncestorOf(w)))
-            impl->painted();
-    });
-    qApp->installEventFilter(d.paintWatcher.get());
+    d.frameWatcher = std::make_unique<FrameWatcher>(
+        [impl](QWidget* w) {
+            if (impl->root && (w == impl->root || impl->root->isAncestorOf(w)))
+                impl->painted();
+        },
+        [impl](QObject* watched) { impl->beforeFrame(watched); });
+    qApp->installEventFilter(d.frameWatcher.get());
     return engine;
 }
 
@@ -340,7 +459,7 @@ Engine::~Engine()
     // they may still use in their destructors exist.
     delete impl_->view.data();
     delete impl_->root.data();
-    impl_->paintWatcher.reset();
+    impl_->frameWatcher.reset();
     impl_->exitRequestHandler = {};
     impl_->frameListeners.clear();
 }

@@ -1,5 +1,9 @@
 #include "shell_fixture.h"
 
+#include "support/hidden_start.h"
+#include "support/paint_log.h"
+#include "support/qt_print.h"
+
 #include "features/workspace/ui_notifier.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/pill.h"
@@ -7,6 +11,7 @@
 #include "ui/settings/settings_view.h"
 #include "ui/settings/theme_choice.h"
 #include "ui/settings/update_section.h"
+#include "ui/shell/app_shell.h"
 #include "ui/access/access_dialog.h"
 #include "ui/access/access_form.h"
 
@@ -60,6 +65,70 @@ TEST_F(SettingsTest, TheChosenThemeIsStoredAndSurvivesARestart)
     EXPECT_EQ(container->read(uiProvider)->themeMode(), ThemeMode::dark);
     EXPECT_EQ(settings->themeChoice()->mode(), ThemeMode::dark);
     EXPECT_TRUE(settings->themeChoice()->button(ThemeMode::dark)->isChecked());
+}
+
+TEST_F(SettingsTest, TheColumnStandsWhereItsFirstFrameDrewIt)
+{
+    makeContainer();
+    // The title and the sections that the first frame painted: where they
+    // were then, and where they are once everything settled.
+    auto column = [](SettingsView* view) {
+        return QList<QWidget*>{view->findChild<QWidget*>(QStringLiteral("SettingsTitle"))} + view->sections();
+    };
+    auto places = [&](SettingsView* view, const testing::PaintLog& paints, bool first) {
+        QStringList all;
+        for (QWidget* w : column(view)) {
+            if (!paints.painted(w))
+                continue;
+            const QRect r = first ? paints.firstAt(w) : QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+            all << QStringLiteral("%1 %2,%3 %4x%5").arg(w->objectName()).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        }
+        return all;
+    };
+    auto settingsIn = [&](AppShell* shell, const testing::PaintLog& paints) -> SettingsView* {
+        SettingsView* view = nullptr;
+        waitUntil([&] {
+            view = shell->findChild<SettingsView*>();
+            return view && paints.painted(column(view).front());
+        });
+        return view;
+    };
+    {
+        SCOPED_TRACE("a start with the settings open: the shell is built after the hidden first frame");
+        container->notifier(uiProvider)->show(AppSection::settings);
+        testing::PaintLog paints;
+        testing::HiddenStart start(QSize(1480, 900));
+        auto* shell = new AppShell(*container);
+        ASSERT_TRUE(start.begin(shell));
+        ASSERT_TRUE(waitUntil([&] { return shell->isLoaded(); }));
+        // The window shows a while later, everything built meanwhile.
+        QTest::qWait(50);
+        ASSERT_TRUE(start.show());
+        SettingsView* view = settingsIn(shell, paints);
+        ASSERT_TRUE(view);
+        const QStringList first = places(view, paints, true);
+        ASSERT_GE(first.size(), 2);
+        QTest::qWait(20);
+        EXPECT_EQ(places(view, paints, false), first);
+    }
+    {
+        SCOPED_TRACE("opened from a chat in the window shown");
+        container->notifier(uiProvider)->show(AppSection::chat);
+        // Without the panel, which would slide away under the opening settings.
+        container->notifier(uiProvider)->togglePanel();
+        testing::HiddenStart start(QSize(1480, 900));
+        auto* shell = new AppShell(*container);
+        ASSERT_TRUE(start.begin(shell));
+        ASSERT_TRUE(start.show());
+        ASSERT_TRUE(waitUntil([&] { return shell->isLoaded(); }));
+        testing::PaintLog paints;
+        container->notifier(uiProvider)->show(AppSection::settings);
+        SettingsView* view = settingsIn(shell, paints);
+        ASSERT_TRUE(view);
+        const QStringList first = places(view, paints, true);
+        QTest::qWait(20);
+        EXPECT_EQ(places(view, paints, false), first);
+    }
 }
 
 TEST_F(SettingsTest, TheAgentSectionCountsToolsAndComponentsAndNamesWhatNeedsApproval)
