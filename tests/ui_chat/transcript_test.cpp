@@ -1,5 +1,8 @@
 #include "chat_fixture.h"
 
+#include "support/hidden_start.h"
+#include "support/paint_log.h"
+
 #include "features/agent/chat/attachments_line.h"
 #include "features/agent/chat/chat_cards.h"
 #include "features/workspace/ui_notifier.h"
@@ -379,6 +382,97 @@ TEST_F(TranscriptTest, AUserBubbleWrapsALongUnbrokenWordAsAgentTextDoes)
     QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), prompt);
     delete view;
+}
+
+// The message at the top of the view and where its row starts in the viewport.
+std::pair<QString, int> readAtTop(TranscriptView* view)
+{
+    for (const QString& id : view->rowIds())
+        if (TranscriptRow* row = view->rowFor(id); row && row->isVisible() && row->geometry().bottom() >= 0)
+            return {id, row->y()};
+    return {};
+}
+
+TEST_F(TranscriptTest, TheMessageBeingReadStaysWhereItWasWhenTheWidthChangesOrAMessageAboveIsReplaced)
+{
+    TranscriptView* view = openTranscript(400, {900, 700});
+    scrollTo(view, view->verticalScrollBar()->maximum() / 2);
+    // A row's top exactly at the top of the view, and one the view starts inside.
+    const auto [startId, startY] = readAtTop(view);
+    scrollTo(view, view->scrollY() + startY);
+    ASSERT_FALSE(view->followsBottom());
+    const QString id = readAtTop(view).first;
+    ASSERT_EQ(id, startId);
+    ASSERT_EQ(readAtTop(view).second, 0);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"the window narrows from 900 to 640 (the side panel opens)", [this] { host->resize(640, 700); }},
+        {"it widens again", [this] { host->resize(900, 700); }},
+        {"a message far above is replaced by a long one",
+         [this] { chatLog->replace(QStringLiteral("a11"), agentSays(11, QString(4000, u'y'))); }},
+        {"the message just above is replaced by a long one", [this, view, id] {
+             const int index = int(view->rowIds().indexOf(id)) - 1;
+             const QString above = view->rowIds().value(index);
+             const QString longer(3000, u'z');
+             chatLog->replace(above, above.startsWith(u'u') ? userSays(index, longer) : agentSays(index, longer));
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        QCoreApplication::processEvents();
+        view->flushLayout();
+        EXPECT_EQ(readAtTop(view), std::pair(id, 0));
+        EXPECT_FALSE(view->followsBottom());
+    }
+
+    // Read from inside a message: it stays the one at the top of the view.
+    scrollTo(view, view->scrollY() + 9);
+    const auto inside = readAtTop(view);
+    ASSERT_EQ(inside, std::pair(id, -9));
+    host->resize(640, 700);
+    QCoreApplication::processEvents();
+    view->flushLayout();
+    EXPECT_EQ(readAtTop(view).first, id);
+}
+
+TEST_F(TranscriptTest, AfterARestartTheRowsBuiltInTheHiddenFirstFramePaintOnceTheWindowShows)
+{
+    // The chat is there before the window's first frame, as a restored archive is at a start.
+    chatLog = chat(QStringLiteral("ta"));
+    std::vector<ChatMessage> all;
+    for (int i = 0; i < 60; ++i)
+        all.push_back(i % 2 ? agentSays(i, QStringLiteral("Risposta %1 con qualche parola in più").arg(i))
+                            : userSays(i, QStringLiteral("Domanda %1").arg(i)));
+    chatLog->replaceAll(std::move(all));
+    testing::HiddenStart start(QSize(1100, 800));
+    auto* chatView = new ChatView(*container, container->read(workspaceProvider)->threads().value(QStringLiteral("ta")));
+    ASSERT_TRUE(start.begin(chatView));
+    TranscriptView* transcript = chatView->transcript();
+    ASSERT_GT(transcript->liveRows(), 3) << "the hidden frame built the rows it has room for";
+
+    testing::PaintLog paints;
+    ASSERT_TRUE(start.show());
+    const QRect shown = transcript->viewport()->rect();
+    int checked = 0;
+    for (const QString& id : transcript->rowIds()) {
+        TranscriptRow* row = transcript->rowFor(id);
+        if (!row || !row->isVisible() || !row->geometry().intersects(shown))
+            continue;
+        ++checked;
+        EXPECT_TRUE(row->updatesEnabled()) << id.toStdString();
+        EXPECT_TRUE(paints.painted(row)) << id.toStdString() << " shows nothing";
+        for (const QWidget* part : row->findChildren<QWidget*>()) {
+            if (part->isVisible()) {
+                EXPECT_TRUE(part->updatesEnabled()) << id.toStdString() << " " << part->metaObject()->className();
+            }
+        }
+    }
+    EXPECT_GT(checked, 3);
 }
 
 class MessageActionsTest : public testing::UiTest {

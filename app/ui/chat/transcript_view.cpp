@@ -313,12 +313,37 @@ void TranscriptView::showStale()
     }
 }
 
+void TranscriptView::readAt(int scroll)
+{
+    if (rows_.empty()) {
+        reading_.reset();
+        return;
+    }
+    const int row = rowAtY(scroll - topInset);
+    const Row& r = rows_[std::size_t(row)];
+    reading_ = Reading{.key = r.key, .offset = scroll - (topInset + tops_[std::size_t(row)]), .height = r.height};
+}
+
 void TranscriptView::layoutNow()
 {
     layoutTimer_.stop();
     showStale();
     const int width = columnWidth();
     const int viewHeight = viewport()->height();
+    const int current = verticalScrollBar()->value();
+
+    // What stays still: the bottom when following, else the message being
+    // read and how far into it the view starts. It is the one the last pass
+    // left at the top, found by its id: heights re-estimated for a new width
+    // or a message replaced above move every top below them.
+    int anchorRow = -1;
+    if (!follow_ && !rows_.empty()) {
+        const auto it = reading_ ? rowOf_.constFind(reading_->key) : rowOf_.cend();
+        if (it == rowOf_.cend())
+            readAt(current);
+        anchorRow = rowOf_.value(reading_->key);
+    }
+
     if (width != laidWidth_) {
         for (Row& r : rows_) {
             const auto cached = cache_.constFind(r.key);
@@ -336,20 +361,18 @@ void TranscriptView::layoutNow()
     updateTops(dirtyFrom_);
     dirtyFrom_ = int(rows_.size());
 
-    // What stays still: the bottom when following, else the row at the top
-    // of the viewport and how far into it the view starts.
-    int anchorRow = -1;
-    int anchorOffset = 0;
-    const int current = verticalScrollBar()->value();
-    if (!follow_ && !rows_.empty()) {
-        anchorRow = rowAtY(current - topInset);
-        anchorOffset = current - (topInset + tops_[std::size_t(anchorRow)]);
-    }
     auto target = [&] {
         const int most = std::max(0, contentHeight() - viewHeight);
-        if (follow_ || anchorRow < 0)
-            return follow_ ? most : std::clamp(current, 0, most);
-        return std::clamp(topInset + tops_[std::size_t(anchorRow)] + anchorOffset, 0, most);
+        if (follow_)
+            return most;
+        if (anchorRow < 0)
+            return std::clamp(current, 0, most);
+        // A message wrapped anew keeps the same share of it above the view.
+        const int height = rows_[std::size_t(anchorRow)].height;
+        const int offset = reading_->height > 0 && height != reading_->height
+                               ? int(std::lround(double(reading_->offset) * height / reading_->height))
+                               : reading_->offset;
+        return std::clamp(topInset + tops_[std::size_t(anchorRow)] + offset, 0, most);
     };
 
     int scroll = target();
@@ -381,6 +404,8 @@ void TranscriptView::layoutNow()
 
     dropWidgetsOutside(first, last);
     place(first, last);
+    if (!follow_)
+        readAt(scroll);
     emit laidOut();
 }
 
@@ -434,6 +459,8 @@ void TranscriptView::scrollContentsBy(int, int)
         return;
     // Only the user moves the list: off the bottom it stays where they put it.
     follow_ = verticalScrollBar()->value() >= verticalScrollBar()->maximum() - bottomSlack;
+    // What the user scrolled to is what they read now.
+    readAt(verticalScrollBar()->value());
     // Build what came into the window, and move the rows.
     layoutNow();
 }

@@ -89,6 +89,13 @@ private:
         int width = 0;
         int height = 0;
     };
+    // The message at the top of the view, how far into it the view starts
+    // and how high it was then.
+    struct Reading {
+        QString key;
+        int offset = 0;
+        int height = 0;
+    };
 
     void rebuildRows();
     void onAdded(int index);
@@ -106,6 +113,8 @@ private:
     void place(int first, int last);
     void dropWidgetsOutside(int first, int last);
     void setScroll(int value);
+    // Takes the message at a scroll position as the one being read.
+    void readAt(int scroll);
     QString keyOf(const ChatMessage& message, int index) const;
 
     ProviderContainer& container_;
@@ -124,6 +133,7 @@ private:
     QTimer layoutTimer_;
     int dirtyFrom_ = 0;
     int laidWidth_ = -1;
+    std::optional<Reading> reading_;
     bool follow_ = true;
     bool settingScroll_ = false;
 };
