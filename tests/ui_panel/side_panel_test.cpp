@@ -3,6 +3,7 @@
 #include "features/agent/session/agent_controller.h"
 #include "features/workspace/ui_notifier.h"
 #include "panel_fixture.h"
+#include "support/hidden_start.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/empty_state.h"
 #include "ui/common/toolbar_button.h"
@@ -10,6 +11,8 @@
 #include "ui/panel/library_tab.h"
 #include "ui/panel/panel_tab_specs.h"
 #include "ui/panel/preview_tab.h"
+#include "ui/document/pdf_preview.h"
+#include "ui/document/pdf_page_view.h"
 
 #include <QEnterEvent>
 #include <QMenu>
@@ -18,6 +21,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+
+#include <functional>
 
 namespace quillory::testing {
 namespace {
@@ -157,6 +162,82 @@ TEST_F(Panel, TheTabRowScrollsUnderTheWheelWithNoBarOverTheTabs)
     QCoreApplication::processEvents();
     const QRect last(tabs().back()->mapTo(area->viewport(), QPoint()), tabs().back()->size());
     EXPECT_TRUE(area->viewport()->rect().contains(last));
+}
+
+TEST_F(Panel, AfterARestartTheTabsShareTheWidthTheirAreaHasFromTheFirstFrame)
+{
+    begin();
+    for (PanelTabKind kind : {PanelTabKind::library, PanelTabKind::log})
+        workspace().openTab(PanelTab::ofKind(kind));
+    ASSERT_EQ(thread()->tabs().size(), 3);
+    // The panel learns its width in the hidden window's first frame.
+    HiddenStart start(QSize(600, 700));
+    auto* restarted = new SidePanel(*container);
+    ASSERT_TRUE(start.begin(restarted));
+    auto* area = static_cast<QScrollArea*>(restarted->strip()->tabArea());
+    auto widths = [&] {
+        QList<int> all;
+        for (auto* tab : restarted->strip()->tabs())
+            all << tab->width();
+        return all;
+    };
+    const int expected = PanelTabStrip::tabWidthFor(area->viewport()->width(), 3);
+    ASSERT_GT(expected, PanelTabStrip::minTabWidth);
+    EXPECT_EQ(widths(), QList<int>(3, expected)) << "at the first frame";
+    ASSERT_TRUE(start.show());
+    EXPECT_EQ(area->viewport()->width(), 558);
+    EXPECT_EQ(widths(), QList<int>(3, PanelTabStrip::tabWidthFor(558, 3)));
+    EXPECT_EQ(PanelTabStrip::tabWidthFor(558, 3), 174);
+}
+
+TEST_F(Panel, ThePreviewsControlsComeBackAtTheBottomCentreWhenThePreviewShowsAgain)
+{
+    open(nullptr, QSize(600, 800));
+    const PanelTab preview = PanelTab::preview(QStringLiteral("a"));
+    workspace().openTab(preview);
+    auto shownPreview = [&]() -> PdfPreview* {
+        for (PdfPreview* p : panel->findChildren<PdfPreview*>())
+            if (p->isVisible())
+                return p;
+        return nullptr;
+    };
+    // Centred, 16 pixels above the bottom, at the size they ask for.
+    auto placed = [&] {
+        PdfPreview* p = shownPreview();
+        if (!p || !p->pageView() || !p->controls()->isVisible())
+            return false;
+        const QSize hint = p->controls()->sizeHint();
+        const QRect expected((p->width() - hint.width()) / 2, p->height() - PdfPreview::controlsBottom - hint.height(),
+                             hint.width(), hint.height());
+        return p->controls()->geometry() == expected;
+    };
+    ASSERT_TRUE(waitUntil(placed)) << "on the first show";
+
+    struct Away {
+        const char* what;
+        std::function<void()> leave;
+        std::function<void()> back;
+    };
+    const Away aways[] = {
+        {"Modifica", [&] { container->notifier(uiProvider)->setEditorMode(EditorMode::edit); },
+         [&] { container->notifier(uiProvider)->setEditorMode(EditorMode::preview); }},
+        {"the source tab", [&] { workspace().openTab(PanelTab::source(QStringLiteral("perizia.pdf"), 2)); },
+         [&] { workspace().activateTab(preview); }},
+        {"the review tab", [&] { workspace().openTab(PanelTab::ofKind(PanelTabKind::review)); },
+         [&] { workspace().activateTab(preview); }},
+        {"the library", [&] { workspace().openTab(PanelTab::ofKind(PanelTabKind::library)); },
+         [&] { workspace().activateTab(preview); }},
+    };
+    for (const Away& away : aways) {
+        SCOPED_TRACE(away.what);
+        away.leave();
+        ASSERT_TRUE(waitUntil([&] { return !shownPreview(); }));
+        away.back();
+        EXPECT_TRUE(waitUntil(placed));
+        PdfPreview* p = shownPreview();
+        ASSERT_TRUE(p);
+        EXPECT_GT(p->controls()->y(), p->height() / 2) << "not in the top-left corner";
+    }
 }
 
 TEST_F(Panel, TabLabelsAndIconsByKind)

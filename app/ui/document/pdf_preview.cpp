@@ -271,14 +271,24 @@ void PdfPreview::resizeEvent(QResizeEvent* event)
     placeOverlays();
 }
 
+void PdfPreview::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Back from the editor, another tab or the library: placed for the size
+    // the preview has now.
+    placeOverlays();
+}
+
 void PdfPreview::placeOverlays()
 {
-    if (status_->isVisible()) {
+    // Also while the preview itself is hidden: the overlays are placed for
+    // when it shows, not left where they were made.
+    if (!status_->isHidden()) {
         const QSize hint = status_->sizeHint();
         status_->setGeometry(width() - statusRight - hint.width(), statusTop, hint.width(), hint.height());
         status_->raise();
     }
-    if (controls_->isVisible()) {
+    if (!controls_->isHidden()) {
         const QSize hint = controls_->sizeHint();
         controls_->setGeometry((width() - hint.width()) / 2, height() - controlsBottom - hint.height(), hint.width(),
                                hint.height());

@@ -50,6 +50,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void showRender(const AsyncValue<RenderedPdfPtr>& render, const std::optional<QString>& documentId);

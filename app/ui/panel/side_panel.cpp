@@ -21,6 +21,7 @@
 #include "ui/panel/panel_tab_specs.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
@@ -397,6 +398,7 @@ PanelTabStrip::PanelTabStrip(ProviderContainer& container, QWidget* parent)
     d->rowLayout->addWidget(d->add);
     d->rowLayout->setSizeConstraint(QLayout::SetFixedSize);
     d->scroll->setWidget(d->row);
+    d->scroll->viewport()->installEventFilter(this);
     // The row is as high as its tallest item: on the strip's middle line,
     // also with the "+" alone.
     d->scroll->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -438,6 +440,8 @@ PanelTabStrip::PanelTabStrip(ProviderContainer& container, QWidget* parent)
 
 PanelTabStrip::~PanelTabStrip()
 {
+    // The area outlives d while QWidget deletes the children.
+    d->scroll->viewport()->removeEventFilter(this);
     d->workspaceWatch.reset();
     d->session.stop();
 }
@@ -487,10 +491,14 @@ void PanelTabStrip::toggleMenu()
     d->menu->popup(at);
 }
 
-void PanelTabStrip::resizeEvent(QResizeEvent* event)
+bool PanelTabStrip::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::resizeEvent(event);
-    d->layoutTabs();
+    // The tabs follow the width the tab area really has: the strip's own
+    // resize comes before its layout has sized the area (at the first frame
+    // of a window still hidden, the area's default width).
+    if (watched == d->scroll->viewport() && event->type() == QEvent::Resize)
+        d->layoutTabs();
+    return QWidget::eventFilter(watched, event);
 }
 
 // --- the panel -------------------------------------------------------------
