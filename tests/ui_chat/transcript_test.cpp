@@ -475,6 +475,31 @@ TEST_F(TranscriptTest, AfterARestartTheRowsBuiltInTheHiddenFirstFramePaintOnceTh
     EXPECT_GT(checked, 3);
 }
 
+TEST_F(TranscriptTest, AReplyStreamedWhileTheWindowIsHiddenHasItsHeightWhenItShows)
+{
+    // Built and laid out before the window first shows, as at a start.
+    chatLog = chat(QStringLiteral("ta"));
+    chatLog->add(userSays(0, QStringLiteral("Riscrivi la pagina 2")));
+    testing::HiddenStart start(QSize(1000, 700));
+    auto* view = new TranscriptView(*container, chatLog, QStringLiteral("ta"));
+    ASSERT_TRUE(start.begin(view));
+    chatLog->add(ChatCards::reply(QStringLiteral("r"), kAt,
+                                  QStringLiteral("Ecco:\n\n- il fornitore consegna entro il giorno 10\n- l'acquirente paga a 60 giorni"),
+                                  true));
+    // Its frames come while the window is still hidden.
+    QTest::qWait(3 * AgentMarkdown::frameMs);
+    view->flushLayout();
+    ASSERT_TRUE(start.show());
+    view->flushLayout();
+    TranscriptRow* row = view->rowFor(QStringLiteral("r"));
+    ASSERT_TRUE(row);
+    const auto* markdown = row->findChild<AgentMarkdown*>();
+    ASSERT_TRUE(markdown);
+    EXPECT_GT(markdown->height(), 40) << "the list shows";
+    EXPECT_EQ(markdown->height(), markdown->heightForWidth(markdown->width()));
+    EXPECT_EQ(row->height(), row->heightFor(row->width()));
+}
+
 class MessageActionsTest : public testing::UiTest {
 protected:
     std::unique_ptr<MessageActions> make(bool user, bool copyable)

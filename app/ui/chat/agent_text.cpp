@@ -15,8 +15,14 @@ AgentText::AgentText(std::shared_ptr<const AppLocalizations> l10n, QWidget* pare
     markdown_ = new AgentMarkdown(this);
     markdown_->setLocalizations(std::move(l10n));
     // A streamed text reaches the screen a frame later; blocks that open or
-    // grow (a code block, a card) change the height on their own.
-    connect(markdown_, &AgentMarkdown::updated, this, &AgentText::contentChanged);
+    // grow (a code block, a card) change the height on their own. The new
+    // height is asked for here too: the layout request a child posts reaches
+    // only a parent that is visible, and a text that arrives while the window
+    // is still hidden (a restart) would keep the height it had without it.
+    connect(markdown_, &AgentMarkdown::updated, this, [this] {
+        updateGeometry();
+        emit contentChanged();
+    });
 }
 
 void AgentText::setText(const QString& text, bool streaming)
