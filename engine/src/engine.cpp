@@ -48,60 +48,60 @@ private:
     QPointer<QWidget> root_;
 };
 
+// Visits top and the widgets inside it, parents first, children made by a
+// visit included; `visit` says whether to go on into the widget's children.
+template<typename Visit>
+void forEachWidget(QWidget* top, Visit visit)
+{
+    std::queue<QPointer<QWidget>> pending;
+    pending.push(top);
+    while (!pending.empty()) {
+        const QPointer<QWidget> w = pending.front();
+        pending.pop();
+        if (!w || !visit(w.data()) || !w)
+            continue;
+        for (QObject* child : w->children())
+            if (child->isWidgetType())
+                pending.push(static_cast<QWidget*>(child));
+    }
+}
+
 // Layouts of a window that was never shown are not active yet; activate them
 // parents first so that an offscreen frame has the sizes a shown one would.
 void activateLayouts(QWidget* top)
 {
-    std::queue<QWidget*> pending;
-    pending.push(top);
-    while (!pending.empty()) {
-        QWidget* w = pending.front();
-        pending.pop();
+    forEachWidget(top, [](QWidget* w) {
         w->ensurePolished();
         if (QLayout* layout = w->layout())
             layout->activate();
-        for (QObject* child : w->children()) {
-            if (child->isWidgetType())
-                pending.push(static_cast<QWidget*>(child));
-        }
-    }
+        return true;
+    });
 }
 
 // The move and resize events a hidden widget still owes, sent as showing it
-// would: parents first, children made meanwhile included. True when any was
-// sent. Explicitly hidden widgets and other windows wait for their own show.
+// would. True when any was sent. Explicitly hidden widgets and other windows
+// wait for their own show.
 bool sendPendingGeometry(QWidget* top)
 {
     bool sent = false;
-    std::queue<QPointer<QWidget>> pending;
-    pending.push(top);
-    while (!pending.empty()) {
-        QWidget* w = pending.front();
-        pending.pop();
-        if (!w)
-            continue;
+    forEachWidget(top, [top, &sent](QWidget* w) {
+        if (w != top && (w->isWindow() || w->isHidden()))
+            return false;
+        const QPointer<QWidget> alive(w);
         if (w->testAttribute(Qt::WA_PendingMoveEvent)) {
             w->setAttribute(Qt::WA_PendingMoveEvent, false);
             QMoveEvent move(w->geometry().topLeft(), w->geometry().topLeft());
             QCoreApplication::sendEvent(w, &move);
             sent = true;
         }
-        if (w && w->testAttribute(Qt::WA_PendingResizeEvent)) {
+        if (alive && w->testAttribute(Qt::WA_PendingResizeEvent)) {
             w->setAttribute(Qt::WA_PendingResizeEvent, false);
             QResizeEvent resize(w->size(), QSize());
             QCoreApplication::sendEvent(w, &resize);
             sent = true;
         }
-        if (!w)
-            continue;
-        for (QObject* child : w->children()) {
-            if (!child->isWidgetType())
-                continue;
-            auto* c = static_cast<QWidget*>(child);
-            if (!c->isWindow() && !c->isHidden())
-                pending.push(c);
-        }
-    }
+        return !alive.isNull();
+    });
     return sent;
 }
 
@@ -130,22 +130,17 @@ void settleHidden(QWidget* top)
 // on purpose, and its children follow their parent).
 void restoreUpdates(QWidget* top)
 {
-    std::queue<QWidget*> pending;
-    pending.push(top);
-    while (!pending.empty()) {
-        QWidget* w = pending.front();
-        pending.pop();
-        if (!w->updatesEnabled()) {
-            const QWidget* parent = w->isWindow() ? nullptr : w->parentWidget();
-            if (w->testAttribute(Qt::WA_ForceUpdatesDisabled) || (parent && !parent->updatesEnabled()))
-                continue;
-            w->setUpdatesEnabled(true);
-        }
-        for (QObject* child : w->children()) {
-            if (child->isWidgetType() && !static_cast<QWidget*>(child)->isWindow())
-                pending.push(static_cast<QWidget*>(child));
-        }
-    }
+    forEachWidget(top, [top](QWidget* w) {
+        if (w != top && w->isWindow())
+            return false;
+        if (w->updatesEnabled())
+            return true;
+        const QWidget* parent = w == top ? nullptr : w->parentWidget();
+        if (w->testAttribute(Qt::WA_ForceUpdatesDisabled) || (parent && !parent->updatesEnabled()))
+            return false;
+        w->setUpdatesEnabled(true);
+        return true;
+    });
 }
 
 } // namespace
