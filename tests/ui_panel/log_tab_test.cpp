@@ -4,6 +4,7 @@
 #include "features/agent/session/agent_controller.h"
 #include "features/agent/session/session_state.h"
 #include "panel_fixture.h"
+#include "support/hidden_start.h"
 #include "ui/common/color_role.h"
 #include "ui/common/toolbar_button.h"
 #include "ui/panel/log_list.h"
@@ -217,6 +218,20 @@ TEST_F(Log, FollowsNewEntriesOnlyNearTheEnd)
     bar()->setValue(bar()->maximum() - LogTab::followMargin + 20);
     append(1);
     settle();
+    EXPECT_EQ(bar()->value(), bar()->maximum());
+}
+
+TEST_F(Log, ALogMadeBeforeItsWindowShowsOpensAtItsEnd)
+{
+    begin();
+    append(60);
+    HiddenStart start(QSize(480, 400));
+    tab = new LogTab(*container, QStringLiteral("ta"));
+    ASSERT_TRUE(start.begin(tab));
+    settle();
+    ASSERT_TRUE(start.show());
+    settle();
+    ASSERT_GT(bar()->maximum(), 300);
     EXPECT_EQ(bar()->value(), bar()->maximum());
 }
 

@@ -147,8 +147,13 @@ struct LogTab::Impl {
         QObject::connect(followTimer, &QTimer::timeout, self, [this] {
             followTimer->deleteLater();
             const bool wanted = std::exchange(follow, false);
-            if (!wanted || !list->isVisible())
+            if (!wanted)
                 return;
+            // Not on screen yet (a window still hidden at a start): when it shows.
+            if (!list->isVisible()) {
+                follow = true;
+                return;
+            }
             QScrollBar* bar = list->verticalScrollBar();
             bar->setValue(bar->maximum());
         });
@@ -207,6 +212,14 @@ LogTab::LogTab(ProviderContainer& container, QString threadId, QWidget* parent)
     });
     d->sessionWatch = Watch(container, sessionProvider(d->threadId),
                             [this](const Ptr<SessionState>& session) { d->showSession(session); });
+}
+
+void LogTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The end it was to follow while it was not on screen.
+    if (d->follow)
+        d->followAfterFrame(true);
 }
 
 LogTab::~LogTab()

@@ -49,6 +49,9 @@ public:
     // The sequence of the oldest entry on show.
     qint64 firstSequence() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
