@@ -188,6 +188,8 @@ TEST_F(Panel, AfterARestartTheTabsShareTheWidthTheirAreaHasFromTheFirstFrame)
     EXPECT_EQ(area->viewport()->width(), 558);
     EXPECT_EQ(widths(), QList<int>(3, PanelTabStrip::tabWidthFor(558, 3)));
     EXPECT_EQ(PanelTabStrip::tabWidthFor(558, 3), 174);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << "three tabs of 174 and the add button fit: no scroll bar over them";
 }
 
 TEST_F(Panel, ThePreviewsControlsComeBackAtTheBottomCentreWhenThePreviewShowsAgain)

@@ -30,7 +30,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -44,7 +43,10 @@ namespace {
 
 constexpr int kLeftGap = 6;
 constexpr int kRightGap = 4;
-constexpr int kTabSpacing = 2;
+// The gap after each tab, inside its width: the tabs and the add-tab button
+// take exactly the width the tab widths leave them, and never scroll for a
+// gap between them.
+constexpr int kTabGap = 2;
 constexpr int kTabPadding = 10;
 constexpr int kInnerGap = 6;
 constexpr int kMenuIconSize = 15;
@@ -181,7 +183,7 @@ QColor PanelTabButton::iconColor() const { return look_.iconColor.value_or(color
 QRect PanelTabButton::closeRect() const
 {
     const int box = closeSize + 8;
-    return QRect(width() - kTabPadding + 4 - box, (height - box) / 2, box, box);
+    return QRect(width() - kTabGap - kTabPadding + 4 - box, (height - box) / 2, box, box);
 }
 
 QSize PanelTabButton::sizeHint() const { return {PanelTabStrip::maxTabWidth, height}; }
@@ -190,7 +192,7 @@ void PanelTabButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5 - kTabGap, -0.5);
     if (look_.active) {
         p.setPen(QPen(colorOf(ColorRole::border), 1));
         p.setBrush(colorOf(ColorRole::surface));
@@ -267,6 +269,9 @@ struct PanelTabStrip::Impl {
     WorkspaceStatePtr workspace;
     int changed = 0;
     QString shownActive;
+    bool revealWanted = false;
+    int laidArea = -1;
+    int laidTabs = -1;
     Watch workspaceWatch;
     Binding<Ptr<SessionState>> session;
 
@@ -287,24 +292,62 @@ struct PanelTabStrip::Impl {
         const QString activeKey = active ? keyOf(*active) : QString();
         if (activeKey != shownActive) {
             shownActive = activeKey;
-            // Once the row's new size has reached the scroll range.
-            if (QPointer<PanelTabButton> button = active ? tabs->widgetFor(activeKey) : nullptr)
-                QTimer::singleShot(0, scroll, [area = scroll, button] {
-                    if (button)
-                        area->ensureWidgetVisible(button, 0, 0);
-                });
+            revealActive();
         }
+    }
+
+    // Brings the active tab into the row's view, from the row's start: the
+    // least scroll that shows it whole, the same however the row was
+    // scrolled before, so a strip laid out anew (a new width, a tab more or
+    // less, a newly active tab) stands as one made at that width. It waits
+    // for the scroll range to follow the row's new size, which a hidden
+    // strip learns only when it shows.
+    void revealActive()
+    {
+        revealWanted = true;
+        applyReveal();
+    }
+
+    void applyReveal()
+    {
+        if (!revealWanted)
+            return;
+        // A tab just made shows on the next turn of the loop (as a layout
+        // shows what it is given); the scroll range then follows the row.
+        const QList<PanelTabButton*> all = self->tabs();
+        if (std::any_of(all.begin(), all.end(), [](const PanelTabButton* tab) { return tab->isHidden(); }))
+            return;
+        QScrollBar* bar = scroll->horizontalScrollBar();
+        const int view = scroll->viewport()->width();
+        if (bar->maximum() != std::max(0, rowLayout->sizeHint().width() - view))
+            return;
+        revealWanted = false;
+        // From the row's order: every tab is as wide as the next.
+        PanelTabButton* active = shownActive.isEmpty() ? nullptr : tabs->widgetFor(shownActive);
+        const int index = active ? int(all.indexOf(active)) : -1;
+        if (index < 0) {
+            bar->setValue(0);
+            return;
+        }
+        const int width = PanelTabStrip::tabWidthFor(view, int(all.size()));
+        const int left = index * width;
+        bar->setValue(std::max(0, std::min(left, left + width - view)));
     }
 
     void layoutTabs()
     {
         const QList<PanelTabButton*> all = self->tabs();
-        const int width = PanelTabStrip::tabWidthFor(scroll->viewport()->width(), int(all.size()));
+        const int area = scroll->viewport()->width();
+        const int width = PanelTabStrip::tabWidthFor(area, int(all.size()));
         for (PanelTabButton* tab : all)
             tab->setFixedWidth(width);
         rowLayout->activate();
         row->resize(rowLayout->sizeHint());
-        row->setFixedHeight(scroll->viewport()->height());
+        if (area != laidArea || all.size() != laidTabs) {
+            laidArea = area;
+            laidTabs = int(all.size());
+            revealActive();
+        }
     }
 
     void activate(const PanelTab& tab) { container.notifier(workspaceProvider)->activateTab(tab); }
@@ -392,13 +435,14 @@ PanelTabStrip::PanelTabStrip(ProviderContainer& container, QWidget* parent)
     d->row->setAutoFillBackground(false);
     d->rowLayout = new QHBoxLayout(d->row);
     d->rowLayout->setContentsMargins(0, 0, 0, 0);
-    d->rowLayout->setSpacing(kTabSpacing);
+    d->rowLayout->setSpacing(0);
     d->add = new ToolbarButton({.icon = icons::plus, .tooltip = l10n->panelOpenTab(), .onPressed = [this] { toggleMenu(); }});
     d->add->setObjectName(QStringLiteral("panelAddTab"));
     d->rowLayout->addWidget(d->add);
     d->rowLayout->setSizeConstraint(QLayout::SetFixedSize);
     d->scroll->setWidget(d->row);
     d->scroll->viewport()->installEventFilter(this);
+    connect(d->scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { d->applyReveal(); });
     // The row is as high as its tallest item: on the strip's middle line,
     // also with the "+" alone.
     d->scroll->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
