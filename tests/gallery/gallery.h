@@ -84,18 +84,23 @@ public:
     // workspace made through its notifiers: projects, chats and one document
     // per template. Made on first use; one per picture.
     ProviderContainer& container();
+    bool hasContainer() const;
     const SampleWorkspace& workspace();
     // The timers of the container and of controls that take a scheduler.
     FakeScheduler& scheduler();
 
-    // Used by the program.
+    // Used by the program: what runs once after the first show, then the
+    // pointer and the focus the parts ask for.
     void runAfterShow();
+    // The pointer and the focus again, after the picture was hidden and shown.
+    void restorePointerAndFocus();
 
 private:
     Brightness brightness_;
     std::shared_ptr<const AppLocalizations> l10n_;
     bool markup_ = false;
     std::vector<std::function<void()>> afterShow_;
+    std::vector<std::function<void()>> pointerAndFocus_;
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -145,9 +145,9 @@ QWidget* GalleryContext::build(const Json& spec)
     if (spec.contains("enabled"))
         widget->setEnabled(flag(spec, "enabled", true));
     if (flag(spec, "hover"))
-        afterShow([widget] { hover(widget); });
+        pointerAndFocus_.push_back([widget] { hover(widget); });
     if (flag(spec, "focus"))
-        afterShow([widget] {
+        pointerAndFocus_.push_back([widget] {
             widget->window()->setAttribute(Qt::WA_KeyboardFocusChange);
             widget->setFocus(Qt::TabFocusReason);
         });
@@ -164,6 +164,13 @@ void GalleryContext::runAfterShow()
     auto actions = std::move(afterShow_);
     afterShow_.clear();
     for (auto& action : actions)
+        action();
+    restorePointerAndFocus();
+}
+
+void GalleryContext::restorePointerAndFocus()
+{
+    for (auto& action : pointerAndFocus_)
         action();
 }
 
@@ -214,6 +221,11 @@ ProviderContainer& GalleryContext::container()
         ++next;
     }
     return c;
+}
+
+bool GalleryContext::hasContainer() const
+{
+    return state_->container != nullptr;
 }
 
 const SampleWorkspace& GalleryContext::workspace()

@@ -253,8 +253,10 @@ const Registrar sourceTab("SourceTab", [](const Json& spec, GalleryContext& cont
         testing::ScriptedReply reply = testing::ScriptedReply::json(
             200, Json{{"name", "Contratto di locazione.pdf"}, {"page", 2}, {"pages", 4}, {"text", json::toStd(text)},
                       {"hasOriginal", state == u"pdf"}});
+        // Held before its head: a body sent whole ends the request however
+        // the rest of the reply waits.
         if (state == u"loading")
-            reply.waitFor(QStringLiteral("never"));
+            reply.headDelay(-1);
         bench->service.reply("GET", QStringLiteral("/v1/sessions/{id}/source"), reply);
         bench->service.reply("GET", QStringLiteral("/v1/sessions/{id}/source/file"),
                              testing::ScriptedReply::text(200, testing::samplePdf(4), "application/pdf"));

@@ -33,6 +33,8 @@
 #include <QDeadlineTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quillory::gallery {
 namespace {
 
@@ -46,6 +48,21 @@ void waitFor(GalleryContext& context, Condition condition, int timeoutMs = 20000
         context.scheduler().advance(1000);
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     }
+}
+
+// The cross-fades (from the placeholder to the pages, between the modes)
+// run on the wall clock: past their end, so the picture shows where they
+// arrive.
+void awaitFades(QWidget* root)
+{
+    auto fading = [root] {
+        const auto stacks = root->findChildren<CrossFadeStack*>();
+        return std::any_of(stacks.begin(), stacks.end(), [](const CrossFadeStack* s) { return s->isFading(); });
+    };
+    QDeadlineTimer deadline(3 * PdfPreview::fadeMs);
+    do
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (fading() && !deadline.hasExpired());
 }
 
 // A paragraph too long for any page: its document cannot be rendered.
@@ -175,9 +192,7 @@ const Registrar sidePanel("SidePanel", [](const Json& spec, GalleryContext& cont
         // A preview on show: its pages, then past the cross-fades.
         if (auto* preview = panel->findChild<PdfPreview*>())
             waitFor(context, [preview] { return previewSettled(preview); });
-        QDeadlineTimer fades(3 * PdfPreview::fadeMs);
-        while (!fades.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        awaitFades(panel);
     });
     if (flag(spec, "menu"))
         context.afterShow([panel] { panel->strip()->toggleMenu(); });
@@ -212,11 +227,7 @@ const Registrar previewTab("PreviewTab", [](const Json& spec, GalleryContext& co
             auto* strip = static_cast<DocumentReviewStrip*>(tab->reviewStrip());
             return strip->shown() != DocumentReviewStrip::Shown::running;
         }, 3000);
-        // The cross-fades from the placeholder to the pages run on the wall
-        // clock: past their end, so the picture shows where they arrive.
-        QDeadlineTimer fades(3 * PdfPreview::fadeMs);
-        while (!fades.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        awaitFades(tab);
     });
     return tab;
 });
