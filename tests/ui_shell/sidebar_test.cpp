@@ -3,6 +3,7 @@
 #include "features/workspace/ui_notifier.h"
 #include "features/workspace/workspace_state.h"
 #include "ui/app_actions/confirm_delete_dialog.h"
+#include "ui/common/color_role.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/prompt_for_text.h"
 #include "ui/common/toolbar_button.h"
@@ -16,6 +17,7 @@
 #include "ui/sidebar/sidebar_projects.h"
 
 #include <QLineEdit>
+#include <QScreen>
 #include <QPushButton>
 
 namespace quillory {
@@ -270,6 +272,31 @@ TEST_F(SidebarTest, NoChatsIsIndentedLikeTheChatTitles)
     EXPECT_NEAR(none, title, 2) << "\"Nessuna conversazione\" starts where the chat titles do";
     EXPECT_EQ(empty->noChats()->height(), empty->noChats()->sizeHint().height())
         << "its margins above and below are part of its height";
+}
+
+TEST_F(SidebarTest, ARowsSelectionMarkFollowsItAtOnceEvenWhenItsFadeHasNotMovedYet)
+{
+    auto* surface = place(new RowSurface(12));
+    surface->setFixedHeight(36);
+    QCoreApplication::processEvents();
+    // What the window shows at the mark's place, the middle of the bar.
+    auto markShown = [&](bool settle = true) {
+        if (settle)
+            QCoreApplication::processEvents();
+        const QPoint at = surface->mapTo(window.get(), QPoint(RowSurface::barWidth / 2, surface->height() / 2));
+        const QImage shown = window->screen()->grabWindow(window->winId(), at.x(), at.y(), 1, 1).toImage();
+        return shown.pixelColor(0, 0) == colorOf(ColorRole::primary);
+    };
+    ASSERT_FALSE(markShown());
+    // Selected and painted before the fade's first step, then let go at
+    // once: the fade goes from nothing to nothing and changes no value.
+    surface->setSelected(true);
+    surface->repaint();
+    ASSERT_TRUE(markShown(false));
+    surface->setSelected(false);
+    EXPECT_FALSE(markShown());
+    surface->setSelected(true);
+    EXPECT_TRUE(markShown());
 }
 
 TEST_F(SidebarTest, TheFooterTellsWhetherTheAgentIsReady)

@@ -47,6 +47,8 @@ void RowSurface::setSelected(bool selected)
     animation_->setStartValue(selection_);
     animation_->setEndValue(selected ? 1.0 : 0.0);
     animation_->start();
+    // The mark at the edge follows at once; only the fill fades.
+    update();
 }
 
 void RowSurface::tap()
