@@ -326,6 +326,15 @@ TEST_F(Log, ALongPromptIsLaidOutOnlyWhereItIsOnScreenAndEachRowMeasuredOncePerWi
     EXPECT_NE(tab->rowFor(0), nullptr);
 }
 
+// What a widget paints, on nothing.
+QImage ink(QWidget* widget)
+{
+    QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
 TEST_F(Log, RowsFitTheNarrowestAndWidestPanelAndComeBackWhenShownAgain)
 {
     open(QSize(360, 500));
@@ -338,7 +347,7 @@ TEST_F(Log, RowsFitTheNarrowestAndWidestPanelAndComeBackWhenShownAgain)
                             i % 2 ? std::optional<QString>(QStringLiteral("{}")) : std::nullopt));
     setLog(all);
     settle();
-    for (const int width : {360, 900}) {
+    for (const int width : {360, 900, 360}) {
         SCOPED_TRACE(width);
         tab->resize(width, 500);
         settle();
@@ -350,6 +359,13 @@ TEST_F(Log, RowsFitTheNarrowestAndWidestPanelAndComeBackWhenShownAgain)
             EXPECT_GT(message->width(), metrics.horizontalAdvance(QStringLiteral("richiesta")));
             // Every line of the message fits its width and is inside the row.
             EXPECT_GE(message->height(), metrics.height());
+            // It paints the lines it is broken into at this width, as the
+            // same message given anew does, not those of the width before.
+            LogText fresh;
+            fresh.setTint(ColorRole::text);
+            fresh.setText(std::make_shared<LogTextLayout>(r->message(), logFont()));
+            fresh.resize(message->size());
+            EXPECT_EQ(ink(message), ink(&fresh)) << r->message().toStdString();
         }
     }
     // Hidden (another tab in front) while entries arrive, then shown again.

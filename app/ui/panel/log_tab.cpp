@@ -106,8 +106,11 @@ struct LogTab::Impl {
                                                      })});
         // Whether the user is at the end is read before the new rows make
         // the list longer: a burst of entries must not leave them behind.
+        // A list behind another tab keeps its place, so a user who left it
+        // reading an early entry finds that entry again; one never shown
+        // has no range yet and follows its end.
         const QScrollBar* bar = list->verticalScrollBar();
-        const bool atEnd = !list->isVisible() || bar->maximum() - bar->value() < followMargin;
+        const bool atEnd = bar->maximum() - bar->value() < followMargin;
         QWidget* shown = log.isEmpty() ? static_cast<QWidget*>(empty) : list;
         if (body->currentWidget() != shown) {
             // At the body's size before it shows: the rows are measured

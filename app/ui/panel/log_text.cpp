@@ -76,18 +76,23 @@ void LogText::select(int anchor, int cursor)
 void LogText::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (layout_ && layout_->width() != width()) {
+    if (layout_)
+        breakLines();
+}
+
+void LogText::breakLines()
+{
+    if (layout_->width() != width())
         layout_->layout(width());
+    if (shapedWidth_ != width()) {
         shaped_.clear();
+        shapedWidth_ = width();
     }
 }
 
 QTextLayout& LogText::shaped(int line)
 {
-    if (layout_->width() != width()) {
-        layout_->layout(width());
-        shaped_.clear();
-    }
+    breakLines();
     std::shared_ptr<QTextLayout>& kept = shaped_[line];
     if (!kept) {
         if (shaped_.size() > kShapedKept) {
@@ -112,10 +117,7 @@ void LogText::paintEvent(QPaintEvent* event)
 {
     if (!layout_ || layout_->text().isEmpty())
         return;
-    if (layout_->width() != width()) {
-        layout_->layout(width());
-        shaped_.clear();
-    }
+    breakLines();
     const QRect exposed = event->rect();
     const int first = layout_->lineAt(exposed.top());
     const int last = layout_->lineAt(exposed.bottom());

@@ -50,11 +50,16 @@ protected:
 
 private:
     QTextLayout& shaped(int line);
+    // Breaks the text for the widget's width, and drops the shaped lines of
+    // another width: the list may have broken the shared text for the new
+    // width already, before this widget was resized.
+    void breakLines();
     int positionAt(QPoint point);
     void select(int anchor, int cursor);
 
     std::shared_ptr<LogTextLayout> layout_;
     QHash<int, std::shared_ptr<QTextLayout>> shaped_;
+    int shapedWidth_ = -1;
     ColorRole tint_ = ColorRole::text;
     std::function<void()> onClick_;
     int anchor_ = 0;
