@@ -30,6 +30,8 @@
 #include "ui/shell/slide.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QToolTip>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -63,14 +65,6 @@ struct KnownFault {
     const char* item;
 };
 const KnownFault knownLayoutFaults[] = {
-    // The preview tab's mode segments shrink below their texts in a 360-px panel.
-    {"shell", "narrower than it may be: QPushButton previewMode", "issue 38, the panel at 360 px (dev-sizes)"},
-    {"app_shell-chat", "at 360 px: narrower than it may be: QPushButton previewMode", "issue 38, the panel at 360 px (dev-sizes)"},
-    {"app_shell-sidebar_closed", "at 360 px: narrower than it may be: QPushButton previewMode",
-     "issue 38, the panel at 360 px (dev-sizes)"},
-    {"side_panel-preview", "at 360 px: narrower than it may be: QPushButton previewMode",
-     "issue 38, the panel at 360 px (dev-sizes)"},
-    {"preview_tab-narrow", "narrower than it may be: QPushButton previewMode", "issue 38, the panel at 360 px (dev-sizes)"},
     // The outline editor's layout pill is cut in a narrow panel.
     {"shell", "at 360 px, Modifica: narrower than it may be: Pill layoutPill", "issue 38, the editor at 360 px (dev-editors)"},
     {"outline_editor-narrow", "narrower than it may be: Pill layoutPill", "issue 38, the editor at 360 px (dev-editors)"},
@@ -193,6 +187,9 @@ void settleEvents()
 // then a page view stretches the picture it had) and its page thumbnails.
 ScreenShot shoot(QWidget* view, const PaintLog& paints, ProviderContainer* state = nullptr)
 {
+    // The active window, as the user's is while they use it: one that is not
+    // paints in the palette's inactive colours.
+    activate(view);
     QDeadlineTimer deadline(20000);
     auto rendered = [view, state] {
         if (state && state->exists(renderedPdfProvider) &&
@@ -430,6 +427,13 @@ protected:
         const QString assets = QStringLiteral(QUILLORY_TEST_DATA_DIR "/assets");
         ASSERT_TRUE(loadInterFonts(assets) && loadIconFont(assets));
         QApplication::setCursorFlashTime(0);
+        // Nothing under the pointer, no tooltip or window of an earlier test
+        // about: the pictures show the screen, not where the pointer was.
+        QCursor::setPos(QPoint(-1000, -1000));
+        QToolTip::hideText();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != window.get() && w->isVisible())
+                w->hide();
     }
 
     // A long chat in the active thread, saved with the workspace.
