@@ -92,7 +92,9 @@ void EngineWindow::stop()
     if (closing_)
         return;
     // Armed before asking: the question may hold the loop of this turn.
-    QTimer::singleShot(stopGraceMs, this, [this]() {
+    // Precise: a timer of seconds is coarse by default and may fire up to
+    // 5% early, cutting the application's grace short.
+    QTimer::singleShot(stopGraceMs, Qt::PreciseTimer, this, [this]() {
         if (!closing_)
             std::fprintf(stderr, "quillory: the application did not close within %d ms of a stop request; ending\n",
                          stopGraceMs);
