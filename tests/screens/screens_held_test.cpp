@@ -46,6 +46,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quillory {
 namespace {
@@ -64,11 +65,8 @@ struct KnownFault {
     const char* fault;
     const char* item;
 };
-const KnownFault knownLayoutFaults[] = {
-    // The outline editor's layout pill is cut in a narrow panel.
-    {"shell", "at 360 px, Modifica: narrower than it may be: Pill layoutPill", "issue 38, the editor at 360 px (dev-editors)"},
-    {"outline_editor-narrow", "narrower than it may be: Pill layoutPill", "issue 38, the editor at 360 px (dev-editors)"},
-};
+// None now: every screen the walk meets is held to its checks.
+const std::vector<KnownFault> knownLayoutFaults;
 
 bool concerns(const KnownFault& k, const QString& screen)
 {
