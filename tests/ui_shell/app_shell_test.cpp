@@ -1,6 +1,7 @@
 #include "shell_fixture.h"
 
 #include "features/access/desktop_credentials.h"
+#include "features/agent/data/agent_client_provider.h"
 #include "features/workspace/panel_tab.h"
 #include "features/workspace/ui_notifier.h"
 #include "ui/app_actions/app_actions.h"
@@ -116,14 +117,49 @@ TEST_F(AppShellTest, TheFirstFrameDoesNotWaitForTheWorkspace)
     EXPECT_EQ(ws->projects().size(), 2);
     EXPECT_EQ(ws->threads().size(), 3);
     EXPECT_EQ(ws->activeThreadId(), "ta");
-    // Every document's review runs while the shell stands.
-    waitUntil([&] { return reviewed.size() >= 3; });
+    EXPECT_TRUE(reviewed.empty()) << "a load is no new version";
+}
+
+// The ids of the documents the double was sent for review, in order.
+QStringList reviewedIds(const QList<testing::RecordedRequest>& requests)
+{
     QStringList ids;
-    for (const DocumentPtr& d : reviewed)
-        ids << d->id();
-    ids.sort();
-    ids.removeDuplicates();
-    EXPECT_EQ(ids, (QStringList{"a", "b", "c"}));
+    for (const testing::RecordedRequest& r : requests)
+        ids << QString::fromStdString(Json::parse(r.body.toStdString())["document"]["id"].get<std::string>());
+    return ids;
+}
+
+TEST_F(AppShellTest, ALoadedWorkspaceSendsTheServiceOnlyTheOpenDocumentThenWhatChangesOrOpens)
+{
+    // 40 documents, the open thread on "a".
+    StoredWorkspace many = *testing::WorkspaceFixture::sample();
+    for (int i = 0; i < 37; ++i) {
+        const QString id = QStringLiteral("x%1").arg(i);
+        many.documents.append({id, testing::makeDocument(id, QStringLiteral("p1"), 3)});
+    }
+    WorkspaceRepository(std::make_shared<LocalStore>(dataRoot(), storeOptions)).save(many);
+    storeGoodKey();
+    const QString path = QStringLiteral("/v1/documents/review");
+
+    for (const char* run : {"first start", "restart over the same data folder"}) {
+        SCOPED_TRACE(run);
+        service.clearRequests();
+        delete shell;
+        makeContainer(true, agentServiceOverrides());
+        shell = place(new AppShell(*container, nullptr, smallViews()));
+        ASSERT_TRUE(waitUntil([&] { return shell->isLoaded() && !requestsTo(path).isEmpty(); }));
+        QTest::qWait(400); // room for any other review to be sent
+        EXPECT_EQ(reviewedIds(requestsTo(path)), QStringList{"a"});
+    }
+
+    // A change of a document nobody shows sends it; its thread opened and
+    // left, and the open document's thread again, send nothing more.
+    container->notifier(workspaceProvider)->apply({UpdateMetadata{.title = QStringLiteral("B1")}}, QStringLiteral("b"));
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(path).size() >= 2; }));
+    container->notifier(workspaceProvider)->selectThread(QStringLiteral("tb"));
+    container->notifier(workspaceProvider)->selectThread(QStringLiteral("ta"));
+    QTest::qWait(400);
+    EXPECT_EQ(reviewedIds(requestsTo(path)), (QStringList{"a", "b"}));
 }
 
 TEST_F(AppShellTest, ThePanelWidthIsStoredAndComesBackWithThePanel)

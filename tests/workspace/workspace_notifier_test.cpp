@@ -223,7 +223,7 @@ struct ReviewStep {
 
 TEST_F(WorkspaceReviews, AReviewIsAskedForExactlyTheDocumentsWhoseObjectChanged)
 {
-    EXPECT_EQ(idsOf(reviewed), (QStringList{"a", "b", "c"})) << "the first build reviews every document";
+    EXPECT_EQ(idsOf(reviewed), QStringList()) << "a load is not a change: what is shown asks for its review";
     const std::vector<ReviewStep> steps = {
         {"edit a", [](WorkspaceNotifier& w) { w.apply({UpdateMetadata{.title = QStringLiteral("A1")}}); }, {"a"}},
         {"edit b by id", [](WorkspaceNotifier& w) { w.apply({UpdateMetadata{.title = QStringLiteral("B1")}}, QStringLiteral("b")); }, {"b"}},
@@ -244,6 +244,7 @@ TEST_F(WorkspaceReviews, AReviewIsAskedForExactlyTheDocumentsWhoseObjectChanged)
         for (const DocumentPtr& d : reviewed)
             EXPECT_EQ(d, doc(d->id())) << "the review is of the version now in place";
     }
+    EXPECT_EQ(workspace().changedSinceLoad(), (QSet<QString>{"a", "b", "d"}));
 }
 
 TEST(WorkspaceReviewFamily, EachNewVersionStartsItsReviewOnTheReviewFamily)
@@ -259,8 +260,7 @@ TEST(WorkspaceReviewFamily, EachNewVersionStartsItsReviewOnTheReviewFamily)
                                                    })},
                                  .scheduler = &scheduler});
     auto workspace = container.notifier(workspaceProvider);
-    EXPECT_EQ(idsOf(started), (QStringList{"a", "b", "c"}));
-    started.clear();
+    EXPECT_TRUE(started.empty()) << "the documents as read";
     workspace->apply({UpdateMetadata{.title = QStringLiteral("A1")}});
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started.front(), container.read(workspaceProvider)->documents().value("a"));

@@ -88,19 +88,23 @@ void WorkspaceNotifier::onReplaced(const WorkspaceState* previous, const Workspa
 {
     scheduleSave();
 
+    // The workspace as read is no new version: rendering and sending every
+    // document to the service at each start cost seconds of CPU and one
+    // upload per document nobody changed. What is shown asks for its review.
+    if (!previous)
+        return;
     const ReviewRequest request = ref().read(reviewRequestProvider);
     ProviderContainer& container = ref().container();
-    const auto& before = previous ? previous->documents().entries() : QList<DocumentMap::Entry>();
+    const auto& before = previous->documents().entries();
     const auto& after = next.documents().entries();
     for (qsizetype i = 0; i < after.size(); ++i) {
         const auto& [id, document] = after[i];
-        if (previous) {
-            // Most changes keep every position: look there first.
-            const DocumentPtr old = i < before.size() && before[i].first == id ? before[i].second
-                                                                                : previous->documents().value(id);
-            if (old == document)
-                continue;
-        }
+        // Most changes keep every position: look there first.
+        const DocumentPtr old = i < before.size() && before[i].first == id ? before[i].second
+                                                                            : previous->documents().value(id);
+        if (old == document)
+            continue;
+        changedSinceLoad_.insert(id);
         request(container, document);
     }
 }

@@ -10,6 +10,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/model_labels.h"
 
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -26,7 +27,8 @@ namespace quillory {
 //
 // After every replacement (and once after the first build) the state is
 // saved 300 ms after the last change, and every document whose object is new
-// is handed to the service review (reviewRequestProvider).
+// is handed to the service review (reviewRequestProvider). A load is not a
+// change: the documents as read are reviewed only once something shows them.
 class WorkspaceNotifier : public Notifier<WorkspaceStatePtr> {
 public:
     static constexpr std::int64_t kSaveDelayMs = 300;
@@ -83,6 +85,10 @@ public:
     // A save is waiting for its timer.
     bool savePending() const { return saveTimer_.isActive(); }
 
+    // The ids of the documents added or given a new version since the
+    // workspace was read (removed ones stay listed).
+    const QSet<QString>& changedSinceLoad() const { return changedSinceLoad_; }
+
 private:
     void onReplaced(const WorkspaceState* previous, const WorkspaceState& next);
     void scheduleSave();
@@ -93,6 +99,7 @@ private:
     std::unique_ptr<WorkspaceRepository> repository_;
     Ptr<DocumentService> service_;
     TimerHandle saveTimer_;
+    QSet<QString> changedSinceLoad_;
 };
 
 extern const NotifierProvider<WorkspaceNotifier> workspaceProvider;
