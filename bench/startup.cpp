@@ -1,14 +1,21 @@
 // links: q_agent runner_core
 // The program's start, as a user meets it: time from starting `quillory`
-// (offscreen) until it reports its first frame, and its resident memory when
-// idle 3 s after the start. A private session bus with an unlocked keyring
-// (as scripts/run provides when the session has none) holds a validated key,
-// and the service double answers on 127.0.0.1, so the access gate shows the
-// shell; on an empty workspace (a fresh home each run) and on 1,000
-// documents of 20 pages with 200 threads.
+// (offscreen) until the workspace is on screen (the sidebar, the open chat's
+// transcript and the preview's pages painted, not the empty frame shown while
+// the workspace is read); the longest stall of the interface thread in the
+// 10 s after the first frame; the CPU time spent from the workspace on screen
+// until the program is at rest; and its resident memory then, 10 s after the
+// start at the earliest. A private session bus with an unlocked keyring (as
+// scripts/run provides when the session has none) holds a validated key, and
+// the service double answers on 127.0.0.1, so the access gate shows the
+// shell; on an empty workspace (a fresh home each run), on 1,000 documents
+// of 20 pages and on 10,000, each with 200 threads of 500 messages.
+
+#include "bench_transcript.h"
 
 #include "features/access/credential_vault.h"
 #include "features/access/desktop_credentials.h"
+#include "features/agent/chat/chat_archive.h"
 #include "features/workspace/workspace_repository.h"
 #include "storage/workspace_builders.h"
 #include "support/await_task.h"
@@ -26,8 +33,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
+#include <optional>
+
+#include <unistd.h>
 
 using namespace quillory;
 
@@ -70,7 +81,8 @@ struct Session {
     QString serviceUrl;
     QString busAddress;
     QString failure;
-    QString largeData;
+    QString thousandData;
+    QString tenThousandData;
 
     Session()
     {
@@ -138,10 +150,34 @@ struct Session {
         }
         serviceUrl = m.captured(1);
 
-        // The large workspace, written once; runs only read it (and write back what they save).
-        largeData = root.filePath(QStringLiteral("large"));
-        StoredWorkspace w = testing::largeWorkspace();
-        WorkspaceRepository(std::make_shared<LocalStore>(largeData)).save(w);
+        // The large workspaces, written once; runs only read them (and write back what they save).
+        thousandData = root.filePath(QStringLiteral("thousand"));
+        writeWorkspace(thousandData, 1000);
+        tenThousandData = root.filePath(QStringLiteral("ten_thousand"));
+        writeWorkspace(tenThousandData, 10000);
+    }
+
+    // Documents of 20 pages of 4 paragraphs and 200 threads of 500 messages,
+    // each thread on one of the first 200 documents; the first one is open.
+    static void writeWorkspace(const QString& folder, int documents)
+    {
+        StoredWorkspace w;
+        w.projects = {std::make_shared<const Project>(QStringLiteral("p"), QStringLiteral("Studio"))};
+        for (int i = 0; i < documents; ++i) {
+            const QString id = newId();
+            w.documents.append({id, testing::makeDocument(id, QStringLiteral("p"), 20, 4)});
+        }
+        auto store = std::make_shared<LocalStore>(folder);
+        ChatArchive archive(store);
+        const std::vector<ChatMessage> transcript = benchTranscript(500);
+        for (int i = 0; i < 200; ++i) {
+            const QString id = newId();
+            w.threads.append({id, testing::makeThread(id, QStringLiteral("p"), QStringLiteral("Conversazione %1").arg(i),
+                                                      w.documents[i].first)});
+            archive.write(id, transcript, {});
+        }
+        w.activeThreadId = w.threads.front().first;
+        WorkspaceRepository(store).save(w);
     }
 
     ~Session()
@@ -184,19 +220,79 @@ long residentKilobytes(qint64 pid)
     return -1;
 }
 
-// state.range(0): 0 for the empty workspace, 1 for the large one.
-void ProgramStartToFirstFrame(benchmark::State& state)
+// User and system CPU time of the process, in seconds; -1 when unreadable.
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // Fields after the command's closing parenthesis, from the state (3rd).
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The program's standard error, read as it comes.
+class ProgramOutput {
+public:
+    explicit ProgramOutput(QProcess& process) : process_(process) {}
+
+    // Waits until the pattern is seen; its match, or none after the time.
+    std::optional<QRegularExpressionMatch> waitFor(const QRegularExpression& pattern, int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            QRegularExpressionMatch m = pattern.match(QString::fromLatin1(text_));
+            if (m.hasMatch())
+                return m;
+            if (deadline.hasExpired() || process_.state() == QProcess::NotRunning)
+                return std::nullopt;
+            process_.waitForReadyRead(int(std::max<qint64>(1, std::min<qint64>(deadline.remainingTime(), 50))));
+            text_ += process_.readAll();
+        }
+    }
+    void drain() { text_ += process_.readAll(); }
+    const QByteArray& text() const { return text_; }
+
+private:
+    QProcess& process_;
+    QByteArray text_;
+};
+
+struct Workload {
+    const char* name;
+    QString Session::*data; // none: a fresh, empty home
+};
+
+const Workload workloads[] = {
+    {"empty", nullptr},
+    {"documents1000_threads200x500", &Session::thousandData},
+    {"documents10000_threads200x500", &Session::tenThousandData},
+};
+
+// At rest: less than 20 ms of CPU over a second. Sampled from 10 s after
+// the start, for at most two minutes.
+constexpr int restFromMs = 10000;
+constexpr int restGiveUpMs = 130000;
+constexpr double restCpuPerSecond = 0.02;
+
+void ProgramStartToWorkspaceOnScreen(benchmark::State& state)
 {
     Session& s = session();
     if (!s.failure.isEmpty()) {
         state.SkipWithError(s.failure.toStdString().c_str());
         return;
     }
-    const bool large = state.range(0) == 1;
-    double idleTotal = 0;
-    double firstFrameRssTotal = 0;
-    double reportedTotal = 0;
-    int runs = 0;
+    const Workload& workload = workloads[state.range(0)];
+    state.SetLabel(workload.name);
+    double firstFrameTotal = 0, paintedTotal = 0, stallMax = 0, stallTotal = 0, cpuTotal = 0, cpuMax = 0;
+    double restTotal = 0, restRssTotal = 0, paintedRssTotal = 0, restAtTotal = 0;
+    int runs = 0, notAtRest = 0;
+    static const QRegularExpression firstFrame(QStringLiteral("first frame after (\\d+) ms"));
+    static const QRegularExpression painted(QStringLiteral("workspace painted, resident (\\d+) kB"));
+    static const QRegularExpression stall(QStringLiteral("longest stall (\\d+) ms"));
     for (auto _ : state) {
         QTemporaryDir home;
         QProcess p;
@@ -204,62 +300,101 @@ void ProgramStartToFirstFrame(benchmark::State& state)
         env.insert(QStringLiteral("HOME"), home.path());
         for (const char* moved : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "APPDATA", "QUILLORY_DATA"})
             env.remove(QString::fromLatin1(moved));
-        if (large)
-            env.insert(QStringLiteral("QUILLORY_DATA"), s.largeData);
+        if (workload.data)
+            env.insert(QStringLiteral("QUILLORY_DATA"), s.*workload.data);
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), s.busAddress);
         env.insert(QStringLiteral("QUILLORY_URL"), s.serviceUrl);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QUILLORY_DIAG_FIRST_FRAME"), QStringLiteral("1"));
+        for (const char* diag : {"QUILLORY_DIAG_FIRST_FRAME", "QUILLORY_DIAG_WORKSPACE_PAINTED", "QUILLORY_DIAG_STALLS"})
+            env.insert(QString::fromLatin1(diag), QStringLiteral("1"));
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         QElapsedTimer clock;
         clock.start();
         p.start(QStringLiteral(QUILLORY_BINARY_DIR "/quillory"), {});
-        QByteArray err;
-        static const QRegularExpression line(QStringLiteral("first frame after (\\d+) ms, resident (\\d+) kB"));
-        QRegularExpressionMatch m;
-        while (!(m = line.match(QString::fromLatin1(err))).hasMatch()) {
-            if (!p.waitForReadyRead(30000)) {
-                state.SkipWithError("quillory reported no first frame");
-                return;
-            }
-            err += p.readAll();
-        }
-        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
-        reportedTotal += m.captured(1).toDouble();
-        firstFrameRssTotal += m.captured(2).toDouble();
-        // Idle: whatever the start set going has settled by 3 s.
-        while (clock.elapsed() < 3000) {
-            p.waitForReadyRead(int(3000 - clock.elapsed()));
-            err += p.readAll();
-        }
-        const long idle = residentKilobytes(p.processId());
-        p.terminate(); // saves and ends, as a close does
-        if (!p.waitForFinished(15000))
-            p.kill();
-        if (idle < 0) {
-            state.SkipWithError("could not read the program's memory");
+        ProgramOutput out(p);
+        const auto end = [&p] {
+            p.terminate(); // saves and ends, as a close does
+            if (!p.waitForFinished(15000))
+                p.kill();
+            p.waitForFinished(2000);
+        };
+
+        const std::optional<QRegularExpressionMatch> shown = out.waitFor(painted, 120000);
+        const qint64 shownAt = clock.nsecsElapsed();
+        const double cpuShown = cpuSeconds(p.processId());
+        if (!shown) {
+            end();
+            state.SkipWithError(("quillory reported no workspace painted: " + out.text().right(400)).toStdString().c_str());
             return;
         }
-        idleTotal += double(idle);
+        state.SetIterationTime(double(shownAt) / 1e9);
+        const std::optional<QRegularExpressionMatch> first = out.waitFor(firstFrame, 1000);
+        const std::optional<QRegularExpressionMatch> stalled = out.waitFor(stall, 30000);
+        if (!first || !stalled) {
+            end();
+            state.SkipWithError("quillory reported no first frame or no stall line");
+            return;
+        }
+        // At rest: the work the start set going has ended.
+        double cpuBefore = cpuSeconds(p.processId());
+        bool rested = false;
+        while (clock.elapsed() < restGiveUpMs) {
+            QThread::msleep(clock.elapsed() < restFromMs ? 100 : 1000);
+            out.drain();
+            const double cpuNow = cpuSeconds(p.processId());
+            if (clock.elapsed() >= restFromMs + 1000 && cpuNow - cpuBefore < restCpuPerSecond) {
+                rested = true;
+                break;
+            }
+            if (clock.elapsed() >= restFromMs)
+                cpuBefore = cpuNow;
+        }
+        const double restAt = double(clock.elapsed()) / 1000;
+        const double cpuRest = cpuSeconds(p.processId());
+        const long rss = residentKilobytes(p.processId());
+        end();
+        if (rss < 0 || cpuRest < 0 || cpuShown < 0) {
+            state.SkipWithError("could not read the program's memory or CPU time");
+            return;
+        }
         ++runs;
+        notAtRest += rested ? 0 : 1;
+        firstFrameTotal += first->captured(1).toDouble();
+        paintedTotal += double(shownAt) / 1e6;
+        paintedRssTotal += shown->captured(1).toDouble();
+        const double longest = stalled->captured(1).toDouble();
+        stallTotal += longest;
+        stallMax = std::max(stallMax, longest);
+        cpuTotal += cpuRest - cpuShown;
+        cpuMax = std::max(cpuMax, cpuRest - cpuShown);
+        restRssTotal += double(rss);
+        restAtTotal += restAt;
+        restTotal += cpuRest;
     }
     if (runs > 0) {
-        state.counters["own_first_frame_ms"] = reportedTotal / runs;
-        state.counters["first_frame_resident_MB"] = firstFrameRssTotal / runs / 1024;
-        state.counters["idle_resident_MB"] = idleTotal / runs / 1024;
+        state.counters["own_first_frame_ms"] = firstFrameTotal / runs;
+        state.counters["workspace_on_screen_ms"] = paintedTotal / runs;
+        state.counters["on_screen_resident_MB"] = paintedRssTotal / runs / 1024;
+        state.counters["longest_stall_ms"] = stallTotal / runs;
+        state.counters["longest_stall_max_ms"] = stallMax;
+        state.counters["cpu_after_on_screen_s"] = cpuTotal / runs;
+        state.counters["cpu_after_on_screen_max_s"] = cpuMax;
+        state.counters["cpu_total_s"] = restTotal / runs;
+        state.counters["at_rest_after_s"] = restAtTotal / runs;
+        state.counters["at_rest_resident_MB"] = restRssTotal / runs / 1024;
+        state.counters["runs_not_at_rest"] = notAtRest;
     }
 }
 
 } // namespace
 
-BENCHMARK(ProgramStartToFirstFrame)
-    ->ArgName("documents1000")
-    ->Arg(0)
-    ->Arg(1)
+BENCHMARK(ProgramStartToWorkspaceOnScreen)
+    ->ArgName("workload")
+    ->DenseRange(0, 2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(8);
+    ->Iterations(3);
 
 int main(int argc, char** argv)
 {

@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace quillory::runner {
 
@@ -20,6 +22,37 @@ namespace {
 // window right after it (as the close button would).
 constexpr const char* reportFirstFrameVariable = "QUILLORY_DIAG_FIRST_FRAME";
 constexpr const char* closeAfterFirstFrameVariable = "QUILLORY_DIAG_CLOSE_AFTER_FIRST_FRAME";
+// And a line with the longest time the interface thread answered no timer
+// within the 10 s after the first frame.
+constexpr const char* reportStallsVariable = "QUILLORY_DIAG_STALLS";
+constexpr int stallWindowMs = 10000;
+constexpr int stallTickMs = 4;
+
+// Ticks on the interface thread and keeps the longest gap between two ticks,
+// less the tick itself: how long the thread was busy with something else.
+void watchStalls(QObject* owner)
+{
+    auto* ticks = new QTimer(owner);
+    ticks->setTimerType(Qt::PreciseTimer);
+    ticks->setInterval(stallTickMs);
+    auto since = std::make_shared<QElapsedTimer>();
+    auto last = std::make_shared<qint64>(0);
+    auto longest = std::make_shared<qint64>(0);
+    since->start();
+    QObject::connect(ticks, &QTimer::timeout, owner, [=]() {
+        const qint64 now = since->elapsed();
+        *longest = std::max(*longest, now - *last - stallTickMs);
+        *last = now;
+        if (now < stallWindowMs)
+            return;
+        ticks->stop();
+        ticks->deleteLater();
+        std::fprintf(stderr, "quillory: longest stall %lld ms in the %d s after the first frame\n",
+                     static_cast<long long>(*longest), stallWindowMs / 1000);
+        std::fflush(stderr);
+    });
+    ticks->start();
+}
 
 QString residentKilobytes()
 {
@@ -116,6 +149,10 @@ void EngineWindow::reveal()
         std::fprintf(stderr, "quillory: first frame after %lld ms, resident %s kB\n",
                      static_cast<long long>(sinceStart_.elapsed()), residentKilobytes().toLatin1().constData());
         std::fflush(stderr);
+    }
+    if (qEnvironmentVariableIsSet(reportStallsVariable) && !stallsWatched_) {
+        stallsWatched_ = true;
+        watchStalls(this);
     }
     if (qEnvironmentVariableIsSet(closeAfterFirstFrameVariable))
         QTimer::singleShot(0, this, [this]() {

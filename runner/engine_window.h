@@ -57,6 +57,7 @@ private:
     std::unique_ptr<WindowChannelHost> channel_;
     std::unique_ptr<WindowEvents> events_;
     bool closing_ = false;
+    bool stallsWatched_ = false;
 };
 
 } // namespace quillory::runner

@@ -8,7 +8,11 @@
 #include "features/workspace/ui_notifier.h"
 #include "features/workspace/workspace_notifier.h"
 #include "features/workspace/workspace_preload.h"
+#include "ui/chat/empty_thread.h"
+#include "ui/chat/new_chat_view.h"
+#include "ui/chat/transcript_row.h"
 #include "ui/common/color_role.h"
+#include "ui/document/pdf_page_view.h"
 #include "ui/settings/settings_view.h"
 #include "ui/shell/activity_region.h"
 #include "ui/shell/resize_handle.h"
@@ -16,10 +20,13 @@
 #include "ui/shell/view_switcher.h"
 #include "ui/sidebar/app_sidebar.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace quillory {
 
@@ -58,7 +65,75 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colorOf(ColorRole::border)); }
 };
 
+// Diagnostics for benchmarks only, switched on by the environment: a line on
+// standard error once the workspace itself is on screen.
+constexpr const char* reportWorkspacePaintedVariable = "QUILLORY_DIAG_WORKSPACE_PAINTED";
+
+QByteArray residentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0);
+    return "?";
+}
+
+template<typename W>
+W* enclosing(QWidget* widget, const QWidget* within)
+{
+    for (; widget && widget != within; widget = widget->parentWidget())
+        if (auto* found = dynamic_cast<W*>(widget))
+            return found;
+    return nullptr;
+}
+
 } // namespace
+
+// Tells when the workspace is painted, not the frame before it: the sidebar,
+// the chat (its messages, or the empty or new chat) and, when the panel
+// shows the preview, its pages with their images. Watches paint events
+// only until then.
+class AppShell::PaintReport : public QObject {
+public:
+    explicit PaintReport(AppShell* shell) : shell_(shell) { QCoreApplication::instance()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || done_ || !object->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(object);
+        if (!shell_->isAncestorOf(widget))
+            return false;
+        if (shell_->sidebar_->isAncestorOf(widget))
+            sidebar_ = true;
+        else if (shell_->mainRegion_->isAncestorOf(widget))
+            chat_ = chat_ || enclosing<TranscriptRow>(widget, shell_->mainRegion_)
+                    || enclosing<EmptyThread>(widget, shell_->mainRegion_)
+                    || enclosing<NewChatView>(widget, shell_->mainRegion_);
+        else if (shell_->panel_->isAncestorOf(widget))
+            // Settled: the pages on show have their images, so this paint draws them.
+            if (PdfPageView* view = enclosing<PdfPageView>(widget, shell_->panel_))
+                preview_ = preview_ || view->isSettled();
+        const bool wantsPreview = shell_->panel_->target() > 0 && shell_->threadId_
+                                  && shell_->activeTabKind_ == PanelTabKind::preview;
+        if ((sidebar_ || shell_->sidebar_->target() == 0) && chat_ && (preview_ || !wantsPreview)) {
+            done_ = true;
+            std::fprintf(stderr, "quillory: workspace painted, resident %s kB\n", residentKilobytes().constData());
+            std::fflush(stderr);
+            QCoreApplication::instance()->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    AppShell* shell_;
+    bool sidebar_ = false;
+    bool chat_ = false;
+    bool preview_ = false;
+    bool done_ = false;
+};
 
 AppShell::Columns AppShell::columnsFor(int windowWidth, const UiState& ui, bool hasActiveThread)
 {
@@ -113,9 +188,12 @@ Task<> AppShell::preload(QPointer<AppShell> shell, QString root)
 void AppShell::build()
 {
     ProviderContainer& container = *container_;
-    // What lives as long as the shell: the workspace, every document's review
-    // and the WhatsApp bridge (which starts nothing by itself).
+    // What lives as long as the shell: the workspace, the reviews the open
+    // and the changed documents need, and the WhatsApp bridge (which starts
+    // nothing by itself).
     reviews_ = container.listen(reviewAllDocumentsProvider, [](const bool*, const bool&) {});
+    if (qEnvironmentVariableIsSet(reportWorkspacePaintedVariable))
+        paintReport_ = std::make_unique<PaintReport>(this);
 
     body_ = new QWidget;
     body_->setObjectName(QStringLiteral("AppShellRow"));

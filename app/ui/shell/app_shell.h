@@ -76,6 +76,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    class PaintReport;
+
     static Task<> preload(QPointer<AppShell> shell, QString root);
     void build();
     void relayout();
@@ -107,6 +109,7 @@ private:
     Watch uiWatch_;
     Watch threadWatch_;
     Watch bridgeWatch_;
+    std::unique_ptr<PaintReport> paintReport_;
 };
 
 } // namespace quillory
