@@ -146,8 +146,8 @@ const QString& archivedThread()
 }
 
 // From the program reading the thread's archive (as the session controller
-// does for every thread when it is built) to the thread's first painted
-// frame.
+// does at start, on a worker) to the first painted frame that shows it: the
+// frames painted while it was read do not count as the thread on screen.
 void BM_OpenThreadOfFiveThousandMessages(benchmark::State& state)
 {
     const QString data = archivedThread();
@@ -165,7 +165,9 @@ void BM_OpenThreadOfFiveThousandMessages(benchmark::State& state)
         auto* view = new TranscriptView(*container, controller->chatFor("t1"), QStringLiteral("t1"));
         window->layout->addWidget(view);
         window->frame.show();
-        // The first frame: laid out and painted.
+        while (controller->restoring(QStringLiteral("t1")))
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        // The first frame with the transcript: laid out and painted.
         window->frame.repaint();
         state.PauseTiming();
         QCoreApplication::processEvents();

@@ -122,6 +122,14 @@ void TurnTest::start()
         .scheduler = &scheduler});
 }
 
+AgentController& TurnTest::controller()
+{
+    const std::shared_ptr<AgentController> c = container->notifier(agentProvider);
+    if (awaitArchives && c->restoring())
+        EXPECT_TRUE(waitUntil([&] { return !c->restoring(); })) << "the archives were not read";
+    return *c;
+}
+
 void TurnTest::script(const QString& threadId, const Json& steps) { scripts.insert(threadId, steps); }
 
 void TurnTest::addThread(const QString& id, bool bound)
@@ -134,23 +142,26 @@ void TurnTest::addThread(const QString& id, bool bound)
     ws.boundDocument.insert(id, doc->id());
 }
 
+QString TurnTest::lineOf(const ChatMessage& m)
+{
+    const QString kind = m.resultKind();
+    if (!kind.isEmpty()) {
+        const Json* data = m.resultData();
+        QString extra;
+        if (kind == "progress" && data)
+            extra = ":" + json::stringOr(*data, "status");
+        return "card:" + kind + extra;
+    }
+    if (m.isError)
+        return "failure:" + m.text;
+    return (m.author.id == "user" ? "user:" : "agent:") + m.text;
+}
+
 QStringList TurnTest::transcript(const QString& id)
 {
     QStringList out;
-    for (const ChatMessage& m : chat(id)->messages()) {
-        const QString kind = m.resultKind();
-        if (!kind.isEmpty()) {
-            const Json* data = m.resultData();
-            QString extra;
-            if (kind == "progress" && data)
-                extra = ":" + json::stringOr(*data, "status");
-            out << "card:" + kind + extra;
-        } else if (m.isError) {
-            out << "failure:" + m.text;
-        } else {
-            out << (m.author.id == "user" ? "user:" : "agent:") + m.text;
-        }
-    }
+    for (const ChatMessage& m : chat(id)->messages())
+        out << lineOf(m);
     return out;
 }
 

@@ -179,7 +179,9 @@ protected:
 
     // A container over the same store folder: a "restart" makes a new one.
     void start();
-    AgentController& controller() { return *container->notifier(agentProvider); }
+    // The controller once every archive it reads at start is in place,
+    // unless the test looks at the time before (awaitArchives false).
+    AgentController& controller();
     std::shared_ptr<ChatTranscript> chat(const QString& id) { return controller().chatFor(id); }
     Ptr<SessionState> state(const QString& id) { return container->read(sessionProvider(id)); }
 
@@ -192,6 +194,7 @@ protected:
 
     // One line per message: kind and the short facts tests compare.
     QStringList transcript(const QString& id);
+    static QString lineOf(const ChatMessage& message);
     QStringList logKinds(const QString& id);
     QString chatFile(const QString& id) const;
 
@@ -204,6 +207,7 @@ protected:
     FakeWorkspace ws;
     std::shared_ptr<FakeTools> toolSet = std::make_shared<FakeTools>(ws);
     std::shared_ptr<FakeUploads> uploads = std::make_shared<FakeUploads>();
+    bool awaitArchives = true;
     // Off: the controller uploads through its own case-file queues.
     bool useFakeUploads = true;
     std::shared_ptr<AttachmentPicker> picker;

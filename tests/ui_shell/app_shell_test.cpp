@@ -1,7 +1,11 @@
 #include "shell_fixture.h"
 
 #include "features/access/desktop_credentials.h"
+#include "features/agent/chat/chat_archive.h"
+#include "features/agent/chat/chat_cards.h"
+#include "features/agent/chat/chat_transcript.h"
 #include "features/agent/data/agent_client_provider.h"
+#include "features/agent/session/agent_controller.h"
 #include "features/workspace/panel_tab.h"
 #include "features/workspace/ui_notifier.h"
 #include "ui/app_actions/app_actions.h"
@@ -160,6 +164,32 @@ TEST_F(AppShellTest, ALoadedWorkspaceSendsTheServiceOnlyTheOpenDocumentThenWhatC
     container->notifier(workspaceProvider)->selectThread(QStringLiteral("ta"));
     QTest::qWait(400);
     EXPECT_EQ(reviewedIds(requestsTo(path)), (QStringList{"a", "b"}));
+}
+
+// The open thread's transcript is on the first screen: its archive is read
+// on a worker after the workspace and before the shell is built, so it is in
+// place as the shell is; the other threads' archives come afterwards.
+TEST_F(AppShellTest, TheOpenThreadsArchiveIsInPlaceWhenTheShellIsBuilt)
+{
+    ChatArchive archive(std::make_shared<LocalStore>(dataRoot(), storeOptions));
+    for (const QString id : {"ta", "tb"})
+        archive.write(id, {ChatCards::say(ChatAuthor::user(), "Domanda in " + id, DateTime::now(), "u-" + id)}, {});
+    makeContainer();
+    shell = place(new AppShell(*container, nullptr, smallViews()));
+    QStringList atBuild;
+    QObject::connect(shell, &AppShell::loaded, shell, [&] {
+        AgentController& agent = *container->notifier(agentProvider);
+        atBuild << (agent.restoring("ta") ? "ta restoring" : "ta in place");
+        for (const ChatMessage& m : agent.chatFor("ta")->messages())
+            atBuild << m.text;
+    });
+    ASSERT_TRUE(waitUntil([&] { return shell->isLoaded(); }));
+    EXPECT_EQ(container->read(workspaceProvider)->activeThreadId(), "ta");
+    EXPECT_EQ(atBuild, QStringList({"ta in place", "Domanda in ta"}));
+    AgentController& agent = *container->notifier(agentProvider);
+    ASSERT_TRUE(waitUntil([&] { return !agent.restoring(); }));
+    ASSERT_EQ(agent.chatFor("tb")->size(), 1);
+    EXPECT_EQ(agent.chatFor("tb")->messages().front().text, "Domanda in tb");
 }
 
 TEST_F(AppShellTest, ThePanelWidthIsStoredAndComesBackWithThePanel)

@@ -46,6 +46,8 @@ public:
     static QString safeName(QStringView id);
 
     const QString& root() const { return root_; }
+    // The knobs it was made with, for another store over the same folder.
+    const Options& options() const { return options_; }
     // Full path of a relative name ("documents/a.json").
     QString pathOf(const QString& relativeName) const;
 

@@ -1,6 +1,8 @@
 #include "ui/shell/app_shell.h"
 
 #include "core/platform/debug_output.h"
+#include "features/agent/session/agent_controller.h"
+#include "features/agent/session/chat_preload.h"
 #include "features/agent/whatsapp/whatsapp_bridge.h"
 #include "features/agent/whatsapp/whatsapp_provider.h"
 #include "features/storage/local_store_provider.h"
@@ -177,11 +179,24 @@ Task<> AppShell::preload(QPointer<AppShell> shell, QString root)
         // The workspace then reads itself, on this thread, as it always could.
         debugLine(QStringLiteral("workspace preload failed: ") + errorText(std::current_exception()));
     }
+    // The open thread's transcript is on the first screen: its archive is
+    // read before it as well, the others after it.
+    std::shared_ptr<PreloadedChat> chat;
+    if (preloaded && preloaded->workspace && preloaded->workspace->activeThreadId) {
+        try {
+            auto reading = preloadChat(root, *preloaded->workspace->activeThreadId);
+            chat = co_await std::move(reading);
+        } catch (...) {
+            debugLine(QStringLiteral("chat preload failed: ") + errorText(std::current_exception()));
+        }
+    }
     if (!shell)
         co_return;
     ProviderContainer& container = *shell->container_;
     if (preloaded && !container.exists(workspaceProvider))
         container.read(workspacePreloadProvider)->put(std::move(preloaded));
+    if (chat && !container.exists(agentProvider))
+        container.read(chatPreloadProvider)->put(std::move(chat));
     shell->build();
 }
 

@@ -12,6 +12,7 @@
 #include "features/agent/chat/conversation_presentation.h"
 #include "features/agent/data/agent_client.h"
 #include "features/agent/data/agent_client_provider.h"
+#include "features/agent/session/chat_preload.h"
 #include "features/agent/session/conversation_history.h"
 #include "features/agent/session/run_stream.h"
 #include "features/agent/session/running_turn.h"
@@ -28,6 +29,9 @@
 #include "l10n/model_labels.h"
 
 #include <QPointer>
+
+#include <algorithm>
+#include <span>
 
 namespace quillory {
 
@@ -228,11 +232,15 @@ Ptr<AgentState> AgentController::build(Ref& ref)
                 s->run->stop();
             s->chat->dispose();
         }
+        // Archives still to come are not read; a send waiting for one ends.
+        self->toRead_.clear();
+        self->restoring_.clear();
+        self->arrived_.clear();
     });
     attachments_ = std::make_shared<Attachments>(weak);
     std::shared_ptr<LocalStore> store = ref.read(localStoreProvider);
     archive_ = store ? std::make_shared<ChatArchive>(store) : nullptr;
-    return std::make_shared<const AgentState>(restoreChats());
+    return std::make_shared<const AgentState>(startRestore());
 }
 
 std::shared_ptr<SessionWorkspace> AgentController::workspace() const
@@ -273,7 +281,7 @@ ChatCards& AgentController::cards()
     return *cards_;
 }
 
-QHash<QString, Ptr<SessionState>> AgentController::restoreChats()
+QHash<QString, Ptr<SessionState>> AgentController::startRestore()
 {
     QHash<QString, Ptr<SessionState>> restored;
     if (!archive_)
@@ -281,30 +289,150 @@ QHash<QString, Ptr<SessionState>> AgentController::restoreChats()
     auto ws = ref().read(sessionWorkspaceProvider);
     const QStringList ids = ws ? ws->threadIds() : QStringList();
     archive_->deleteDroppedDemo(ids);
-    for (const QString& id : ids) {
-        std::optional<ChatArchiveContent> content = archive_->read(id);
-        if (!content)
-            continue;
-        auto s = newSession(id);
-        for (const ChatMessage& m : content->messages) {
-            clock_->raiseStampTo(m.createdAt);
-            clock_->raiseCounterAbove(m.id());
-        }
-        for (const TurnRecord& t : content->turns)
-            clock_->raiseCounterAbove(t.id);
-        s->chat->replaceAll(content->messages);
-        // Watching after filling: a restore writes nothing.
-        if (id != kDraftThread)
-            watch(id, s);
-        sessions_.insert(id, s);
-        order_.append(id);
-        if (!content->turns.isEmpty()) {
-            auto state = std::make_shared<SessionState>();
-            state->turns = content->turns;
-            restored.insert(id, std::move(state));
+    const std::shared_ptr<LocalStore>& store = archive_->store();
+    std::shared_ptr<PreloadedChat> preloaded = ref().read(chatPreloadProvider)->take(store->root());
+    if (ids.isEmpty())
+        return restored;
+    // The open thread is what the first screen shows: its archive comes first.
+    toRead_ = ids;
+    if (const std::optional<QString> open = ws->activeThreadId(); open && toRead_.removeOne(*open))
+        toRead_.prepend(*open);
+    restoring_ = QSet<QString>(ids.begin(), ids.end());
+    if (preloaded && toRead_.removeOne(preloaded->threadId)) {
+        // Read before the shell was built: in place at once, for the first frame.
+        const QString& id = preloaded->threadId;
+        adoptReadState(*preloaded->readStore);
+        restoring_.remove(id);
+        if (preloaded->content) {
+            raiseClock(*preloaded->content);
+            fill(id, std::move(preloaded->content->messages));
+            if (!preloaded->content->turns.isEmpty()) {
+                auto state = std::make_shared<SessionState>();
+                state->turns = preloaded->content->turns;
+                restored.insert(id, std::move(state));
+            }
         }
     }
+    if (toRead_.isEmpty())
+        return restored;
+    reader_ = std::make_shared<LocalStore>(store->root(), store->options());
+    spawn(readArchives(weak_from_this()), [](std::exception_ptr error) {
+        debugLine(QStringLiteral("chats not restored: ") + errorText(error));
+    });
     return restored;
+}
+
+Task<> AgentController::readArchives(std::weak_ptr<AgentController> weak)
+{
+    // One archive at a time, each put in place on its own turn of the event
+    // loop: a stall of the interface thread is one transcript's, not all.
+    for (;;) {
+        QString id;
+        std::shared_ptr<LocalStore> reader;
+        {
+            auto self = weak.lock();
+            if (!self || self->toRead_.isEmpty())
+                co_return;
+            id = self->toRead_.takeFirst();
+            reader = self->reader_;
+        }
+        std::optional<ChatArchiveContent> content;
+        try {
+            auto read = [reader, id] { return ChatArchive(reader).read(id); };
+            Task<std::optional<ChatArchiveContent>> reading = inBackground(std::move(read));
+            content = co_await std::move(reading);
+        } catch (...) {
+            // The thread starts empty, as with an archive it cannot use; the others still come.
+            debugLine(QStringLiteral("chat ") + id + QStringLiteral(" not read: ") + errorText(std::current_exception()));
+        }
+        auto self = weak.lock();
+        if (!self || !self->mounted())
+            co_return;
+        self->arrive(id, std::move(content));
+    }
+}
+
+void AgentController::adoptReadState(LocalStore& reader)
+{
+    // What a worker's store found (a newer format, a file it could not
+    // read) holds for the application's store as well.
+    archive_->store()->adoptReadState(reader);
+    if (reader.notices().value())
+        reader.notices().clear();
+}
+
+void AgentController::raiseClock(const ChatArchiveContent& content)
+{
+    // Ids and stamps handed out from now on stay above the archive's.
+    for (const ChatMessage& m : content.messages) {
+        clock_->raiseStampTo(m.createdAt);
+        clock_->raiseCounterAbove(m.id());
+    }
+    for (const TurnRecord& t : content.turns)
+        clock_->raiseCounterAbove(t.id);
+}
+
+void AgentController::fill(const QString& threadId, std::vector<ChatMessage> messages)
+{
+    std::shared_ptr<Session> s = sessions_.value(threadId);
+    if (!s) {
+        s = newSession(threadId);
+        s->chat->replaceAll(std::move(messages));
+        // Watching after filling: a restore writes nothing.
+        watch(threadId, s);
+        sessions_.insert(threadId, s);
+        order_.append(threadId);
+    } else if (s->chat->isEmpty()) {
+        // Opened before its archive came: filled in place, still writing nothing.
+        restoringQuietly_ = true;
+        s->chat->replaceAll(std::move(messages));
+        restoringQuietly_ = false;
+    } else {
+        // What came since the start (a prompt and its turn) follows the
+        // archive, and the whole is saved again.
+        messages.insert(messages.end(), s->chat->messages().begin(), s->chat->messages().end());
+        s->chat->replaceAll(std::move(messages));
+    }
+}
+
+void AgentController::place(const QString& threadId, ChatArchiveContent content)
+{
+    fill(threadId, std::move(content.messages));
+    if (content.turns.isEmpty())
+        return;
+    // Turns finished since the start follow the archived ones.
+    updateSession(threadId, [&](const SessionState& st) {
+        QList<TurnRecord> turns = std::move(content.turns);
+        turns.append(st.turns);
+        return st.copyWith({.turns = std::move(turns)});
+    });
+}
+
+void AgentController::arrive(const QString& threadId, std::optional<ChatArchiveContent> content)
+{
+    adoptReadState(*reader_);
+    if (content)
+        raiseClock(*content);
+    // Cleared or deleted meanwhile: the late archive is not wanted.
+    const bool wanted = restoring_.remove(threadId);
+    const Completer<> done = arrived_.take(threadId);
+    auto ws = workspace();
+    std::shared_ptr<Session> s = sessions_.value(threadId);
+    if (wanted && !content && s && !s->chat->isEmpty() && ws && ws->hasThread(threadId)) {
+        // No archive: what came meanwhile, held back until now, is saved.
+        scheduleSave(threadId);
+    } else if (wanted && content && ws && ws->hasThread(threadId)) {
+        place(threadId, std::move(*content));
+    }
+    done.complete();
+}
+
+void AgentController::stopRestoring(const QString& threadId)
+{
+    if (!restoring_.remove(threadId))
+        return;
+    toRead_.removeAll(threadId);
+    arrived_.take(threadId).complete();
 }
 
 std::shared_ptr<AgentController::Session> AgentController::newSession(const QString& threadId)
@@ -391,7 +519,7 @@ bool AgentController::savePending(const QString& threadId) const
 void AgentController::scheduleSave(const QString& threadId)
 {
     auto s = sessions_.value(threadId);
-    if (!s || !archive_ || !mounted())
+    if (!s || !archive_ || !mounted() || restoringQuietly_)
         return;
     Scheduler& scheduler = ref().scheduler();
     s->lastChangeMs = scheduler.nowMs();
@@ -433,7 +561,25 @@ void AgentController::saveChat(const QString& threadId)
     auto ws = workspace();
     if (!ws || !ws->hasThread(threadId))
         return;
+    Completer<> done;
+    if (restoring_.contains(threadId)) {
+        // Its archive is on disk as it was: nothing to write while nothing came.
+        if (s->chat->isEmpty())
+            return;
+        // What came since goes after the archive, which is read here rather
+        // than written over: a save now (the save-now action, a quit) must not wait.
+        std::optional<ChatArchiveContent> content = archive_->read(threadId);
+        toRead_.removeAll(threadId);
+        restoring_.remove(threadId);
+        done = arrived_.take(threadId);
+        if (content) {
+            raiseClock(*content);
+            place(threadId, std::move(*content));
+            s->saveTimer.cancel();
+        }
+    }
     archive_->write(threadId, s->chat->messages(), sessionState(threadId)->turns);
+    done.complete();
 }
 
 void AgentController::flush()
@@ -443,7 +589,13 @@ void AgentController::flush()
         saveChat(id);
 }
 
-std::shared_ptr<ChatTranscript> AgentController::chatFor(const QString& threadId) { return session(threadId)->chat; }
+std::shared_ptr<ChatTranscript> AgentController::chatFor(const QString& threadId)
+{
+    // A thread on screen before its archive came is read next.
+    if (toRead_.removeOne(threadId))
+        toRead_.prepend(threadId);
+    return session(threadId)->chat;
+}
 
 std::shared_ptr<TurnApprovals> AgentController::approvalsFor(const QString& threadId)
 {
@@ -454,8 +606,14 @@ void AgentController::clearConversation(const QString& threadId)
 {
     if (sessionState(threadId)->busy())
         return;
+    // The archive still being read is not wanted any more: the empty one
+    // is written over it, also when nothing was on screen to clear.
+    const bool early = restoring(threadId);
+    stopRestoring(threadId);
     session(threadId)->chat->clear();
     updateSession(threadId, [](const SessionState&) { return SessionState::initial(); });
+    if (early)
+        scheduleSave(threadId);
 }
 
 // --- turns ---
@@ -528,11 +686,19 @@ Task<> AgentController::send(QString threadId, QString text)
         }
     }
 
-    const QList<AgentTurn> history = recentConversation(s->chat->messages());
+    // A thread whose archive is still being read takes the prompt at once;
+    // the turn waits for the archive, which goes before it, and for the
+    // conversation it holds.
+    const bool early = restoring(threadId);
+    QList<AgentTurn> history;
+    if (!early)
+        history = recentConversation(s->chat->messages());
     QStringList names;
     for (const AgentAttachment& a : attachments)
         names << QStringLiteral("`") + a.name() + QStringLiteral("`");
-    s->chat->add(cards().prompt(AttachmentsLine::add(prompt, names.join(u' '))));
+    ChatMessage promptMessage = cards().prompt(AttachmentsLine::add(prompt, names.join(u' ')));
+    const QString promptId = promptMessage.id();
+    s->chat->add(std::move(promptMessage));
     if (prompt.size() > kPromptLimit) {
         fail(threadId, l10n().promptTooLong(int(prompt.size()), int(kPromptLimit)));
         co_return;
@@ -547,6 +713,36 @@ Task<> AgentController::send(QString threadId, QString text)
                                                  : nullptr;
     s->turnAttachments = attachments;
 
+    auto turn = std::make_shared<RunningTurn>(clock_->id(u"turn"), prompt);
+    s->turn = turn;
+    s->progress = std::make_shared<TurnProgress>(s->chat, clock_);
+    const QString reviewing = ConversationPresentation::activity(l10n(), QStringLiteral("thinking"));
+    updateSession(threadId, [&](const SessionState& st) {
+        return st.copyWith({.phase = AgentPhase::thinking, .activity = reviewing, .activityDetail = QString(),
+            .attachments = QList<AgentAttachment>(), .error = noText(), .startedAt = turn->startedAt()});
+    });
+
+    if (early) {
+        if (restoring(threadId)) {
+            Task<> arriving = arrived_[threadId].future();
+            co_await std::move(arriving);
+            if (!mounted() || s->turn != turn)
+                co_return; // stopped meanwhile: cancel() has ended the turn
+        }
+        if (auto ws = workspace(); !ws || !ws->hasThread(threadId)) {
+            // Deleted meanwhile: nothing is sent for a thread that is gone.
+            s->turn.reset();
+            if (auto progress = std::exchange(s->progress, nullptr))
+                progress->finish(QStringLiteral("rejected"));
+            s->turnAttachments.clear();
+            setPhase(threadId, AgentPhase::idle, std::nullopt);
+            co_return;
+        }
+        const std::vector<ChatMessage>& now = s->chat->messages();
+        const int at = s->chat->indexOf(promptId);
+        history = recentConversation(std::span<const ChatMessage>(now).first(std::size_t(std::max(at, 0))));
+    }
+
     AgentRequest request;
     request.sessionId = threadId;
     request.prompt = prompt;
@@ -558,15 +754,6 @@ Task<> AgentController::send(QString threadId, QString text)
         if (active && active->id() == request.document->id())
             request.currentPage = ws->viewerPage();
     }
-
-    auto turn = std::make_shared<RunningTurn>(clock_->id(u"turn"), prompt);
-    s->turn = turn;
-    s->progress = std::make_shared<TurnProgress>(s->chat, clock_);
-    const QString reviewing = ConversationPresentation::activity(l10n(), QStringLiteral("thinking"));
-    updateSession(threadId, [&](const SessionState& st) {
-        return st.copyWith({.phase = AgentPhase::thinking, .activity = reviewing, .activityDetail = QString(),
-            .attachments = QList<AgentAttachment>(), .error = noText(), .startedAt = turn->startedAt()});
-    });
     Json names2 = Json::array();
     for (const AgentAttachment& a : attachments)
         names2.push_back(json::toStd(a.name()));
@@ -752,7 +939,8 @@ void AgentController::finishTurn(const QString& threadId, const std::shared_ptr<
 void AgentController::cancel(const QString& threadId)
 {
     auto s = sessions_.value(threadId);
-    if (!s || !s->run)
+    // A turn without its run yet waits for its thread's archive.
+    if (!s || (!s->run && !s->turn))
         return;
     // The turn leaves the session before the run stops: the send() that
     // waits on the run resumes inside stop() and must see it is no longer its turn,
@@ -761,7 +949,8 @@ void AgentController::cancel(const QString& threadId)
     auto turn = std::exchange(s->turn, nullptr);
     auto reply = std::exchange(s->reply, nullptr);
     auto progress = std::exchange(s->progress, nullptr);
-    run->stop();
+    if (run)
+        run->stop();
     if (reply)
         reply->close();
     if (progress)
@@ -832,6 +1021,7 @@ Task<> AgentController::startChat(QString projectId, QString prompt, std::option
 void AgentController::deleteChat(const QString& threadId)
 {
     cancel(threadId);
+    stopRestoring(threadId);
     if (auto s = sessions_.value(threadId))
         s->saveTimer.cancel();
     if (archive_)

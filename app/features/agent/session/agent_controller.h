@@ -3,12 +3,14 @@
 #include "core/async/async.h"
 #include "core/json/json.h"
 #include "core/state/state.h"
+#include "features/agent/chat/chat_archive.h"
 #include "features/agent/domain/agent_attachment.h"
 #include "features/agent/domain/agent_event.h"
 #include "features/agent/session/session_state.h"
 #include "features/document/model/quill_document.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -21,7 +23,6 @@ namespace quillory {
 struct AttachableFile;
 class AgentClient;
 class AppLocalizations;
-class ChatArchive;
 class ChatCards;
 class ChatClock;
 class ChatTranscript;
@@ -46,7 +47,9 @@ public:
     AgentController();
     ~AgentController() override;
 
-    // Restores every chat archive of the workspace's threads.
+    // Starts reading every chat archive of the workspace's threads on a
+    // worker, the open thread's first; each thread's transcript and turns
+    // come in as its archive arrives. Reads nothing on this thread.
     Ptr<AgentState> build(Ref& ref) override;
 
     // --- turns ---
@@ -87,8 +90,14 @@ public:
     std::shared_ptr<ChatTranscript> chatFor(const QString& threadId);
     // Empties the transcript of a thread that is not busy and resets its state.
     void clearConversation(const QString& threadId);
-    // Writes every chat archive now.
+    // Writes every chat archive now; a thread whose archive is still being
+    // read only when something came since, put after its archive.
     void flush();
+    // Whether the thread's archive is still being read; its transcript is
+    // then empty or holds only what came since the start.
+    bool restoring(const QString& threadId) const { return restoring_.contains(threadId); }
+    // Whether any archive is still being read.
+    bool restoring() const { return !restoring_.isEmpty(); }
 
     // --- for the attachment operations and the tools ---
 
@@ -119,7 +128,14 @@ private:
     std::shared_ptr<Session> session(const QString& threadId);
     std::shared_ptr<Session> newSession(const QString& threadId);
     void watch(const QString& threadId, const std::shared_ptr<Session>& session);
-    QHash<QString, Ptr<SessionState>> restoreChats();
+    QHash<QString, Ptr<SessionState>> startRestore();
+    static Task<> readArchives(std::weak_ptr<AgentController> weak);
+    void adoptReadState(LocalStore& reader);
+    void raiseClock(const ChatArchiveContent& content);
+    void fill(const QString& threadId, std::vector<ChatMessage> messages);
+    void place(const QString& threadId, ChatArchiveContent content);
+    void arrive(const QString& threadId, std::optional<ChatArchiveContent> content);
+    void stopRestoring(const QString& threadId);
     void scheduleSave(const QString& threadId);
     void armSave(const QString& threadId, std::int64_t delayMs);
     void saveChat(const QString& threadId);
@@ -146,6 +162,13 @@ private:
     std::shared_ptr<ChatClock> clock_;
     std::unique_ptr<ChatCards> cards_;
     std::shared_ptr<ChatArchive> archive_;
+    // Archives still to be read, the next first, on a worker through a store
+    // of its own over the same folder (a store is one thread's).
+    std::shared_ptr<LocalStore> reader_;
+    QStringList toRead_;
+    QSet<QString> restoring_; // read or not, not yet in place
+    QHash<QString, Completer<>> arrived_; // for sends that wait for an archive
+    bool restoringQuietly_ = false;
     std::shared_ptr<Attachments> attachments_;
 };
 

@@ -23,7 +23,7 @@ void addEntry(QList<AgentTurn>& out, const QString& role, const QString& text)
 
 } // namespace
 
-QList<AgentTurn> conversationOf(const std::vector<ChatMessage>& messages)
+QList<AgentTurn> conversationOf(std::span<const ChatMessage> messages)
 {
     std::vector<const ChatMessage*> sorted;
     sorted.reserve(messages.size());
@@ -50,7 +50,7 @@ QList<AgentTurn> conversationOf(const std::vector<ChatMessage>& messages)
     return out;
 }
 
-QList<AgentTurn> recentConversation(const std::vector<ChatMessage>& messages)
+QList<AgentTurn> recentConversation(std::span<const ChatMessage> messages)
 {
     QList<AgentTurn> all = conversationOf(messages);
     if (all.size() > kHistoryLimit)

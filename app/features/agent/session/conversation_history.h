@@ -4,7 +4,7 @@
 
 #include <QList>
 
-#include <vector>
+#include <span>
 
 namespace quillory {
 
@@ -13,9 +13,9 @@ class ChatMessage;
 // The conversation of a thread's transcript as the service reads it: prompts
 // as "user", replies and card digests as "assistant" (consecutive assistant
 // texts joined by a blank line), failures left out, oldest first.
-QList<AgentTurn> conversationOf(const std::vector<ChatMessage>& messages);
+QList<AgentTurn> conversationOf(std::span<const ChatMessage> messages);
 
 // The part of the conversation that goes with a request: the last 200 entries.
-QList<AgentTurn> recentConversation(const std::vector<ChatMessage>& messages);
+QList<AgentTurn> recentConversation(std::span<const ChatMessage> messages);
 
 } // namespace quillory

@@ -1,0 +1,48 @@
+#pragma once
+
+// The open thread's archive read on a worker before the shell is built, so
+// that the window's first frame shows its transcript and the interface
+// thread reads nothing. The session controller takes it when it is built
+// instead of reading that archive again; the other archives it reads itself.
+//
+//   auto chat = co_await preloadChat(store->root(), activeThreadId);
+//   container.read(chatPreloadProvider)->put(chat);
+//   container.read(agentProvider);              // takes it
+
+#include "core/async/async.h"
+#include "core/state/providers.h"
+#include "features/agent/chat/chat_archive.h"
+#include "features/storage/local_store.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace quillory {
+
+struct PreloadedChat {
+    QString threadId;
+    // The worker's store over the data folder: what it noticed while reading.
+    std::shared_ptr<LocalStore> readStore;
+    // None: no usable archive (a damaged one is set aside as at any read).
+    std::optional<ChatArchiveContent> content;
+};
+
+// Reads the thread's archive of the data folder at `root` on a worker thread.
+Task<std::shared_ptr<PreloadedChat>> preloadChat(QString root, QString threadId, LocalStore::Options options = {});
+
+// Holds one preloaded archive until the session controller takes it.
+class ChatPreloadSlot {
+public:
+    void put(std::shared_ptr<PreloadedChat> preloaded) { preloaded_ = std::move(preloaded); }
+    // The held archive when it was read from `root`; the slot is empty afterwards.
+    std::shared_ptr<PreloadedChat> take(const QString& root);
+
+private:
+    std::shared_ptr<PreloadedChat> preloaded_;
+};
+
+extern const Provider<std::shared_ptr<ChatPreloadSlot>> chatPreloadProvider;
+
+} // namespace quillory
