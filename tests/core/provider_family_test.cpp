@@ -156,6 +156,65 @@ TEST_F(FamilyDisposal, ADelayedMemberStaysItsDelayAndAReturningListenerKeepsIt)
     EXPECT_FALSE(c.exists(member));
 }
 
+// Three at most wait out their minute; each family counts its own.
+std::map<QString, int> boundedBuilds;
+const AsyncProviderFamily<QByteArray, QString> boundedProvider(
+    [](Ref, QString key) -> Task<QByteArray> {
+        ++boundedBuilds[key];
+        co_return key.toUtf8();
+    },
+    Lifetime::disposeWhenUnused(60'000, 3));
+const AsyncProviderFamily<QByteArray, QString> otherBoundedProvider(
+    [](Ref, QString key) -> Task<QByteArray> { co_return key.toUtf8(); }, Lifetime::disposeWhenUnused(60'000, 3));
+
+TEST_F(FamilyDisposal, AtMostTheBoundOfAFamilyWaitsOutItsDelayTheLongestWaitingGoingFirst)
+{
+    boundedBuilds.clear();
+    using Sub = std::optional<Subscription>;
+    std::map<QString, Sub> shown;
+    const auto show = [&](const QString& k) {
+        shown[k] = c.listen(boundedProvider(k), [](const AsyncValue<QByteArray>*, const AsyncValue<QByteArray>&) {});
+    };
+    const auto leave = [&](const QString& k) { shown[k].reset(); };
+    const auto kept = [&] {
+        QStringList out;
+        for (const char* k : {"a", "b", "c", "d", "e", "f", "held"})
+            if (c.exists(boundedProvider(QString::fromLatin1(k))))
+                out << QString::fromLatin1(k);
+        return out.join(u' ');
+    };
+    for (const char* k : {"a", "b", "c", "d", "e", "f", "held"})
+        show(QString::fromLatin1(k));
+    // Another family's members waiting do not count against this one.
+    for (int i = 0; i < 5; ++i) {
+        auto other = c.listen(otherBoundedProvider(QString::number(i)),
+                              [](const AsyncValue<QByteArray>*, const AsyncValue<QByteArray>&) {});
+    }
+
+    const struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* left;
+    } steps[] = {
+        {"three leave: all three wait", [&] { leave("a"); leave("b"); leave("c"); fake.advance(1000); },
+         "a b c d e f held"},
+        {"a fourth sends the longest waiting", [&] { leave("d"); fake.runDue(); }, "b c d e f held"},
+        {"one shown again waits no more", [&] { show("b"); leave("e"); fake.runDue(); }, "b c d e f held"},
+        {"and the next to leave sends the next longest waiting",
+         [&] { leave("f"); fake.runDue(); }, "b d e f held"},
+        {"the kept ones go when their delay ends", [&] { leave("b"); fake.advance(60'000); }, "held"},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(kept(), QString::fromLatin1(step.left)) << step.what;
+    }
+    EXPECT_EQ(otherBoundedProvider.sizeIn(c), 0u);
+    // One sent early builds anew when it is asked for again; one kept does not.
+    show("a");
+    EXPECT_EQ(boundedBuilds[QStringLiteral("a")], 2);
+    EXPECT_EQ(boundedBuilds[QStringLiteral("held")], 1);
+}
+
 // A review-like member: holds itself while its work runs.
 Completer<int> reviewAnswer;
 const AsyncProviderFamily<int, QString> reviewFamily([](Ref ref, QString) -> Task<int> {

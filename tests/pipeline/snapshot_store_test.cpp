@@ -315,8 +315,8 @@ TEST(PageImages, AThumbnailShownAgainWithinAMinuteIsNotRenderedAgain)
     } steps[] = {
         {0, 1, 1},
         {59000, 1, 1},  // back within a minute: nothing again
-        {60001, 1, 2},  // the picture was dropped; its version's PDF still held for a minute after it
-        {120001, 2, 3}, // both dropped
+        {60001, 2, 2},  // the picture was dropped, and its version's PDF a minute after the picture was made
+        {120001, 3, 3}, // both dropped again
     };
     for (const auto& step : steps) {
         f.clock.advance(step.waitMs);
@@ -324,6 +324,39 @@ TEST(PageImages, AThumbnailShownAgainWithinAMinuteIsNotRenderedAgain)
         EXPECT_EQ(f.renders, step.renders) << step.waitMs;
         EXPECT_EQ(rasters, step.rasters) << step.waitMs;
     }
+}
+
+// A turn every second leaves a version behind whose thumbnails scroll away:
+// what waits out its minute unseen is bounded, the longest waiting going
+// first, and a dropped picture comes back the same when it is shown again.
+TEST(PageImages, VersionsNobodyShowsKeepAtMostTwoPdfsAndTwentyFourPicturesMeanwhile)
+{
+    ThumbnailFixture f;
+    QStringList keys;
+    QByteArray first;
+    for (int i = 0; i < 40; ++i) {
+        const QString at = QStringLiteral("2026-02-03T04:05:%1.000Z").arg(i, 2, 10, QLatin1Char('0'));
+        keys << f.snapshots->put(documentAt("d9", at.toLatin1().constData()));
+        const QByteArray png = f.pageImage(keys.last(), 0);
+        if (i == 0)
+            first = png;
+        f.clock.advance(1000);
+    }
+    EXPECT_EQ(f.renders, 40);
+    EXPECT_EQ(snapshotPdfProvider.sizeIn(f.c), 2u);
+    EXPECT_EQ(pageImageProvider.sizeIn(f.c), 24u);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(f.c.exists(pageImageProvider({keys[i], 0})), i >= 16) << i;
+
+    // The newest picture is still there; the oldest is made again, the same.
+    EXPECT_FALSE(f.pageImage(keys.last(), 0).isEmpty());
+    EXPECT_EQ(f.renders, 40);
+    EXPECT_EQ(f.pageImage(keys.first(), 0), first);
+    EXPECT_EQ(f.renders, 41);
+
+    f.clock.advance(60'001);
+    EXPECT_EQ(snapshotPdfProvider.sizeIn(f.c), 0u);
+    EXPECT_EQ(pageImageProvider.sizeIn(f.c), 0u);
 }
 
 // The mean difference of a channel (0-255) between two images of one size.

@@ -124,10 +124,12 @@ void ElementBase::addEdge(detail::Edge* edge)
     if (dep->dependentsHead_)
         dep->dependentsHead_->prev = edge;
     dep->dependentsHead_ = edge;
-    dep->disposeTimer_.cancel();
+    dep->stopWaiting();
     if (auto* g = dynamic_cast<detail::GenerationEdge*>(edge))
         g->seen = dep->generation_;
 }
+
+void ElementBase::stopWaiting() { container_.stopWaiting(*this); }
 
 void ElementBase::removeEdge(detail::Edge* edge)
 {
@@ -146,7 +148,7 @@ Subscription ElementBase::addListener(std::shared_ptr<detail::ListenerNodeBase> 
     listeners_.push_back(node);
     node->self = std::prev(listeners_.end());
     node->linked = true;
-    disposeTimer_.cancel();
+    stopWaiting();
     return Subscription(life_, std::move(node));
 }
 
@@ -180,7 +182,7 @@ KeepAlive Ref::keepAlive() const
 {
     detail::Scope& scope = live();
     ++scope.holds;
-    scope.element->disposeTimer_.cancel();
+    scope.element->stopWaiting();
     return KeepAlive(scope_);
 }
 
@@ -354,15 +356,48 @@ void ProviderContainer::scheduleDisposeCheck(ElementBase& element)
     if (tearingDown_ || element.disposed_ || !element.lifetime_.autoDispose)
         return;
     if (element.hasSubscribers() || element.hasHolds()) {
-        element.disposeTimer_.cancel();
+        stopWaiting(element);
         return;
     }
     if (element.disposeTimer_.isActive())
         return;
-    element.disposeTimer_ = scheduler_->start(element.lifetime_.disposeDelayMs, [this, &element] {
+    disposeAfter(element, element.lifetime_.disposeDelayMs);
+    startWaiting(element);
+}
+
+void ProviderContainer::disposeAfter(ElementBase& element, std::int64_t delayMs)
+{
+    element.disposeTimer_ = scheduler_->start(delayMs, [this, &element] {
         if (!element.hasSubscribers() && !element.hasHolds())
             dispose(element);
     });
+}
+
+void ProviderContainer::startWaiting(ElementBase& element)
+{
+    if (element.lifetime_.keepAtMost == 0 || !element.family_ || element.waitingAt_)
+        return;
+    std::list<ElementBase*>& members = waiting_[element.family_];
+    element.waitingAt_ = members.insert(members.end(), &element);
+    if (members.size() <= element.lifetime_.keepAtMost)
+        return;
+    // Its time is up now; it goes from a clean stack, as when its delay
+    // ends, since whatever called here may still be using it.
+    ElementBase* oldest = members.front();
+    stopWaiting(*oldest);
+    disposeAfter(*oldest, 0);
+}
+
+void ProviderContainer::stopWaiting(ElementBase& element)
+{
+    element.disposeTimer_.cancel();
+    if (!element.waitingAt_)
+        return;
+    const auto members = waiting_.find(element.family_);
+    members->second.erase(*element.waitingAt_);
+    element.waitingAt_.reset();
+    if (members->second.empty())
+        waiting_.erase(members);
 }
 
 void ProviderContainer::dispose(ElementBase& element)
@@ -371,6 +406,7 @@ void ProviderContainer::dispose(ElementBase& element)
         return;
     element.disposed_ = true;
     element.retryTimer_.cancel();
+    stopWaiting(element);
     endScope(element);
     element.onDisposed();
     auto it = std::find(changed_.begin(), changed_.end(), &element);

@@ -56,9 +56,17 @@ struct Lifetime {
     bool autoDispose = false;
     // With autoDispose: how long it stays after its last listener left.
     std::int64_t disposeDelayMs = 0;
+    // With a delay, for family members: how many of one family may wait it
+    // out at once; one more sends the member that has waited longest at
+    // once (0: no bound). What nobody shows then costs a bounded room
+    // however many members came and went within the delay.
+    std::size_t keepAtMost = 0;
 
     static Lifetime keepAlive() { return {}; }
-    static Lifetime disposeWhenUnused(std::int64_t delayMs = 0) { return {true, delayMs}; }
+    static Lifetime disposeWhenUnused(std::int64_t delayMs = 0, std::size_t keepAtMost = 0)
+    {
+        return {true, delayMs, keepAtMost};
+    }
 };
 
 // Replaces a provider or family in one container (tests).
@@ -194,6 +202,8 @@ public:
     const std::shared_ptr<detail::ElementLife>& life() const { return life_; }
     const Lifetime& lifetime() const { return lifetime_; }
     void setLifetime(Lifetime lifetime) { lifetime_ = lifetime; }
+    // The members of one family share the bound of Lifetime::keepAtMost.
+    void setFamily(const void* family) { family_ = family; }
     // Runs `before` when the element leaves the container, then the usual removal.
     void chainDetach(std::function<void()> before)
     {
@@ -227,6 +237,8 @@ protected:
 
     void addEdge(detail::Edge* edge);
     void removeEdge(detail::Edge* edge);
+    // Someone uses it again: no longer on its way out.
+    void stopWaiting();
     Subscription addListener(std::shared_ptr<detail::ListenerNodeBase> node);
     void removeListener(detail::ListenerNodeBase* node);
 
@@ -249,6 +261,9 @@ protected:
     bool retrying_ = false;
     TimerHandle retryTimer_;
     TimerHandle disposeTimer_;
+    const void* family_ = nullptr;
+    // Its place among its family's members waiting to be disposed, while it waits.
+    std::optional<std::list<ElementBase*>::iterator> waitingAt_;
     std::function<void()> detach_; // removes the element from its container slot
 };
 
@@ -356,6 +371,11 @@ private:
     void endScope(ElementBase& element);
     void dispose(ElementBase& element);
     void raiseDepth(ElementBase& element, int depth);
+    // Lists a member that starts waiting out its delay, and sends the
+    // longest waiting ones of its family beyond their bound.
+    void startWaiting(ElementBase& element);
+    void disposeAfter(ElementBase& element, std::int64_t delayMs);
+    void stopWaiting(ElementBase& element);
 
     struct QueueEntry {
         int depth;
@@ -368,6 +388,8 @@ private:
     Scheduler* scheduler_;
     std::unordered_map<const void*, std::unique_ptr<ElementBase>> elements_;
     std::unordered_map<const void*, std::shared_ptr<void>> families_;
+    // Per family with a bound: its members waiting to be disposed, longest waiting first.
+    std::unordered_map<const void*, std::list<ElementBase*>> waiting_;
     std::priority_queue<QueueEntry, std::vector<QueueEntry>, std::greater<QueueEntry>> queue_;
     std::vector<ElementBase*> changed_;
     std::vector<std::function<void()>> graveyard_;

@@ -81,6 +81,7 @@ ElementT& familyElement(const Fam* self, ProviderContainer& c, const typename Fa
         def = self;
     auto& e = static_cast<ElementT&>(c.insertElement(nullptr, def->createElement(c, key)));
     e.setLifetime(self->lifetime());
+    e.setFamily(self);
     auto pos = store.members.emplace(key, &e).first;
     e.chainDetach([&store, pos] { store.members.erase(pos); });
     c.mount(e);

@@ -24,6 +24,11 @@ namespace {
 // How long a stored version's PDF and page images outlive their last
 // listener, so thumbnails scrolling out of view and back are not redrawn.
 constexpr std::int64_t kKeepAWhileMs = 60'000;
+// How many of each wait out that minute at once: a turn a few seconds long
+// leaves a version behind, whose PDF (about a megabyte at 300 pages) and
+// page images nobody shows any more; beyond these the longest waiting go.
+constexpr std::size_t kUnshownPdfs = 2;
+constexpr std::size_t kUnshownPageImages = 24;
 
 void writeVersionHere(LocalStore& store, const QString& key, const QuillDocument& document)
 {
@@ -183,7 +188,7 @@ const AsyncProviderFamily<QByteArray, QString> snapshotPdfProvider(
         const RenderFunction render = ref.read(pdfRenderProvider);
         co_return co_await render(std::move(document));
     },
-    Lifetime::disposeWhenUnused(kKeepAWhileMs));
+    Lifetime::disposeWhenUnused(kKeepAWhileMs, kUnshownPdfs));
 
 QByteArray rasterizePdfPage(const QByteArray& pdf, int pageIndex)
 {
@@ -228,10 +233,13 @@ const Provider<PageRasterFunction> pageRasterProvider([](Ref&) -> PageRasterFunc
 
 const AsyncProviderFamily<QByteArray, PageImageKey> pageImageProvider(
     [](Ref ref, PageImageKey key) -> Task<QByteArray> {
-        const QByteArray pdf = co_await ref.watchFuture(snapshotPdfProvider(key.first));
+        // Read, not watched: a picture made needs its version's PDF no more,
+        // which then waits out its own minute (a version's PDF never
+        // changes; a failed one fails this build, which retries itself).
+        const QByteArray pdf = co_await ref.readFuture(snapshotPdfProvider(key.first));
         const PageRasterFunction raster = ref.read(pageRasterProvider);
         co_return co_await raster(pdf, key.second);
     },
-    Lifetime::disposeWhenUnused(kKeepAWhileMs));
+    Lifetime::disposeWhenUnused(kKeepAWhileMs, kUnshownPageImages));
 
 } // namespace quillory

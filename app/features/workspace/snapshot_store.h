@@ -53,7 +53,8 @@ private:
 // store of that moment (read once, not watched).
 extern const Provider<std::shared_ptr<SnapshotStore>> snapshotStoreProvider;
 
-// PDF bytes of a stored version; kept 60 s after its last listener left.
+// PDF bytes of a stored version; kept 60 s after its last listener left,
+// two at most at once (the longest waiting goes first).
 // An unknown key fails with the state error "Unknown snapshot " + key.
 extern const AsyncProviderFamily<QByteArray, QString> snapshotPdfProvider;
 
@@ -64,7 +65,8 @@ using PageRasterFunction = std::function<Task<QByteArray>(QByteArray, int)>;
 extern const Provider<PageRasterFunction> pageRasterProvider;
 
 // PNG bytes of one page (zero-based index) of a stored version; kept 60 s
-// after its last listener left.
+// after its last listener left, 24 at most at once. Its version's PDF is
+// used while the picture is made, not held with the picture.
 using PageImageKey = std::pair<QString, int>;
 extern const AsyncProviderFamily<QByteArray, PageImageKey> pageImageProvider;
 
