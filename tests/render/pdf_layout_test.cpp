@@ -642,3 +642,66 @@ TEST(TextLayout, SpansArePaintedInTheirOwnColours)
     EXPECT_EQ(strongest(0, int(half) - 2), QColor(Qt::red));
     EXPECT_EQ(strongest(int(half) + 2, int(2 * half)), QColor(Qt::blue));
 }
+
+TEST(TextLayout, AMeasuredTextLaidOutAgainIsDrawnAsOneLaidOutOnceAtThatWidth)
+{
+    // A table measures its cells unwrapped and lays them out again at their
+    // column's width; what is drawn must not depend on the measuring.
+    const QString sentence = QStringLiteral("Impermeabilizzazione del terrazzo, 120 m²");
+    const qreal natural = measureText(sentence, style(10)).width();
+    struct Case {
+        const char* name;
+        QString text;
+        TextStyle style;
+        TextAlign align;
+        qreal width; // 0: the text's own unwrapped width
+    };
+    const TextStyle half = style(8.5);
+    const TextStyle spaced = style(9, 1.2);
+    const Case cases[] = {
+        {"exactly its widest line", sentence, style(10), TextAlign::left, 0},
+        {"its own lines, at its widest one", QStringLiteral("Voce\nQuantità stimata\nImporto"), style(10),
+         TextAlign::left, 0},
+        {"more room than it needs", sentence, style(10), TextAlign::left, natural + 40},
+        {"less room: broken into lines", sentence, style(10), TextAlign::left, natural / 2},
+        {"right-aligned in more room", sentence, style(10), TextAlign::right, natural + 40},
+        {"a size laid out at twice its scale", sentence, half, TextAlign::left, 0},
+        {"letter-spaced", QStringLiteral("RILIEVI ESEGUITI"), spaced, TextAlign::left, 0},
+        {"right-to-left text in more room", QStringLiteral("שלום עולם"), style(10), TextAlign::left, 0},
+    };
+    const auto painted = [](const Text& text, QSizeF size) {
+        QImage image(QSize(int(std::ceil(size.width() + 60)) * 4, int(std::ceil(size.height() + 4)) * 4),
+                     QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.scale(4, 4);
+        text.paint(painter, QPointF(2, 2));
+        painter.end();
+        return image;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Measure measure;
+        Text measured(c.text, c.style, c.align);
+        const QSizeF unwrapped = measured.layout(Constraints::unbounded(), measure.context);
+        // The right-to-left case gets room beyond its own width, where a line
+        // aligned to its end would stand elsewhere at the unwrapped width.
+        const qreal width = c.width > 0 ? c.width : unwrapped.width() + (c.text.isRightToLeft() ? 40 : 0);
+        const Constraints limits{0, width, 0, kUnbounded};
+        const QSizeF again = measured.layout(limits, measure.context);
+
+        Measure fresh;
+        Text once(c.text, c.style, c.align);
+        const QSizeF direct = once.layout(limits, fresh.context);
+        EXPECT_EQ(again, direct);
+        const QImage expected = painted(once, direct);
+        EXPECT_TRUE(painted(measured, again) == expected);
+        // Something was drawn at all.
+        bool inked = false;
+        for (int y = 0; y < expected.height() && !inked; ++y)
+            for (int x = 0; x < expected.width() && !inked; ++x)
+                inked = expected.pixelColor(x, y) != QColor(Qt::white);
+        EXPECT_TRUE(inked);
+    }
+}

@@ -118,6 +118,13 @@ void Text::build(const LayoutContext& context)
 QSizeF Text::performLayout(const Constraints& constraints, const LayoutContext& context)
 {
     const qreal lineWidth = constraints.hasBoundedWidth() ? constraints.maxWidth : kUnwrappedLineWidth;
+    // A text measured unwrapped and then given a width that holds its widest
+    // line (a table cell sized to its column) breaks where it did: its lines
+    // are kept, as a new layout would shape the whole text again. Lines are
+    // aligned left whatever their direction, so their width moves nothing.
+    if (layout_ && lineWidth != laidOutWidth_ && laidOutWidth_ == kUnwrappedLineWidth &&
+        lineWidth * scale_ >= widestScaled_)
+        laidOutWidth_ = lineWidth;
     if (!layout_ || lineWidth != laidOutWidth_) {
         if (!layout_)
             build(context);
@@ -138,6 +145,7 @@ QSizeF Text::performLayout(const Constraints& constraints, const LayoutContext& 
         }
         layout_->endLayout();
         natural_ = QSizeF(widest / scale_, y / scale_);
+        widestScaled_ = widest;
         laidOutWidth_ = lineWidth;
     }
     const QSizeF size = constraints.atLeastMinimum(natural_);

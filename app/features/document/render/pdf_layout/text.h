@@ -65,6 +65,7 @@ private:
     bool marked_ = false;
     qreal laidOutWidth_ = -1;
     QSizeF natural_;
+    qreal widestScaled_ = 0; // the widest line in the layout's own units
 };
 
 } // namespace quillory::pdf
