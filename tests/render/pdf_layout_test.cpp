@@ -205,6 +205,55 @@ TEST(BoxLayout, LeftBorderCircleAndRoundedCornersArePainted)
     EXPECT_EQ(px(image, 20, 60), Qt::black);
 }
 
+TEST(BoxLayout, APaintedBoxLeavesThePaintersPenBrushAndHintsAsItFoundThem)
+{
+    // Boxes set what they draw with and put it back themselves, without
+    // saving the whole painter state (which the PDF writer writes out).
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<Box>()> make;
+    };
+    const Case cases[] = {
+        {"filled", [] { return filled(Qt::red, 20, 20); }},
+        {"rounded with a border",
+         [] {
+             auto b = filled(Qt::red, 20, 20);
+             b->setRadius(4).setBorder({Qt::black, 2});
+             return b;
+         }},
+        {"circle", [] {
+             auto b = filled(Qt::red, 20, 20);
+             b->setShape(BoxShape::circle);
+             return b;
+         }},
+        {"square sides only", [] {
+             auto b = std::make_unique<Box>(filled(Qt::green, 10, 10));
+             b->setBorders({Qt::red, 3}, {Qt::blue, 1}, {}, {Qt::black, 2});
+             return b;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto box = c.make();
+        Measure measure;
+        box->layout(Constraints::loose({100, 100}), measure.context);
+        QImage image(100, 100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        const QPen pen(QColor(10, 20, 30), 1.5);
+        const QBrush brush(QColor(40, 50, 60), Qt::Dense4Pattern);
+        painter.setPen(pen);
+        painter.setBrush(brush);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        box->paint(painter, QPointF(5, 5));
+        EXPECT_EQ(painter.pen(), pen);
+        EXPECT_EQ(painter.brush(), brush);
+        EXPECT_FALSE(painter.testRenderHint(QPainter::Antialiasing));
+        painter.end();
+        EXPECT_EQ(px(image, 15, 15), c.name == std::string("square sides only") ? QColor(Qt::green) : QColor(Qt::red));
+    }
+}
+
 TEST(AlignLayout, PlacesChildAtBottomLeftOrCentre)
 {
     for (Alignment alignment : {Alignment::bottomLeft, Alignment::center}) {

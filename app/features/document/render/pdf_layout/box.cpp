@@ -46,7 +46,11 @@ void Box::paint(QPainter& painter, QPointF origin) const
         }
         return;
     }
-    painter.save();
+    // What the box changes is put back by hand: a save and restore of the
+    // whole state is written to the page and marks all of it changed.
+    const QPen pen = painter.pen();
+    const QBrush brush = painter.brush();
+    const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(Qt::NoPen);
     if (fill_) {
@@ -85,7 +89,9 @@ void Box::paint(QPainter& painter, QPointF origin) const
             painter.fillRect(QRectF(rect.right() - right_.width, rect.top(), right_.width, rect.height()),
                              right_.color);
     }
-    painter.restore();
+    painter.setRenderHint(QPainter::Antialiasing, antialiased);
+    painter.setBrush(brush);
+    painter.setPen(pen);
     if (child_) {
         const QMarginsF in = inset();
         child_->paint(painter, rect.topLeft() + QPointF(in.left(), in.top()));
