@@ -12,14 +12,11 @@
 namespace quillory {
 
 SuggestionCard::SuggestionCard(char32_t icon, const QString& title, const QString& prompt, QWidget* parent)
-    : QAbstractButton(parent), title_(title), prompt_(prompt)
+    : PaintedButton(QStringLiteral("SuggestionCard"), parent), title_(title), prompt_(prompt)
 {
-    setObjectName(QStringLiteral("SuggestionCard"));
     setText(title);
     setAccessibleName(title);
     setAccessibleDescription(prompt);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
     setFixedWidth(width);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
     auto* column = new QVBoxLayout(this);
@@ -56,33 +53,18 @@ void SuggestionCard::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(colorOf(ColorRole::border), 1));
-    p.setBrush(underMouse() ? colorOf(ColorRole::hover) : QColor(Qt::transparent));
+    // Hovered, pressed or not: a card shows no press of its own.
+    p.setBrush(isHovered() ? colorOf(ColorRole::hover) : QColor(Qt::transparent));
     p.drawRoundedRect(box, radius, radius);
-    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        p.setPen(QPen(colorOf(ColorRole::primary), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
-    }
-}
-
-void SuggestionCard::enterEvent(QEnterEvent* event)
-{
-    update();
-    QAbstractButton::enterEvent(event);
+    paintFocusRing(p, box, 1, radius);
 }
 
 void SuggestionCard::resizeEvent(QResizeEvent* event)
 {
-    QAbstractButton::resizeEvent(event);
+    PaintedButton::resizeEvent(event);
     // The layout has sized the prompt by now.
     layout()->activate();
     setToolTip(body_->isElided() ? plainToolTip(prompt_) : QString());
-}
-
-void SuggestionCard::leaveEvent(QEvent* event)
-{
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 } // namespace quillory

@@ -4,14 +4,15 @@
 // an outlined box with corners of 12 holding a glyph, a title and the prompt
 // it sends, cut after two lines (the whole prompt is then the card's tooltip).
 
-#include <QAbstractButton>
+#include "ui/common/painted_button.h"
+
 #include <QString>
 
 namespace quillory {
 
 class ElidedLabel;
 
-class SuggestionCard : public QAbstractButton {
+class SuggestionCard : public PaintedButton {
     Q_OBJECT
 public:
     static constexpr int width = 170;
@@ -25,12 +26,9 @@ public:
     const QString& prompt() const { return prompt_; }
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -10,14 +10,14 @@
 
 #include "ui/shortcuts/app_shortcut.h"
 
-#include <QAbstractButton>
+#include "ui/common/painted_button.h"
 
 #include <functional>
 #include <optional>
 
 namespace quillory {
 
-class ToolbarButton : public QAbstractButton {
+class ToolbarButton : public PaintedButton {
     Q_OBJECT
 public:
     // The button of the toolkit's default icon-button size is 32 x 32 with a 16-px glyph.
@@ -40,24 +40,18 @@ public:
     void setProps(Props props);
     const Props& props() const { return props_; }
     bool isSelected() const { return props_.selected; }
-    bool isHovered() const { return hovered_; }
     int glyphSize() const;
 
     // The tooltip for a text and an optional shortcut.
     static QString tooltipFor(const QString& text, const std::optional<AppShortcut>& shortcut);
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     Props props_;
-    bool hovered_ = false;
 };
 
 } // namespace quillory

@@ -2,9 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "ui/common/color_role.h"
-#include "ui/common/icon_glyph.h"
 
-#include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -12,20 +10,11 @@
 
 namespace quillory {
 
-CardTextButton::CardTextButton(Props props, QWidget* parent) : QAbstractButton(parent)
+CardTextButton::CardTextButton(Props props, QWidget* parent) : PaintedButton(QStringLiteral("CardTextButton"), parent)
 {
-    setObjectName(QStringLiteral("CardTextButton"));
-    setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFont(TextTheme::of().labelMedium.font());
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (props_.onPressed) {
-            const std::function<void()> run = props_.onPressed;
-            run();
-        }
-    });
     setProps(std::move(props));
 }
 
@@ -34,7 +23,7 @@ void CardTextButton::setProps(Props props)
     props_ = std::move(props);
     setText(props_.label);
     setAccessibleName(props_.label);
-    setEnabled(static_cast<bool>(props_.onPressed));
+    setAction(props_.onPressed);
     updateGeometry();
     update();
 }
@@ -53,47 +42,18 @@ void CardTextButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect());
-    if (isEnabled() && (hovered_ || isDown())) {
+    const State now = state();
+    if (now == State::hovered || now == State::pressed) {
         QColor fill = colorOf(ColorRole::primary);
-        fill.setAlphaF(isDown() ? 0.14f : 0.08f);
+        fill.setAlphaF(now == State::pressed ? 0.14f : 0.08f);
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawRoundedRect(box, 6, 6);
     }
-    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        p.setPen(QPen(colorOf(ColorRole::primary), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 5.25, 5.25);
-    }
-    QColor content = colorOf(ColorRole::primary);
-    if (!isEnabled())
-        content = colorOf(ColorRole::faint);
-    double x = paddingX;
-    if (props_.icon) {
-        paintIconGlyph(p, QRectF(x, (box.height() - props_.iconSize) / 2, props_.iconSize, props_.iconSize),
-                       props_.icon, props_.iconSize, content);
-        x += props_.iconSize + iconGap;
-    }
-    const QFontMetricsF fm(font());
-    p.setPen(content);
-    p.setFont(font());
-    const QRectF textBox(x, 0, box.width() - x, box.height());
-    p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               fm.elidedText(props_.label, Qt::ElideRight, textBox.width()));
-}
-
-void CardTextButton::enterEvent(QEnterEvent* event)
-{
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void CardTextButton::leaveEvent(QEvent* event)
-{
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
+    paintFocusRing(p, box, 0.75, 6);
+    const QColor content = colorOf(now == State::disabled ? ColorRole::faint : ColorRole::primary);
+    const double x = paintLeadingIcon(p, paddingX, props_.icon, props_.iconSize, iconGap, content);
+    paintLabel(p, QRectF(x, 0, box.width() - x, box.height()), props_.label, content);
 }
 
 } // namespace quillory

@@ -4,13 +4,13 @@
 // summary's Undo): an optional glyph and the label in the primary colour on
 // no background, tinted on hover. Without an action it is disabled.
 
-#include <QAbstractButton>
+#include "ui/common/painted_button.h"
 
 #include <functional>
 
 namespace quillory {
 
-class CardTextButton : public QAbstractButton {
+class CardTextButton : public PaintedButton {
     Q_OBJECT
 public:
     static constexpr int paddingX = 8;
@@ -31,16 +31,12 @@ public:
     const Props& props() const { return props_; }
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     Props props_;
-    bool hovered_ = false;
 };
 
 } // namespace quillory

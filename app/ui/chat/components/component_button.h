@@ -9,13 +9,13 @@
 //   auto* open = new ComponentButton({.label = l10n.exportOpen(), .icon = icons::externalLink,
 //                                     .onPressed = [path] { ... }});
 
-#include <QAbstractButton>
+#include "ui/common/painted_button.h"
 
 #include <functional>
 
 namespace quillory {
 
-class ComponentButton : public QAbstractButton {
+class ComponentButton : public PaintedButton {
     Q_OBJECT
 public:
     static constexpr int paddingX = 10;
@@ -43,16 +43,12 @@ public:
     QColor accentColor() const;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     Props props_;
-    bool hovered_ = false;
 };
 
 } // namespace quillory
