@@ -2,9 +2,6 @@
 
 #include "ui/panel/log_text_layout.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -21,7 +18,7 @@ constexpr int kShapedKept = 400;
 
 } // namespace
 
-LogText::LogText(QWidget* parent) : QWidget(parent)
+LogText::LogText(QWidget* parent) : SelectableTextView(parent)
 {
     setCursor(Qt::IBeamCursor);
     setFocusPolicy(Qt::ClickFocus);
@@ -35,8 +32,8 @@ void LogText::setText(std::shared_ptr<LogTextLayout> layout)
         return;
     layout_ = std::move(layout);
     shaped_.clear();
-    anchor_ = cursor_ = 0;
-    selecting_ = false;
+    resetSelection();
+    stopSelecting();
     update();
 }
 
@@ -50,32 +47,19 @@ void LogText::setTint(ColorRole role)
 
 QString LogText::text() const { return layout_ ? layout_->text() : QString(); }
 
-QString LogText::selectedText() const
+QString LogText::textBetween(int from, int to) const
 {
-    if (!layout_ || !hasSelectedText())
-        return QString();
-    const int from = std::min(anchor_, cursor_);
-    return layout_->text().mid(from, std::max(anchor_, cursor_) - from);
+    return layout_ ? layout_->text().mid(from, to - from) : QString();
 }
 
-void LogText::selectAll()
+int LogText::endPosition() const
 {
-    if (layout_)
-        select(0, int(layout_->text().size()));
-}
-
-void LogText::select(int anchor, int cursor)
-{
-    if (anchor == anchor_ && cursor == cursor_)
-        return;
-    anchor_ = anchor;
-    cursor_ = cursor;
-    update();
+    return layout_ ? int(layout_->text().size()) : 0;
 }
 
 void LogText::resizeEvent(QResizeEvent* event)
 {
-    QWidget::resizeEvent(event);
+    SelectableTextView::resizeEvent(event);
     if (layout_)
         breakLines();
 }
@@ -125,8 +109,8 @@ void LogText::paintEvent(QPaintEvent* event)
         return;
     QPainter p(this);
     p.setPen(colorOf(tint_));
-    const int from = std::min(anchor_, cursor_);
-    const int to = std::max(anchor_, cursor_);
+    const int from = selectionStart();
+    const int to = selectionEnd();
     for (int i = first; i <= last; ++i) {
         const LogTextLayout::Line& line = layout_->lines().at(std::size_t(i));
         QList<QTextLayout::FormatRange> selections;
@@ -136,8 +120,7 @@ void LogText::paintEvent(QPaintEvent* event)
             QTextLayout::FormatRange range;
             range.start = start - line.start;
             range.length = end - start;
-            range.format.setBackground(palette().highlight());
-            range.format.setForeground(palette().highlightedText());
+            range.format = selectionFormat();
             selections.push_back(range);
         }
         shaped(i).draw(&p, QPointF(0, line.top), selections);
@@ -158,35 +141,15 @@ int LogText::positionAt(QPoint point)
     return line.start + std::clamp(within, 0, line.length);
 }
 
-void LogText::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !layout_) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    const int at = positionAt(event->position().toPoint());
-    select(at, at);
-    selecting_ = true;
-    wordSelected_ = false;
-}
-
-void LogText::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!selecting_) {
-        QWidget::mouseMoveEvent(event);
-        return;
-    }
-    select(anchor_, positionAt(event->position().toPoint()));
-}
-
 void LogText::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
         QWidget::mouseReleaseEvent(event);
         return;
     }
-    const bool clicked = selecting_ && !hasSelectedText() && !wordSelected_ && rect().contains(event->position().toPoint());
-    selecting_ = false;
+    // A click that selects nothing is the row's: it is handed on.
+    const bool clicked = isSelecting() && !hasSelectedText() && !isWordSelected() && rect().contains(event->position().toPoint());
+    stopSelecting();
     if (clicked && onClick_) {
         auto onClick = onClick_;
         onClick();
@@ -197,40 +160,22 @@ void LogText::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !layout_)
         return;
+    SelectableTextView::mouseDoubleClickEvent(event);
+    // A drag after the double click leaves the word as it is.
+    stopSelecting();
+}
+
+std::pair<int, int> LogText::wordAt(int position)
+{
     const QString& text = layout_->text();
-    const int at = positionAt(event->position().toPoint());
     auto inWord = [&text](int i) { return i >= 0 && i < text.size() && text.at(i).isLetterOrNumber(); };
-    int start = at;
-    int end = at;
+    int start = position;
+    int end = position;
     while (inWord(start - 1))
         --start;
     while (inWord(end))
         ++end;
-    select(start, end);
-    wordSelected_ = true;
-    selecting_ = false;
-}
-
-void LogText::keyPressEvent(QKeyEvent* event)
-{
-    if (event->matches(QKeySequence::Copy) && hasSelectedText()) {
-        QApplication::clipboard()->setText(selectedText());
-        event->accept();
-        return;
-    }
-    if (event->matches(QKeySequence::SelectAll)) {
-        selectAll();
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void LogText::focusOutEvent(QFocusEvent* event)
-{
-    if (event->reason() != Qt::PopupFocusReason)
-        select(cursor_, cursor_);
-    QWidget::focusOutEvent(event);
+    return {start, end};
 }
 
 } // namespace quillory

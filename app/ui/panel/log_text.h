@@ -5,9 +5,9 @@
 // keyboard. A click that selects nothing is handed on (it opens the row).
 
 #include "ui/common/color_role.h"
+#include "ui/common/selectable_text_view.h"
 
 #include <QHash>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -18,7 +18,7 @@ namespace quillory {
 
 class LogTextLayout;
 
-class LogText : public QWidget {
+class LogText : public SelectableTextView {
     Q_OBJECT
     Q_PROPERTY(QString text READ text)
 public:
@@ -32,21 +32,19 @@ public:
     void setOnClick(std::function<void()> onClick) { onClick_ = std::move(onClick); }
 
     QString text() const;
-    bool hasSelectedText() const { return anchor_ != cursor_; }
-    QString selectedText() const;
-    void selectAll();
     // Lines shaped so far for painting and hit tests, at this width.
     int shapedLines() const { return int(shaped_.size()); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
+    bool selectsText() const override { return layout_ != nullptr; }
+    int positionAt(QPoint point) override;
+    std::pair<int, int> wordAt(int position) override;
+    QString textBetween(int from, int to) const override;
+    int endPosition() const override;
 
 private:
     QTextLayout& shaped(int line);
@@ -54,18 +52,12 @@ private:
     // another width: the list may have broken the shared text for the new
     // width already, before this widget was resized.
     void breakLines();
-    int positionAt(QPoint point);
-    void select(int anchor, int cursor);
 
     std::shared_ptr<LogTextLayout> layout_;
     QHash<int, std::shared_ptr<QTextLayout>> shaped_;
     int shapedWidth_ = -1;
     ColorRole tint_ = ColorRole::text;
     std::function<void()> onClick_;
-    int anchor_ = 0;
-    int cursor_ = 0;
-    bool selecting_ = false;
-    bool wordSelected_ = false;
 };
 
 } // namespace quillory

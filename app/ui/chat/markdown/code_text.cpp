@@ -3,18 +3,16 @@
 #include "ui/chat/markdown/markdown_style.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QApplication>
-#include <QClipboard>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <cmath>
 
 namespace quillory {
 
-CodeText::CodeText(QWidget* parent) : QWidget(parent)
+CodeText::CodeText(QWidget* parent) : SelectableTextView(parent)
 {
     setObjectName(QStringLiteral("CodeBlockCode"));
     setCursor(Qt::IBeamCursor);
@@ -68,7 +66,7 @@ void CodeText::setCode(const QString& code, const std::optional<std::vector<Code
         }
     }
     cursor.endEditBlock();
-    selection_ = QTextCursor(doc_.get());
+    resetSelection();
     updateGeometry();
     update();
 }
@@ -82,7 +80,11 @@ void CodeText::append(const QString& more)
     code_ += more;
     QTextCursor cursor(doc_.get());
     cursor.movePosition(QTextCursor::End);
+    const int end = cursor.position();
+    const int before = doc_->characterCount();
     cursor.insertText(more);
+    // A selection that reaches the end takes in the code that streams on.
+    textInserted(end, doc_->characterCount() - before);
     updateGeometry();
     update();
 }
@@ -117,98 +119,30 @@ void CodeText::paintEvent(QPaintEvent*)
     p.translate(padding_.left(), padding_.top());
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette = palette();
-    if (selection_.hasSelection()) {
-        QAbstractTextDocumentLayout::Selection selected;
-        selected.cursor = selection_;
-        selected.format.setBackground(palette().highlight());
-        selected.format.setForeground(palette().highlightedText());
-        context.selections.append(selected);
-    }
+    if (hasSelectedText())
+        context.selections.append({selectionIn(doc_.get()), selectionFormat()});
     doc_->documentLayout()->draw(&p, context);
 }
 
-int CodeText::positionAt(QPoint point) const
+int CodeText::positionAt(QPoint point)
 {
     return doc_ ? doc_->documentLayout()->hitTest(QPointF(point - QPoint(padding_.left(), padding_.top())), Qt::FuzzyHit) : 0;
 }
 
-QString CodeText::selectedText() const
+int CodeText::endPosition() const
 {
-    QString text = selection_.selectedText();
+    return doc_ ? doc_->characterCount() - 1 : 0;
+}
+
+QString CodeText::textBetween(int from, int to) const
+{
+    QTextCursor range(doc_.get());
+    range.setPosition(from);
+    range.setPosition(to, QTextCursor::KeepAnchor);
+    QString text = range.selectedText();
     text.replace(QChar::ParagraphSeparator, u'\n');
     text.replace(QChar::LineSeparator, u'\n');
     return text;
-}
-
-void CodeText::selectAll()
-{
-    if (!doc_)
-        return;
-    selection_ = QTextCursor(doc_.get());
-    selection_.select(QTextCursor::Document);
-    update();
-}
-
-void CodeText::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !doc_) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    selection_ = QTextCursor(doc_.get());
-    selection_.setPosition(positionAt(event->position().toPoint()));
-    selecting_ = true;
-    update();
-}
-
-void CodeText::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!selecting_) {
-        QWidget::mouseMoveEvent(event);
-        return;
-    }
-    selection_.setPosition(positionAt(event->position().toPoint()), QTextCursor::KeepAnchor);
-    update();
-}
-
-void CodeText::mouseReleaseEvent(QMouseEvent* event)
-{
-    selecting_ = false;
-    QWidget::mouseReleaseEvent(event);
-}
-
-void CodeText::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (!doc_)
-        return;
-    selection_ = QTextCursor(doc_.get());
-    selection_.setPosition(positionAt(event->position().toPoint()));
-    selection_.select(QTextCursor::WordUnderCursor);
-    update();
-}
-
-void CodeText::keyPressEvent(QKeyEvent* event)
-{
-    if (event->matches(QKeySequence::Copy) && selection_.hasSelection()) {
-        QApplication::clipboard()->setText(selectedText());
-        event->accept();
-        return;
-    }
-    if (event->matches(QKeySequence::SelectAll)) {
-        selectAll();
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void CodeText::focusOutEvent(QFocusEvent* event)
-{
-    if (event->reason() != Qt::PopupFocusReason && selection_.hasSelection()) {
-        selection_.clearSelection();
-        update();
-    }
-    QWidget::focusOutEvent(event);
 }
 
 } // namespace quillory

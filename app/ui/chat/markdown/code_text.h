@@ -1,9 +1,7 @@
 #pragma once
 
 #include "ui/chat/markdown/code_highlighter.h"
-
-#include <QTextCursor>
-#include <QWidget>
+#include "ui/common/selectable_text_view.h"
 
 #include <memory>
 #include <optional>
@@ -15,7 +13,7 @@ namespace quillory {
 // The code of a code block: one unwrapped line per line of code in the
 // code style, coloured by its tokens when it has them; selectable with the
 // mouse and the keyboard.
-class CodeText : public QWidget {
+class CodeText : public SelectableTextView {
     Q_OBJECT
     Q_PROPERTY(QString text READ code)
 public:
@@ -30,8 +28,6 @@ public:
     bool isHighlighted() const { return highlighted_; }
     // The colour drawn at a position of the code (for the tests).
     QColor colorAt(int position) const;
-    QString selectedText() const;
-    void selectAll();
 
     // Space around the code, inside the widget.
     void setPadding(QMargins padding);
@@ -40,22 +36,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
+    bool selectsText() const override { return doc_ != nullptr; }
+    int positionAt(QPoint point) override;
+    std::pair<int, int> wordAt(int position) override { return wordIn(doc_.get(), position); }
+    QString textBetween(int from, int to) const override;
+    int endPosition() const override;
 
 private:
-    int positionAt(QPoint point) const;
-
     QString code_;
     QMargins padding_;
     bool highlighted_ = false;
     std::unique_ptr<QTextDocument> doc_;
-    QTextCursor selection_;
-    bool selecting_ = false;
 };
 
 } // namespace quillory

@@ -9,11 +9,9 @@
 #include "ui/common/source_link.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QApplication>
-#include <QClipboard>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTextObjectInterface>
@@ -90,7 +88,7 @@ void MarkdownText::drawObject(QPainter* painter, const QRectF& rect, int positio
 }
 
 MarkdownText::MarkdownText(QWidget* parent)
-    : QWidget(parent),
+    : SelectableTextView(parent),
       objects_(std::make_unique<MarkdownTextObjects>([this](const QTextFormat& f) { return objectSize(f); },
                                                      [this](QPainter* p, const QRectF& r, int pos, const QTextFormat& f) {
                                                          drawObject(p, r, pos, f);
@@ -129,7 +127,7 @@ void MarkdownText::setSelectable(bool selectable)
     setCursor(selectable ? Qt::IBeamCursor : Qt::ArrowCursor);
     setFocusPolicy(selectable ? Qt::ClickFocus : Qt::NoFocus);
     if (!selectable && doc_) {
-        selection_ = QTextCursor(doc_.get());
+        resetSelection();
         update();
     }
 }
@@ -288,7 +286,7 @@ void MarkdownText::rebuild()
     cursor.endEditBlock();
     layoutPasses_ = 1;
     natural_.reset();
-    selection_ = QTextCursor(doc_.get());
+    resetSelection();
     heights_.clear();
     updateGeometry();
     if (placed) {
@@ -395,7 +393,7 @@ void MarkdownText::resizeEvent(QResizeEvent* event)
 {
     relayout(width());
     placeWidgets();
-    QWidget::resizeEvent(event);
+    SelectableTextView::resizeEvent(event);
 }
 
 bool MarkdownText::event(QEvent* event)
@@ -411,7 +409,7 @@ bool MarkdownText::event(QEvent* event)
         updateGeometry();
         update();
     }
-    return QWidget::event(event);
+    return SelectableTextView::event(event);
 }
 
 void MarkdownText::paintEvent(QPaintEvent*)
@@ -421,13 +419,8 @@ void MarkdownText::paintEvent(QPaintEvent*)
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette = palette();
     context.palette.setColor(QPalette::Text, content_.style.color);
-    if (selection_.hasSelection()) {
-        QAbstractTextDocumentLayout::Selection selected;
-        selected.cursor = selection_;
-        selected.format.setBackground(palette().highlight());
-        selected.format.setForeground(palette().highlightedText());
-        context.selections.append(selected);
-    }
+    if (hasSelectedText())
+        context.selections.append({selectionIn(doc_.get()), selectionFormat()});
     p.translate(0, -halfLeading());
     doc_->documentLayout()->draw(&p, context);
 }
@@ -442,7 +435,7 @@ int MarkdownText::firstBaseline() const
     return int(std::lround(block.layout()->position().y() + line.y() + line.ascent() - halfLeading()));
 }
 
-int MarkdownText::positionAt(QPoint point) const
+int MarkdownText::positionAt(QPoint point)
 {
     relayout(width());
     return doc_->documentLayout()->hitTest(QPointF(point) + QPointF(0, halfLeading()), Qt::FuzzyHit);
@@ -482,82 +475,9 @@ QString MarkdownText::visibleText() const
     return textOf(0, doc_->characterCount());
 }
 
-QString MarkdownText::selectedText() const
+int MarkdownText::endPosition() const
 {
-    if (!selection_.hasSelection())
-        return {};
-    return textOf(selection_.selectionStart(), selection_.selectionEnd());
-}
-
-void MarkdownText::selectAll()
-{
-    selection_ = QTextCursor(doc_.get());
-    selection_.select(QTextCursor::Document);
-    update();
-}
-
-void MarkdownText::mousePressEvent(QMouseEvent* event)
-{
-    if (!selectable_ || event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    selection_ = QTextCursor(doc_.get());
-    selection_.setPosition(positionAt(event->position().toPoint()));
-    selecting_ = true;
-    update();
-}
-
-void MarkdownText::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!selecting_) {
-        QWidget::mouseMoveEvent(event);
-        return;
-    }
-    selection_.setPosition(positionAt(event->position().toPoint()), QTextCursor::KeepAnchor);
-    update();
-}
-
-void MarkdownText::mouseReleaseEvent(QMouseEvent* event)
-{
-    selecting_ = false;
-    QWidget::mouseReleaseEvent(event);
-}
-
-void MarkdownText::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (!selectable_) {
-        QWidget::mouseDoubleClickEvent(event);
-        return;
-    }
-    selection_ = QTextCursor(doc_.get());
-    selection_.setPosition(positionAt(event->position().toPoint()));
-    selection_.select(QTextCursor::WordUnderCursor);
-    update();
-}
-
-void MarkdownText::keyPressEvent(QKeyEvent* event)
-{
-    if (selectable_ && event->matches(QKeySequence::Copy) && selection_.hasSelection()) {
-        QApplication::clipboard()->setText(selectedText());
-        event->accept();
-        return;
-    }
-    if (selectable_ && event->matches(QKeySequence::SelectAll)) {
-        selectAll();
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void MarkdownText::focusOutEvent(QFocusEvent* event)
-{
-    if (event->reason() != Qt::PopupFocusReason && selection_.hasSelection()) {
-        selection_.clearSelection();
-        update();
-    }
-    QWidget::focusOutEvent(event);
+    return doc_->characterCount() - 1;
 }
 
 } // namespace quillory

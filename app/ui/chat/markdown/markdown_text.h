@@ -3,9 +3,7 @@
 #include "ui/chat/markdown/markdown_block.h"
 #include "ui/chat/markdown/markdown_body.h"
 #include "ui/chat/markdown/markdown_style.h"
-
-#include <QTextCursor>
-#include <QWidget>
+#include "ui/common/selectable_text_view.h"
 
 #include <memory>
 #include <optional>
@@ -24,7 +22,7 @@ class TexFormula;
 // characters are inserted as they are), formulas are typeset and drawn on
 // the text's baseline, citations and followable links are link widgets
 // placed inline. Selectable with the mouse and the keyboard when allowed.
-class MarkdownText : public QWidget {
+class MarkdownText : public SelectableTextView {
     Q_OBJECT
     Q_PROPERTY(QString text READ visibleText)
 public:
@@ -52,8 +50,6 @@ public:
     // The characters shown, formulas as their source between dollar signs
     // when typeset too, link widgets as their label.
     QString visibleText() const;
-    QString selectedText() const;
-    void selectAll();
     // The distance from the top to the first line's baseline.
     int firstBaseline() const;
     // The widgets placed in the text (source and web links), in text order.
@@ -70,13 +66,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
+    bool selectsText() const override { return selectable_; }
+    int positionAt(QPoint point) override;
+    std::pair<int, int> wordAt(int position) override { return wordIn(doc_.get(), position); }
+    QString textBetween(int from, int to) const override { return textOf(from, to); }
+    int endPosition() const override;
 
 private:
     struct Formula;
@@ -84,7 +79,6 @@ private:
     void rebuild();
     void relayout(int width) const;
     void placeWidgets();
-    int positionAt(QPoint point) const;
     QString textOf(int from, int to) const;
     double halfLeading() const;
     std::optional<double> baselineAt(int position) const;
@@ -103,8 +97,6 @@ private:
     std::vector<QWidget*> widgets_;
     std::vector<QString> widgetTexts_;
     SourceScopeWatch* scope_;
-    QTextCursor selection_;
-    bool selecting_ = false;
     mutable int laidOutWidth_ = -1;
     mutable int layoutPasses_ = 0;
     mutable std::vector<std::pair<int, int>> heights_;
