@@ -129,16 +129,65 @@ struct FamilyMember {
     }
 };
 
-template<typename Def>
+// A definition's lifetime and what it makes its elements with (a build or a
+// factory); an override is a definition of the same kind made with another.
+template<typename Def, typename Maker>
 class DefinitionBase {
 public:
-    explicit DefinitionBase(Lifetime lifetime) : lifetime_(lifetime) {}
     DefinitionBase(const DefinitionBase&) = delete;
     DefinitionBase& operator=(const DefinitionBase&) = delete;
     const Lifetime& lifetime() const { return lifetime_; }
 
+    Override overrideWith(Maker maker) const { return {self(), std::make_shared<const Def>(std::move(maker), lifetime_)}; }
+
+protected:
+    DefinitionBase(Maker maker, Lifetime lifetime) : lifetime_(lifetime), maker_(std::move(maker)) {}
+    const Maker& maker() const { return maker_; }
+    const Def* self() const { return static_cast<const Def*>(this); }
+
 private:
     Lifetime lifetime_;
+    Maker maker_;
+};
+
+// What every plain definition does alike: its element, made on first use by
+// the definition in force (an override, else itself), and a selection of its
+// value. Def makes its element in createElement(c); Shown is the element type
+// its callers see.
+template<typename Def, typename Made, typename Shown, typename Maker>
+class PlainDefinition : public DefinitionBase<Def, Maker> {
+public:
+    Shown& element(ProviderContainer& c) const { return plainElement<Def, Made>(this->self(), c); }
+    Shown* find(ProviderContainer& c) const { return static_cast<Made*>(c.findElement(this->self())); }
+
+    template<typename F>
+    Selected<DefHandle<Def>, F> select(F selector) const
+    {
+        return {{this->self()}, std::move(selector)};
+    }
+
+protected:
+    using DefinitionBase<Def, Maker>::DefinitionBase;
+};
+
+// What every family does alike: one member per key, made on first use by the
+// family in force, found, and invalidated and counted together. Fam makes a
+// member's element in createElement(c, key); Shown is the element type its
+// callers see.
+template<typename Fam, typename K, typename Made, typename Shown, typename Maker>
+class FamilyDefinition : public DefinitionBase<Fam, Maker> {
+public:
+    using Key = K;
+
+    FamilyMember<Fam> operator()(K key) const { return {this->self(), std::move(key)}; }
+
+    Shown& elementFor(ProviderContainer& c, const K& key) const { return familyElement<Fam, Made>(this->self(), c, key); }
+    Shown* findFor(ProviderContainer& c, const K& key) const { return familyFind<Fam, Made>(this->self(), c, key); }
+    void invalidateIn(ProviderContainer& c) const { familyInvalidate(this->self(), c); }
+    std::size_t sizeIn(ProviderContainer& c) const { return familySize(this->self(), c); }
+
+protected:
+    using DefinitionBase<Fam, Maker>::DefinitionBase;
 };
 
 template<typename T>
@@ -195,68 +244,36 @@ private:
 };
 
 template<typename T>
-class Provider : public detail::DefinitionBase<Provider<T>> {
+class Provider : public detail::PlainDefinition<Provider<T>, SyncElement<T>, ValueElement<T>, std::function<T(Ref&)>> {
 public:
     using Value = T;
     using Build = std::function<T(Ref&)>;
 
     explicit Provider(Build build, Lifetime lifetime = Lifetime::keepAlive())
-        : detail::DefinitionBase<Provider<T>>(lifetime), build_(std::move(build)) {}
+        : detail::PlainDefinition<Provider, SyncElement<T>, ValueElement<T>, Build>(std::move(build), lifetime) {}
 
-    ValueElement<T>& element(ProviderContainer& c) const { return detail::plainElement<Provider, SyncElement<T>>(this, c); }
-    ValueElement<T>* find(ProviderContainer& c) const { return static_cast<SyncElement<T>*>(c.findElement(this)); }
-    std::unique_ptr<SyncElement<T>> createElement(ProviderContainer& c) const { return std::make_unique<SyncElement<T>>(c, build_); }
+    std::unique_ptr<SyncElement<T>> createElement(ProviderContainer& c) const { return std::make_unique<SyncElement<T>>(c, this->maker()); }
 
-    template<typename F>
-    Selected<detail::DefHandle<Provider>, F> select(F selector) const
-    {
-        return {{this}, std::move(selector)};
-    }
-
-    Override overrideWith(Build build) const { return {this, std::make_shared<const Provider>(std::move(build), this->lifetime())}; }
     Override overrideWithValue(T value) const
     {
-        return overrideWith([value](Ref&) { return value; });
+        return this->overrideWith([value](Ref&) { return value; });
     }
-
-private:
-    Build build_;
 };
 
 template<typename T, typename K>
-class ProviderFamily : public detail::DefinitionBase<ProviderFamily<T, K>> {
+class ProviderFamily
+    : public detail::FamilyDefinition<ProviderFamily<T, K>, K, SyncElement<T>, ValueElement<T>, std::function<T(Ref&, const K&)>> {
 public:
     using Value = T;
-    using Key = K;
     using Build = std::function<T(Ref&, const K&)>;
 
     explicit ProviderFamily(Build build, Lifetime lifetime = Lifetime::keepAlive())
-        : detail::DefinitionBase<ProviderFamily>(lifetime), build_(std::move(build)) {}
+        : detail::FamilyDefinition<ProviderFamily, K, SyncElement<T>, ValueElement<T>, Build>(std::move(build), lifetime) {}
 
-    detail::FamilyMember<ProviderFamily> operator()(K key) const { return {this, std::move(key)}; }
-
-    ValueElement<T>& elementFor(ProviderContainer& c, const K& key) const
-    {
-        return detail::familyElement<ProviderFamily, SyncElement<T>>(this, c, key);
-    }
-    ValueElement<T>* findFor(ProviderContainer& c, const K& key) const
-    {
-        return detail::familyFind<ProviderFamily, SyncElement<T>>(this, c, key);
-    }
     std::unique_ptr<SyncElement<T>> createElement(ProviderContainer& c, const K& key) const
     {
-        return std::make_unique<SyncElement<T>>(c, [build = build_, key](Ref& ref) { return build(ref, key); });
+        return std::make_unique<SyncElement<T>>(c, [build = this->maker(), key](Ref& ref) { return build(ref, key); });
     }
-    void invalidateIn(ProviderContainer& c) const { detail::familyInvalidate(this, c); }
-    std::size_t sizeIn(ProviderContainer& c) const { return detail::familySize(this, c); }
-
-    Override overrideWith(Build build) const
-    {
-        return {this, std::make_shared<const ProviderFamily>(std::move(build), this->lifetime())};
-    }
-
-private:
-    Build build_;
 };
 
 // --- notifiers ---
@@ -368,71 +385,40 @@ std::shared_ptr<N> makeNotifier(const A&... args)
         return std::make_shared<N>();
 }
 
+// overrideWith's factory may return a subclass of N (a test double).
 template<typename N>
-class NotifierProvider : public detail::DefinitionBase<NotifierProvider<N>> {
+class NotifierProvider
+    : public detail::PlainDefinition<NotifierProvider<N>, NotifierElement<N>, NotifierElement<N>, std::function<std::shared_ptr<N>()>> {
 public:
     using Value = typename N::State;
     using Factory = std::function<std::shared_ptr<N>()>;
 
     explicit NotifierProvider(Factory factory = [] { return std::make_shared<N>(); }, Lifetime lifetime = Lifetime::keepAlive())
-        : detail::DefinitionBase<NotifierProvider<N>>(lifetime), factory_(std::move(factory)) {}
+        : detail::PlainDefinition<NotifierProvider, NotifierElement<N>, NotifierElement<N>, Factory>(std::move(factory), lifetime) {}
 
-    NotifierElement<N>& element(ProviderContainer& c) const { return detail::plainElement<NotifierProvider, NotifierElement<N>>(this, c); }
-    NotifierElement<N>* find(ProviderContainer& c) const { return static_cast<NotifierElement<N>*>(c.findElement(this)); }
-    std::unique_ptr<NotifierElement<N>> createElement(ProviderContainer& c) const { return std::make_unique<NotifierElement<N>>(c, factory_()); }
-
-    template<typename F>
-    Selected<detail::DefHandle<NotifierProvider>, F> select(F selector) const
+    std::unique_ptr<NotifierElement<N>> createElement(ProviderContainer& c) const
     {
-        return {{this}, std::move(selector)};
+        return std::make_unique<NotifierElement<N>>(c, this->maker()());
     }
-
-    // The factory may return a subclass of N (a test double).
-    Override overrideWith(Factory factory) const
-    {
-        return {this, std::make_shared<const NotifierProvider>(std::move(factory), this->lifetime())};
-    }
-
-private:
-    Factory factory_;
 };
 
 template<typename N, typename K>
-class NotifierProviderFamily : public detail::DefinitionBase<NotifierProviderFamily<N, K>> {
+class NotifierProviderFamily : public detail::FamilyDefinition<NotifierProviderFamily<N, K>, K, NotifierElement<N>, NotifierElement<N>,
+                                                               std::function<std::shared_ptr<N>(const K&)>> {
 public:
     using Value = typename N::State;
-    using Key = K;
     using Factory = std::function<std::shared_ptr<N>(const K&)>;
 
     // By default the notifier is made with the key when N(key) exists, else N().
     explicit NotifierProviderFamily(Factory factory = [](const K& key) { return makeNotifier<N>(key); },
                                     Lifetime lifetime = Lifetime::keepAlive())
-        : detail::DefinitionBase<NotifierProviderFamily>(lifetime), factory_(std::move(factory)) {}
+        : detail::FamilyDefinition<NotifierProviderFamily, K, NotifierElement<N>, NotifierElement<N>, Factory>(std::move(factory),
+                                                                                                             lifetime) {}
 
-    detail::FamilyMember<NotifierProviderFamily> operator()(K key) const { return {this, std::move(key)}; }
-
-    NotifierElement<N>& elementFor(ProviderContainer& c, const K& key) const
-    {
-        return detail::familyElement<NotifierProviderFamily, NotifierElement<N>>(this, c, key);
-    }
-    NotifierElement<N>* findFor(ProviderContainer& c, const K& key) const
-    {
-        return detail::familyFind<NotifierProviderFamily, NotifierElement<N>>(this, c, key);
-    }
     std::unique_ptr<NotifierElement<N>> createElement(ProviderContainer& c, const K& key) const
     {
-        return std::make_unique<NotifierElement<N>>(c, factory_(key));
+        return std::make_unique<NotifierElement<N>>(c, this->maker()(key));
     }
-    void invalidateIn(ProviderContainer& c) const { detail::familyInvalidate(this, c); }
-    std::size_t sizeIn(ProviderContainer& c) const { return detail::familySize(this, c); }
-
-    Override overrideWith(Factory factory) const
-    {
-        return {this, std::make_shared<const NotifierProviderFamily>(std::move(factory), this->lifetime())};
-    }
-
-private:
-    Factory factory_;
 };
 
 // --- asynchronous providers ---
@@ -561,71 +547,39 @@ private:
 };
 
 template<typename T>
-class AsyncProvider : public detail::DefinitionBase<AsyncProvider<T>> {
+class AsyncProvider : public detail::PlainDefinition<AsyncProvider<T>, AsyncElement<T>, AsyncElement<T>, std::function<Task<T>(Ref)>> {
 public:
     using Value = AsyncValue<T>;
     using Data = T;
     using Build = std::function<Task<T>(Ref)>;
 
     explicit AsyncProvider(Build build, Lifetime lifetime = Lifetime::keepAlive())
-        : detail::DefinitionBase<AsyncProvider<T>>(lifetime), build_(std::move(build)) {}
+        : detail::PlainDefinition<AsyncProvider, AsyncElement<T>, AsyncElement<T>, Build>(std::move(build), lifetime) {}
 
-    AsyncElement<T>& element(ProviderContainer& c) const { return detail::plainElement<AsyncProvider, AsyncElement<T>>(this, c); }
-    AsyncElement<T>* find(ProviderContainer& c) const { return static_cast<AsyncElement<T>*>(c.findElement(this)); }
-    std::unique_ptr<AsyncElement<T>> createElement(ProviderContainer& c) const { return std::make_unique<AsyncElement<T>>(c, build_); }
+    std::unique_ptr<AsyncElement<T>> createElement(ProviderContainer& c) const { return std::make_unique<AsyncElement<T>>(c, this->maker()); }
 
-    template<typename F>
-    Selected<detail::DefHandle<AsyncProvider>, F> select(F selector) const
-    {
-        return {{this}, std::move(selector)};
-    }
-
-    Override overrideWith(Build build) const { return {this, std::make_shared<const AsyncProvider>(std::move(build), this->lifetime())}; }
     Override overrideWithValue(T value) const
     {
-        return overrideWith([value](Ref) -> Task<T> { co_return value; });
+        return this->overrideWith([value](Ref) -> Task<T> { co_return value; });
     }
-
-private:
-    Build build_;
 };
 
 template<typename T, typename K>
-class AsyncProviderFamily : public detail::DefinitionBase<AsyncProviderFamily<T, K>> {
+class AsyncProviderFamily
+    : public detail::FamilyDefinition<AsyncProviderFamily<T, K>, K, AsyncElement<T>, AsyncElement<T>, std::function<Task<T>(Ref, K)>> {
 public:
     using Value = AsyncValue<T>;
     using Data = T;
-    using Key = K;
     using Build = std::function<Task<T>(Ref, K)>;
 
     // Members are disposed when nobody listens or holds them, unless told otherwise.
     explicit AsyncProviderFamily(Build build, Lifetime lifetime = Lifetime::disposeWhenUnused())
-        : detail::DefinitionBase<AsyncProviderFamily>(lifetime), build_(std::move(build)) {}
+        : detail::FamilyDefinition<AsyncProviderFamily, K, AsyncElement<T>, AsyncElement<T>, Build>(std::move(build), lifetime) {}
 
-    detail::FamilyMember<AsyncProviderFamily> operator()(K key) const { return {this, std::move(key)}; }
-
-    AsyncElement<T>& elementFor(ProviderContainer& c, const K& key) const
-    {
-        return detail::familyElement<AsyncProviderFamily, AsyncElement<T>>(this, c, key);
-    }
-    AsyncElement<T>* findFor(ProviderContainer& c, const K& key) const
-    {
-        return detail::familyFind<AsyncProviderFamily, AsyncElement<T>>(this, c, key);
-    }
     std::unique_ptr<AsyncElement<T>> createElement(ProviderContainer& c, const K& key) const
     {
-        return std::make_unique<AsyncElement<T>>(c, [build = build_, key](Ref ref) { return build(std::move(ref), key); });
+        return std::make_unique<AsyncElement<T>>(c, [build = this->maker(), key](Ref ref) { return build(std::move(ref), key); });
     }
-    void invalidateIn(ProviderContainer& c) const { detail::familyInvalidate(this, c); }
-    std::size_t sizeIn(ProviderContainer& c) const { return detail::familySize(this, c); }
-
-    Override overrideWith(Build build) const
-    {
-        return {this, std::make_shared<const AsyncProviderFamily>(std::move(build), this->lifetime())};
-    }
-
-private:
-    Build build_;
 };
 
 template<typename N>
@@ -698,76 +652,41 @@ private:
 };
 
 template<typename N>
-class AsyncNotifierProvider : public detail::DefinitionBase<AsyncNotifierProvider<N>> {
+class AsyncNotifierProvider : public detail::PlainDefinition<AsyncNotifierProvider<N>, AsyncNotifierElement<N>, AsyncNotifierElement<N>,
+                                                             std::function<std::shared_ptr<N>()>> {
 public:
     using Value = AsyncValue<typename N::Data>;
     using Data = typename N::Data;
     using Factory = std::function<std::shared_ptr<N>()>;
 
     explicit AsyncNotifierProvider(Factory factory = [] { return std::make_shared<N>(); }, Lifetime lifetime = Lifetime::keepAlive())
-        : detail::DefinitionBase<AsyncNotifierProvider<N>>(lifetime), factory_(std::move(factory)) {}
+        : detail::PlainDefinition<AsyncNotifierProvider, AsyncNotifierElement<N>, AsyncNotifierElement<N>, Factory>(std::move(factory),
+                                                                                                                  lifetime) {}
 
-    AsyncNotifierElement<N>& element(ProviderContainer& c) const
-    {
-        return detail::plainElement<AsyncNotifierProvider, AsyncNotifierElement<N>>(this, c);
-    }
-    AsyncNotifierElement<N>* find(ProviderContainer& c) const { return static_cast<AsyncNotifierElement<N>*>(c.findElement(this)); }
     std::unique_ptr<AsyncNotifierElement<N>> createElement(ProviderContainer& c) const
     {
-        return std::make_unique<AsyncNotifierElement<N>>(c, factory_());
+        return std::make_unique<AsyncNotifierElement<N>>(c, this->maker()());
     }
-
-    template<typename F>
-    Selected<detail::DefHandle<AsyncNotifierProvider>, F> select(F selector) const
-    {
-        return {{this}, std::move(selector)};
-    }
-
-    Override overrideWith(Factory factory) const
-    {
-        return {this, std::make_shared<const AsyncNotifierProvider>(std::move(factory), this->lifetime())};
-    }
-
-private:
-    Factory factory_;
 };
 
 template<typename N, typename K>
-class AsyncNotifierProviderFamily : public detail::DefinitionBase<AsyncNotifierProviderFamily<N, K>> {
+class AsyncNotifierProviderFamily
+    : public detail::FamilyDefinition<AsyncNotifierProviderFamily<N, K>, K, AsyncNotifierElement<N>, AsyncNotifierElement<N>,
+                                      std::function<std::shared_ptr<N>(const K&)>> {
 public:
     using Value = AsyncValue<typename N::Data>;
     using Data = typename N::Data;
-    using Key = K;
     using Factory = std::function<std::shared_ptr<N>(const K&)>;
 
     explicit AsyncNotifierProviderFamily(Factory factory = [](const K& key) { return makeNotifier<N>(key); },
                                          Lifetime lifetime = Lifetime::disposeWhenUnused())
-        : detail::DefinitionBase<AsyncNotifierProviderFamily>(lifetime), factory_(std::move(factory)) {}
+        : detail::FamilyDefinition<AsyncNotifierProviderFamily, K, AsyncNotifierElement<N>, AsyncNotifierElement<N>, Factory>(
+              std::move(factory), lifetime) {}
 
-    detail::FamilyMember<AsyncNotifierProviderFamily> operator()(K key) const { return {this, std::move(key)}; }
-
-    AsyncNotifierElement<N>& elementFor(ProviderContainer& c, const K& key) const
-    {
-        return detail::familyElement<AsyncNotifierProviderFamily, AsyncNotifierElement<N>>(this, c, key);
-    }
-    AsyncNotifierElement<N>* findFor(ProviderContainer& c, const K& key) const
-    {
-        return detail::familyFind<AsyncNotifierProviderFamily, AsyncNotifierElement<N>>(this, c, key);
-    }
     std::unique_ptr<AsyncNotifierElement<N>> createElement(ProviderContainer& c, const K& key) const
     {
-        return std::make_unique<AsyncNotifierElement<N>>(c, factory_(key));
+        return std::make_unique<AsyncNotifierElement<N>>(c, this->maker()(key));
     }
-    void invalidateIn(ProviderContainer& c) const { detail::familyInvalidate(this, c); }
-    std::size_t sizeIn(ProviderContainer& c) const { return detail::familySize(this, c); }
-
-    Override overrideWith(Factory factory) const
-    {
-        return {this, std::make_shared<const AsyncNotifierProviderFamily>(std::move(factory), this->lifetime())};
-    }
-
-private:
-    Factory factory_;
 };
 
 // --- templates that need the element types ---
