@@ -25,10 +25,8 @@ ApprovalCard::ApprovalCard(CardContext context, const Json& props, QWidget* pare
 {
     setObjectName(QStringLiteral("ApprovalCard"));
     const AppLocalizations& l10n = this->context().texts();
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
     frame_ = new ComponentFrame({.icon = icon, .title = l10n.approvalNeeded(), .bodyInset = QMargins(12, 12, 12, 12)});
-    outer->addWidget(new CardWidth(maxWidth, frame_, this));
+    CardWidth::fillCard(this, maxWidth, frame_);
 
     pill_ = new Pill();
     pill_->setObjectName(QStringLiteral("ApprovalOutcome"));

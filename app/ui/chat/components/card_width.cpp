@@ -1,6 +1,7 @@
 #include "ui/chat/components/card_width.h"
 
 #include <QLayout>
+#include <QVBoxLayout>
 #include <QWidgetItem>
 
 #include <algorithm>
@@ -72,6 +73,15 @@ CardWidth::CardWidth(int maxWidth, QWidget* child, QWidget* parent)
     if (child_)
         layout->addWidget(child_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+CardWidth* CardWidth::fillCard(QWidget* card, int maxWidth, QWidget* child)
+{
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* width = new CardWidth(maxWidth, child, card);
+    column->addWidget(width);
+    return width;
 }
 
 } // namespace quillory

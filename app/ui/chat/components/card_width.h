@@ -4,6 +4,7 @@
 // is given. Cards use the widths 460, 520, 580, 640 and 760.
 //
 //   auto* limited = new CardWidth(520, frame);
+//   CardWidth::fillCard(this, 520, frame);   // a card that is the frame alone
 
 #include <QWidget>
 
@@ -13,6 +14,9 @@ class CardWidth : public QWidget {
     Q_OBJECT
 public:
     CardWidth(int maxWidth, QWidget* child, QWidget* parent = nullptr);
+    // The child, limited to maxWidth, as all that the card shows, edge to edge
+    // in a column of the card's own.
+    static CardWidth* fillCard(QWidget* card, int maxWidth, QWidget* child);
 
     int maxWidth() const { return maxWidth_; }
     QWidget* child() const { return child_; }

@@ -344,11 +344,8 @@ CaseAnalysisCard::CaseAnalysisCard(CardContext context, const Json& props, QWidg
     : ComponentCard(std::move(context), parent)
 {
     setObjectName(QStringLiteral("CaseAnalysisCard"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
     frame_ = new ComponentFrame({.icon = icon});
-    width_ = new CardWidth(maxWidth, frame_, this);
-    column->addWidget(width_);
+    width_ = CardWidth::fillCard(this, maxWidth, frame_);
     setProps(props);
 }
 

@@ -126,10 +126,8 @@ ChangeSummaryCard::ChangeSummaryCard(CardContext context, const Json& props, QWi
 {
     setObjectName(QStringLiteral("ChangeSummaryCard"));
     const AppLocalizations& l10n = this->context().texts();
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
     frame_ = new ComponentFrame({.icon = icon});
-    outer->addWidget(new CardWidth(maxWidth, frame_, this));
+    CardWidth::fillCard(this, maxWidth, frame_);
 
     // Undo (or its outcome) and Review, 4 apart, as one header action.
     auto* actions = new QWidget;

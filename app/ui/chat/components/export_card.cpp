@@ -63,10 +63,8 @@ ExportCard::ExportCard(CardContext context, const Json& props, QWidget* parent)
 {
     setObjectName(QStringLiteral("ExportCard"));
     const AppLocalizations& l10n = this->context().texts();
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
     auto* box = new CardBox(QMargins(inset, inset, inset, inset));
-    outer->addWidget(new CardWidth(maxWidth, box, this));
+    CardWidth::fillCard(this, maxWidth, box);
 
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);

@@ -18,11 +18,8 @@ MatrixCard::MatrixCard(CardContext context, const Json& props, QWidget* parent)
     : ComponentCard(std::move(context), parent)
 {
     setObjectName(QStringLiteral("MatrixCard"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
     frame_ = new ComponentFrame({.icon = icon});
-    width_ = new CardWidth(maxWidth, frame_, this);
-    column->addWidget(width_);
+    width_ = CardWidth::fillCard(this, maxWidth, frame_);
     setProps(props);
 }
 
