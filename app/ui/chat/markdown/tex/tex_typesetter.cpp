@@ -100,6 +100,17 @@ char32_t sizedCode(char32_t code, TexFace face)
     return code;
 }
 
+// A box between its left and right delimiters, side by side on one baseline.
+TexBox betweenDelimiters(const TexBox& left, const TexBox& body, const TexBox& right)
+{
+    TexBox out;
+    out.add(left, 0, 0);
+    out.add(body, left.width, 0);
+    out.add(right, left.width + body.width, 0);
+    out.width = left.width + body.width + right.width;
+    return out;
+}
+
 } // namespace
 
 double TexTypesetter::size(TexStyle style) const
@@ -476,12 +487,7 @@ TexBox TexTypesetter::fraction(const TexAtom& a, Ctx ctx)
     const Ctx dctx{style, ctx.cramped};
     const TexBox left = delimiter(a.left, total, dctx);
     const TexBox right = delimiter(a.right, total, dctx);
-    TexBox out;
-    out.add(left, 0, 0);
-    out.add(frac, left.width, 0);
-    out.add(right, left.width + frac.width, 0);
-    out.width = left.width + frac.width + right.width;
-    return out;
+    return betweenDelimiters(left, frac, right);
 }
 
 TexBox TexTypesetter::radical(const TexAtom& a, Ctx ctx)
@@ -545,12 +551,7 @@ TexBox TexTypesetter::delimited(const TexAtom& a, Ctx ctx)
     const double total = std::max(delta * 901.0 / 500, 2 * delta - 0.5 * px);
     const TexBox left = delimiter(a.left, total, ctx);
     const TexBox right = delimiter(a.right, total, ctx);
-    TexBox out;
-    out.add(left, 0, 0);
-    out.add(body, left.width, 0);
-    out.add(right, left.width + body.width, 0);
-    out.width = left.width + body.width + right.width;
-    return out;
+    return betweenDelimiters(left, body, right);
 }
 
 TexBox TexTypesetter::delimiter(char32_t code, double total, Ctx ctx)
