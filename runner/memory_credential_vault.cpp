@@ -13,10 +13,8 @@ MemoryCredentialVault::~MemoryCredentialVault()
 CredentialVault::Status MemoryCredentialVault::read(const std::string& target, std::string& value, std::string& detail)
 {
     std::lock_guard lock(mutex_);
-    if (unavailable_) {
-        detail = "vault unavailable";
+    if (refused(detail))
         return Status::Failed;
-    }
     auto it = entries_.find(target);
     if (it == entries_.end())
         return Status::NotFound;
@@ -28,10 +26,8 @@ CredentialVault::Status MemoryCredentialVault::write(const std::string& target, 
                                                      std::string& detail)
 {
     std::lock_guard lock(mutex_);
-    if (unavailable_) {
-        detail = "vault unavailable";
+    if (refused(detail))
         return Status::Failed;
-    }
     auto it = entries_.find(target);
     if (it != entries_.end())
         engine::secureWipe(it->second);
@@ -42,16 +38,21 @@ CredentialVault::Status MemoryCredentialVault::write(const std::string& target, 
 CredentialVault::Status MemoryCredentialVault::remove(const std::string& target, std::string& detail)
 {
     std::lock_guard lock(mutex_);
-    if (unavailable_) {
-        detail = "vault unavailable";
+    if (refused(detail))
         return Status::Failed;
-    }
     auto it = entries_.find(target);
     if (it == entries_.end())
         return Status::NotFound;
     engine::secureWipe(it->second);
     entries_.erase(it);
     return Status::Ok;
+}
+
+bool MemoryCredentialVault::refused(std::string& detail) const
+{
+    if (unavailable_)
+        detail = "vault unavailable";
+    return unavailable_;
 }
 
 void MemoryCredentialVault::setUnavailable(bool unavailable)

@@ -22,6 +22,9 @@ public:
     std::size_t size() const;
 
 private:
+    // While unavailable, says so in `detail`; the caller holds the lock.
+    bool refused(std::string& detail) const;
+
     mutable std::mutex mutex_;
     std::map<std::string, std::string> entries_;
     bool unavailable_ = false;
