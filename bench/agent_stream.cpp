@@ -20,6 +20,7 @@
 #include "support/agent_service_routes.h"
 #include "support/await_task.h"
 #include "support/service_double.h"
+#include "bench_main.h"
 
 #include <benchmark/benchmark.h>
 
@@ -170,8 +171,5 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runAskedBenchmarks(argc, argv);
 }

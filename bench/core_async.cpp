@@ -1,5 +1,6 @@
 // links: q_core
 #include "core/async/async.h"
+#include "bench_main.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -61,11 +62,4 @@ BENCHMARK(BM_InBackgroundRoundTrip);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUILLORY_CORE_BENCHMARK_MAIN()

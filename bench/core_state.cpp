@@ -1,5 +1,6 @@
 // links: q_core
 #include "core/state/state.h"
+#include "bench_main.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -82,11 +83,4 @@ BENCHMARK(BM_SelectedFamilyOneEntryChanges)->Arg(10)->Arg(1000)->Arg(100000);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUILLORY_CORE_BENCHMARK_MAIN()

@@ -9,6 +9,7 @@
 #include "ui/chat/markdown/tex/tex_formula.h"
 
 #include "core/theme/app_theme.h"
+#include "bench_main.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -165,8 +166,5 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     loadInterFonts(QStringLiteral(QUILLORY_TEST_DATA_DIR "/assets"));
     ThemeController::instance().apply(AppTheme::light());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runAskedBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // The main() of the benchmarks that build real widgets: offscreen unless a
 // platform is asked for, the shipped faces and icon font loaded so text is
 // measured as the application measures it, and the light theme.
+#include "bench_main.h"
 #include "core/theme/app_theme.h"
 
 #include <QApplication>
@@ -19,10 +20,7 @@ inline int runOffscreenWidgetBenchmarks(int argc, char** argv)
     loadInterFonts(assets);
     loadIconFont(assets);
     ThemeController::instance().apply(AppTheme::light());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runAskedBenchmarks(argc, argv);
 }
 
 #define QUILLORY_OFFSCREEN_WIDGET_BENCHMARK_MAIN()                                                                     \

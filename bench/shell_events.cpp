@@ -4,6 +4,7 @@
 // check) and plain pointer moves are timed against a view tree ten deep,
 // inside the root and outside any root.
 #include "../tivex/src/tivex.h"
+#include "bench_main.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -70,8 +71,5 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runAskedBenchmarks(argc, argv);
 }

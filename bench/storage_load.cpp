@@ -4,6 +4,7 @@
 // the same files and nothing else; and the two side by side.
 #include "features/workspace/workspace_repository.h"
 #include "storage/workspace_builders.h"
+#include "bench_main.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -116,14 +117,7 @@ BENCHMARK(BM_LoadAgainstTheFloor)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUILLORY_CORE_BENCHMARK_MAIN()
 // Where the time above the floor goes: the store's reads alone, and the
 // documents built from already parsed JSON alone.
 namespace {

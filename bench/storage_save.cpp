@@ -7,6 +7,7 @@
 // hand-over alone.
 #include "features/workspace/workspace_repository.h"
 #include "storage/workspace_builders.h"
+#include "bench_main.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -89,14 +90,7 @@ BENCHMARK(BM_SaveAfterOneChange_Memory)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUILLORY_CORE_BENCHMARK_MAIN()
 // Where the time of a save goes: encoding the index, encoding one document.
 namespace {
 StoredWorkspace& bigWorkspace()

@@ -29,6 +29,7 @@
 #include "features/workspace/workspace_repository.h"
 #include "storage/workspace_builders.h"
 #include "ui/common/live_page_thumbnail.h"
+#include "bench_main.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -466,8 +467,5 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ThemeController::instance().apply(AppTheme::light());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runAskedBenchmarks(argc, argv);
 }
