@@ -9,6 +9,7 @@
 #include "support/agent_service_routes.h"
 #include "support/await_task.h"
 #include "support/service_double.h"
+#include "support/signed_in_service.h"
 
 #include <QFile>
 #include <QMap>
@@ -116,15 +117,11 @@ public:
 
 // The service double with the agent's routes, whose upload answer can be
 // delayed and chosen per file name.
-class UploadsTest : public ::testing::Test {
+class UploadsTest : public ::testing::Test, public testing::SignedInService {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        savedHome = qgetenv("HOME");
-        qputenv("HOME", home.path().toUtf8());
-        ASSERT_TRUE(service.listen());
-        testing::installAgentRoutes(service);
+        ASSERT_NO_FATAL_FAILURE(startService());
         service.on("POST", QStringLiteral("/v1/sessions/{id}/attachments"), [this](const RecordedRequest& request) {
             const QString name = json::toQString(request.json().value("name", std::string()));
             ScriptedReply reply = answers.contains(name)
@@ -135,16 +132,13 @@ protected:
                 reply.headDelay(delayMs);
             return reply;
         });
-        credentials = std::make_unique<DesktopCredentials>(std::make_shared<MemoryVault>());
-        awaitTask(credentials->initialize());
-        awaitTask(credentials->save(QStringLiteral("key-1"), true, true));
         http = std::make_shared<HttpAgentClient>(AgentServerConfig(service.baseUrl(), QStringLiteral("key-1")),
             *credentials, [strings = host->strings]() -> const AppLocalizations& { return *strings; });
         recording = std::make_shared<RecordingClient>(http);
         host->agent = recording;
     }
 
-    void TearDown() override { qputenv("HOME", savedHome); }
+    void TearDown() override { restoreHome(); }
 
     // Waits until every queue of the host has settled.
     void settle()
@@ -183,12 +177,8 @@ protected:
         return out;
     }
 
-    QTemporaryDir home;
-    QByteArray savedHome;
-    ServiceDouble service;
     QMap<QString, ScriptedReply> answers;
     int delayMs = 0;
-    std::unique_ptr<DesktopCredentials> credentials;
     std::shared_ptr<TestHost> host = std::make_shared<TestHost>();
     std::shared_ptr<HttpAgentClient> http;
     std::shared_ptr<RecordingClient> recording;

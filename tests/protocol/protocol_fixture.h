@@ -10,6 +10,7 @@
 #include "support/service_double.h"
 
 #include "support/qt_print.h"
+#include "support/signed_in_service.h"
 
 #include <QMap>
 #include <QTemporaryDir>
@@ -20,18 +21,11 @@ namespace quillory::testing {
 
 // The service double with the agent's routes, credentials with a device id
 // and an acknowledged key, and a client whose limits are short.
-class ProtocolTest : public ::testing::Test {
+class ProtocolTest : public ::testing::Test, public SignedInService {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        savedHome = qgetenv("HOME");
-        qputenv("HOME", home.path().toUtf8());
-        ASSERT_TRUE(service.listen());
-        installAgentRoutes(service);
-        credentials = std::make_unique<DesktopCredentials>(std::make_shared<MemoryVault>());
-        awaitTask(credentials->initialize());
-        awaitTask(credentials->save(QStringLiteral("key-1"), true, true));
+        ASSERT_NO_FATAL_FAILURE(startService());
         credentials->setArea(QStringLiteral("document"));
         limits.runSilence = std::chrono::milliseconds(400);
         limits.sourceHead = std::chrono::milliseconds(400);
@@ -39,7 +33,7 @@ protected:
         limits.reviewTotal = std::chrono::milliseconds(600);
     }
 
-    void TearDown() override { qputenv("HOME", savedHome); }
+    void TearDown() override { restoreHome(); }
 
     // A base address with a path of its own: requests still go to the root.
     QUrl base() const { return QUrl(service.baseUrl().toString() + QStringLiteral("/api")); }
@@ -51,10 +45,6 @@ protected:
     }
     std::shared_ptr<HttpAgentClient> makeClient() { return makeClient(base()); }
 
-    QTemporaryDir home;
-    QByteArray savedHome;
-    ServiceDouble service;
-    std::unique_ptr<DesktopCredentials> credentials;
     std::shared_ptr<const AppLocalizations> l10n = lookupAppLocalizations(QStringLiteral("it"));
     AgentClientLimits limits;
 };

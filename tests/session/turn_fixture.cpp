@@ -80,18 +80,11 @@ std::shared_ptr<TurnToolRunner> FakeTools::runner(std::shared_ptr<TurnSurface> s
 
 void TurnTest::SetUp()
 {
-    ASSERT_TRUE(home.isValid());
-    savedHome = qgetenv("HOME");
-    qputenv("HOME", home.path().toUtf8());
-    ASSERT_TRUE(service.listen());
-    installAgentRoutes(service);
+    ASSERT_NO_FATAL_FAILURE(startService());
     service.on("POST", "/v1/agent/runs", [this](const RecordedRequest& request) {
         const QString id = json::toQString(request.json().value("sessionId", std::string()));
         return runReply(scripts.value(id, Json::array({Json{{"type", "done"}}})));
     });
-    credentials = std::make_unique<DesktopCredentials>(std::make_shared<MemoryVault>());
-    awaitTask(credentials->initialize());
-    awaitTask(credentials->save(QStringLiteral("key-1"), true, true));
     limits.runSilence = std::chrono::milliseconds(400);
     store = std::make_shared<LocalStore>(home.filePath("data"));
     start();
@@ -100,7 +93,7 @@ void TurnTest::SetUp()
 void TurnTest::TearDown()
 {
     container.reset();
-    qputenv("HOME", savedHome);
+    restoreHome();
 }
 
 void TurnTest::start()

@@ -26,6 +26,7 @@
 #include "support/agent_service_routes.h"
 #include "support/await_task.h"
 #include "support/service_double.h"
+#include "support/signed_in_service.h"
 
 #include <QMap>
 #include <QTemporaryDir>
@@ -172,7 +173,7 @@ public:
     QStringList started;
 };
 
-class TurnTest : public ::testing::Test {
+class TurnTest : public ::testing::Test, public SignedInService {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -198,10 +199,6 @@ protected:
     QStringList logKinds(const QString& id);
     QString chatFile(const QString& id) const;
 
-    QTemporaryDir home;
-    QByteArray savedHome;
-    ServiceDouble service;
-    std::unique_ptr<DesktopCredentials> credentials;
     AgentClientLimits limits;
     std::shared_ptr<LocalStore> store;
     FakeWorkspace ws;

@@ -20,6 +20,7 @@
 #include "support/await_task.h"
 #include "support/service_double.h"
 #include "tool_fixture.h"
+#include "support/signed_in_service.h"
 
 #include <QMap>
 #include <QTemporaryDir>
@@ -92,18 +93,11 @@ private:
     std::shared_ptr<RunningTurn> turn_;
 };
 
-class RunnerTest : public ::testing::Test {
+class RunnerTest : public ::testing::Test, public SignedInService {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        savedHome = qgetenv("HOME");
-        qputenv("HOME", home.path().toUtf8());
-        ASSERT_TRUE(service.listen());
-        installAgentRoutes(service);
-        credentials = std::make_unique<DesktopCredentials>(std::make_shared<MemoryVault>());
-        awaitTask(credentials->initialize());
-        awaitTask(credentials->save(QStringLiteral("key-1"), true, true));
+        ASSERT_NO_FATAL_FAILURE(startService());
         client = std::make_shared<HttpAgentClient>(AgentServerConfig(service.baseUrl(), QStringLiteral("key-1")),
             *credentials, [this]() -> const AppLocalizations& { return *l10n; });
         surface = std::make_shared<TestSurface>(client, chat, l10n);
@@ -115,7 +109,7 @@ protected:
     void TearDown() override
     {
         runner.reset();
-        qputenv("HOME", savedHome);
+        restoreHome();
     }
 
     // A new turn's runner over the host's current document.
@@ -161,10 +155,6 @@ protected:
         return out;
     }
 
-    QTemporaryDir home;
-    QByteArray savedHome;
-    ServiceDouble service;
-    std::unique_ptr<DesktopCredentials> credentials;
     std::shared_ptr<const AppLocalizations> l10n = lookupAppLocalizations(QStringLiteral("it"));
     std::shared_ptr<HttpAgentClient> client;
     std::shared_ptr<ChatTranscript> chat = std::make_shared<ChatTranscript>();

@@ -18,6 +18,7 @@
 #include "support/chosen_files.h"
 #include "support/memory_vault.h"
 #include "support/service_double.h"
+#include "support/signed_in_service.h"
 #include "ui/app_actions/app_messenger.h"
 #include "ui/app_actions/global_key.h"
 #include "ui/chat/composer_inputs.h"
@@ -36,16 +37,12 @@
 
 namespace quillory::testing {
 
-class ChatFixture : public WorkspaceFixture {
+class ChatFixture : public WorkspaceFixture, public SignedInService {
 protected:
     void SetUp() override
     {
         useTheme(Brightness::light);
-        ASSERT_TRUE(home.isValid());
-        savedHome = qgetenv("HOME");
-        qputenv("HOME", home.path().toUtf8());
-        ASSERT_TRUE(service.listen());
-        installAgentRoutes(service);
+        ASSERT_NO_FATAL_FAILURE(startService(QStringLiteral("jlv_key")));
         service.on("POST", "/v1/agent/runs", [this](const RecordedRequest& request) {
             const QString id = json::toQString(request.json().value("sessionId", std::string()));
             const Json body = request.json();
@@ -58,9 +55,6 @@ protected:
             return runReply(scripts.value(id, Json::array({Json{{"type", "text"}, {"text", "Fatto."}},
                                                            Json{{"type", "done"}}})));
         });
-        credentials = std::make_unique<DesktopCredentials>(std::make_shared<MemoryVault>());
-        awaitTask(credentials->initialize());
-        awaitTask(credentials->save(QStringLiteral("jlv_key"), true, true));
         begin();
         host = std::make_unique<QWidget>();
         host->resize(1100, 800);
@@ -80,7 +74,7 @@ protected:
         host.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         container.reset();
-        qputenv("HOME", savedHome);
+        restoreHome();
     }
 
     // A container over the same store: a restart of the application (with
@@ -154,14 +148,10 @@ protected:
         return out;
     }
 
-    QTemporaryDir home;
-    QByteArray savedHome;
-    ServiceDouble service;
     QHash<QString, Json> scripts;
     QStringList prompts;
     // The attachments' names each run request carried.
     QList<QStringList> sentAttachments;
-    std::unique_ptr<DesktopCredentials> credentials;
     std::shared_ptr<HttpAgentClient> client;
     std::shared_ptr<ChosenFiles> picker = std::make_shared<ChosenFiles>();
     std::unique_ptr<QWidget> host;

@@ -13,6 +13,7 @@
 #include "ui/panel/source_highlight.h"
 #include "ui/panel/source_tab.h"
 #include "ui_panel/pdf_fixture.h"
+#include "support/signed_in_service.h"
 
 #include <QTextEdit>
 
@@ -56,19 +57,12 @@ TEST(SourceHighlight, TheQuoteIsFoundInTheLineItselfWhateverItsCase)
 // The tab against the service double over real HTTP: each page of the
 // source answers with its own text, held back until the test releases it
 // when `hold` is set; the file route answers with `fileBytes` (404 when empty).
-class SourceTabTest : public EditorsFixture {
+class SourceTabTest : public EditorsFixture, public SignedInService {
 protected:
     void SetUp() override
     {
         EditorsFixture::SetUp();
-        ASSERT_TRUE(home.isValid());
-        savedHome = qgetenv("HOME");
-        qputenv("HOME", home.path().toUtf8());
-        ASSERT_TRUE(service.listen());
-        installAgentRoutes(service);
-        credentials = std::make_unique<DesktopCredentials>(std::make_shared<MemoryVault>());
-        awaitTask(credentials->initialize());
-        awaitTask(credentials->save(QStringLiteral("key-1"), true, true));
+        ASSERT_NO_FATAL_FAILURE(startService());
         service.on("GET", QStringLiteral("/v1/sessions/{id}/source"), [this](const RecordedRequest& r) {
             const int page = r.queryValue(QStringLiteral("page")).toInt();
             const Json body{{"name", json::toStd(r.queryValue(QStringLiteral("name")))},
@@ -99,7 +93,7 @@ protected:
     {
         EditorsFixture::TearDown();
         client->close();
-        qputenv("HOME", savedHome);
+        restoreHome();
     }
 
     SourceTab* tab(SourceTab::Inputs inputs)
@@ -130,10 +124,6 @@ protected:
         return w ? w->property("text").toString() : QString();
     }
 
-    QTemporaryDir home;
-    QByteArray savedHome;
-    ServiceDouble service;
-    std::unique_ptr<DesktopCredentials> credentials;
     std::shared_ptr<const AppLocalizations> l10n = italian();
     std::shared_ptr<HttpAgentClient> client;
     bool hold = false;
