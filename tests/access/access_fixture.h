@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/json/json.h"
+#include "features/access/credential_vault.h"
+#include "features/access/desktop_credentials.h"
 #include "support/await_task.h"
 #include "support/kept_variable.h"
 #include "support/memory_credential_channel.h"
@@ -55,6 +57,24 @@ private:
     KeptVariable savedProfile_{"USERPROFILE"};
     KeptVariable savedUrl_{"QUILLORY_URL"};
     QTemporaryDir home_;
+};
+
+// The service double listening, the administrator address pointing at it,
+// and credentials ready over a memory channel of the system's vault.
+class ServiceAccessTest : public AccessTest {
+protected:
+    void SetUp() override
+    {
+        AccessTest::SetUp();
+        ASSERT_TRUE(service.listen());
+        pointServerFileAt(service.baseUrl());
+        awaitTask(credentials.initialize());
+        ASSERT_TRUE(credentials.ready());
+    }
+
+    ServiceDouble service;
+    std::shared_ptr<MemoryCredentialChannel> channel = std::make_shared<MemoryCredentialChannel>();
+    DesktopCredentials credentials{std::make_shared<SystemCredentialVault>(channel)};
 };
 
 // A port on 127.0.0.1 where nobody listens.

@@ -201,24 +201,13 @@ TEST_F(AgentServerConfigTest, ResetRefusesWhileTheEnvironmentSetsTheAddress)
 }
 
 // The key check against the double.
-class KeyCheckTest : public AccessTest {
+class KeyCheckTest : public ServiceAccessTest {
 protected:
-    void SetUp() override
-    {
-        AccessTest::SetUp();
-        ASSERT_TRUE(service.listen());
-        pointServerFileAt(service.baseUrl());
-        awaitTask(credentials.initialize());
-        ASSERT_TRUE(credentials.ready());
-    }
     KeyCheckResult check(const QString& key, const AccessTexts& texts = AccessTexts::it())
     {
         return awaitTask(AgentServerConfig::check(key, texts, limits, &credentials));
     }
 
-    ServiceDouble service;
-    std::shared_ptr<MemoryCredentialChannel> channel = std::make_shared<MemoryCredentialChannel>();
-    DesktopCredentials credentials{std::make_shared<SystemCredentialVault>(channel)};
     KeyCheckLimits limits{2000ms, 300ms, 300ms, 1048576};
 };
 

@@ -17,16 +17,8 @@ namespace {
 
 const AccessTexts& italian = AccessTexts::it();
 
-class ServiceStatusTest : public AccessTest {
+class ServiceStatusTest : public ServiceAccessTest {
 protected:
-    void SetUp() override
-    {
-        AccessTest::SetUp();
-        ASSERT_TRUE(service.listen());
-        pointServerFileAt(service.baseUrl());
-        awaitTask(credentials.initialize());
-        ASSERT_TRUE(credentials.ready());
-    }
 
     // A status whose version lookup answers only when the test says so.
     std::unique_ptr<ServiceStatus> makeStatus(const AccessTexts& texts = AccessTexts::it())
@@ -43,9 +35,6 @@ protected:
 
     void signIn() { awaitTask(credentials.save(QStringLiteral("the-key"), true, true)); }
 
-    ServiceDouble service;
-    std::shared_ptr<MemoryCredentialChannel> channel = std::make_shared<MemoryCredentialChannel>();
-    DesktopCredentials credentials{std::make_shared<SystemCredentialVault>(channel)};
     std::function<void(QString)> answerVersion;
 };
 
