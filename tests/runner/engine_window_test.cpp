@@ -86,13 +86,30 @@ EngineProject project(AppEntry entry)
     return p;
 }
 
+// A clock started now, as the program's since its start.
+QElapsedTimer startedClock()
+{
+    QElapsedTimer clock;
+    clock.start();
+    return clock;
+}
+
+// Starts the window and waits for its first frame to show it.
+::testing::AssertionResult startsAndShows(EngineWindow& window)
+{
+    QString error;
+    if (!window.start(&error))
+        return ::testing::AssertionFailure() << "the start failed: " << error.toStdString();
+    if (!QTest::qWaitFor([&] { return window.isVisible(); }, 5000))
+        return ::testing::AssertionFailure() << "not shown within 5 s of its start";
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST(EngineWindow, StaysHiddenUntilTheFirstFrameThenShowsTheApplicationAsItsOnlyChild)
 {
-    QElapsedTimer clock;
-    clock.start();
-    EngineWindow window(project(testEntry), clock);
+    EngineWindow window(project(testEntry), startedClock());
     QString error;
     ASSERT_TRUE(window.start(&error)) << error.toStdString();
     EXPECT_FALSE(window.isVisible()) << "hidden until the first frame";
@@ -116,12 +133,8 @@ TEST(EngineWindow, StaysHiddenUntilTheFirstFrameThenShowsTheApplicationAsItsOnly
 
 TEST(EngineWindow, ClosingAsksTheApplicationFirst)
 {
-    QElapsedTimer clock;
-    clock.start();
-    EngineWindow window(project(testEntry), clock);
-    QString error;
-    ASSERT_TRUE(window.start(&error)) << error.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 5000));
+    EngineWindow window(project(testEntry), startedClock());
+    ASSERT_TRUE(startsAndShows(window));
 
     exitQuestions = 0;
     keepOpen = true;
@@ -138,9 +151,7 @@ TEST(EngineWindow, ClosingAsksTheApplicationFirst)
 
 TEST(EngineWindow, FailedEntryFailsTheStart)
 {
-    QElapsedTimer clock;
-    clock.start();
-    EngineWindow window(project(failingEntry), clock);
+    EngineWindow window(project(failingEntry), startedClock());
     QString error;
     EXPECT_FALSE(window.start(&error));
     EXPECT_TRUE(error.contains("code 1")) << error.toStdString();
@@ -149,37 +160,22 @@ TEST(EngineWindow, FailedEntryFailsTheStart)
 
 TEST(EngineWindow, ClosedBeforeItsFirstFrameItNeverShowsAndEndsTheEventLoop)
 {
-    QElapsedTimer clock;
-    clock.start();
-    EngineWindow window(project(testEntry), clock);
+    EngineWindow window(project(testEntry), startedClock());
     QString error;
     ASSERT_TRUE(window.start(&error)) << error.toStdString();
     ASSERT_FALSE(window.isVisible());
 
     keepOpen = false;
     window.close(); // as a stop signal does before anything was drawn
-    bool fellBack = false;
-    QTimer fallback;
-    fallback.setSingleShot(true);
-    QObject::connect(&fallback, &QTimer::timeout, [&fellBack] {
-        fellBack = true;
-        QCoreApplication::quit();
-    });
-    fallback.start(5000);
-    QCoreApplication::exec();
-    EXPECT_FALSE(fellBack) << "the event loop went on after the window closed";
+    EXPECT_TRUE(loopEndsWithin(5000)) << "the event loop went on after the window closed";
     QTest::qWait(50);
     EXPECT_FALSE(window.isVisible()) << "the first frame must not bring a closed window back";
 }
 
 TEST(EngineWindow, AnApplicationWithNothingToAskClosesAtTheFirstCloseAndEndsTheLoop)
 {
-    QElapsedTimer clock;
-    clock.start();
-    EngineWindow window(project(viewOnlyEntry), clock);
-    QString error;
-    ASSERT_TRUE(window.start(&error)) << error.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 5000));
+    EngineWindow window(project(viewOnlyEntry), startedClock());
+    ASSERT_TRUE(startsAndShows(window));
 
     window.close();
     EXPECT_TRUE(loopEndsWithin(5000)) << "one close must end it";
@@ -188,12 +184,8 @@ TEST(EngineWindow, AnApplicationWithNothingToAskClosesAtTheFirstCloseAndEndsTheL
 
 TEST(EngineWindow, OnceTheApplicationAgreesTheLoopEndsThoughAnotherWindowIsUp)
 {
-    QElapsedTimer clock;
-    clock.start();
-    EngineWindow window(project(strayWindowEntry), clock);
-    QString error;
-    ASSERT_TRUE(window.start(&error)) << error.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 5000));
+    EngineWindow window(project(strayWindowEntry), startedClock());
+    ASSERT_TRUE(startsAndShows(window));
     ASSERT_TRUE(strayWindow && strayWindow->isVisible());
 
     window.stop();
@@ -204,12 +196,8 @@ TEST(EngineWindow, OnceTheApplicationAgreesTheLoopEndsThoughAnotherWindowIsUp)
 
 TEST(EngineWindow, AStopEndsTheProgramWithinItsGraceWhileTheApplicationStillAsks)
 {
-    QElapsedTimer clock;
-    clock.start();
-    EngineWindow window(project(askingEntry), clock);
-    QString error;
-    ASSERT_TRUE(window.start(&error)) << error.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 5000));
+    EngineWindow window(project(askingEntry), startedClock());
+    ASSERT_TRUE(startsAndShows(window));
 
     unanswered.clear();
     QElapsedTimer stopping;

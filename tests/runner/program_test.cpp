@@ -50,6 +50,21 @@ bool waitForLine(QProcess& p, QString& output, const QString& line, int timeoutM
     return true;
 }
 
+// Starts the program with `env`, its output merged into `output`, and waits
+// until the application frame says it runs.
+::testing::AssertionResult startsTheApplication(QProcess& p, const QProcessEnvironment& env, QString& output)
+{
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, {});
+    if (!p.waitForStarted(10000))
+        return ::testing::AssertionFailure() << "the program did not start";
+    // The application frame writes its start to the debug output once it runs.
+    if (!waitForLine(p, output, "Quillory: start: ", 60000))
+        return ::testing::AssertionFailure() << "no start line\n" << output.toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 // Starts a copy that must find the lock taken: it shows only the lock view,
 // which ends at one close (`signal` 0) or at the signal, with code 0.
 void expectOnlyTheLockView(QProcessEnvironment env, int signal)
@@ -104,13 +119,8 @@ TEST(Program, InterruptAndTerminateCloseItAsTheWindowDoesSavingFirst)
         QTemporaryDir home;
         ASSERT_TRUE(home.isValid());
         QProcess p;
-        p.setProcessEnvironment(offscreen(home));
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(program, {});
-        ASSERT_TRUE(p.waitForStarted(10000));
-        // The application frame writes its start to the debug output once it runs.
         QString err;
-        ASSERT_TRUE(waitForLine(p, err, "Quillory: start: ", 60000)) << err.toStdString();
+        ASSERT_TRUE(startsTheApplication(p, offscreen(home), err));
 
         ASSERT_EQ(::kill(pid_t(p.processId()), signal), 0);
         ASSERT_TRUE(p.waitForFinished(60000)) << "the signal did not end it";
@@ -130,12 +140,8 @@ TEST(Program, ASecondCopyShowsOnlyTheLockViewWhichEndsAtOneCloseOrASignal)
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QProcess first;
-    first.setProcessEnvironment(offscreen(home));
-    first.setProcessChannelMode(QProcess::MergedChannels);
-    first.start(program, {});
-    ASSERT_TRUE(first.waitForStarted(10000));
     QString firstOutput;
-    ASSERT_TRUE(waitForLine(first, firstOutput, "Quillory: start: ", 60000)) << firstOutput.toStdString();
+    ASSERT_TRUE(startsTheApplication(first, offscreen(home), firstOutput));
 
     struct Copy {
         const char* name;
@@ -173,12 +179,8 @@ TEST(Program, ACopyWhoseMovedDataFolderIsAnotherCopysUsualOneShowsOnlyTheLockVie
     QProcessEnvironment firstEnv = offscreen(home);
     firstEnv.remove("QUILLORY_DATA");
     QProcess first;
-    first.setProcessEnvironment(firstEnv);
-    first.setProcessChannelMode(QProcess::MergedChannels);
-    first.start(program, {});
-    ASSERT_TRUE(first.waitForStarted(10000));
     QString firstOutput;
-    ASSERT_TRUE(waitForLine(first, firstOutput, "Quillory: start: ", 60000)) << firstOutput.toStdString();
+    ASSERT_TRUE(startsTheApplication(first, firstEnv, firstOutput));
     const QString firstData = home.filePath("config/Quillory/data");
 
     {
