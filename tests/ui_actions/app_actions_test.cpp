@@ -84,6 +84,33 @@ protected:
 
     QStringList facts();
 
+    // A fresh container in a state that every command moves away from: panel
+    // closed, edit mode, the settings showing.
+    void restartAwayFromEveryCommand()
+    {
+        restart();
+        auto view = container->notifier(uiProvider);
+        view->togglePanel();
+        view->setEditorMode(EditorMode::edit);
+        view->show(AppSection::settings);
+    }
+
+    // The facts as they are now with the lines of `changed` in place of those
+    // of their keys (a line's key runs to its first '=' or space); a key no
+    // fact has fails the test.
+    void factsWith(const QStringList& changed, QStringList* expected)
+    {
+        *expected = facts();
+        for (const QString& line : changed) {
+            const QString key = line.section(u'=', 0, 0).section(u' ', 0, 0);
+            const auto at = std::find_if(expected->begin(), expected->end(), [&](const QString& f) {
+                return f.section(u'=', 0, 0).section(u' ', 0, 0) == key;
+            });
+            ASSERT_NE(at, expected->end()) << key.toStdString();
+            *at = line;
+        }
+    }
+
     void TearDown() override
     {
         messengerKey().attach(nullptr);
@@ -191,22 +218,9 @@ TEST_F(AppActionsFixture, EachCommandChangesTheWorkspaceAndTheViewAsItSays)
     begin();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        restart();
-        // A start that every command moves away from: panel closed, edit
-        // mode, the settings showing.
-        auto view = container->notifier(uiProvider);
-        view->togglePanel();
-        view->setEditorMode(EditorMode::edit);
-        view->show(AppSection::settings);
-        QStringList expected = facts();
-        for (const QString& line : c.changed) {
-            const QString key = line.section(u'=', 0, 0).section(u' ', 0, 0);
-            const auto at = std::find_if(expected.begin(), expected.end(), [&](const QString& f) {
-                return f.section(u'=', 0, 0).section(u' ', 0, 0) == key;
-            });
-            ASSERT_NE(at, expected.end()) << key.toStdString();
-            *at = line;
-        }
+        restartAwayFromEveryCommand();
+        QStringList expected;
+        ASSERT_NO_FATAL_FAILURE(factsWith(c.changed, &expected));
         c.run(actions());
         EXPECT_EQ(facts().join(u'\n').toStdString(), expected.join(u'\n').toStdString());
     }
@@ -539,11 +553,7 @@ TEST_F(AppActionsFixture, ChordsOfTheShortcutMapRunTheirActionsOnlyWithTheirExac
     begin();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        restart();
-        auto view = container->notifier(uiProvider);
-        view->togglePanel();
-        view->setEditorMode(EditorMode::edit);
-        view->show(AppSection::settings);
+        restartAwayFromEveryCommand();
         auto* content = new QWidget;
         auto* field = new QLineEdit(content);
         field->setText(QStringLiteral("bozza"));
@@ -555,15 +565,8 @@ TEST_F(AppActionsFixture, ChordsOfTheShortcutMapRunTheirActionsOnlyWithTheirExac
         root->show();
         QWidget* target = c.fromField ? static_cast<QWidget*>(field) : button;
         target->setFocus();
-        QStringList expected = facts();
-        for (const QString& line : c.changed) {
-            const QString key = line.section(u'=', 0, 0).section(u' ', 0, 0);
-            const auto at = std::find_if(expected.begin(), expected.end(), [&](const QString& f) {
-                return f.section(u'=', 0, 0).section(u' ', 0, 0) == key;
-            });
-            ASSERT_NE(at, expected.end()) << key.toStdString();
-            *at = line;
-        }
+        QStringList expected;
+        ASSERT_NO_FATAL_FAILURE(factsWith(c.changed, &expected));
         QTest::keyClick(target, c.key, c.mods);
         EXPECT_EQ(facts().join(u'\n').toStdString(), expected.join(u'\n').toStdString());
         EXPECT_EQ(field->text(), QStringLiteral("bozza")) << "a chord types nothing into the field";
