@@ -134,6 +134,12 @@ TEST_F(TurnTest, AThreadUsedWhileItsArchiveIsReadKeepsTheArchiveAndWhatCameSince
              controller().chatFor("t1")->add(ChatCards::say(ChatAuthor::agent(), "Nota", DateTime::now(), "n1"));
              ended = true;
          }, archived + QStringList{"agent:Nota"}, archived + QStringList{"agent:Nota"}, 0, 1},
+        {"note added and saved at once", [this, &onDisk, &archived](bool& ended) {
+             controller().chatFor("t1")->add(ChatCards::say(ChatAuthor::agent(), "Nota", DateTime::now(), "n1"));
+             controller().flush();
+             EXPECT_EQ(onDisk(), archived + QStringList{"agent:Nota"}) << "the archive read then, not written over";
+             ended = true;
+         }, archived + QStringList{"agent:Nota"}, archived + QStringList{"agent:Nota"}, 0, 1},
         {"prompt stopped", [this](bool& ended) {
              sendInBackground("t1", "Ancora?", ended);
              controller().cancel("t1");
