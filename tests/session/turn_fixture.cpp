@@ -118,8 +118,9 @@ void TurnTest::start()
 AgentController& TurnTest::controller()
 {
     const std::shared_ptr<AgentController> c = container->notifier(agentProvider);
-    if (awaitArchives && c->restoring())
+    if (awaitArchives && c->restoring()) {
         EXPECT_TRUE(waitUntil([&] { return !c->restoring(); })) << "the archives were not read";
+    }
     return *c;
 }
 
