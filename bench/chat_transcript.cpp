@@ -26,7 +26,7 @@
 #include "support/await_task.h"
 #include "support/memory_vault.h"
 #include "support/service_double.h"
-#include "ui/chat/transcript_view.h"
+#include "ui/chat/transcript/transcript_view.h"
 #include "offscreen_bench_main.h"
 
 #include <benchmark/benchmark.h>

@@ -2,12 +2,12 @@
 
 #include "features/workspace/viewer_notifier.h"
 #include "features/workspace/workspace_notifier.h"
-#include "ui/chat/activity_line.h"
-#include "ui/chat/attachment_chip.h"
+#include "ui/chat/composer/activity_line.h"
+#include "ui/chat/composer/attachment_chip.h"
 #include "ui/chat/choice_menu.h"
-#include "ui/chat/composer.h"
-#include "ui/chat/document_picker.h"
-#include "ui/chat/send_button.h"
+#include "ui/chat/composer/composer.h"
+#include "ui/chat/composer/document_picker.h"
+#include "ui/chat/composer/send_button.h"
 #include "ui/common/elapsed_time.h"
 #include "ui/common/toolbar_button.h"
 

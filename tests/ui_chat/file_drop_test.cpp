@@ -3,7 +3,7 @@
 #include "features/agent/attachments/attachment_operations.h"
 #include "features/workspace/ui_notifier.h"
 #include "ui/chat/chat_view.h"
-#include "ui/chat/composer.h"
+#include "ui/chat/composer/composer.h"
 #include "ui/chat/file_drop.h"
 #include "ui/chat/show_left_out.h"
 

@@ -12,7 +12,7 @@
 #include "features/workspace/workspace_preload.h"
 #include "ui/chat/empty_thread.h"
 #include "ui/chat/new_chat_view.h"
-#include "ui/chat/transcript_row.h"
+#include "ui/chat/transcript/transcript_row.h"
 #include "ui/common/color_role.h"
 #include "ui/document/pdf_page_view.h"
 #include "ui/settings/settings_view.h"

@@ -13,12 +13,12 @@
 #include "features/workspace/ui_notifier.h"
 #include "features/workspace/workspace_notifier.h"
 #include "ui/chat/chat_view.h"
-#include "ui/chat/composer.h"
-#include "ui/chat/composer_inputs.h"
+#include "ui/chat/composer/composer.h"
+#include "ui/chat/composer/composer_inputs.h"
 #include "ui/chat/file_drop.h"
 #include "ui/chat/new_chat_view.h"
-#include "ui/chat/transcript_row.h"
-#include "ui/chat/transcript_view.h"
+#include "ui/chat/transcript/transcript_row.h"
+#include "ui/chat/transcript/transcript_view.h"
 #include "ui/whatsapp/whatsapp_pairing_overlay.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "ui/chat/composer_inputs.h"
+#include "ui/chat/composer/composer_inputs.h"
 
 #include "ui/app_actions/composer_focus.h"
 

@@ -1,4 +1,4 @@
-#include "ui/chat/card_slot.h"
+#include "ui/chat/transcript/card_slot.h"
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"

@@ -1,6 +1,6 @@
-#include "ui/chat/agent_message.h"
+#include "ui/chat/transcript/agent_message.h"
 
-#include "ui/chat/agent_text.h"
+#include "ui/chat/transcript/agent_text.h"
 #include "ui/chat/markdown/markdown_style.h"
 #include "ui/common/color_role.h"
 #include "ui/common/icon_glyph.h"

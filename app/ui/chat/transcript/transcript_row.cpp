@@ -1,10 +1,10 @@
-#include "ui/chat/transcript_row.h"
+#include "ui/chat/transcript/transcript_row.h"
 
-#include "ui/chat/agent_message.h"
-#include "ui/chat/bubble_texts.h"
-#include "ui/chat/card_slot.h"
-#include "ui/chat/message_actions.h"
-#include "ui/chat/user_message.h"
+#include "ui/chat/transcript/agent_message.h"
+#include "ui/chat/transcript/bubble_texts.h"
+#include "ui/chat/transcript/card_slot.h"
+#include "ui/chat/transcript/message_actions.h"
+#include "ui/chat/transcript/user_message.h"
 
 #include <QEvent>
 #include <QLayout>

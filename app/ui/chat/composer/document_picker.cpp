@@ -1,4 +1,4 @@
-#include "ui/chat/document_picker.h"
+#include "ui/chat/composer/document_picker.h"
 
 #include "core/theme/app_theme.h"
 #include "features/workspace/viewer_notifier.h"

@@ -1,10 +1,10 @@
-#include "ui/chat/transcript_view.h"
+#include "ui/chat/transcript/transcript_view.h"
 
 #include "features/agent/chat/chat_transcript.h"
 #include "features/agent/chat/conversation_presentation.h"
 #include "l10n/l10n_provider.h"
-#include "ui/chat/transcript_row.h"
-#include "ui/chat/user_message.h"
+#include "ui/chat/transcript/transcript_row.h"
+#include "ui/chat/transcript/user_message.h"
 
 #include <QEvent>
 #include <QScrollBar>

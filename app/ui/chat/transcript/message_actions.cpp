@@ -1,4 +1,4 @@
-#include "ui/chat/message_actions.h"
+#include "ui/chat/transcript/message_actions.h"
 
 #include "core/async/async.h"
 #include "core/platform/debug_output.h"

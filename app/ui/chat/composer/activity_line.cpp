@@ -1,4 +1,4 @@
-#include "ui/chat/activity_line.h"
+#include "ui/chat/composer/activity_line.h"
 
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"

@@ -1,4 +1,4 @@
-#include "ui/chat/project_picker.h"
+#include "ui/chat/composer/project_picker.h"
 
 #include "core/theme/app_theme.h"
 #include "ui/chat/choice_menu.h"

@@ -1,4 +1,4 @@
-#include "ui/chat/attachment_chip.h"
+#include "ui/chat/composer/attachment_chip.h"
 
 #include "core/theme/app_theme.h"
 #include "ui/common/color_role.h"

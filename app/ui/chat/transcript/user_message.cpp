@@ -1,4 +1,4 @@
-#include "ui/chat/user_message.h"
+#include "ui/chat/transcript/user_message.h"
 
 #include "core/theme/app_theme.h"
 #include "ui/chat/markdown/markdown_style.h"

@@ -1,7 +1,7 @@
-#include "ui/chat/prompt_field.h"
+#include "ui/chat/composer/prompt_field.h"
 
 #include "core/theme/app_theme.h"
-#include "ui/chat/composer_inputs.h"
+#include "ui/chat/composer/composer_inputs.h"
 #include "ui/common/theme_watch.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -1,4 +1,4 @@
-#include "ui/chat/agent_text.h"
+#include "ui/chat/transcript/agent_text.h"
 
 #include "ui/chat/markdown/agent_markdown.h"
 

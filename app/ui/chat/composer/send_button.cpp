@@ -1,4 +1,4 @@
-#include "ui/chat/send_button.h"
+#include "ui/chat/composer/send_button.h"
 
 #include "ui/chat/chat_icons.h"
 #include "ui/common/color_role.h"

@@ -1,4 +1,4 @@
-#include "ui/chat/bubble_texts.h"
+#include "ui/chat/transcript/bubble_texts.h"
 
 #include "features/agent/chat/attachments_line.h"
 #include "features/agent/domain/source_reference.h"
