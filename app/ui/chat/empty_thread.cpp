@@ -7,11 +7,11 @@
 #include "ui/chat/chat_suggestions.h"
 #include "ui/common/color_role.h"
 #include "ui/common/elided_label.h"
+#include "ui/common/hover_plate.h"
 #include "ui/common/icon_glyph.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace quillory {
@@ -41,13 +41,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (!underMouse() && !hasFocus())
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(colorOf(ColorRole::hover));
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
+        if (underMouse() || hasFocus())
+            paintHoverPlate(*this, QRectF(rect()), 8);
     }
     void enterEvent(QEnterEvent* e) override { update(), QAbstractButton::enterEvent(e); }
     void leaveEvent(QEvent* e) override { update(), QAbstractButton::leaveEvent(e); }

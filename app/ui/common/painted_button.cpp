@@ -1,5 +1,6 @@
 #include "ui/common/painted_button.h"
 
+#include "core/theme/app_theme.h"
 #include "ui/common/color_role.h"
 #include "ui/common/icon_glyph.h"
 
@@ -27,6 +28,22 @@ void PaintedButton::setAction(std::function<void()> action)
 {
     action_ = std::move(action);
     setEnabled(static_cast<bool>(action_));
+}
+
+void PaintedButton::setUpLabelButton()
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFont(TextTheme::of().labelMedium.font());
+}
+
+void PaintedButton::showLabel(const QString& label, std::function<void()> action)
+{
+    setText(label);
+    setAccessibleName(label);
+    setAction(std::move(action));
+    updateGeometry();
+    update();
 }
 
 PaintedButton::State PaintedButton::state() const

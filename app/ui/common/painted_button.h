@@ -35,6 +35,12 @@ protected:
 
     // What a click runs; none disables the button.
     void setAction(std::function<void()> action);
+    // A button of one label at its own size: reached by Tab, in the label
+    // font of the card kit.
+    void setUpLabelButton();
+    // Shows `label` (also its accessible name) and runs `action` on a click,
+    // sized anew for the label.
+    void showLabel(const QString& label, std::function<void()> action);
     // The focus ring, when shown: 1.5 px of the primary colour, `inset`
     // inside `box`, its corners following the box's `radius`.
     void paintFocusRing(QPainter& painter, const QRectF& box, double inset, double radius) const;

@@ -2,12 +2,12 @@
 
 #include "core/theme/app_theme.h"
 #include "ui/common/elided_label.h"
+#include "ui/common/hover_plate.h"
 #include "ui/common/icon_glyph.h"
 #include "ui/common/icons.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -49,13 +49,8 @@ protected:
     void leaveEvent(QEvent*) override { update(); }
     void paintEvent(QPaintEvent*) override
     {
-        if (!underMouse() && !(hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)))
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(colorOf(ColorRole::hover));
-        p.drawRoundedRect(QRectF(rect()).adjusted(4, 1, -4, -1), 6, 6);
+        if (wantsHoverPlate(*this))
+            paintHoverPlate(*this, QRectF(rect()).adjusted(4, 1, -4, -1), 6);
     }
 
 private:

@@ -1,6 +1,5 @@
 #include "ui/chat/components/card_text_button.h"
 
-#include "core/theme/app_theme.h"
 #include "ui/common/color_role.h"
 
 #include <QFontMetricsF>
@@ -12,20 +11,14 @@ namespace quillory {
 
 CardTextButton::CardTextButton(Props props, QWidget* parent) : PaintedButton(QStringLiteral("CardTextButton"), parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFont(TextTheme::of().labelMedium.font());
+    setUpLabelButton();
     setProps(std::move(props));
 }
 
 void CardTextButton::setProps(Props props)
 {
     props_ = std::move(props);
-    setText(props_.label);
-    setAccessibleName(props_.label);
-    setAction(props_.onPressed);
-    updateGeometry();
-    update();
+    showLabel(props_.label, props_.onPressed);
 }
 
 QSize CardTextButton::sizeHint() const

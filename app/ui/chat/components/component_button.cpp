@@ -1,6 +1,5 @@
 #include "ui/chat/components/component_button.h"
 
-#include "core/theme/app_theme.h"
 #include "ui/common/color_role.h"
 
 #include <QFontMetricsF>
@@ -12,20 +11,14 @@ namespace quillory {
 
 ComponentButton::ComponentButton(Props props, QWidget* parent) : PaintedButton(QStringLiteral("ComponentButton"), parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFont(TextTheme::of().labelMedium.font());
+    setUpLabelButton();
     setProps(std::move(props));
 }
 
 void ComponentButton::setProps(Props props)
 {
     props_ = std::move(props);
-    setText(props_.label);
-    setAccessibleName(props_.label);
-    setAction(props_.onPressed);
-    updateGeometry();
-    update();
+    showLabel(props_.label, props_.onPressed);
 }
 
 QColor ComponentButton::accentColor() const

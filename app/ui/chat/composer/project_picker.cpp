@@ -4,13 +4,13 @@
 #include "ui/chat/choice_menu.h"
 #include "ui/common/color_role.h"
 #include "ui/common/elided_label.h"
+#include "ui/common/hover_plate.h"
 #include "ui/common/icon_glyph.h"
 #include "ui/common/icons.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
 
 namespace quillory {
 
@@ -70,13 +70,8 @@ ChoiceMenu* ProjectPicker::openMenu()
 
 void ProjectPicker::paintEvent(QPaintEvent*)
 {
-    if (!underMouse() && !(hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)))
-        return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(colorOf(ColorRole::hover));
-    p.drawRoundedRect(QRectF(rect()), 8, 8);
+    if (wantsHoverPlate(*this))
+        paintHoverPlate(*this, QRectF(rect()), 8);
 }
 
 void ProjectPicker::mouseReleaseEvent(QMouseEvent* event)
