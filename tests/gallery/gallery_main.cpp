@@ -74,7 +74,7 @@ bool outsideText(const std::string& key)
     return keys.count(key) > 0;
 }
 
-// Every outside text of the spec with a markup sample in it; markdown texts
+// Every outside text of the fixture with a markup sample in it; markdown texts
 // also get a link whose text is markup. The top level's "name" is the
 // picture's own.
 void markUp(Json& spec, int& next, bool top = true)
