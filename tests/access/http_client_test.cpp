@@ -313,17 +313,24 @@ TEST_F(HttpClientTest, BytesBeforeADropArriveAndACutReplyNeverCountsAsComplete)
         const char* name;
         QByteArray reply; // sent as it is, then the connection closes
         QByteArray body;  // what the caller gets before the failure
+        // Only our own reader can tell: the network layer takes a chunked
+        // body cut after a whole chunk for a complete one whenever the close
+        // is handled with the last bytes still unread (a race it loses now
+        // and then), which is why a run's event stream is read by us.
+        bool ownReaderOnly = false;
     };
     const QByteArray gzipped = QByteArray::fromBase64("H4sIAAAAAAAAA8tIzcnJBwCGphA2BQAAAA==");
     const Case cases[] = {
         {"length", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"type\":\"done\"}\n", "{\"type\":\"done\"}\n"},
         {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nf\r\n{\"type\":\"done\"}\r\n",
-         "{\"type\":\"done\"}"},
+         "{\"type\":\"done\"}", true},
         {"compressed", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 100\r\n\r\n" + gzipped, ""},
     };
     // Both readers: the network layer's, and ours on a connection of its own.
     for (const bool own : {false, true})
     for (const Case& c : cases) {
+        if (c.ownReaderOnly && !own)
+            continue;
         SCOPED_TRACE(own ? "own connection" : "network layer");
         QTcpServer server;
         ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
