@@ -1,4 +1,5 @@
 #include "core/json/json.h"
+#include "core/json/json_head.h"
 #include "core/state/app_exception.h"
 
 #include <gtest/gtest.h>
@@ -132,3 +133,31 @@ TEST(Json, ScalarTextsAndLenientReaders)
 }
 
 } // namespace
+
+TEST(JsonHead, TakesTheMembersBeforeTheKeyWithoutReadingPastIt)
+{
+    struct Case {
+        std::string in;
+        std::optional<std::string> head;
+    };
+    const Case cases[] = {
+        {R"({"a":1,"b":{"c":[2,"]"]},"pages":[{"x":1}],"d":3})", R"({"a":1,"b":{"c":[2,"]"]}})"},
+        {R"({"pages":[]})", "{}"},
+        {" \n{ \"a\" : \"q\\\"pages\\\"\" , \"pages\" : [", " \n{ \"a\" : \"q\\\"pages\\\"\"}"},
+        // A key of that name inside a value is not the object's own.
+        {R"({"a":{"pages":1},"pages":2})", R"({"a":{"pages":1}})"},
+        {R"({"a":["pages"],"pages":2})", R"({"a":["pages"]})"},
+        // The text may end anywhere behind the key: only what is before counts.
+        {R"({"a":true,"b":null,"pages":)", R"({"a":true,"b":null})"},
+        // No such key, an end before it, or not an object.
+        {R"({"a":1})", std::nullopt},
+        {R"({"a":1,"b":[1,2)", std::nullopt},
+        {R"({"a":"open)", std::nullopt},
+        {R"([{"pages":1}])", std::nullopt},
+        {"", std::nullopt},
+        // Written with an escape, the name is not matched; the whole text is read instead.
+        {R"({"pag\u0065s":1})", std::nullopt},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(json::objectHeadBefore(k.in, "pages"), k.head) << k.in;
+}

@@ -94,6 +94,64 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"Huge", hugeDocument(), true, false}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
+// Pages long enough that a document's head is read without them.
+QByteArray longPages(const QByteArray& tail = "]")
+{
+    QByteArray pages = "[";
+    for (int i = 0; i < 400; ++i)
+        pages += (i ? "," : "") + QByteArray(R"({"id":"p)") + QByteArray::number(i) + R"(","blocks":[{"text":")" + QByteArray(80, 'w') + "\"}]}";
+    return pages + tail;
+}
+
+TEST_F(StoreReading, ADocumentsHeadIsReadWithoutItsPagesWhereItsFileAllows)
+{
+    const QByteArray head = R"({"version":1,"id":"d","metadata":{"title":"T"})";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::optional<std::string> object; // as dumped; none: nothing comes back
+        bool whole;
+        bool setAside;
+    };
+    const Case cases[] = {
+        {"long file, pages behind the head", head + R"(,"pages":)" + longPages() + R"(,"theme":"t"})",
+         R"({"version":1,"id":"d","metadata":{"title":"T"}})", false, false},
+        {"short file, read whole", head + R"(,"pages":[],"theme":"t"})",
+         R"({"version":1,"id":"d","metadata":{"title":"T"},"pages":[],"theme":"t"})", true, false},
+        // Damage behind the head is not seen here: the pages' own read meets it.
+        {"damage behind the head", head + R"(,"pages":)" + longPages("") , R"({"version":1,"id":"d","metadata":{"title":"T"}})", false, false},
+        {"damaged head", R"({"version":1,"id":"d","metadata":{"title":tru},"pages":)" + longPages() + "}", std::nullopt, false, true},
+        {"invalid version in the head", R"({"version":0,"id":"d","pages":)" + longPages() + "}", std::nullopt, false, true},
+        {"byte-order mark, read whole and refused", "\xEF\xBB\xBF" + head + R"(,"pages":)" + longPages() + "}", std::nullopt, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClock clock(kNowMicros);
+        ScopedClock scoped(clock);
+        put(QStringLiteral("documents/d.json"), c.bytes);
+        const std::optional<LocalStore::DocumentHead> read = store->readDocumentHead(QStringLiteral("d"));
+        ASSERT_EQ(read.has_value(), c.object.has_value());
+        if (read) {
+            EXPECT_EQ(json::dump(read->object), *c.object);
+            EXPECT_EQ(read->whole, c.whole);
+        }
+        EXPECT_EQ(has(kAside), c.setAside);
+        if (c.setAside)
+            EXPECT_EQ(bytesOf(kAside), c.bytes);
+        QFile::remove(path(kAside));
+    }
+}
+
+TEST_F(StoreReading, ADocumentWithItsPagesFirstHasAnEmptyHead)
+{
+    // What a reader needs and the head lacks is read from the whole file.
+    put(QStringLiteral("documents/d.json"), R"({"pages":)" + longPages() + R"(,"version":1,"id":"d"})");
+    const std::optional<LocalStore::DocumentHead> read = store->readDocumentHead(QStringLiteral("d"));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_FALSE(read->whole);
+    EXPECT_EQ(json::dump(read->object), "{}");
+}
+
 TEST_F(StoreReading, AbsentFileReadsAsNoneWithoutSideEffects)
 {
     EXPECT_FALSE(store->readDocument(QStringLiteral("nope")).has_value());

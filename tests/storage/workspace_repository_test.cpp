@@ -583,6 +583,154 @@ TEST_F(Repository, AnUntouchedDemoLoadsAsNothingAndItsFilesGoAtTheFirstSave)
     EXPECT_EQ(namesIn(QStringLiteral("documents")), QStringList());
 }
 
+// ---- pages read when asked for --------------------------------------------------
+
+// Documents long enough (about 27 KB each) that a load reads only their heads.
+StoredWorkspace longDocuments(int count)
+{
+    StoredWorkspace w;
+    w.projects = {std::make_shared<const Project>(QStringLiteral("p1"), QStringLiteral("Studio"))};
+    for (int i = 0; i < count; ++i) {
+        const QString id = QStringLiteral("d%1").arg(i);
+        w.documents.append({id, makeDocument(id, QStringLiteral("p1"), 30, 6)});
+    }
+    return w;
+}
+
+std::string pagesText(const DocumentPtr& document) { return json::dump(document->toJson()["pages"]); }
+
+TEST_F(Repository, ARestartReadsEachDocumentsHeadAndItsPagesOnlyWhenAskedFor)
+{
+    // Enough documents that the heads are read in several parts.
+    const StoredWorkspace original = longDocuments(130);
+    repository()->save(original);
+    ASSERT_GT(bytesOf(QStringLiteral("documents/d0.json")).size(), 20000);
+
+    auto repo = repository();
+    const StoredWorkspacePtr loaded = repo->load();
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->documents.size(), original.documents.size());
+    for (qsizetype i = 0; i < loaded->documents.size(); ++i) {
+        const DocumentPtr& document = loaded->documents[i].second;
+        EXPECT_EQ(loaded->documents[i].first, original.documents[i].first) << "the index's order";
+        EXPECT_FALSE(document->pagesRead()) << i;
+        EXPECT_EQ(document->metadata().title(), original.documents[i].second->metadata().title());
+        EXPECT_EQ(document->projectId(), QStringLiteral("p1"));
+    }
+    // A save of the workspace as read writes no document, and reads none.
+    stampAll();
+    repo->save(*loaded);
+    EXPECT_EQ(written(), QStringList{QStringLiteral("workspace.json")});
+    EXPECT_FALSE(loaded->documents[7].second->pagesRead());
+    QDir(path(QStringLiteral("documents"))).removeRecursively();
+    repository()->save(original);
+
+    const DocumentPtr& seventh = loaded->documents[7].second;
+    EXPECT_EQ(pagesText(seventh), pagesText(original.documents[7].second));
+    EXPECT_TRUE(seventh->pagesRead());
+    EXPECT_EQ(seventh->pagesFailure(), std::nullopt);
+    ASSERT_TRUE(seventh->findBlock(QStringLiteral("d7-p29-5")));
+    EXPECT_EQ(seventh->findBlock(QStringLiteral("d7-p29-5"))->page, 29u);
+    EXPECT_FALSE(loaded->documents[8].second->pagesRead()) << "one document's pages, not its neighbours'";
+    EXPECT_EQ(shared->notices().value(), nullptr);
+}
+
+TEST_F(Repository, ADocumentFileWithItsPagesBeforeItsOtherMembersIsReadWhole)
+{
+    repository()->save(longDocuments(1));
+    // The same document with its members in another order, as another program may write it.
+    Json reordered = Json::object();
+    const Json stored = json::parse(bytesOf(QStringLiteral("documents/d0.json")));
+    reordered["pages"] = stored["pages"];
+    for (const char* key : {"version", "id", "projectId", "metadata", "theme"})
+        reordered[key] = stored[key];
+    put(QStringLiteral("documents/d0.json"), json::dumpBytes(reordered));
+
+    const StoredWorkspacePtr loaded = repository()->load();
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->documents.size(), 1);
+    EXPECT_TRUE(loaded->documents[0].second->pagesRead());
+    EXPECT_EQ(loaded->documents[0].second->metadata().title(), QStringLiteral("Contratto d0"));
+    EXPECT_EQ(json::dump(loaded->documents[0].second->toJson()["pages"]), json::dump(stored["pages"]));
+}
+
+TEST_F(Repository, VersionsOfADocumentNeverReadKeepTheirPagesWhenItsFileIsReplacedOrDeleted)
+{
+    const StoredWorkspace original = longDocuments(3);
+    repository()->save(original);
+    auto repo = repository();
+    const StoredWorkspacePtr loaded = repo->load();
+    ASSERT_TRUE(loaded);
+    // The versions as loaded stay held, as undo holds them.
+    const DocumentPtr renamed = loaded->documents[0].second;
+    const DocumentPtr emptied = loaded->documents[1].second;
+    const DocumentPtr removed = loaded->documents[2].second;
+    ASSERT_FALSE(renamed->pagesRead() || emptied->pagesRead() || removed->pagesRead());
+
+    StoredWorkspace next = *loaded;
+    DocMetadata title = renamed->metadata();
+    title = title.copyWith(QStringLiteral("Nuovo titolo"));
+    next = withDocument(next, renamed->copyWith(std::nullopt, title));
+    next = withDocument(next, emptied->copyWith(std::nullopt, std::nullopt, std::nullopt, PageList()));
+    next = withoutDocument(next, QStringLiteral("d2"));
+    repo->save(next);
+
+    const Json first = json::parse(bytesOf(QStringLiteral("documents/d0.json")));
+    EXPECT_EQ(json::dump(first["pages"]), pagesText(original.documents[0].second)) << "a new title keeps the pages";
+    EXPECT_EQ(first["metadata"]["title"], "Nuovo titolo");
+    EXPECT_EQ(json::parse(bytesOf(QStringLiteral("documents/d1.json")))["pages"], Json::array());
+    EXPECT_FALSE(has(QStringLiteral("documents/d2.json")));
+    EXPECT_EQ(pagesText(emptied), pagesText(original.documents[1].second)) << "the version before the edit, as undo shows it";
+    EXPECT_EQ(pagesText(removed), pagesText(original.documents[2].second)) << "the removed document, as undo brings it back";
+}
+
+TEST_F(Repository, PagesDamagedBehindTheHeadReadAsNoneWithTheirReasonAndTheFileSetAside)
+{
+    repository()->save(longDocuments(2));
+    QByteArray bytes = bytesOf(QStringLiteral("documents/d0.json"));
+    bytes.chop(200);
+    put(QStringLiteral("documents/d0.json"), bytes);
+
+    auto repo = repository();
+    const StoredWorkspacePtr loaded = repo->load();
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->documents.size(), 2) << "the head reads";
+    const DocumentPtr& damaged = loaded->documents[0].second;
+    EXPECT_EQ(damaged->metadata().title(), QStringLiteral("Contratto d0"));
+    debugLines.clear();
+    EXPECT_TRUE(damaged->pages().empty());
+    EXPECT_TRUE(damaged->pagesFailure().has_value());
+    ASSERT_FALSE(debugLines.isEmpty());
+    EXPECT_TRUE(debugLines.last().contains(QStringLiteral("document d0 unreadable: "))) << debugLines.last().toStdString();
+    QStringList aside = namesIn(QStringLiteral("documents")).filter(QStringLiteral("d0.json.corrupt-"));
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(bytesOf(QStringLiteral("documents/") + aside[0]), bytes) << "every byte kept";
+    EXPECT_EQ(loaded->documents[1].second->pages().size(), 30u);
+}
+
+TEST_F(Repository, AFileUnreadableWhenItsPagesAreWantedStopsTheNextSaveFromWriting)
+{
+    repository()->save(longDocuments(2));
+    auto repo = repository();
+    const StoredWorkspacePtr loaded = repo->load();
+    ASSERT_TRUE(loaded);
+    // Not a file any more: it cannot be read now, and may come back.
+    QFile::remove(path(QStringLiteral("documents/d0.json")));
+    QDir().mkpath(path(QStringLiteral("documents/d0.json")));
+    EXPECT_TRUE(loaded->documents[0].second->pages().empty());
+    EXPECT_TRUE(loaded->documents[0].second->pagesFailure().has_value());
+
+    const QByteArray second = bytesOf(QStringLiteral("documents/d1.json"));
+    const QByteArray index = bytesOf(QStringLiteral("workspace.json"));
+    StoredWorkspace next = *loaded;
+    next = withDocument(next, loaded->documents[1].second->copyWith(std::nullopt, std::nullopt, std::nullopt, PageList()));
+    repo->save(next);
+    EXPECT_TRUE(shared->heldUnreadable());
+    EXPECT_EQ(bytesOf(QStringLiteral("documents/d1.json")), second) << "a store that met an unreadable file writes nothing";
+    EXPECT_EQ(bytesOf(QStringLiteral("workspace.json")), index);
+    EXPECT_TRUE(shared->hasUnsavedWrites());
+}
+
 TEST(SampleContent, IsDroppedOnlyWhileUntouched)
 {
     const auto base = std::make_shared<const StoredWorkspace>(demo());

@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -53,6 +54,13 @@ const QString notRegularText = QStringLiteral("not a regular file");
 
 QByteArray readRegular(const QString& path, qint64 maxBytes)
 {
+    bool whole = false;
+    return readRegularStart(path, maxBytes, maxBytes + 1, whole);
+}
+
+QByteArray readRegularStart(const QString& path, qint64 maxBytes, qint64 prefixBytes, bool& whole)
+{
+    whole = false;
 #ifdef Q_OS_WIN
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
@@ -64,11 +72,13 @@ QByteArray readRegular(const QString& path, qint64 maxBytes)
         throw FileSystemException(path, notRegularText);
     if (file.size() > maxBytes)
         throw FileSystemException(path, tooLargeText(maxBytes));
-    QByteArray bytes = file.read(maxBytes + 1);
+    const qint64 wanted = std::min(prefixBytes, maxBytes + 1);
+    QByteArray bytes = file.read(wanted);
     if (file.error() != QFileDevice::NoError)
         throw FileSystemException(path, file.errorString());
     if (bytes.size() > maxBytes)
         throw FileSystemException(path, tooLargeText(maxBytes));
+    whole = bytes.size() < wanted || file.atEnd();
     return bytes;
 #else
     Descriptor d;
@@ -87,10 +97,12 @@ QByteArray readRegular(const QString& path, qint64 maxBytes)
     // The size can still change while reading: read at most one byte more
     // than allowed, so that growth past the cap is seen.
     QByteArray bytes;
-    bytes.reserve(qsizetype(st.st_size));
+    bytes.reserve(qsizetype(std::min<qint64>(st.st_size, prefixBytes)));
     char chunk[64 * 1024];
     while (true) {
-        const ssize_t n = ::read(d.fd, chunk, sizeof chunk);
+        if (bytes.size() >= prefixBytes)
+            return bytes; // the start asked for; more follows
+        const ssize_t n = ::read(d.fd, chunk, size_t(std::min<qint64>(qint64(sizeof chunk), prefixBytes - bytes.size())));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -102,6 +114,7 @@ QByteArray readRegular(const QString& path, qint64 maxBytes)
             throw FileSystemException(path, tooLargeText(maxBytes));
         bytes.append(chunk, qsizetype(n));
     }
+    whole = true;
     return bytes;
 #endif
 }

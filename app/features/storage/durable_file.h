@@ -14,6 +14,9 @@ namespace durable_file {
 // file (a FIFO that would block, a device that never ends) and a file over
 // maxBytes are refused without reading them.
 QByteArray readRegular(const QString& path, qint64 maxBytes);
+// The same checks, reading at most the first `prefixBytes` bytes; `whole`
+// tells whether they are the whole file.
+QByteArray readRegularStart(const QString& path, qint64 maxBytes, qint64 prefixBytes, bool& whole);
 
 // Writes `bytes` to a new file at `path` (an earlier file or link there is
 // removed first, never written through) and flushes them to the

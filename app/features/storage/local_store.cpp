@@ -1,5 +1,6 @@
 #include "features/storage/local_store.h"
 
+#include "core/json/json_head.h"
 #include "core/platform/debug_output.h"
 #include "core/platform/user_folders.h"
 #include "features/storage/durable_file.h"
@@ -12,6 +13,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace quillory {
 
@@ -32,8 +34,6 @@ bool isSafeChar(QChar c)
 // Far above any real file: a document holding its images as Base64 stays
 // well below it, and a read never grows without bound.
 constexpr qint64 kMaxFileBytes = qint64(1) << 30;
-
-QByteArray readAllBytes(const QString& path) { return durable_file::readRegular(path, kMaxFileBytes); }
 
 bool exists(const QString& path) { return QFileInfo::exists(path); }
 
@@ -178,14 +178,14 @@ QByteArray LocalStore::encode(const JsonObjectText& payload)
 
 // ---- reading ---------------------------------------------------------------
 
-std::optional<Json> LocalStore::readFile(const QString& relativeName)
+std::optional<QByteArray> LocalStore::readBytes(const QString& relativeName, qint64 prefixBytes, bool& whole)
 {
     const QString path = pathOf(relativeName);
     QByteArray bytes;
     std::optional<FileSystemException> failure;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         try {
-            bytes = readAllBytes(path);
+            bytes = durable_file::readRegularStart(path, kMaxFileBytes, prefixBytes, whole);
             failure.reset();
             break;
         } catch (const FileSystemException& e) {
@@ -203,9 +203,12 @@ std::optional<Json> LocalStore::readFile(const QString& relativeName)
             hold(relativeName, *failure);
         return std::nullopt;
     }
+    return bytes;
+}
 
+std::optional<Json> LocalStore::decodeEnvelope(const QString& relativeName, const QByteArray& bytes)
+{
     std::optional<Json> object = decodeObject(bytes);
-    bytes = QByteArray();
     if (!object) {
         setAside(relativeName);
         return std::nullopt;
@@ -220,6 +223,15 @@ std::optional<Json> LocalStore::readFile(const QString& relativeName)
         publish(std::make_shared<NewerDataNotice>());
     }
     return object;
+}
+
+std::optional<Json> LocalStore::readFile(const QString& relativeName)
+{
+    bool whole = false;
+    std::optional<QByteArray> bytes = readBytes(relativeName, kMaxFileBytes + 1, whole);
+    if (!bytes)
+        return std::nullopt;
+    return decodeEnvelope(relativeName, std::exchange(*bytes, QByteArray()));
 }
 
 void LocalStore::hold(const QString& relativeName, const FileSystemException& error)
@@ -262,6 +274,38 @@ std::optional<Json> LocalStore::readWorkspace()
 
 std::optional<Json> LocalStore::readPreferences() { return readFile(preferencesName); }
 std::optional<Json> LocalStore::readDocument(const QString& id) { return readFile(documentName(id)); }
+
+std::optional<LocalStore::DocumentHead> LocalStore::readDocumentHead(const QString& id)
+{
+    // More than the members before a document's pages take (its title,
+    // dates and theme); a file that is not longer is read whole.
+    constexpr qint64 kHeadBytes = 4 * 1024;
+    const QString name = documentName(id);
+    bool whole = false;
+    std::optional<QByteArray> bytes = readBytes(name, kHeadBytes, whole);
+    if (!bytes)
+        return std::nullopt;
+    if (!whole && !bytes->startsWith("\xEF\xBB\xBF") && !bytes->contains('\0')) {
+        if (const std::optional<std::string> head = json::objectHeadBefore(
+                std::string_view(bytes->constData(), std::size_t(bytes->size())), "pages")) {
+            // The head is whole JSON exactly when the file's members before
+            // the pages are: a damaged head is a damaged file.
+            std::optional<Json> object = decodeEnvelope(name, QByteArray::fromStdString(*head));
+            if (!object)
+                return std::nullopt;
+            return DocumentHead{std::move(*object), false};
+        }
+    }
+    if (!whole) {
+        bytes = readBytes(name, kMaxFileBytes + 1, whole);
+        if (!bytes)
+            return std::nullopt;
+    }
+    std::optional<Json> object = decodeEnvelope(name, std::exchange(*bytes, QByteArray()));
+    if (!object)
+        return std::nullopt;
+    return DocumentHead{std::move(*object), true};
+}
 std::optional<Json> LocalStore::readChat(const QString& id) { return readFile(chatName(id)); }
 std::optional<Json> LocalStore::readSnapshot(const QString& key) { return readFile(snapshotName(key)); }
 

@@ -74,6 +74,16 @@ public:
     void writePreferences(const Json& payload);
 
     std::optional<Json> readDocument(const QString& id);
+    // A document's file read only as far as its top-level "pages" member,
+    // for a workspace that reads pages when they are needed: the members
+    // before it. When the file has no such member near its start it is read
+    // whole instead, and `whole` says so. Missing, unreadable and damaged
+    // files go as with readDocument; damage behind the head is not seen.
+    struct DocumentHead {
+        Json object;
+        bool whole = false;
+    };
+    std::optional<DocumentHead> readDocumentHead(const QString& id);
     void writeDocument(const QString& id, const Json& payload);
     void writeDocument(const QString& id, const JsonObjectText& payload);
     void deleteDocument(const QString& id);
@@ -120,6 +130,11 @@ public:
 
 private:
     std::optional<Json> readFile(const QString& relativeName);
+    // The file's bytes, or its first `prefixBytes` (`whole` tells); none
+    // when it is missing or cannot be read now (the store then holds).
+    std::optional<QByteArray> readBytes(const QString& relativeName, qint64 prefixBytes, bool& whole);
+    // The envelope's object; none, with the file set aside, when unusable.
+    std::optional<Json> decodeEnvelope(const QString& relativeName, const QByteArray& bytes);
     template <class Payload>
     void writeFile(const QString& relativeName, const Payload& payload, bool keepPrevious);
     void writeEncoded(const QString& relativeName, const QByteArray& bytes, bool keepPrevious);

@@ -1,9 +1,34 @@
 #include "features/workspace/workspace_preload.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QThread>
 
 namespace quillory {
+
+namespace {
+
+// The first screen shows the open thread's document (and the one its
+// active tab holds): their pages are read here, not on the interface thread.
+void readShownPages(const StoredWorkspacePtr& workspace)
+{
+    if (!workspace || !workspace->activeThreadId)
+        return;
+    QSet<QString> shown;
+    for (const auto& [id, thread] : workspace->threads) {
+        if (id != *workspace->activeThreadId)
+            continue;
+        if (thread->documentId())
+            shown.insert(*thread->documentId());
+        if (const std::optional<PanelTab>& tab = thread->activeTab(); tab && tab->documentId)
+            shown.insert(*tab->documentId);
+    }
+    for (const auto& [id, document] : workspace->documents)
+        if (shown.contains(id))
+            document->pages();
+}
+
+} // namespace
 
 Task<std::shared_ptr<PreloadedWorkspace>> preloadWorkspace(QString root, LocalStore::Options options)
 {
@@ -13,6 +38,7 @@ Task<std::shared_ptr<PreloadedWorkspace>> preloadWorkspace(QString root, LocalSt
         preloaded->readStore = std::make_shared<LocalStore>(root, options);
         preloaded->repository = std::make_unique<WorkspaceRepository>(preloaded->readStore);
         preloaded->workspace = preloaded->repository->load();
+        readShownPages(preloaded->workspace);
         // The store's notice holder is an object of this worker; the interface
         // thread reads it and deletes it.
         preloaded->readStore->notices().moveToThread(QCoreApplication::instance()->thread());

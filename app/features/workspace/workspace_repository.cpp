@@ -4,9 +4,13 @@
 #include "core/async/async.h"
 #include "features/document/model/new_id.h"
 
+#include <QCoreApplication>
 #include <QSet>
+#include <QThread>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -15,6 +19,10 @@ namespace quillory {
 namespace {
 
 const QString kIndexName = QStringLiteral("workspace.json");
+
+// The members of a document's file other than its pages: the envelope's
+// version and the document's own.
+constexpr const char* kHeadMembers[] = {"version", "id", "projectId", "metadata", "theme"};
 
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
@@ -83,6 +91,10 @@ struct WorkspaceRepository::SaveJob {
     QList<std::pair<QString, DocumentPtr>> writes; // documents whose object is new
     QHash<QString, DocumentPtr> next;              // savedDocuments_ once they are written
     QList<QString> gone;                           // files to delete after the index
+    // Documents as last written or loaded whose file this save replaces or
+    // deletes while their pages are still to be read from it: read first,
+    // for every version that still shares them.
+    QList<DocumentPtr> readFirst;
     ThreadJsonCache threadJson;                    // owned by the job while it runs
 
     bool documentsWritten = false;
@@ -106,6 +118,7 @@ struct WorkspaceRepository::Saves {
 WorkspaceRepository::WorkspaceRepository(std::shared_ptr<LocalStore> store)
     : store_(std::move(store))
     , saves_(std::make_shared<Saves>())
+    , deferredReads_(std::make_shared<DeferredReads>())
 {
     saves_->owner = this;
 }
@@ -141,7 +154,11 @@ Json WorkspaceRepository::toJson(const StoredWorkspace& workspace)
     return out;
 }
 
-StoredWorkspacePtr WorkspaceRepository::fromJson(const Json& index, const DocumentReader& readDocument)
+namespace {
+
+using DocumentsReader = std::function<QList<DocumentPtr>(const QStringList& ids)>;
+
+StoredWorkspacePtr buildFromIndex(const Json& index, const DocumentsReader& readDocuments)
 {
     auto workspace = std::make_shared<StoredWorkspace>();
     if (const Json* projects = json::optArray(index, "projects"))
@@ -162,24 +179,37 @@ StoredWorkspacePtr WorkspaceRepository::fromJson(const Json& index, const Docume
         }
     }
 
+    QStringList documentIds;
+    if (const Json* documents = json::optArray(index, "documents"))
+        for (const Json& entry : *documents)
+            if (entry.is_string())
+                documentIds.append(json::toQString(entry.get_ref<const std::string&>()));
+    const QList<DocumentPtr> read = readDocuments(documentIds);
     QHash<QString, qsizetype> documentPositions;
-    if (const Json* documents = json::optArray(index, "documents")) {
-        for (const Json& entry : *documents) {
-            if (!entry.is_string())
-                continue;
-            const QString id = json::toQString(entry.get_ref<const std::string&>());
-            const std::optional<Json> stored = readDocument(id);
-            if (!stored)
-                continue;
-            putOrdered(workspace->documents, documentPositions, id, QuillDocument::fromJson(*stored));
-        }
-    }
+    for (qsizetype i = 0; i < documentIds.size(); ++i)
+        if (read[i])
+            putOrdered(workspace->documents, documentPositions, documentIds[i], read[i]);
 
     // A written null is "no active thread", not a damaged index.
     if (const std::optional<QString> active = json::optString(index, "activeThreadId"))
         if (threadPositions.contains(*active))
             workspace->activeThreadId = *active;
     return workspace;
+}
+
+} // namespace
+
+StoredWorkspacePtr WorkspaceRepository::fromJson(const Json& index, const DocumentReader& readDocument)
+{
+    return buildFromIndex(index, [&readDocument](const QStringList& ids) {
+        QList<DocumentPtr> documents;
+        documents.reserve(ids.size());
+        for (const QString& id : ids) {
+            const std::optional<Json> stored = readDocument(id);
+            documents.append(stored ? QuillDocument::fromJson(*stored) : DocumentPtr());
+        }
+        return documents;
+    });
 }
 
 Json WorkspaceRepository::indexJson(const StoredWorkspace& workspace, ThreadJsonCache& known)
@@ -225,12 +255,114 @@ StoredWorkspacePtr WorkspaceRepository::loadIndex()
     if (!index)
         return nullptr;
     try {
-        return fromJson(*index, [this](const QString& id) { return store_->readDocument(id); });
+        return buildFromIndex(*index, [this](const QStringList& ids) { return readDocumentHeads(ids); });
     } catch (const std::exception& e) {
         debugLine(QStringLiteral("workspace index unreadable: ") + errorText(e));
         store_->setAside(kIndexName);
         return nullptr;
     }
+}
+
+// What reading deferred pages found, for the store of the interface thread:
+// the stores of those reads that met a file they could not read now, or a
+// newer format. A read sets a damaged file aside itself.
+struct WorkspaceRepository::DeferredReads {
+    std::mutex lock;
+    std::vector<std::shared_ptr<LocalStore>> found;
+};
+
+QList<DocumentPtr> WorkspaceRepository::readDocumentHeads(const QStringList& ids)
+{
+    // A store of each part's own (a store is one thread's), made here and
+    // taken over here afterwards.
+    const qsizetype parts = std::clamp<qsizetype>(ids.size() / 64, 1, std::max(1, QThread::idealThreadCount()));
+    std::vector<std::unique_ptr<LocalStore>> stores;
+    for (qsizetype p = 0; p < parts; ++p)
+        stores.push_back(std::make_unique<LocalStore>(store_->root(), store_->options()));
+    QList<DocumentPtr> documents(ids.size());
+    std::vector<std::exception_ptr> errors(std::size_t(ids.size()));
+    const auto readPart = [&](qsizetype p) {
+        for (qsizetype i = p; i < ids.size(); i += parts) {
+            try {
+                documents[i] = deferredDocument(*stores[std::size_t(p)], ids[i]);
+            } catch (...) {
+                errors[std::size_t(i)] = std::current_exception();
+            }
+        }
+    };
+    if (parts == 1) {
+        readPart(0);
+    } else {
+        QList<qsizetype> all;
+        for (qsizetype p = 0; p < parts; ++p)
+            all.append(p);
+        QtConcurrent::blockingMap(backgroundPool(), all, readPart);
+    }
+    for (const std::unique_ptr<LocalStore>& store : stores)
+        store_->adoptReadState(*store);
+    for (const std::exception_ptr& error : errors)
+        if (error)
+            std::rethrow_exception(error);
+    return documents;
+}
+
+DocumentPtr WorkspaceRepository::deferredDocument(LocalStore& store, const QString& id)
+{
+    std::optional<LocalStore::DocumentHead> head = store.readDocumentHead(id);
+    if (!head)
+        return nullptr;
+    // Members that may stand behind the pages in a file written elsewhere
+    // are only known from the whole file.
+    const bool complete = std::all_of(std::begin(kHeadMembers), std::end(kHeadMembers),
+                                      [&](const char* key) { return head->object.contains(key); });
+    if (head->whole || !complete) {
+        if (!head->whole) {
+            std::optional<Json> stored = store.readDocument(id);
+            if (!stored)
+                return nullptr;
+            head->object = std::move(*stored);
+        }
+        return QuillDocument::fromJson(head->object);
+    }
+    const QString headId = json::toQString(head->object["id"].is_string() ? head->object["id"].get<std::string>() : std::string());
+    auto pages = std::make_shared<const DeferredPages>(
+        [root = store_->root(), options = store_->options(), id, headId,
+         reads = std::weak_ptr<DeferredReads>(deferredReads_)]() -> PageList {
+            auto own = std::make_shared<LocalStore>(root, options);
+            // Its notice holder may end on the interface thread, which takes
+            // over what this read found.
+            if (QCoreApplication* app = QCoreApplication::instance())
+                own->notices().moveToThread(app->thread());
+            std::optional<Json> stored = own->readDocument(id);
+            if (own->isReadOnly() || own->notices().value())
+                if (const std::shared_ptr<DeferredReads> r = reads.lock()) {
+                    const std::lock_guard lock(r->lock);
+                    r->found.push_back(own);
+                }
+            try {
+                if (!stored)
+                    throw DocumentFormatException("its file is missing or cannot be read");
+                const DocumentPtr full = QuillDocument::fromJson(*stored);
+                if (full->id() != headId)
+                    throw DocumentFormatException("its file now holds another document");
+                return full->pages();
+            } catch (const std::exception& e) {
+                debugLine(QStringLiteral("document ") + id + QStringLiteral(" unreadable: ") + errorText(e));
+                throw;
+            }
+        });
+    return QuillDocument::fromHead(head->object, std::move(pages));
+}
+
+void WorkspaceRepository::adoptDeferredReads()
+{
+    std::vector<std::shared_ptr<LocalStore>> found;
+    {
+        const std::lock_guard lock(deferredReads_->lock);
+        found.swap(deferredReads_->found);
+    }
+    for (const std::shared_ptr<LocalStore>& reader : found)
+        store_->adoptReadState(*reader);
 }
 
 std::pair<StoredWorkspacePtr, QList<std::pair<QString, DocumentPtr>>> WorkspaceRepository::recover()
@@ -299,11 +431,18 @@ std::pair<StoredWorkspacePtr, QList<std::pair<QString, DocumentPtr>>> WorkspaceR
 
 std::shared_ptr<WorkspaceRepository::SaveJob> WorkspaceRepository::planSave(StoredWorkspace workspace)
 {
+    adoptDeferredReads();
     auto job = std::make_shared<SaveJob>();
+    const auto readFirst = [&job](const DocumentPtr& before) {
+        if (before && !before->pagesRead())
+            job->readFirst.append(before);
+    };
     for (const auto& [id, document] : workspace.documents) {
         const auto saved = savedDocuments_.constFind(id);
         if (saved != savedDocuments_.constEnd() && saved->get() == document.get())
             continue;
+        if (saved != savedDocuments_.constEnd())
+            readFirst(*saved);
         job->writes.append({id, document});
     }
 
@@ -324,6 +463,7 @@ std::shared_ptr<WorkspaceRepository::SaveJob> WorkspaceRepository::planSave(Stor
         if (fileNames.contains(LocalStore::documentName(it.key())))
             continue;
         job->gone.append(it.key());
+        readFirst(it.value());
         next.insert(it.key(), it.value());
     }
     job->workspace = std::move(workspace);
@@ -334,6 +474,8 @@ std::shared_ptr<WorkspaceRepository::SaveJob> WorkspaceRepository::planSave(Stor
 
 void WorkspaceRepository::runSave(LocalStore& store, SaveJob& job)
 {
+    for (const DocumentPtr& document : job.readFirst)
+        document->pages();
     try {
         for (const auto& [id, document] : job.writes) {
             job.tried.insert(LocalStore::documentName(id));

@@ -43,6 +43,8 @@ public:
 
     // Reads the index (or rebuilds it from the document and chat files) once,
     // right after the repository is made. None: nothing usable to start from.
+    // The documents the index lists are read only as far as their heads (on
+    // several threads); each one's pages are read when first asked for.
     StoredWorkspacePtr load();
 
     // Writes the documents whose object is not the one last written or
@@ -73,9 +75,17 @@ public:
 private:
     struct SaveJob;
     struct Saves;
+    struct DeferredReads;
     using ThreadJsonCache = QHash<QString, std::pair<ChatThreadPtr, Json>>;
 
     StoredWorkspacePtr loadIndex();
+    // The index's documents, in its order (null: no usable file), from their
+    // heads, their pages deferred; the first bad one throws.
+    QList<DocumentPtr> readDocumentHeads(const QStringList& ids);
+    DocumentPtr deferredDocument(LocalStore& store, const QString& id);
+    // Takes over what reading deferred pages found (an unreadable file, a
+    // newer format), so that the store stops writing before a save.
+    void adoptDeferredReads();
     // The rebuilt workspace and the documents as they were read from disk.
     std::pair<StoredWorkspacePtr, QList<std::pair<QString, DocumentPtr>>> recover();
 
@@ -96,6 +106,7 @@ private:
     QHash<QString, DocumentPtr> savedDocuments_;
     ThreadJsonCache threadJson_;
     std::shared_ptr<Saves> saves_;
+    std::shared_ptr<DeferredReads> deferredReads_;
 };
 
 // The workspace of a first start: one project of that name, nothing else.

@@ -117,6 +117,17 @@ QuillDocument::QuillDocument(QString id, QString projectId, DocMetadata metadata
 {
 }
 
+QuillDocument::QuillDocument(QString id, QString projectId, DocMetadata metadata, DocTheme theme,
+                             std::shared_ptr<const DeferredPages> pages)
+    : id_(std::move(id))
+    , projectId_(std::move(projectId))
+    , metadata_(std::move(metadata))
+    , theme_(std::move(theme))
+    , deferred_(std::move(pages))
+    , index_(std::make_unique<IndexSlot>())
+{
+}
+
 QuillDocument::~QuillDocument() = default;
 
 QString QuillDocument::fileName() const
@@ -145,16 +156,41 @@ QString QuillDocument::fileName() const
     return name + QStringLiteral(".pdf");
 }
 
-DocumentPtr QuillDocument::fromJson(const Json& json)
+namespace {
+
+// Everything of the JSON form but the pages.
+struct Head {
+    QString id;
+    QString projectId;
+    DocMetadata metadata;
+    DocTheme theme;
+};
+
+Head readHead(const Json& o)
 {
-    const Json& o = json.is_object() ? json : format::emptyObject();
     std::optional<QString> givenId = format::optString(o, "id");
     QString id = givenId ? std::move(*givenId) : newId();
     QString projectId = format::stringOr(o, "projectId");
     const Json* metadata = format::optObject(o, "metadata");
     const Json* theme = format::optObject(o, "theme");
-    DocMetadata meta = DocMetadata::fromJson(metadata ? *metadata : format::emptyObject());
-    DocTheme docTheme = DocTheme::fromJson(theme ? *theme : format::emptyObject());
+    return Head{std::move(id), std::move(projectId),
+                DocMetadata::fromJson(metadata ? *metadata : format::emptyObject()),
+                DocTheme::fromJson(theme ? *theme : format::emptyObject())};
+}
+
+} // namespace
+
+DocumentPtr QuillDocument::fromHead(const Json& head, std::shared_ptr<const DeferredPages> pages)
+{
+    Head h = readHead(head.is_object() ? head : format::emptyObject());
+    return std::make_shared<QuillDocument>(std::move(h.id), std::move(h.projectId), std::move(h.metadata),
+                                           std::move(h.theme), std::move(pages));
+}
+
+DocumentPtr QuillDocument::fromJson(const Json& json)
+{
+    const Json& o = json.is_object() ? json : format::emptyObject();
+    Head h = readHead(o);
     std::vector<PagePtr> pages;
     if (const Json* list = format::optArray(o, "pages")) {
         pages.reserve(list->size());
@@ -162,8 +198,8 @@ DocumentPtr QuillDocument::fromJson(const Json& json)
             if (entry.is_object())
                 pages.push_back(DocPage::fromJson(entry));
     }
-    auto document = std::make_shared<QuillDocument>(std::move(id), std::move(projectId), std::move(meta),
-                                                    std::move(docTheme), PageList(std::move(pages)));
+    auto document = std::make_shared<QuillDocument>(std::move(h.id), std::move(h.projectId), std::move(h.metadata),
+                                                    std::move(h.theme), PageList(std::move(pages)));
     // A long document is indexed as it is read, so its first edit does not
     // pay for it.
     if (document->worthIndexing())
@@ -197,7 +233,7 @@ Json QuillDocument::toJson() const
     out["metadata"] = metadata_.toJson();
     out["theme"] = theme_.toJson();
     Json pages = Json::array();
-    for (const PagePtr& page : pages_)
+    for (const PagePtr& page : this->pages())
         pages.push_back(page->toJson());
     out["pages"] = std::move(pages);
     return out;
@@ -238,7 +274,7 @@ std::string QuillDocument::toJsonText() const
     w.endObject();
     w.key("pages");
     w.beginArray();
-    for (const PagePtr& page : pages_) {
+    for (const PagePtr& page : pages()) {
         w.beginObject();
         w.key("id");
         w.string(page->id());
@@ -261,16 +297,22 @@ std::string QuillDocument::toJsonText() const
 DocumentPtr QuillDocument::copyWith(std::optional<QString> projectId, std::optional<DocMetadata> metadata,
                                     std::optional<DocTheme> theme, std::optional<PageList> pages) const
 {
-    return std::make_shared<QuillDocument>(id_, projectId ? std::move(*projectId) : projectId_,
-                                           metadata ? std::move(*metadata) : metadata_,
-                                           theme ? std::move(*theme) : theme_, pages ? std::move(*pages) : pages_);
+    QString project = projectId ? std::move(*projectId) : projectId_;
+    DocMetadata meta = metadata ? std::move(*metadata) : metadata_;
+    DocTheme look = theme ? std::move(*theme) : theme_;
+    // Pages not yet read stay so, shared: the new version reads them once
+    // with every other version of the stored document.
+    if (!pages && deferred_)
+        return std::make_shared<QuillDocument>(id_, std::move(project), std::move(meta), std::move(look), deferred_);
+    return std::make_shared<QuillDocument>(id_, std::move(project), std::move(meta), std::move(look),
+                                           pages ? std::move(*pages) : pages_);
 }
 
 std::shared_ptr<const detail::BlockIndex> QuillDocument::blockIndex() const
 {
     std::lock_guard lock(index_->mutex);
     if (!index_->index)
-        index_->index = detail::BlockIndex::build(pages_);
+        index_->index = detail::BlockIndex::build(pages());
     return index_->index;
 }
 
@@ -289,7 +331,7 @@ void QuillDocument::adoptBlockIndex(std::shared_ptr<const detail::BlockIndex> in
 bool QuillDocument::worthIndexing() const
 {
     std::size_t total = 0;
-    for (const PagePtr& page : pages_) {
+    for (const PagePtr& page : pages()) {
         total += page->blocks().size();
         if (total > kIndexThreshold)
             return true;
@@ -304,8 +346,9 @@ std::optional<QuillDocument::BlockPosition> QuillDocument::findBlock(const QStri
         index = blockIndex();
     if (index)
         return index->find(blockId);
-    for (std::size_t p = 0; p < pages_.size(); ++p) {
-        const BlockList& blocks = pages_[p]->blocks();
+    const PageList& all = pages();
+    for (std::size_t p = 0; p < all.size(); ++p) {
+        const BlockList& blocks = all[p]->blocks();
         for (std::size_t b = 0; b < blocks.size(); ++b)
             if (blocks[b]->id() == blockId)
                 return BlockPosition{p, b};

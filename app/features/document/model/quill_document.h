@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json/json.h"
+#include "features/document/model/deferred_pages.h"
 #include "features/document/model/doc_block.h"
 #include "features/document/model/doc_metadata.h"
 #include "features/document/model/doc_page.h"
@@ -34,6 +35,9 @@ struct BlockIndexAccess;
 class QuillDocument {
 public:
     QuillDocument(QString id, QString projectId, DocMetadata metadata, DocTheme theme, PageList pages);
+    // A stored document whose pages are read when first asked for.
+    QuillDocument(QString id, QString projectId, DocMetadata metadata, DocTheme theme,
+                  std::shared_ptr<const DeferredPages> pages);
     ~QuillDocument();
     QuillDocument(const QuillDocument&) = delete;
     QuillDocument& operator=(const QuillDocument&) = delete;
@@ -42,7 +46,11 @@ public:
     const QString& projectId() const { return projectId_; }
     const DocMetadata& metadata() const { return metadata_; }
     const DocTheme& theme() const { return theme_; }
-    const PageList& pages() const { return pages_; }
+    const PageList& pages() const { return deferred_ ? deferred_->pages() : pages_; }
+    // False while the pages of a stored document are still to be read.
+    bool pagesRead() const { return !deferred_ || deferred_->isRead(); }
+    // Why the stored pages could not be read: the document then has none.
+    std::optional<QString> pagesFailure() const { return deferred_ ? deferred_->failure() : std::nullopt; }
 
     // The metadata title made safe as a file name, with ".pdf".
     QString fileName() const;
@@ -50,6 +58,10 @@ public:
     // Reads the JSON form; missing keys fall back, a present value of the
     // wrong type fails the whole read with DocumentFormatException.
     static DocumentPtr fromJson(const Json& json);
+    // Reads everything but the pages from the members of the JSON form
+    // (the same rules as fromJson); the pages come from `pages` when first
+    // asked for.
+    static DocumentPtr fromHead(const Json& head, std::shared_ptr<const DeferredPages> pages);
     // Parses the text (strict UTF-8 JSON) and reads it; any failure is a
     // DocumentFormatException.
     static DocumentPtr fromJsonText(std::string_view text);
@@ -87,6 +99,7 @@ private:
     DocMetadata metadata_;
     DocTheme theme_;
     PageList pages_;
+    std::shared_ptr<const DeferredPages> deferred_;
     struct IndexSlot;
     std::unique_ptr<IndexSlot> index_;
 };
