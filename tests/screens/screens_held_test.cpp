@@ -23,6 +23,9 @@
 #include "features/workspace/ui_notifier.h"
 #include "features/workspace/rendered_pdf.h"
 #include "ui/common/page_thumbnail.h"
+#include "ui/document/image_editor.h"
+#include "ui/document/outline_editor.h"
+#include "ui/document/page_card.h"
 #include "ui/document/pdf_page_view.h"
 #include "ui/document/pdf_preview.h"
 #include "ui/panel/side_panel.h"
@@ -198,6 +201,18 @@ ScreenShot shoot(QWidget* view, const PaintLog& paints, ProviderContainer* state
                 return false;
         for (const PageThumbnail* thumbnail : view->findChildren<PageThumbnail*>())
             if (thumbnail->isVisible() && thumbnail->state() == PageThumbnail::State::loading)
+                return false;
+        // The editor builds its cards and their rows in idle turns and
+        // decodes pictures on a worker: a loaded machine gives it fewer.
+        for (const OutlineEditor* editor : view->findChildren<OutlineEditor*>())
+            if (editor->isVisible() && editor->buildsPending())
+                return false;
+        for (const PageCard* card : view->findChildren<PageCard*>())
+            if (card->isVisible() && !card->isComplete())
+                return false;
+        // Not a class of its own to Qt's casts: found by its C++ type.
+        for (const QWidget* widget : view->findChildren<QWidget*>(QStringLiteral("ImageEditor")))
+            if (const auto* image = dynamic_cast<const ImageEditor*>(widget); image && image->isVisible() && image->decoding())
                 return false;
         return true;
     };
