@@ -72,34 +72,43 @@ void BM_ReadAndParseFloor(benchmark::State& state)
 }
 BENCHMARK(BM_ReadAndParseFloor)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-double threadCpuMs()
+// CPU time of the whole process: the load reads the documents' heads on
+// several threads, and all of that is what it costs.
+double processCpuMs()
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // The ratio itself: within every round the load and then the floor, each
-// timed by this thread's CPU time, so that both meet the same load of a
-// shared machine.
+// timed by the process's CPU time, so that both meet the same load of a
+// shared machine. The load reads the documents' pages only when they are
+// asked for: `with_pages_ms` is the load and then every page read, what a
+// user who opens every document waits for in all.
 void BM_LoadAgainstTheFloor(benchmark::State& state)
 {
     const QString root = dataDir().path();
     const QDir dir(root);
     const QStringList names = QDir(dir.filePath(QStringLiteral("documents"))).entryList({QStringLiteral("*.json")}, QDir::Files);
-    double loadMs = 0, floorMs = 0;
+    double loadMs = 0, floorMs = 0, withPagesMs = 0;
     for (auto _ : state) {
-        double at = threadCpuMs();
+        double at = processCpuMs();
         {
             WorkspaceRepository repository(std::make_shared<LocalStore>(root));
             StoredWorkspacePtr w = repository.load();
             if (!w || w->documents.size() != 1000)
                 state.SkipWithError("the workspace did not load whole");
-            loadMs += threadCpuMs() - at;
+            loadMs += processCpuMs() - at;
             state.PauseTiming();
+            std::size_t pages = 0;
+            for (const auto& [id, document] : w->documents)
+                pages += document->pages().size();
+            benchmark::DoNotOptimize(pages);
+            withPagesMs += processCpuMs() - at;
         }
         state.ResumeTiming();
-        at = threadCpuMs();
+        at = processCpuMs();
         std::size_t keys = 0;
         for (const QString& name : QStringList{QStringLiteral("workspace.json")} + names) {
             QFile f(dir.filePath(name == QStringLiteral("workspace.json") ? name : QStringLiteral("documents/") + name));
@@ -107,11 +116,13 @@ void BM_LoadAgainstTheFloor(benchmark::State& state)
             keys += json::parse(f.readAll()).size();
         }
         benchmark::DoNotOptimize(keys);
-        floorMs += threadCpuMs() - at;
+        floorMs += processCpuMs() - at;
     }
     state.counters["ratio"] = loadMs / floorMs;
     state.counters["load_ms"] = benchmark::Counter(loadMs, benchmark::Counter::kAvgIterations);
     state.counters["floor_ms"] = benchmark::Counter(floorMs, benchmark::Counter::kAvgIterations);
+    state.counters["with_pages_ms"] = benchmark::Counter(withPagesMs, benchmark::Counter::kAvgIterations);
+    state.counters["ratio_with_pages"] = withPagesMs / floorMs;
 }
 BENCHMARK(BM_LoadAgainstTheFloor)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
