@@ -2,9 +2,9 @@
 
 #include <QColor>
 #include <QDebug>
+#include <QHash>
 #include <QPainter>
 #include <QTransform>
-#include <QHash>
 #include <QtEndian>
 
 #include <algorithm>
@@ -287,8 +287,8 @@ std::optional<Stream> streamOf(const WriterFile& file, View object)
 QByteArray inflate(View data)
 {
     // The size is a first guess that qUncompress doubles, inflating again
-    // from the start, until the data fits: page content shrinks to about a
-    // seventh, and a page of repeated rows to a twentieth or less.
+    // from the start, until the data fits: the writer's page content comes
+    // to about a seventh of its size, and less where it repeats itself.
     QByteArray framed(4, '\0');
     qToBigEndian<quint32>(quint32(std::max<std::size_t>(4096, data.size() * 16)), framed.data());
     framed.append(data.data(), qsizetype(data.size()));
@@ -428,7 +428,6 @@ QByteArray ref(int number)
 {
     return QByteArray::number(number) + " 0 R";
 }
-
 
 // The document information with the author added to the writer's entries.
 QByteArray infoWithAuthor(const WriterFile& file, const QString& author)
