@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtConcurrent>
@@ -647,6 +648,105 @@ TEST(PdfFileRewriterFinish, RefusesFilesWithoutTheWritersStructure)
     };
     for (const QByteArray& pdf : cases)
         EXPECT_THROW(PdfFileRewriter::finish(pdf, QStringLiteral("A"), {}), std::logic_error) << pdf.toStdString();
+}
+
+namespace {
+
+// Three kinds of page whose drawing leaves the writer in different states:
+// a stroked rounded border, clipped content, a picture, half-point and
+// letter-spaced text (given its real text), colours of their own.
+ElementPtr statefulPage(int kind)
+{
+    auto column = makeColumn(CrossAlign::stretch, MainSize::max);
+    auto bordered = std::make_unique<Box>(std::make_unique<Text>(
+        QStringLiteral("Riquadro %1").arg(kind), style(kind == 1 ? 7.5 : 11, kind == 2 ? 1.2 : 0)));
+    bordered->setBorder({QColor(0xC0, 0x20, 0x20), 3}).setRadius(8).setPadding(QMarginsF(12, 12, 12, 12));
+    column->add(std::move(bordered));
+    column->addGap(20);
+    if (kind == 0) {
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.fill(QColor(0x20, 0x80, 0x40));
+        column->add(std::make_unique<ImageBox>(pngOf(picture), 60, 6));
+    } else {
+        TextStyle spaced = style(8.5, 0.8);
+        spaced.color = QColor(0x1D, 0x4E, 0xD8);
+        auto number = std::make_unique<Text>(QStringLiteral("PAGINA %1 / 3").arg(kind), spaced);
+        number->setMarkedForReaders(true);
+        column->add(std::move(number));
+    }
+    auto stack = std::make_unique<Stack>();
+    stack->add(std::make_unique<Padding>(QMarginsF(50, 50, 50, 50), std::move(column)));
+    return stack;
+}
+
+QByteArray savePages(const std::vector<int>& kinds)
+{
+    LayoutDocument document({QStringLiteral("Pagine")}, layoutfixture::interTheme());
+    for (int kind : kinds)
+        document.addPage(PageFormat::a4(), [kind] { return statefulPage(kind); });
+    return document.save();
+}
+
+} // namespace
+
+TEST(LayoutDocumentSave, EveryPageOfADocumentIsThatPageSavedAlone)
+{
+    // Pages of one size share the writer's page and are cut apart again:
+    // nothing of one page may show on, or be missing from, another, and
+    // each page's state (pen, clip, transform) is its own.
+    const std::vector<int> kinds{0, 1, 2, 1, 0};
+    // A writer output the cut cannot read would be written again page by
+    // page, correct but twice the work: that must not be what happens here.
+    static int fallbacks = 0;
+    fallbacks = 0;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        if (m.contains(QLatin1String("one by one")))
+            ++fallbacks;
+    });
+    const QByteArray whole = savePages(kinds);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(fallbacks, 0);
+    ASSERT_EQ(pdfprobe::info(whole).pages, int(kinds.size()));
+    const auto wholeWords = pdfprobe::words(whole);
+    ASSERT_EQ(wholeWords.size(), kinds.size());
+    ASSERT_EQ(pdfprobe::pictures(whole).size(), 2u);
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        SCOPED_TRACE("page " + std::to_string(i + 1));
+        const QByteArray alone = savePages({kinds[i]});
+        EXPECT_EQ(wholeWords[i].text(), pdfprobe::words(alone).front().text());
+        EXPECT_NEAR(wholeWords[i].size.width(), PageFormat::a4().size.width(), 0.01);
+        EXPECT_NEAR(wholeWords[i].size.height(), PageFormat::a4().size.height(), 0.01);
+        const QImage page = pdfprobe::pageImage(whole, int(i), 72);
+        ASSERT_FALSE(page.isNull());
+        EXPECT_TRUE(page == pdfprobe::pageImage(alone, 0, 72));
+    }
+    EXPECT_TRUE(wholeWords[1].text().contains(QStringLiteral("PAGINA 1 / 3")));
+    EXPECT_EQ(pdfprobe::pictures(whole).back().page, 5);
+}
+
+TEST(PdfFileRewriterFinish, RefusesAWriterPageThatDoesNotHoldThePagesAsked)
+{
+    // The writer's own output, each time other than what the cut expects:
+    // one page without boundary marks for two pages, two writer pages.
+    auto writerOutput = [](int pages) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        for (int i = 0; i < pages; ++i) {
+            if (i > 0)
+                writer.newPage();
+            painter.drawText(QPointF(100, 100), QStringLiteral("pagina"));
+        }
+        painter.end();
+        return bytes;
+    };
+    const std::vector<PageFinish> two(2, PageFinish{PageFormat::a4().size, 1, {}});
+    EXPECT_THROW(PdfFileRewriter::finishOnePage(writerOutput(1), QStringLiteral("A"), two), PdfStructureError);
+    EXPECT_THROW(PdfFileRewriter::finishOnePage(writerOutput(2), QStringLiteral("A"), two), PdfStructureError);
+    EXPECT_THROW(PdfFileRewriter::finishOnePage(QByteArray("%PDF-1.4\nnot a pdf\n"), QStringLiteral("A"), two),
+                 PdfStructureError);
 }
 
 TEST(TextLayout, HalfPointSizesAreMeasuredAtExactlyThatSize)

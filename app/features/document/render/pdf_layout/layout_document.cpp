@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace quillory::pdf {
@@ -101,11 +102,37 @@ void LayoutDocument::paintPage(std::size_t index, QImage& image) const
     painter.end();
 }
 
+bool LayoutDocument::pagesShareOneFormat() const
+{
+    const PageFormat& first = pages_.front().format;
+    return std::all_of(pages_.begin(), pages_.end(), [&first](const Page& page) {
+        return page.format.size == first.size && page.format.orientation == first.orientation &&
+               page.format.margins == first.margins;
+    });
+}
+
 QByteArray LayoutDocument::save() const
 {
     if (pages_.empty())
         throw std::logic_error("a PDF document needs at least one page");
+    // Each page break of the writer costs more than the content of most
+    // pages (it compresses the page with a compressor and buffers set up
+    // anew), so pages of one format are drawn one after another on a single
+    // page of the writer and cut apart by the finishing pass. Should the
+    // writer's output ever not have the shape that pass reads, the pages are
+    // written again, one writer page each.
+    if (pages_.size() > 1 && pagesShareOneFormat()) {
+        try {
+            return write(true);
+        } catch (const PdfStructureError& e) {
+            qWarning("Quillory: PDF pages written one by one (%s)", e.what());
+        }
+    }
+    return write(false);
+}
 
+QByteArray LayoutDocument::write(bool onOneWriterPage) const
+{
     QByteArray bytes;
     std::vector<PageFinish> finish;
     finish.reserve(pages_.size());
@@ -131,19 +158,26 @@ QByteArray LayoutDocument::save() const
             if (i == 0) {
                 if (!painter.begin(&writer))
                     throw std::runtime_error("the PDF writer could not start");
+            } else if (onOneWriterPage) {
+                PdfFileRewriter::markPageEnd(painter);
             } else {
                 writer.setPageLayout(pageLayoutOf(page.format));
                 writer.newPage();
             }
+            if (onOneWriterPage)
+                PdfFileRewriter::beginPage(painter);
             TextObjectLog log;
             if (content)
                 content->paint(painter, QPointF(m.left(), m.top()));
             log.stop();
+            if (onOneWriterPage)
+                painter.restore();
             finish.push_back(PageFinish{paper, log.count(), log.marked()});
         }
         painter.end();
     }
-    return PdfFileRewriter::finish(bytes, info_.author, finish);
+    return onOneWriterPage ? PdfFileRewriter::finishOnePage(bytes, info_.author, finish)
+                           : PdfFileRewriter::finish(bytes, info_.author, finish);
 }
 
 } // namespace quillory::pdf

@@ -67,6 +67,9 @@ private:
         std::function<ElementPtr()> build;
     };
     static ElementPtr laidOut(const Page& page, const LayoutContext& context);
+    bool pagesShareOneFormat() const;
+    // The file, every page on a writer page of its own or all of them on one.
+    QByteArray write(bool onOneWriterPage) const;
     DocumentInfo info_;
     TextTheme theme_;
     std::vector<Page> pages_;

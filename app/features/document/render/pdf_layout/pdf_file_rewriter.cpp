@@ -1,7 +1,10 @@
 #include "features/document/render/pdf_layout/pdf_file_rewriter.h"
 
+#include <QColor>
 #include <QDebug>
 #include <QHash>
+#include <QPainter>
+#include <QTransform>
 #include <QtEndian>
 
 #include <algorithm>
@@ -26,7 +29,7 @@ using View = std::string_view;
 
 [[noreturn]] void malformed(const char* what)
 {
-    throw std::logic_error(std::string("unexpected structure of the PDF writer's output: ") + what);
+    throw PdfStructureError(std::string("unexpected structure of the PDF writer's output: ") + what);
 }
 
 View viewOf(const QByteArray& bytes)
@@ -283,8 +286,11 @@ std::optional<Stream> streamOf(const WriterFile& file, View object)
 
 QByteArray inflate(View data)
 {
+    // The size is a first guess that qUncompress doubles, inflating again
+    // from the start, until the data fits: the writer's page content comes
+    // to about a seventh of its size, and less where it repeats itself.
     QByteArray framed(4, '\0');
-    qToBigEndian<quint32>(quint32(std::max<std::size_t>(1024, data.size() * 8)), framed.data());
+    qToBigEndian<quint32>(quint32(std::max<std::size_t>(4096, data.size() * 16)), framed.data());
     framed.append(data.data(), qsizetype(data.size()));
     return qUncompress(framed);
 }
@@ -294,7 +300,9 @@ QByteArray deflate(const QByteArray& data)
     // A fast level: every page's content passes through here again after
     // the writer compressed it once. (Level 3 is hardly slower than 1 and
     // keeps the file about a twentieth smaller.)
-    return qCompress(data, 3).mid(4);
+    QByteArray out = qCompress(data, 3);
+    out.remove(0, 4); // the size qCompress puts in front
+    return out;
 }
 
 QByteArray decoded(const Stream& stream)
@@ -421,101 +429,78 @@ QByteArray ref(int number)
     return QByteArray::number(number) + " 0 R";
 }
 
-} // namespace
-
-QByteArray PdfFileRewriter::finish(const QByteArray& writerOutput, const QString& author,
-                                   const std::vector<PageFinish>& pages)
+// The document information with the author added to the writer's entries.
+QByteArray infoWithAuthor(const WriterFile& file, const QString& author)
 {
-    WriterFile file(writerOutput);
-    std::map<int, QByteArray> replaced;
-    std::set<int> dropped;
-    std::vector<QByteArray> added; // new objects, numbered from file.size on
-    int nextNumber = file.size;
+    const View info = file.object(file.infoNumber);
+    const std::size_t open = info.find("<<");
+    const std::size_t close = info.rfind(">>");
+    if (open == View::npos || close == View::npos || close < open)
+        malformed("no information object");
+    return QByteArray::number(file.infoNumber) + " 0 obj\n<<" + bytesOf(info.substr(open + 2, close - open - 2)) +
+           "/Author " + pdfTextString(author) + "\n>>\nendobj\n";
+}
 
-    // Document information: every entry of the writer's, and the author.
-    {
-        const View info = file.object(file.infoNumber);
-        const std::size_t open = info.find("<<");
-        const std::size_t close = info.rfind(">>");
-        if (open == View::npos || close == View::npos || close < open)
-            malformed("no information object");
-        replaced[file.infoNumber] = QByteArray::number(file.infoNumber) + " 0 obj\n<<" +
-                                    bytesOf(info.substr(open + 2, close - open - 2)) + "/Author " +
-                                    pdfTextString(author) + "\n>>\nendobj\n";
-    }
+struct PageList {
+    int number = 0;
+    View dictionary;
+    std::vector<int> kids;
+};
 
+PageList pageListOf(const WriterFile& file)
+{
+    PageList list;
     const auto pagesNumber = reference(dictionaryOf(file.object(file.rootNumber)), "Pages");
     if (!pagesNumber)
         malformed("no page list");
-    const View pageList = dictionaryOf(file.object(*pagesNumber));
-    std::vector<int> kids;
-    {
-        std::size_t at = findKey(pageList, "Kids");
-        if (at == View::npos || (at = pageList.find('[', at)) == View::npos)
-            malformed("no page list");
-        const std::size_t close = pageList.find(']', at);
-        if (close == View::npos)
-            malformed("no page list");
-        const View items = pageList.substr(at + 1, close - at - 1);
-        std::size_t p = 0;
-        while (skipBlanks(items, p) < items.size()) {
-            const auto number = readNumber(items, p);
-            const auto generation = number ? readNumber(items, p) : std::nullopt;
-            p = skipBlanks(items, p);
-            if (!generation || p >= items.size() || items[p] != 'R')
-                malformed("bad page list");
-            kids.push_back(int(*number));
-            ++p;
-        }
+    list.number = *pagesNumber;
+    list.dictionary = dictionaryOf(file.object(*pagesNumber));
+    std::size_t at = findKey(list.dictionary, "Kids");
+    if (at == View::npos || (at = list.dictionary.find('[', at)) == View::npos)
+        malformed("no page list");
+    const std::size_t close = list.dictionary.find(']', at);
+    if (close == View::npos)
+        malformed("no page list");
+    const View items = list.dictionary.substr(at + 1, close - at - 1);
+    std::size_t p = 0;
+    while (skipBlanks(items, p) < items.size()) {
+        const auto number = readNumber(items, p);
+        const auto generation = number ? readNumber(items, p) : std::nullopt;
+        p = skipBlanks(items, p);
+        if (!generation || p >= items.size() || items[p] != 'R')
+            malformed("bad page list");
+        list.kids.push_back(int(*number));
+        ++p;
     }
-    if (kids.size() != pages.size())
-        malformed("pages other than the document's");
+    return list;
+}
 
-    QHash<QByteArray, int> prefixes; // content put before a page's own, by its text
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        const PageFinish& finish = pages[i];
-        const PageObject page = pageObject(file, kids[i]);
+// What the writer made of a page's exact height: it flips the y axis over
+// its whole-point height, so the exact box is lower or higher by the
+// rounding and the content moves with it.
+QByteArray contentShift(const PageFinish& finish, const PageObject& page)
+{
+    const qreal shift = finish.size.height() - page.height;
+    return std::abs(shift) > 1e-6 ? "1 0 0 1 0 " + decimal(shift) + " cm\n" : QByteArray();
+}
 
-        // The writer flips the y axis over its whole-point height; the exact
-        // box is lower or higher by the rounding, and the content moves with it.
-        const qreal shift = finish.size.height() - page.height;
-        const QByteArray move = std::abs(shift) > 1e-6 ? "1 0 0 1 0 " + decimal(shift) + " cm\n" : QByteArray();
+QByteArray mediaBox(const PageFinish& finish)
+{
+    return "[0 0 " + decimal(finish.size.width()) + ' ' + decimal(finish.size.height()) + ']';
+}
 
-        bool rewritten = false;
-        if (!finish.actualTexts.empty()) {
-            const auto stream = streamOf(file, file.object(page.contents));
-            const QByteArray content = stream ? decoded(*stream) : QByteArray();
-            const auto marked = content.isEmpty() ? std::nullopt
-                                                  : withActualTexts(content, finish.textObjects, finish.actualTexts);
-            if (marked) {
-                const QByteArray data = move + *marked;
-                replaced[page.contents] =
-                    streamObject(page.contents, stream->compressed ? deflate(data) : data, stream->compressed);
-                if (stream->lengthObject)
-                    dropped.insert(*stream->lengthObject);
-                rewritten = true;
-            } else {
-                qDebug("Quillory: PDF page %d left without actual text (unexpected content)", int(i + 1));
-            }
-        }
-
-        QByteArray dictionary = withValue(page.dictionary, "MediaBox",
-                                          "[0 0 " + decimal(finish.size.width()) + ' ' +
-                                              decimal(finish.size.height()) + ']');
-        if (!rewritten && !move.isEmpty()) {
-            auto known = prefixes.constFind(move);
-            if (known == prefixes.constEnd()) {
-                known = prefixes.insert(move, nextNumber);
-                added.push_back(streamObject(nextNumber++, move, false));
-            }
-            dictionary = withValue(viewOf(dictionary), "Contents", "[" + ref(*known) + ' ' + ref(page.contents) + ']');
-        }
-        replaced[page.number] = indirect(page.number, dictionary);
-    }
-
+// The new file: the writer's objects in their order, each replaced one
+// instead, without the dropped ones, then the added ones (numbered from the
+// writer's size on), and a fresh cross-reference table.
+QByteArray assembled(const WriterFile& file, const QByteArray& writerOutput, const std::map<int, QByteArray>& replaced,
+                     const std::set<int>& dropped, const std::vector<QByteArray>& added)
+{
     QByteArray out = bytesOf(file.header);
-    out.reserve(writerOutput.size() + writerOutput.size() / 8 + 4096);
-    std::vector<qsizetype> offsets(std::size_t(std::max(nextNumber, 1)), -1);
+    qsizetype addedSize = 0;
+    for (const QByteArray& a : added)
+        addedSize += a.size();
+    out.reserve(writerOutput.size() + writerOutput.size() / 8 + addedSize + 4096);
+    std::vector<qsizetype> offsets(std::size_t(file.size) + added.size(), -1);
     for (const Object& object : file.objects) {
         if (dropped.count(object.number))
             continue;
@@ -547,6 +532,217 @@ QByteArray PdfFileRewriter::finish(const QByteArray& writerOutput, const QString
            QByteArray::number(file.infoNumber) + " 0 R\n/Root " + QByteArray::number(file.rootNumber) +
            " 0 R\n>>\nstartxref\n" + QByteArray::number(xrefAt) + "\n%%EOF\n";
     return out;
+}
+
+// A rewrite under way: the writer's file with the author added to its
+// information, and the objects replaced, dropped and added so far (added
+// ones are numbered from the file's size on).
+struct Rewrite {
+    Rewrite(const QByteArray& writerOutput, const QString& author)
+        : output(writerOutput), file(writerOutput), list(pageListOf(file)), nextNumber(file.size)
+    {
+        replaced[file.infoNumber] = infoWithAuthor(file, author);
+    }
+
+    QByteArray result() const { return assembled(file, output, replaced, dropped, added); }
+
+    const QByteArray& output;
+    WriterFile file;
+    PageList list;
+    int nextNumber;
+    std::map<int, QByteArray> replaced;
+    std::set<int> dropped;
+    std::vector<QByteArray> added;
+};
+
+// The colour of the boundary mark between two pages drawn on one writer
+// page: sixteen bits a channel that no colour of eight bits a channel (every
+// colour a document can give) comes out as.
+QColor boundaryColour()
+{
+    return QColor::fromRgba64(0x1235, 0x5679, 0x9abd);
+}
+
+// The mark as the writer fills it: its colour, its state, a rectangle
+// outside the page.
+const QRectF kBoundaryRect(-4, -4, 1, 1);
+
+QByteArray boundaryFill()
+{
+    const QColor c = boundaryColour();
+    QByteArray text = "/CSp cs ";
+    for (const float channel : {c.redF(), c.greenF(), c.blueF()}) {
+        // As the writer writes a fraction: nine digits after the point, cut.
+        const int digits = int(double(channel) * 1e9);
+        text += "0." + QByteArray::number(digits).rightJustified(9, '0') + ' ';
+    }
+    return text + "scn\n";
+}
+
+// The content of the writer's one page cut at the boundary marks into the
+// content of each page. Between pages the writer is left with every clip and
+// transform taken back (it closes both of its nested saves of the graphics
+// state and opens them anew, at the same depth as after its page start), so
+// each piece, put after the writer's page start and closed as the writer
+// closes a page, stands as a page of its own; the mark itself is left out.
+std::vector<QByteArray> cutAtBoundaries(const QByteArray& content, std::size_t pageCount)
+{
+    const View data = viewOf(content);
+    const QByteArray fillBytes = boundaryFill();
+    const View fill = viewOf(fillBytes);
+    // The writer's page start: its fixed state, the flip of the y axis and
+    // its two nested saves.
+    const std::size_t startEnd = data.find("q q\n");
+    if (startEnd == View::npos || startEnd > 200)
+        malformed("no page start");
+    const View start = data.substr(0, startEnd + 4);
+    static constexpr View close = "Q Q\n";
+
+    std::vector<QByteArray> pieces;
+    pieces.reserve(pageCount);
+    std::size_t from = 0;
+    for (std::size_t at = data.find(fill); at != View::npos; at = data.find(fill, from)) {
+        // The mark: its fill colour, the writer's opaque state, the rectangle.
+        static constexpr View state = "/GSa gs\n";
+        std::size_t end = at + fill.size();
+        if (data.compare(end, state.size(), state) != 0)
+            malformed("unexpected boundary mark");
+        end += state.size();
+        const std::size_t rect = data.find(" re\nf\n", end);
+        if (rect == View::npos || data.substr(end, rect - end).find('\n') != View::npos)
+            malformed("unexpected boundary mark");
+        QByteArray piece = pieces.empty() ? QByteArray() : bytesOf(start);
+        piece.append(data.data() + from, qsizetype(at - from));
+        piece.append(close.data(), qsizetype(close.size()));
+        pieces.push_back(std::move(piece));
+        from = rect + 6;
+        // A page's first drawing takes the writer's state back to its page
+        // start before anything else; a page that draws nothing is empty.
+        if (from < data.size() && data.compare(from, 2, "Q\n") != 0 && data.compare(from, close.size(), close) != 0 &&
+            data.compare(from, fill.size(), fill) != 0)
+            malformed("page without a fresh state");
+    }
+    QByteArray last = pieces.empty() ? QByteArray() : bytesOf(start);
+    last.append(data.data() + from, qsizetype(data.size() - from));
+    pieces.push_back(std::move(last));
+    if (pieces.size() != pageCount)
+        malformed("pages other than the document's");
+    return pieces;
+}
+
+} // namespace
+
+void PdfFileRewriter::beginPage(QPainter& painter)
+{
+    painter.save();
+    // Marks the transform as changed, so that the page's first drawing
+    // takes the writer's state back to its page start.
+    painter.setWorldTransform(QTransform());
+}
+
+void PdfFileRewriter::markPageEnd(QPainter& painter)
+{
+    painter.fillRect(kBoundaryRect, boundaryColour());
+}
+
+QByteArray PdfFileRewriter::finish(const QByteArray& writerOutput, const QString& author,
+                                   const std::vector<PageFinish>& pages)
+{
+    Rewrite rewrite(writerOutput, author);
+    const WriterFile& file = rewrite.file;
+    if (rewrite.list.kids.size() != pages.size())
+        malformed("pages other than the document's");
+
+    QHash<QByteArray, int> prefixes; // content put before a page's own, by its text
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const PageFinish& finish = pages[i];
+        const PageObject page = pageObject(file, rewrite.list.kids[i]);
+        const QByteArray move = contentShift(finish, page);
+
+        bool rewritten = false;
+        if (!finish.actualTexts.empty()) {
+            const auto stream = streamOf(file, file.object(page.contents));
+            const QByteArray content = stream ? decoded(*stream) : QByteArray();
+            const auto marked = content.isEmpty() ? std::nullopt
+                                                  : withActualTexts(content, finish.textObjects, finish.actualTexts);
+            if (marked) {
+                const QByteArray data = move + *marked;
+                rewrite.replaced[page.contents] =
+                    streamObject(page.contents, stream->compressed ? deflate(data) : data, stream->compressed);
+                if (stream->lengthObject)
+                    rewrite.dropped.insert(*stream->lengthObject);
+                rewritten = true;
+            } else {
+                qDebug("Quillory: PDF page %d left without actual text (unexpected content)", int(i + 1));
+            }
+        }
+
+        QByteArray dictionary = withValue(page.dictionary, "MediaBox", mediaBox(finish));
+        if (!rewritten && !move.isEmpty()) {
+            auto known = prefixes.constFind(move);
+            if (known == prefixes.constEnd()) {
+                known = prefixes.insert(move, rewrite.nextNumber);
+                rewrite.added.push_back(streamObject(rewrite.nextNumber++, move, false));
+            }
+            dictionary = withValue(viewOf(dictionary), "Contents", "[" + ref(*known) + ' ' + ref(page.contents) + ']');
+        }
+        rewrite.replaced[page.number] = indirect(page.number, dictionary);
+    }
+    return rewrite.result();
+}
+
+QByteArray PdfFileRewriter::finishOnePage(const QByteArray& writerOutput, const QString& author,
+                                          const std::vector<PageFinish>& pages)
+{
+    Rewrite rewrite(writerOutput, author);
+    const WriterFile& file = rewrite.file;
+    const PageList& list = rewrite.list;
+    if (list.kids.size() != 1 || pages.empty())
+        malformed("not one writer page");
+    const PageObject page = pageObject(file, list.kids.front());
+    const auto stream = streamOf(file, file.object(page.contents));
+    if (!stream)
+        malformed("page without content");
+    const QByteArray content = decoded(*stream);
+    if (content.isEmpty())
+        malformed("page without content");
+    if (stream->lengthObject)
+        rewrite.dropped.insert(*stream->lengthObject);
+    const std::vector<QByteArray> pieces = cutAtBoundaries(content, pages.size());
+
+    // Every page keeps the writer page's resources (all pages' fonts and
+    // pictures) and its empty list of annotations.
+    QByteArray kids = "[";
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const PageFinish& finish = pages[i];
+        QByteArray data = contentShift(finish, page);
+        if (finish.actualTexts.empty()) {
+            data += pieces[i];
+        } else {
+            const auto marked = withActualTexts(pieces[i], finish.textObjects, finish.actualTexts);
+            if (!marked)
+                malformed("page text other than drawn");
+            data += *marked;
+        }
+        const int contentNumber = i == 0 ? page.contents : rewrite.nextNumber++;
+        QByteArray contentObject = streamObject(contentNumber, deflate(data), true);
+        const int pageNumber = i == 0 ? page.number : rewrite.nextNumber++;
+        QByteArray dictionary = withValue(page.dictionary, "MediaBox", mediaBox(finish));
+        dictionary = indirect(pageNumber, withValue(viewOf(dictionary), "Contents", ref(contentNumber)));
+        if (i == 0) {
+            rewrite.replaced[contentNumber] = std::move(contentObject);
+            rewrite.replaced[pageNumber] = std::move(dictionary);
+        } else {
+            rewrite.added.push_back(std::move(contentObject));
+            rewrite.added.push_back(std::move(dictionary));
+        }
+        kids += (i ? " " : "") + ref(pageNumber);
+    }
+    kids += ']';
+    const QByteArray pageList =
+        withValue(viewOf(withValue(list.dictionary, "Kids", kids)), "Count", QByteArray::number(qsizetype(pages.size())));
+    rewrite.replaced[list.number] = indirect(list.number, pageList);
+    return rewrite.result();
 }
 
 } // namespace quillory::pdf

@@ -4,8 +4,11 @@
 #include <QSizeF>
 #include <QString>
 
+#include <stdexcept>
 #include <utility>
 #include <vector>
+
+class QPainter;
 
 namespace quillory::pdf {
 
@@ -17,6 +20,12 @@ struct PageFinish {
     // and the actual text of those to mark, by position among them.
     int textObjects = 0;
     std::vector<std::pair<int, QString>> actualTexts;
+};
+
+// The writer's output does not have the structure the finishing pass reads.
+class PdfStructureError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
 };
 
 // Finishes a file made by the platform's PDF writer with what the writer
@@ -35,12 +44,22 @@ struct PageFinish {
 // pages with marked text; every other object (fonts, images, the content
 // of pages without marks) is copied as the writer wrote it, and a fresh
 // cross-reference table is written.
-// Throws std::logic_error when the file does not have the writer's structure
-// or its pages do not match `pages`.
+// Throws PdfStructureError when the file does not have the writer's
+// structure or its pages do not match `pages`.
 class PdfFileRewriter {
 public:
     static QByteArray finish(const QByteArray& writerOutput, const QString& author,
                              const std::vector<PageFinish>& pages);
+
+    // Pages of one size may instead be drawn one after another on a single
+    // writer page, each begun with beginPage, ended with painter.restore(),
+    // and followed by markPageEnd when another page comes; finishOnePage
+    // then cuts that page into `pages`, every one a page of the file as
+    // finish() makes it.
+    static void beginPage(QPainter& painter);
+    static void markPageEnd(QPainter& painter);
+    static QByteArray finishOnePage(const QByteArray& writerOutput, const QString& author,
+                                    const std::vector<PageFinish>& pages);
 };
 
 } // namespace quillory::pdf
