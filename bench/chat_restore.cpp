@@ -1,14 +1,14 @@
 // links: q_agent
 // The chats of a large workspace at start: 200 threads of 500 messages each
 // in the data folder, restored by the session controller as the program
-// does. Timed from the controller's build to every transcript in place:
-// the build itself (the interface thread's wait before anything shows), the
-// open thread's transcript in place, and the longest stall of the event loop
-// meanwhile (the largest gap between two ticks of a 1 ms timer; beside it the
-// most CPU time the interface thread spent between two ticks, which a loaded
-// machine does not inflate). Beside it, the same archives read one after
-// another on the interface thread, as a start that reads them all before the
-// window could draw.
+// does. Timed from the controller's build: the build itself (the interface
+// thread's wait before anything shows), the open thread's transcript in
+// place, then another thread opened until its transcript is in place, and
+// the longest stall of the event loop throughout (the largest gap between
+// two ticks of a 1 ms timer; beside it the most CPU time the interface
+// thread spent between two ticks, which a loaded machine does not inflate).
+// Beside it, every archive read one after another on the interface thread,
+// as a start that reads them all before the window could draw.
 #include "features/agent/chat/chat_archive.h"
 #include "features/agent/chat/chat_cards.h"
 #include "features/agent/chat/chat_transcript.h"
@@ -113,11 +113,12 @@ public:
     void showPreviewPanel() override {}
 };
 
-void BM_RestoreTwoHundredThreadsOfFiveHundredMessages(benchmark::State& state)
+void BM_StartWithTwoHundredThreadsOfFiveHundredMessages(benchmark::State& state)
 {
     const QString data = dataFolder();
     double buildMs = 0;
     double openMs = 0;
+    double otherMs = 0;
     double stallMs = 0;
     double busyMs = 0;
     for (auto _ : state) {
@@ -144,28 +145,33 @@ void BM_RestoreTwoHundredThreadsOfFiveHundredMessages(benchmark::State& state)
             lastCpu = cpu;
         });
         tick.start(1);
-        bool open = false;
-        while (controller->restoring()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-            if (!open && !controller->restoring(kOpenThread)) {
-                open = true;
-                openMs = std::max(openMs, clock.nsecsElapsed() / 1e6);
-            }
-        }
+        const auto waitFor = [&](const QString& id) {
+            while (controller->restoring(id))
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        };
+        waitFor(kOpenThread);
+        openMs = std::max(openMs, clock.nsecsElapsed() / 1e6);
+        const qint64 opening = clock.nsecsElapsed();
+        const std::shared_ptr<ChatTranscript> other = controller->chatFor(threadId(0));
+        waitFor(threadId(0));
+        otherMs = std::max(otherMs, (clock.nsecsElapsed() - opening) / 1e6);
         tick.stop();
         state.PauseTiming();
-        if (controller->chatFor(kOpenThread)->size() != kMessages || controller->chatFor(threadId(0))->size() != kMessages)
+        if (controller->chatFor(kOpenThread)->size() != kMessages || other->size() != kMessages)
             state.SkipWithError("the archives did not come back whole");
+        if (!controller->restoring(threadId(1)))
+            state.SkipWithError("a thread nobody used was read");
         controller.reset();
         container.reset();
         state.ResumeTiming();
     }
     state.counters["build_ms"] = buildMs;
     state.counters["open_thread_ms"] = openMs;
+    state.counters["another_thread_opened_ms"] = otherMs;
     state.counters["longest_stall_ms"] = stallMs;
     state.counters["longest_busy_ms"] = busyMs;
 }
-BENCHMARK(BM_RestoreTwoHundredThreadsOfFiveHundredMessages)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartWithTwoHundredThreadsOfFiveHundredMessages)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Every archive read and put in its transcript on the interface thread, one
 // after another: the whole of it is one stall.

@@ -124,6 +124,16 @@ AgentController& TurnTest::controller()
     return *c;
 }
 
+std::shared_ptr<ChatTranscript> TurnTest::chat(const QString& id)
+{
+    AgentController& c = controller();
+    std::shared_ptr<ChatTranscript> transcript = c.chatFor(id);
+    if (awaitArchives && c.restoring(id)) {
+        EXPECT_TRUE(waitUntil([&] { return !c.restoring(id); })) << "the archive of " << id.toStdString() << " was not read";
+    }
+    return transcript;
+}
+
 void TurnTest::script(const QString& threadId, const Json& steps) { scripts.insert(threadId, steps); }
 
 void TurnTest::addThread(const QString& id, bool bound)

@@ -180,10 +180,11 @@ protected:
 
     // A container over the same store folder: a "restart" makes a new one.
     void start();
-    // The controller once every archive it reads at start is in place,
+    // The controller once every archive it was asked for is in place,
     // unless the test looks at the time before (awaitArchives false).
     AgentController& controller();
-    std::shared_ptr<ChatTranscript> chat(const QString& id) { return controller().chatFor(id); }
+    // The thread's transcript, its archive read first (unless awaitArchives is false).
+    std::shared_ptr<ChatTranscript> chat(const QString& id);
     Ptr<SessionState> state(const QString& id) { return container->read(sessionProvider(id)); }
 
     // The run replies of a thread, by its session id.

@@ -168,7 +168,7 @@ TEST_F(AppShellTest, ALoadedWorkspaceSendsTheServiceOnlyTheOpenDocumentThenWhatC
 
 // The open thread's transcript is on the first screen: its archive is read
 // on a worker after the workspace and before the shell is built, so it is in
-// place as the shell is; the other threads' archives come afterwards.
+// place as the shell is; another thread's archive is read when it is opened.
 TEST_F(AppShellTest, TheOpenThreadsArchiveIsInPlaceWhenTheShellIsBuilt)
 {
     ChatArchive archive(std::make_shared<LocalStore>(dataRoot(), storeOptions));
@@ -187,9 +187,12 @@ TEST_F(AppShellTest, TheOpenThreadsArchiveIsInPlaceWhenTheShellIsBuilt)
     EXPECT_EQ(container->read(workspaceProvider)->activeThreadId(), "ta");
     EXPECT_EQ(atBuild, QStringList({"ta in place", "Domanda in ta"}));
     AgentController& agent = *container->notifier(agentProvider);
-    ASSERT_TRUE(waitUntil([&] { return !agent.restoring(); }));
-    ASSERT_EQ(agent.chatFor("tb")->size(), 1);
-    EXPECT_EQ(agent.chatFor("tb")->messages().front().text, "Domanda in tb");
+    EXPECT_FALSE(agent.restoring()) << "no other archive is read meanwhile";
+    EXPECT_TRUE(agent.restoring("tb"));
+    const std::shared_ptr<ChatTranscript> opened = agent.chatFor("tb");
+    ASSERT_TRUE(waitUntil([&] { return !agent.restoring("tb"); }));
+    ASSERT_EQ(opened->size(), 1);
+    EXPECT_EQ(opened->messages().front().text, "Domanda in tb");
 }
 
 TEST_F(AppShellTest, ThePanelWidthIsStoredAndComesBackWithThePanel)

@@ -293,16 +293,14 @@ QHash<QString, Ptr<SessionState>> AgentController::startRestore()
     std::shared_ptr<PreloadedChat> preloaded = ref().read(chatPreloadProvider)->take(store->root());
     if (ids.isEmpty())
         return restored;
-    // The open thread is what the first screen shows: its archive comes first.
-    toRead_ = ids;
-    if (const std::optional<QString> open = ws->activeThreadId(); open && toRead_.removeOne(*open))
-        toRead_.prepend(*open);
+    // Every archive waits on disk until its thread is used: a large
+    // workspace keeps in memory only the conversations the user looks at.
     restoring_ = QSet<QString>(ids.begin(), ids.end());
-    if (preloaded && toRead_.removeOne(preloaded->threadId)) {
+    reader_ = std::make_shared<LocalStore>(store->root(), store->options());
+    if (preloaded && restoring_.remove(preloaded->threadId)) {
         // Read before the shell was built: in place at once, for the first frame.
         const QString& id = preloaded->threadId;
         adoptReadState(*preloaded->readStore);
-        restoring_.remove(id);
         if (preloaded->content) {
             raiseClock(*preloaded->content);
             fill(id, std::move(preloaded->content->messages));
@@ -313,13 +311,30 @@ QHash<QString, Ptr<SessionState>> AgentController::startRestore()
             }
         }
     }
-    if (toRead_.isEmpty())
-        return restored;
-    reader_ = std::make_shared<LocalStore>(store->root(), store->options());
-    spawn(readArchives(weak_from_this()), [](std::exception_ptr error) {
-        debugLine(QStringLiteral("chats not restored: ") + errorText(error));
-    });
+    // The open thread is what the first screen shows.
+    if (const std::optional<QString> open = ws->activeThreadId())
+        want(*open);
     return restored;
+}
+
+void AgentController::want(const QString& threadId)
+{
+    if (!restoring_.contains(threadId) || threadId == reading_ || !reader_)
+        return;
+    // The thread used last is read next.
+    toRead_.removeOne(threadId);
+    toRead_.prepend(threadId);
+    if (readerRunning_)
+        return;
+    readerRunning_ = true;
+    std::weak_ptr<AgentController> weak = weak_from_this();
+    spawn(readArchives(weak), [weak](std::exception_ptr error) {
+        debugLine(QStringLiteral("chats not restored: ") + errorText(error));
+        if (auto self = weak.lock()) {
+            self->readerRunning_ = false;
+            self->reading_.clear();
+        }
+    });
 }
 
 Task<> AgentController::readArchives(std::weak_ptr<AgentController> weak)
@@ -331,9 +346,14 @@ Task<> AgentController::readArchives(std::weak_ptr<AgentController> weak)
         std::shared_ptr<LocalStore> reader;
         {
             auto self = weak.lock();
-            if (!self || self->toRead_.isEmpty())
+            if (!self)
                 co_return;
+            if (self->toRead_.isEmpty() || !self->mounted()) {
+                self->readerRunning_ = false;
+                co_return;
+            }
             id = self->toRead_.takeFirst();
+            self->reading_ = id;
             reader = self->reader_;
         }
         std::optional<ChatArchiveContent> content;
@@ -346,8 +366,13 @@ Task<> AgentController::readArchives(std::weak_ptr<AgentController> weak)
             debugLine(QStringLiteral("chat ") + id + QStringLiteral(" not read: ") + errorText(std::current_exception()));
         }
         auto self = weak.lock();
-        if (!self || !self->mounted())
+        if (!self)
             co_return;
+        self->reading_.clear();
+        if (!self->mounted()) {
+            self->readerRunning_ = false;
+            co_return;
+        }
         self->arrive(id, std::move(content));
     }
 }
@@ -591,9 +616,7 @@ void AgentController::flush()
 
 std::shared_ptr<ChatTranscript> AgentController::chatFor(const QString& threadId)
 {
-    // A thread on screen before its archive came is read next.
-    if (toRead_.removeOne(threadId))
-        toRead_.prepend(threadId);
+    want(threadId);
     return session(threadId)->chat;
 }
 
@@ -664,6 +687,8 @@ Task<> AgentController::send(QString threadId, QString text)
     const QString prompt = text.trimmed();
     if (prompt.isEmpty() || sessionState(threadId)->busy())
         co_return;
+    // Read while the attachments settle: the turn needs the conversation.
+    want(threadId);
     auto s = session(threadId);
     if (auto ws = workspace())
         ws->touchThread(threadId);

@@ -47,9 +47,10 @@ public:
     AgentController();
     ~AgentController() override;
 
-    // Starts reading every chat archive of the workspace's threads on a
-    // worker, the open thread's first; each thread's transcript and turns
-    // come in as its archive arrives. Reads nothing on this thread.
+    // Starts reading the open thread's chat archive on a worker; another
+    // thread's archive is read when the thread is used (its transcript asked
+    // for, a prompt sent in it), and its transcript and turns come in as its
+    // archive arrives. Reads nothing on this thread.
     Ptr<AgentState> build(Ref& ref) override;
 
     // --- turns ---
@@ -90,14 +91,15 @@ public:
     std::shared_ptr<ChatTranscript> chatFor(const QString& threadId);
     // Empties the transcript of a thread that is not busy and resets its state.
     void clearConversation(const QString& threadId);
-    // Writes every chat archive now; a thread whose archive is still being
-    // read only when something came since, put after its archive.
+    // Writes every chat archive now; a thread whose archive is not in place
+    // yet only when something came since, put after its archive.
     void flush();
-    // Whether the thread's archive is still being read; its transcript is
-    // then empty or holds only what came since the start.
+    // Whether the thread's archive is not in place yet: not used so far, or
+    // being read; its transcript is then empty or holds only what came since
+    // the start.
     bool restoring(const QString& threadId) const { return restoring_.contains(threadId); }
-    // Whether any archive is still being read.
-    bool restoring() const { return !restoring_.isEmpty(); }
+    // Whether an archive that was asked for is still being read.
+    bool restoring() const { return readerRunning_; }
 
     // --- for the attachment operations and the tools ---
 
@@ -129,6 +131,7 @@ private:
     std::shared_ptr<Session> newSession(const QString& threadId);
     void watch(const QString& threadId, const std::shared_ptr<Session>& session);
     QHash<QString, Ptr<SessionState>> startRestore();
+    void want(const QString& threadId);
     static Task<> readArchives(std::weak_ptr<AgentController> weak);
     void adoptReadState(LocalStore& reader);
     void raiseClock(const ChatArchiveContent& content);
@@ -162,11 +165,13 @@ private:
     std::shared_ptr<ChatClock> clock_;
     std::unique_ptr<ChatCards> cards_;
     std::shared_ptr<ChatArchive> archive_;
-    // Archives still to be read, the next first, on a worker through a store
-    // of its own over the same folder (a store is one thread's).
+    // Archives asked for and still to be read, the next first, on a worker
+    // through a store of its own over the same folder (a store is one thread's).
     std::shared_ptr<LocalStore> reader_;
     QStringList toRead_;
-    QSet<QString> restoring_; // read or not, not yet in place
+    QString reading_; // the archive on the worker now, if any
+    bool readerRunning_ = false;
+    QSet<QString> restoring_; // not yet in place: not asked for, queued or being read
     QHash<QString, Completer<>> arrived_; // for sends that wait for an archive
     bool restoringQuietly_ = false;
     std::shared_ptr<Attachments> attachments_;

@@ -3,7 +3,8 @@
 // The open thread's archive read on a worker before the shell is built, so
 // that the window's first frame shows its transcript and the interface
 // thread reads nothing. The session controller takes it when it is built
-// instead of reading that archive again; the other archives it reads itself.
+// instead of reading that archive again; another thread's archive it reads
+// itself when that thread is used.
 //
 //   auto chat = co_await preloadChat(store->root(), activeThreadId);
 //   container.read(chatPreloadProvider)->put(chat);
