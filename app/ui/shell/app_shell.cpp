@@ -180,7 +180,7 @@ Task<> AppShell::preload(QPointer<AppShell> shell, QString root)
         debugLine(QStringLiteral("workspace preload failed: ") + errorText(std::current_exception()));
     }
     // The open thread's transcript is on the first screen: its archive is
-    // read before it as well, the others after it.
+    // read before it as well; another thread's when that thread is used.
     std::shared_ptr<PreloadedChat> chat;
     if (preloaded && preloaded->workspace && preloaded->workspace->activeThreadId) {
         try {
