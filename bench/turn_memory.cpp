@@ -1,4 +1,4 @@
-// links: q_frame test_support
+// links: q_frame test_support runner_core
 // A long day of turns on one document: the real shell (chat transcript,
 // side panel with the preview) over a data folder holding one thread bound
 // to a document of 300 pages (and of 30), against the service double on
@@ -26,6 +26,7 @@
 #include "ui/document/pdf_preview.h"
 #include "ui/document/pdf_page_view.h"
 #include "ui/shell/app_shell.h"
+#include "linux/heap_tuning.h"
 #include "offscreen_bench_main.h"
 
 #include <QApplication>
@@ -261,4 +262,10 @@ BENCHMARK(BM_HundredTurnsOnThirtyPages)->Unit(benchmark::kSecond)->Iterations(1)
 
 } // namespace
 
-QUILLORY_OFFSCREEN_WIDGET_BENCHMARK_MAIN()
+int main(int argc, char** argv)
+{
+    // The allocator as the program sets it up: what is measured is the
+    // memory the program keeps.
+    quillory::runner::tuneHeapForLongRuns();
+    return runOffscreenWidgetBenchmarks(argc, argv);
+}

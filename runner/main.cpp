@@ -3,6 +3,7 @@
 
 #include "engine_window.h"
 #ifndef _WIN32
+#include "linux/heap_tuning.h"
 #include "linux/stop_signals.h"
 #endif
 
@@ -16,6 +17,9 @@
 
 int main(int argc, char** argv)
 {
+#ifndef _WIN32
+    quillory::runner::tuneHeapForLongRuns();
+#endif
     QElapsedTimer sinceStart;
     sinceStart.start();
 
