@@ -1,14 +1,14 @@
 # Precompiled headers: the standard and Qt headers that most sources
 # include, parsed once per kind of target instead of once per unity file:
-# the areas without widgets, those with widgets, and the benchmarks. Each is
-# built by a small target of its own that links everything its headers need,
-# and the others reuse it. A precompiled header is only taken by a compile
-# with the same optimisation (glibc's headers test __OPTIMIZE__) and the same
-# definitions that its headers test, so the test programs (at -O0, with
-# QtTest's per-folder definitions) have none: loading one costs them about as
-# much as it saves.
+# the areas without widgets and those with widgets. Each is built by a small
+# target of its own that links everything its headers need, and the others
+# reuse it. A precompiled header is only taken by a compile with the same
+# optimisation (glibc's headers test __OPTIMIZE__) and the same definitions
+# that its headers test (a target without QT_GUI_LIB cannot take the widget
+# one), so the test programs (at -O0, with QtTest's per-folder definitions)
+# have none: loading one costs them about as much as it saves.
 #
-#   quillory_precompiled(target KIND core|widgets|bench)
+#   quillory_precompiled(target KIND core|widgets)
 
 set(QUILLORY_PCH_CORE
   <algorithm> <array> <chrono> <cmath> <cstdint> <functional> <map> <memory> <optional> <stdexcept>
@@ -19,9 +19,6 @@ set(QUILLORY_PCH_CORE
 set(QUILLORY_PCH_WIDGETS ${QUILLORY_PCH_CORE}
   <QApplication> <QEvent> <QHBoxLayout> <QLabel> <QMouseEvent> <QPainter> <QPainterPath> <QPushButton>
   <QVBoxLayout> <QVariantAnimation> <QWidget>)
-set(QUILLORY_PCH_BENCH ${QUILLORY_PCH_WIDGETS}
-  <benchmark/benchmark.h> <QElapsedTimer> <QEventLoop> <QTemporaryDir>)
-
 function(_quillory_pch_target kind out)
   set(target quillory_pch_${kind})
   if(NOT TARGET ${target})
@@ -34,10 +31,6 @@ function(_quillory_pch_target kind out)
     set(libs Qt6::Core QCoro6::Core)
     if(NOT kind STREQUAL "core")
       list(APPEND libs Qt6::Gui Qt6::Widgets)
-    endif()
-    if(kind STREQUAL "bench")
-      find_package(benchmark REQUIRED)
-      list(APPEND libs benchmark::benchmark)
     endif()
     target_link_libraries(${target} PRIVATE ${libs} quillory_warnings)
   endif()
