@@ -12,7 +12,7 @@ target_compile_definitions(quillory_warnings INTERFACE
 # AddressSanitizer (with its LeakSanitizer) and UndefinedBehaviorSanitizer;
 # undefined behaviour ends the program like a bad access. Its dynamic type
 # check (vptr) is left out: it costs a quarter of the sanitizer build, and a
-# call through a freed object, its commonest finding, is AddressSanitizer's.
+# member call on a freed object is still AddressSanitizer's to catch.
 if(QUILLORY_ASAN)
   target_compile_options(quillory_warnings INTERFACE -fsanitize=address,undefined -fno-sanitize=vptr
     -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
