@@ -52,6 +52,11 @@ function(quillory_libfuzzer_build name)
     CMAKE_ARGS
       -DCMAKE_CXX_COMPILER=${arg_CXX}
       -DCMAKE_BUILD_TYPE=RelWithDebInfo
+      # Line tables are all a finding's stack needs, and full debug info
+      # costs a third of the sub-build; unity files as in the main build.
+      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG"
+      -DCMAKE_UNITY_BUILD=ON
+      -DCMAKE_UNITY_BUILD_BATCH_SIZE=${QUILLORY_UNITY_BATCH}
       -DQUILLORY_ROOT=${PROJECT_SOURCE_DIR}
       -DQt6_DIR=${Qt6_DIR}
       -Dnlohmann_json_DIR=${nlohmann_json_DIR}

@@ -35,6 +35,18 @@ function(quillory_module name)
     list(APPEND deps q_${d})
   endforeach()
   target_link_libraries(${target} PUBLIC ${deps} ${M_LIBS} PRIVATE quillory_warnings)
+  # An area with widgets, or above one, takes the precompiled widget headers.
+  set(kind core)
+  get_property(widget_modules GLOBAL PROPERTY QUILLORY_WIDGET_MODULES)
+  foreach(lib IN LISTS M_LIBS deps)
+    if(lib STREQUAL "Qt6::Widgets" OR lib IN_LIST widget_modules)
+      set(kind widgets)
+    endif()
+  endforeach()
+  if(kind STREQUAL "widgets")
+    set_property(GLOBAL APPEND PROPERTY QUILLORY_WIDGET_MODULES ${target})
+  endif()
+  quillory_precompiled(${target} KIND ${kind})
   # With Ninja, moc reruns only for the files its last run saw (CMake 3.25),
   # so a header the glob adds later would never be mocced: when the list of
   # files changes, the stamp of moc's last run goes and moc runs again.

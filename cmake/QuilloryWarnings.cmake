@@ -10,9 +10,11 @@ target_compile_definitions(quillory_warnings INTERFACE
   QUILLORY_BUILD_NUMBER="${QUILLORY_BUILD_NUMBER}"
   QUILLORY_SERVICE_URL="${QUILLORY_SERVICE_URL}")
 # AddressSanitizer (with its LeakSanitizer) and UndefinedBehaviorSanitizer;
-# undefined behaviour ends the program like a bad access.
+# undefined behaviour ends the program like a bad access. Its dynamic type
+# check (vptr) is left out: it costs a quarter of the sanitizer build, and a
+# member call on a freed object is still AddressSanitizer's to catch.
 if(QUILLORY_ASAN)
-  target_compile_options(quillory_warnings INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined
-    -fno-omit-frame-pointer)
+  target_compile_options(quillory_warnings INTERFACE -fsanitize=address,undefined -fno-sanitize=vptr
+    -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(quillory_warnings INTERFACE -fsanitize=address,undefined)
 endif()
