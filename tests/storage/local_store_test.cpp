@@ -136,8 +136,9 @@ TEST_F(StoreReading, ADocumentsHeadIsReadWithoutItsPagesWhereItsFileAllows)
             EXPECT_EQ(read->whole, c.whole);
         }
         EXPECT_EQ(has(kAside), c.setAside);
-        if (c.setAside)
+        if (c.setAside) {
             EXPECT_EQ(bytesOf(kAside), c.bytes);
+        }
         QFile::remove(path(kAside));
     }
 }
