@@ -119,13 +119,9 @@ QuillDocument::QuillDocument(QString id, QString projectId, DocMetadata metadata
 
 QuillDocument::QuillDocument(QString id, QString projectId, DocMetadata metadata, DocTheme theme,
                              std::shared_ptr<const DeferredPages> pages)
-    : id_(std::move(id))
-    , projectId_(std::move(projectId))
-    , metadata_(std::move(metadata))
-    , theme_(std::move(theme))
-    , deferred_(std::move(pages))
-    , index_(std::make_unique<IndexSlot>())
+    : QuillDocument(std::move(id), std::move(projectId), std::move(metadata), std::move(theme), PageList())
 {
+    deferred_ = std::move(pages);
 }
 
 QuillDocument::~QuillDocument() = default;
