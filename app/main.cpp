@@ -27,9 +27,12 @@
 #include "ui/app_actions/app_messenger.h"
 #include "ui/app_actions/global_key.h"
 #include "ui/access/access_gate.h"
+#include "ui/shell/shell_preload.h"
 
 #include "../tivex/src/tivex.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QPointer>
 
 namespace quillory {
@@ -61,6 +64,12 @@ FrameActions frameActions(ProviderContainer& container)
 
 Task<> startApplication(engine::AppHost* host)
 {
+    // The first screen's reads run beside the wait for the vault; the shell
+    // takes them once access is granted. The folders are the defaults of the
+    // store and asset root providers.
+    const QString dataRoot = dataDir();
+    const QString assetRoot = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
+    Task<ShellPreload> early = preloadShell(dataRoot, assetRoot);
     // The access gate always starts with the vault already read; this never fails.
     co_await DesktopCredentials::instance().initialize();
 
@@ -68,6 +77,7 @@ Task<> startApplication(engine::AppHost* host)
     overrides.push_back(desktopAccessEnabledProvider.overrideWithValue(true));
     appContainer = new ProviderContainer({.overrides = std::move(overrides)});
     ProviderContainer& container = *appContainer;
+    container.read(shellPreloadProvider)->hold(dataRoot, assetRoot, std::move(early));
 
     loadInterFonts(host->assetsPath());
     loadIconFont(host->assetsPath());

@@ -253,14 +253,14 @@ struct Engine::Impl final : public AppHost {
         }
         // Hidden: paint the view offscreen, as a first frame before the
         // window shows. The paint events it sends are seen by the frame watcher.
+        // The picture itself is thrown away: the window paints anew once it
+        // shows. A one-pixel target still sends every widget its paint event,
+        // for the whole view, without a window-sized image to fill.
         QWidget* top = view->window();
         settleHidden(top);
-        QSize size = view->size();
-        if (size.isEmpty())
-            size = root->sizeHint().expandedTo(QSize(1, 1));
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
-        view->render(&image);
+        view->render(&image, QPoint(), QRegion(view->rect()));
         restoreUpdates(top);
     }
 

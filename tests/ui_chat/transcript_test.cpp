@@ -103,6 +103,38 @@ TEST_F(TranscriptTest, ALongThreadBuildsWidgetsOnlyAroundTheWindowAndOpensAtTheB
     EXPECT_EQ(first->x(), (view->viewport()->width() - TranscriptView::maxWidth) / 2);
 }
 
+// A long thread shown anew builds the rows on show in that pass; the margin
+// kept for scrolling may follow on the next turns, and the view stays at
+// the bottom meanwhile with every row on show in place.
+TEST_F(TranscriptTest, TheRowsOnShowComeAtOnceAndTheMarginFollows)
+{
+    TranscriptView* view = openTranscript(2000);
+    const auto rowsBetween = [&](int top, int bottom) {
+        QList<TranscriptRow*> rows;
+        for (TranscriptRow* row : view->viewport()->findChildren<TranscriptRow*>(QString(), Qt::FindDirectChildrenOnly))
+            if (row->isVisible() && row->geometry().bottom() >= top && row->geometry().top() < bottom)
+                rows << row;
+        return rows;
+    };
+    const int height = view->viewport()->height();
+    int covered = TranscriptView::bottomInset;
+    for (TranscriptRow* row : rowsBetween(0, height))
+        covered += row->height();
+    EXPECT_GE(covered, height) << "the window is full of built rows";
+    EXPECT_EQ(fromBottom(view), 0);
+
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const QList<TranscriptRow*> above = rowsBetween(-TranscriptView::margin, 0);
+        int reach = 0;
+        for (TranscriptRow* row : above)
+            reach = std::max(reach, -row->geometry().top());
+        return reach >= TranscriptView::margin;
+    })) << "the margin above is built in the end";
+    EXPECT_EQ(fromBottom(view), 0) << "still at the bottom";
+    EXPECT_TRUE(view->rowFor(QStringLiteral("a1999")));
+    EXPECT_LT(view->liveRows(), 60);
+}
+
 TEST_F(TranscriptTest, HeightsAreKeptByMessageAndWidthSoScrollingBackDoesNotMoveTheList)
 {
     TranscriptView* view = openTranscript(400);

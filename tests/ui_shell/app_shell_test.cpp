@@ -6,6 +6,7 @@
 #include "features/agent/chat/chat_transcript.h"
 #include "features/agent/data/agent_client_provider.h"
 #include "features/agent/session/agent_controller.h"
+#include "features/document/render/render_providers.h"
 #include "features/workspace/panel_tab.h"
 #include "features/workspace/ui_notifier.h"
 #include "ui/app_actions/app_actions.h"
@@ -18,6 +19,7 @@
 #include "ui/shell/shell_views.h"
 #include "ui/shell/activity_region.h"
 #include "ui/shell/app_shell.h"
+#include "ui/shell/shell_preload.h"
 #include "ui/shell/resize_handle.h"
 #include "ui/shell/slide.h"
 #include "ui/shell/view_switcher.h"
@@ -193,6 +195,99 @@ TEST_F(AppShellTest, TheOpenThreadsArchiveIsInPlaceWhenTheShellIsBuilt)
     ASSERT_TRUE(waitUntil([&] { return !agent.restoring("tb"); }));
     ASSERT_EQ(opened->size(), 1);
     EXPECT_EQ(opened->messages().front().text, "Domanda in tb");
+}
+
+// What the program begins before the credentials are read is what the
+// shell builds from: the workspace and the open thread's transcript are not
+// read again, and the shown document's PDF, rendered meanwhile, is the one
+// its preview and review get (the same bytes, not a second render).
+// With a thread open the shell's first view is that thread's chat: the
+// new-chat view is neither built nor faded out of.
+TEST_F(AppShellTest, TheOpenThreadsChatIsTheFirstViewBuilt)
+{
+    makeContainer();
+    ShellViews views = smallViews();
+    QStringList built;
+    const auto newChat = views.newChat;
+    const auto chat = views.chat;
+    views.newChat = [&built, newChat](ProviderContainer& c) {
+        built << QStringLiteral("new");
+        return newChat(c);
+    };
+    views.chat = [&built, chat](ProviderContainer& c, const QString& id) {
+        built << id;
+        return chat(c, id);
+    };
+    shell = place(new AppShell(*container, nullptr, views));
+    ASSERT_TRUE(waitUntil([&] { return shell->isLoaded(); }));
+    EXPECT_EQ(built, QStringList{"ta"});
+    auto* switcher = shell->findChild<ViewSwitcher*>();
+    ASSERT_TRUE(switcher);
+    EXPECT_FALSE(switcher->isFading());
+}
+
+TEST_F(AppShellTest, TheReadsBegunBeforeTheShellAreTheOnesItTakes)
+{
+    ChatArchive(std::make_shared<LocalStore>(dataRoot(), storeOptions))
+        .write(QStringLiteral("ta"), {ChatCards::say(ChatAuthor::user(), "Domanda in ta", DateTime::now(), "u-ta")}, {});
+    makeContainer();
+    const QString assetRoot = container->read(assetRootProvider);
+    ShellPreload first = testing::awaitTask(preloadShell(dataRoot(), assetRoot, storeOptions));
+    ASSERT_TRUE(first.workspace && first.workspace->workspace);
+    ASSERT_TRUE(first.chat && first.chat->content);
+    EXPECT_EQ(first.chat->threadId, "ta");
+    ASSERT_TRUE(first.pdf && first.pdf->document);
+    EXPECT_EQ(first.pdf->document->id(), "a") << "the open thread's document";
+    const QFuture<QByteArray> early = first.pdf->pdf;
+    const DocumentPtr shown = first.pdf->document;
+    const auto handOn = [](ShellPreload p) -> Task<ShellPreload> { co_return p; };
+    container->read(shellPreloadProvider)->hold(dataRoot(), assetRoot, handOn(std::move(first)));
+
+    shell = place(new AppShell(*container, nullptr, smallViews()));
+    ASSERT_TRUE(waitUntil([&] { return shell->isLoaded(); }));
+    EXPECT_FALSE(container->read(shellPreloadProvider)->take(dataRoot(), assetRoot)) << "taken by the shell";
+    AgentController& agent = *container->notifier(agentProvider);
+    EXPECT_FALSE(agent.restoring("ta"));
+    ASSERT_EQ(agent.chatFor("ta")->size(), 1);
+    const DocumentPtr inWorkspace = container->read(workspaceProvider)->documents().value(QStringLiteral("a"));
+    ASSERT_EQ(inWorkspace, shown) << "the very value that was rendered";
+    const QByteArray pdf = testing::awaitTask(container->future(documentPdfBytesProvider(inWorkspace)));
+    ASSERT_TRUE(early.isFinished());
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_EQ(pdf.constData(), early.result().constData()) << "rendered once";
+}
+
+// The PDF begun early goes only to the value it was rendered from, with the
+// faces it was rendered with; a newer value of that document drops it.
+TEST(PdfPreload, IsTakenOnceForTheValueAndTheFacesItWasRenderedWith)
+{
+    const DocumentPtr value = testing::makeDocument(QStringLiteral("a"), QStringLiteral("p"), 1);
+    const DocumentPtr newer = testing::makeDocument(QStringLiteral("a"), QStringLiteral("p"), 1);
+    const DocumentPtr other = testing::makeDocument(QStringLiteral("b"), QStringLiteral("p"), 1);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<DocumentPtr, QString>> asks; // in order
+        std::vector<bool> given;
+    };
+    const QString root = QStringLiteral("/assets");
+    const std::vector<Case> cases = {
+        {"its value, once", {{value, root}, {value, root}}, {true, false}},
+        {"another document leaves it", {{other, root}, {value, root}}, {false, true}},
+        {"a newer value drops it", {{newer, root}, {value, root}}, {false, false}},
+        {"other faces drop it", {{value, QStringLiteral("/elsewhere")}, {value, root}}, {false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PdfPreloadSlot slot;
+        auto preload = std::make_shared<PdfPreload>();
+        preload->assetRoot = root;
+        preload->document = value;
+        preload->pdf = QtFuture::makeReadyFuture(QByteArray("%PDF-"));
+        slot.put(preload);
+        for (std::size_t i = 0; i < c.asks.size(); ++i)
+            EXPECT_EQ(slot.takePdf(c.asks[i].first, c.asks[i].second).has_value(), c.given[i]) << "ask " << i;
+    }
+    EXPECT_FALSE(PdfPreloadSlot().takePdf(value, root)) << "nothing begun";
 }
 
 TEST_F(AppShellTest, ThePanelWidthIsStoredAndComesBackWithThePanel)

@@ -30,20 +30,43 @@ void readShownPages(const StoredWorkspacePtr& workspace)
 
 } // namespace
 
-Task<std::shared_ptr<PreloadedWorkspace>> preloadWorkspace(QString root, LocalStore::Options options)
+std::shared_ptr<PreloadedWorkspace> readWorkspaceForPreload(const QString& root, const LocalStore::Options& options,
+                                                            WorkspaceRepository::ActiveThreadHook onActiveThread)
 {
-    // Not a coroutine itself: the worker's task is handed on as it is.
-    return inBackground([root = std::move(root), options = std::move(options)]() {
-        auto preloaded = std::make_shared<PreloadedWorkspace>();
-        preloaded->readStore = std::make_shared<LocalStore>(root, options);
-        preloaded->repository = std::make_unique<WorkspaceRepository>(preloaded->readStore);
-        preloaded->workspace = preloaded->repository->load();
-        readShownPages(preloaded->workspace);
-        // The store's notice holder is an object of this worker; the interface
-        // thread reads it and deletes it.
-        preloaded->readStore->notices().moveToThread(QCoreApplication::instance()->thread());
-        return preloaded;
-    });
+    auto preloaded = std::make_shared<PreloadedWorkspace>();
+    preloaded->readStore = std::make_shared<LocalStore>(root, options);
+    preloaded->repository = std::make_unique<WorkspaceRepository>(preloaded->readStore);
+    preloaded->repository->setActiveThreadHook(std::move(onActiveThread));
+    preloaded->workspace = preloaded->repository->load();
+    preloaded->repository->setActiveThreadHook({});
+    readShownPages(preloaded->workspace);
+    // The store's notice holder is an object of this worker; the interface
+    // thread reads it and deletes it.
+    preloaded->readStore->notices().moveToThread(QCoreApplication::instance()->thread());
+    return preloaded;
+}
+
+DocumentPtr shownDocument(const StoredWorkspace& workspace)
+{
+    if (!workspace.activeThreadId)
+        return nullptr;
+    std::optional<QString> id;
+    for (const auto& [threadId, thread] : workspace.threads) {
+        if (threadId != *workspace.activeThreadId)
+            continue;
+        const std::optional<PanelTab>& tab = thread->activeTab();
+        if (tab && (tab->kind == PanelTabKind::preview || tab->kind == PanelTabKind::review) && tab->documentId)
+            id = tab->documentId;
+        else
+            id = thread->documentId();
+        break;
+    }
+    if (!id)
+        return nullptr;
+    for (const auto& [documentId, document] : workspace.documents)
+        if (documentId == *id)
+            return document;
+    return nullptr;
 }
 
 std::shared_ptr<PreloadedWorkspace> WorkspacePreloadSlot::take(const QString& root)

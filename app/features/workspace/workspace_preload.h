@@ -7,7 +7,7 @@
 // the application's store takes over what the reading found (notices, a
 // read-only state).
 //
-//   auto preloaded = co_await preloadWorkspace(store->root());
+//   auto preloaded = readWorkspaceForPreload(root, options); // on a worker
 //   container.read(workspacePreloadProvider)->put(preloaded);
 //   container.read(workspaceProvider);            // takes it, reads nothing
 
@@ -31,8 +31,15 @@ struct PreloadedWorkspace {
     StoredWorkspacePtr workspace;
 };
 
-// Reads the workspace of the data folder at `root` on a worker thread.
-Task<std::shared_ptr<PreloadedWorkspace>> preloadWorkspace(QString root, LocalStore::Options options = {});
+// Reads the workspace of the data folder at `root` on the calling thread, a
+// worker's: the pages of the documents the open thread shows are read too. `onActiveThread` (if set)
+// is told the open thread as soon as the index names it.
+std::shared_ptr<PreloadedWorkspace> readWorkspaceForPreload(const QString& root, const LocalStore::Options& options,
+                                                            WorkspaceRepository::ActiveThreadHook onActiveThread = {});
+
+// The document the open thread's panel shows first (its preview or review
+// tab's, else the thread's own); none when there is none.
+DocumentPtr shownDocument(const StoredWorkspace& workspace);
 
 // Holds one preloaded workspace until the workspace notifier takes it.
 class WorkspacePreloadSlot {

@@ -158,7 +158,8 @@ namespace {
 
 using DocumentsReader = std::function<QList<DocumentPtr>(const QStringList& ids)>;
 
-StoredWorkspacePtr buildFromIndex(const Json& index, const DocumentsReader& readDocuments)
+StoredWorkspacePtr buildFromIndex(const Json& index, const DocumentsReader& readDocuments,
+                                  const WorkspaceRepository::ActiveThreadHook& activeThreadKnown = {})
 {
     auto workspace = std::make_shared<StoredWorkspace>();
     if (const Json* projects = json::optArray(index, "projects"))
@@ -179,6 +180,14 @@ StoredWorkspacePtr buildFromIndex(const Json& index, const DocumentsReader& read
         }
     }
 
+    // A written null is "no active thread", not a damaged index.
+    if (const std::optional<QString> active = json::optString(index, "activeThreadId"))
+        if (const auto at = threadPositions.constFind(*active); at != threadPositions.cend()) {
+            workspace->activeThreadId = *active;
+            if (activeThreadKnown)
+                activeThreadKnown(workspace->threads[*at].second);
+        }
+
     QStringList documentIds;
     if (const Json* documents = json::optArray(index, "documents"))
         for (const Json& entry : *documents)
@@ -189,11 +198,6 @@ StoredWorkspacePtr buildFromIndex(const Json& index, const DocumentsReader& read
     for (qsizetype i = 0; i < documentIds.size(); ++i)
         if (read[i])
             putOrdered(workspace->documents, documentPositions, documentIds[i], read[i]);
-
-    // A written null is "no active thread", not a damaged index.
-    if (const std::optional<QString> active = json::optString(index, "activeThreadId"))
-        if (threadPositions.contains(*active))
-            workspace->activeThreadId = *active;
     return workspace;
 }
 
@@ -255,7 +259,8 @@ StoredWorkspacePtr WorkspaceRepository::loadIndex()
     if (!index)
         return nullptr;
     try {
-        return buildFromIndex(*index, [this](const QStringList& ids) { return readDocumentHeads(ids); });
+        return buildFromIndex(
+            *index, [this](const QStringList& ids) { return readDocumentHeads(ids); }, activeThreadHook_);
     } catch (const std::exception& e) {
         debugLine(QStringLiteral("workspace index unreadable: ") + errorText(e));
         store_->setAside(kIndexName);

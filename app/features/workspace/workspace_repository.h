@@ -46,6 +46,11 @@ public:
     // The documents the index lists are read only as far as their heads (on
     // several threads); each one's pages are read when first asked for.
     StoredWorkspacePtr load();
+    // Told the open thread as soon as the index names it, before the
+    // documents are read: its transcript can be read meanwhile. On the
+    // thread that loads.
+    using ActiveThreadHook = std::function<void(const ChatThreadPtr& thread)>;
+    void setActiveThreadHook(ActiveThreadHook hook) { activeThreadHook_ = std::move(hook); }
 
     // Writes the documents whose object is not the one last written or
     // loaded, then the index, then deletes the files of documents that are
@@ -107,6 +112,7 @@ private:
     ThreadJsonCache threadJson_;
     std::shared_ptr<Saves> saves_;
     std::shared_ptr<DeferredReads> deferredReads_;
+    ActiveThreadHook activeThreadHook_;
 };
 
 // The workspace of a first start: one project of that name, nothing else.

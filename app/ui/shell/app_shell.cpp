@@ -5,6 +5,7 @@
 #include "features/agent/session/chat_preload.h"
 #include "features/agent/whatsapp/whatsapp_bridge.h"
 #include "features/agent/whatsapp/whatsapp_provider.h"
+#include "features/document/render/render_providers.h"
 #include "features/storage/local_store_provider.h"
 #include "features/workspace/document_review_providers.h"
 #include "features/workspace/ui_notifier.h"
@@ -18,6 +19,7 @@
 #include "ui/settings/settings_view.h"
 #include "ui/shell/activity_region.h"
 #include "ui/shell/resize_handle.h"
+#include "ui/shell/shell_preload.h"
 #include "ui/shell/slide.h"
 #include "ui/shell/view_switcher.h"
 #include "ui/sidebar/app_sidebar.h"
@@ -171,32 +173,29 @@ AppShell::~AppShell()
 
 Task<> AppShell::preload(QPointer<AppShell> shell, QString root)
 {
-    std::shared_ptr<PreloadedWorkspace> preloaded;
+    ProviderContainer& owner = *shell->container_;
+    const QString assetRoot = owner.read(assetRootProvider);
+    // The one the program began before the credentials were read, else one of its own.
+    std::optional<Task<ShellPreload>> early = owner.read(shellPreloadProvider)->take(root, assetRoot);
+    if (!early)
+        early.emplace(preloadShell(root, assetRoot));
+    ShellPreload first;
     try {
-        auto reading = preloadWorkspace(root);
-        preloaded = co_await std::move(reading);
+        Task<ShellPreload> reading = std::move(*early);
+        first = co_await std::move(reading);
     } catch (...) {
         // The workspace then reads itself, on this thread, as it always could.
-        debugLine(QStringLiteral("workspace preload failed: ") + errorText(std::current_exception()));
-    }
-    // The open thread's transcript is on the first screen: its archive is
-    // read before it as well; another thread's when that thread is used.
-    std::shared_ptr<PreloadedChat> chat;
-    if (preloaded && preloaded->workspace && preloaded->workspace->activeThreadId) {
-        try {
-            auto reading = preloadChat(root, *preloaded->workspace->activeThreadId);
-            chat = co_await std::move(reading);
-        } catch (...) {
-            debugLine(QStringLiteral("chat preload failed: ") + errorText(std::current_exception()));
-        }
+        debugLine(QStringLiteral("shell preload failed: ") + errorText(std::current_exception()));
     }
     if (!shell)
         co_return;
     ProviderContainer& container = *shell->container_;
-    if (preloaded && !container.exists(workspaceProvider))
-        container.read(workspacePreloadProvider)->put(std::move(preloaded));
-    if (chat && !container.exists(agentProvider))
-        container.read(chatPreloadProvider)->put(std::move(chat));
+    if (first.pdf)
+        container.read(pdfPreloadProvider)->put(std::move(first.pdf));
+    if (first.workspace && !container.exists(workspaceProvider))
+        container.read(workspacePreloadProvider)->put(std::move(first.workspace));
+    if (first.chat && !container.exists(agentProvider))
+        container.read(chatPreloadProvider)->put(std::move(first.chat));
     shell->build();
 }
 
@@ -242,8 +241,13 @@ void AppShell::build()
     body_->setGeometry(rect());
     body_->show();
 
+    // Both watches report their first values before anything is laid out
+    // or shown: the settings alone, without the open thread, would build
+    // the new-chat view only to replace it at once.
     uiWatch_ = Watch(container, uiProvider, [this](const UiStatePtr& ui) {
         ui_ = ui;
+        if (!watching_)
+            return;
         relayout();
         showMain();
     });
@@ -251,11 +255,16 @@ void AppShell::build()
         threadId_ = thread ? std::optional<QString>(thread->id()) : std::nullopt;
         activeTabKind_ = thread && thread->activeTab() ? std::optional<PanelTabKind>(thread->activeTab()->kind)
                                                        : std::nullopt;
+        if (!watching_)
+            return;
         if (panelRegion_)
             panelRegion_->setArea(panelArea());
         relayout();
         showMain();
     });
+    watching_ = true;
+    relayout();
+    showMain();
     bridgeWatch_ = Watch(container, whatsappProvider,
                          [this](const std::shared_ptr<WhatsappBridge>& bridge) { followBridge(bridge); });
     update();

@@ -90,6 +90,7 @@ private:
     ShellViews views_;
     // The window has given the shell its width.
     bool sized_ = false;
+    bool watching_ = false;
     QWidget* body_ = nullptr;
     Slide* sidebar_ = nullptr;
     QWidget* divider_ = nullptr;

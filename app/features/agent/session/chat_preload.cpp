@@ -1,18 +1,18 @@
 #include "features/agent/session/chat_preload.h"
 
+#include <QCoreApplication>
+
 namespace quillory {
 
-Task<std::shared_ptr<PreloadedChat>> preloadChat(QString root, QString threadId, LocalStore::Options options)
+std::shared_ptr<PreloadedChat> readChatForPreload(const QString& root, const QString& threadId,
+                                                  const LocalStore::Options& options)
 {
-    // Made here, so its notice holder belongs to this thread; the worker only reads through it.
     auto preloaded = std::make_shared<PreloadedChat>();
     preloaded->threadId = threadId;
-    preloaded->readStore = std::make_shared<LocalStore>(std::move(root), std::move(options));
-    // Not a coroutine itself: the worker's task is handed on as it is.
-    return inBackground([preloaded]() {
-        preloaded->content = ChatArchive(preloaded->readStore).read(preloaded->threadId);
-        return preloaded;
-    });
+    preloaded->readStore = std::make_shared<LocalStore>(root, options);
+    preloaded->content = ChatArchive(preloaded->readStore).read(threadId);
+    preloaded->readStore->notices().moveToThread(QCoreApplication::instance()->thread());
+    return preloaded;
 }
 
 std::shared_ptr<PreloadedChat> ChatPreloadSlot::take(const QString& root)

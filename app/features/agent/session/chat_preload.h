@@ -6,7 +6,7 @@
 // instead of reading that archive again; another thread's archive it reads
 // itself when that thread is used.
 //
-//   auto chat = co_await preloadChat(store->root(), activeThreadId);
+//   auto chat = readChatForPreload(root, activeThreadId, options); // on a worker
 //   container.read(chatPreloadProvider)->put(chat);
 //   container.read(agentProvider);              // takes it
 
@@ -30,8 +30,11 @@ struct PreloadedChat {
     std::optional<ChatArchiveContent> content;
 };
 
-// Reads the thread's archive of the data folder at `root` on a worker thread.
-Task<std::shared_ptr<PreloadedChat>> preloadChat(QString root, QString threadId, LocalStore::Options options = {});
+// Reads the thread's archive of the data folder at `root` on the calling
+// thread, a worker's; its store's notices belong to the interface thread
+// afterwards.
+std::shared_ptr<PreloadedChat> readChatForPreload(const QString& root, const QString& threadId,
+                                                  const LocalStore::Options& options);
 
 // Holds one preloaded archive until the session controller takes it.
 class ChatPreloadSlot {

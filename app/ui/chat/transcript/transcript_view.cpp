@@ -6,6 +6,7 @@
 #include "ui/chat/transcript/transcript_row.h"
 #include "ui/chat/transcript/user_message.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QScrollBar>
 
@@ -378,6 +379,15 @@ void TranscriptView::layoutNow()
     int scroll = target();
     int first = -1;
     int last = -2;
+    // The rows on show are built at once. At the bottom, those of the margin
+    // above them, there only for scrolling up, as far as this pass's share
+    // of the turn allows, and the rest on the next turns: a long transcript
+    // shown anew then never holds the window for all of them at once. Their
+    // heights cannot move what is on show there; off the bottom, where the
+    // scroll position is kept by the rows above, the margin is built at once.
+    QElapsedTimer spent;
+    spent.start();
+    bool marginLeft = false;
     // Measuring the rows that come into the window changes heights and with
     // them the window; a few passes settle it.
     for (int pass = 0; pass < 4 && !rows_.empty(); ++pass) {
@@ -385,6 +395,14 @@ void TranscriptView::layoutNow()
         last = rowAtY(scroll + viewHeight + margin - topInset);
         int changedFrom = int(rows_.size());
         for (int i = first; i <= last; ++i) {
+            if (!live_.contains(rows_[std::size_t(i)].key)) {
+                const int top = topInset + tops_[std::size_t(i)];
+                const bool onShow = top < scroll + viewHeight && top + rows_[std::size_t(i)].height > scroll;
+                if (follow_ && !onShow && spent.elapsed() >= marginBuildMs) {
+                    marginLeft = true;
+                    continue;
+                }
+            }
             ensureWidget(i);
             if (!rows_[std::size_t(i)].measured && measure(i, width))
                 changedFrom = std::min(changedFrom, i);
@@ -406,6 +424,8 @@ void TranscriptView::layoutNow()
     place(first, last);
     if (!follow_)
         readAt(scroll);
+    if (marginLeft)
+        scheduleLayout();
     emit laidOut();
 }
 

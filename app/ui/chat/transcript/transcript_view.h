@@ -39,6 +39,8 @@ public:
     static constexpr int bottomInset = 12;
     // Built beyond the viewport's edges, above and below.
     static constexpr int margin = 600;
+    // How long one pass may spend building rows of that margin.
+    static constexpr int marginBuildMs = 6;
     // Within this distance of the bottom the list counts as at the bottom.
     static constexpr int bottomSlack = 4;
 
