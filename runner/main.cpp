@@ -5,6 +5,7 @@
 #ifndef _WIN32
 #include "linux/heap_tuning.h"
 #include "linux/stop_signals.h"
+#include "linux/time_zone_lookup.h"
 #endif
 
 #include <QApplication>
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
 {
 #ifndef _WIN32
     quillory::runner::tuneHeapForLongRuns();
+    quillory::runner::readTimeZoneOnce();
 #endif
     QElapsedTimer sinceStart;
     sinceStart.start();
