@@ -35,11 +35,33 @@
 #include <QDir>
 #include <QPointer>
 
+#include <cstdint>
+#include <utility>
+
 namespace quillory {
 namespace {
 
-// The application's one container; it lives as long as the process.
+// The application's one container; it lives until the engine ends.
 ProviderContainer* appContainer = nullptr;
+// The engine has ended: the host is gone and nothing may start any more.
+bool applicationEnded = false;
+
+// How long the end of the program waits at most for its work to end.
+constexpr std::int64_t kEndBoundMs = 1500;
+
+// The engine ends (the window closed, the loop over, the widgets gone): the
+// container ends every provider, which stops what they have under way
+// (turns, requests, what their builds await on their tokens); then that, and
+// what was still to come (a render's result), runs to its end, so that no
+// frame is left suspended with what it holds, and no late resume finds the
+// application object or the container gone.
+void endApplication()
+{
+    applicationEnded = true;
+    delete std::exchange(appContainer, nullptr);
+    if (!settleRemainingWork(kEndBoundMs))
+        debugLine(QStringLiteral("the end of the program left %1 awaits suspended").arg(suspendedAwaits()));
+}
 
 FrameActions frameActions(ProviderContainer& container)
 {
@@ -72,6 +94,8 @@ Task<> startApplication(engine::AppHost* host)
     Task<ShellPreload> early = preloadShell(dataRoot, assetRoot);
     // The access gate always starts with the vault already read; this never fails.
     co_await DesktopCredentials::instance().initialize();
+    if (applicationEnded)
+        co_return; // the program ended meanwhile: its host is gone
 
     std::vector<Override> overrides = agentServiceOverrides();
     overrides.push_back(desktopAccessEnabledProvider.overrideWithValue(true));
@@ -141,6 +165,7 @@ QUILLORY_APP_ENTRY int quillory_app_main(quillory::engine::AppHost* host, int /*
     // The background work (renders, decoding, reads) ends with the event
     // loop, while the application and its windows are still whole.
     settleBackgroundWorkAtQuit();
+    host->onShutdown(endApplication);
     setCredentialChannel(std::make_shared<EngineCredentialChannel>(host->messenger()));
     spawn(startApplication(host), [](std::exception_ptr error) {
         debugLine(QStringLiteral("start-up failed: ") + errorText(error));

@@ -16,6 +16,7 @@
 
 #include <exception>
 #include <queue>
+#include <utility>
 
 namespace quillory::engine {
 
@@ -167,6 +168,8 @@ struct Engine::Impl final : public AppHost {
     QMap<int, std::function<void()>> frameListeners;
     int nextListenerId = 1;
 
+    std::vector<std::function<void()>> shutdownCallbacks;
+
     std::function<void()> closeWindow;
     std::function<void(ExitAnswer)> exitRequestHandler;
     bool exitQuestionOpen = false;
@@ -315,6 +318,12 @@ struct Engine::Impl final : public AppHost {
             cb();
     }
 
+    void onShutdown(std::function<void()> callback) override
+    {
+        if (callback)
+            shutdownCallbacks.push_back(std::move(callback));
+    }
+
     // ---- closing ----
 
     void requestClose()
@@ -457,6 +466,8 @@ Engine::~Engine()
     impl_->frameWatcher.reset();
     impl_->exitRequestHandler = {};
     impl_->frameListeners.clear();
+    for (auto& callback : std::exchange(impl_->shutdownCallbacks, {}))
+        callback();
 }
 
 std::shared_ptr<BinaryMessenger> Engine::messenger() const { return impl_->messengers.host(); }

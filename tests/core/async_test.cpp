@@ -2,7 +2,9 @@
 
 #include "event_loop_spin.h"
 
+#include <QElapsedTimer>
 #include <QException>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -279,6 +281,71 @@ TEST_F(AsyncLayer, SettlingTheBackgroundWorkLeavesNothingRunningNorSuspended)
     EXPECT_EQ(a.finished, 1);
     EXPECT_EQ(b.finished, 1);
     EXPECT_EQ(backgroundPool()->activeThreadCount(), 0);
+}
+
+TEST_F(AsyncLayer, SettlingTheRemainingWorkEndsEveryFrameTheEndedLoopLeftSuspended)
+{
+    // What a frame waits on when the program's loop ends for good: each
+    // wakes through the loop (a zero timer, a queued result, a due timer, a
+    // cancellation of its owner), and none of them comes by itself now.
+    const int before = suspendedAwaits();
+    CancelSource owner;
+    int ended = 0;
+    auto yields = [](int* ended) -> Task<> {
+        FrameProbe probe;
+        for (int i = 0; i < 3; ++i)
+            co_await yieldToEventLoop();
+        ++*ended;
+    };
+    auto worker = [](int* ended) -> Task<> {
+        FrameProbe probe;
+        co_await inBackground([] { QThread::msleep(20); });
+        co_await yieldToEventLoop();
+        ++*ended;
+    };
+    auto timer = [](int* ended) -> Task<> {
+        FrameProbe probe;
+        co_await delay(5);
+        ++*ended;
+    };
+    auto owned = [](int* ended, CancelToken token) -> Task<> {
+        FrameProbe probe;
+        try {
+            co_await delay(60'000, token);
+        } catch (const Cancelled&) {
+            ++*ended;
+        }
+    };
+    spawn(yields(&ended), failOnError);
+    spawn(worker(&ended), failOnError);
+    spawn(timer(&ended), failOnError);
+    spawn(owned(&ended, owner.token()), failOnError);
+    auto* later = new QObject();
+    QPointer<QObject> deleted(later);
+    later->deleteLater();
+    EXPECT_EQ(suspendedAwaits(), before + 4);
+
+    owner.cancel();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(settleRemainingWork(5000));
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(ended, 4);
+    EXPECT_EQ(suspendedAwaits(), before);
+    EXPECT_FALSE(deleted) << "what was left to be deleted later is gone";
+
+    // An await nobody will ever settle does not hold up the end past the bound.
+    OneShot<void> never;
+    spawn([](OneShot<void> shot) -> Task<> {
+        FrameProbe probe;
+        co_await shot;
+    }(never), failOnError);
+    clock.restart();
+    EXPECT_FALSE(settleRemainingWork(50));
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(suspendedAwaits(), before + 1);
+    never.resolve();
+    EXPECT_EQ(suspendedAwaits(), before);
 }
 
 TEST_F(AsyncLayer, SpawnHandsFailuresToItsSinkButNotCancellations)

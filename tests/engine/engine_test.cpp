@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 #include "engine/method_channel.h"
 
+#include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QTest>
@@ -44,6 +45,29 @@ std::unique_ptr<Engine> startedEngine(std::vector<std::string> args = {})
         EXPECT_TRUE(engine->run(&error)) << error.toStdString();
     }
     return engine;
+}
+
+// An application in the test itself that notes what its shutdown callback
+// finds: whether its widgets were gone, and the application object still there.
+struct ShutdownNotes {
+    QPointer<QWidget> root;
+    int calls = 0;
+    bool widgetsGone = false;
+    bool applicationThere = false;
+};
+ShutdownNotes shutdownNotes;
+
+int noteShutdown(AppHost* host, int, const char* const*)
+{
+    auto* root = new QWidget();
+    shutdownNotes.root = root;
+    host->setRootView(root);
+    host->onShutdown([] {
+        ++shutdownNotes.calls;
+        shutdownNotes.widgetsGone = shutdownNotes.root.isNull();
+        shutdownNotes.applicationThere = QCoreApplication::instance() != nullptr;
+    });
+    return 0;
 }
 
 } // namespace
@@ -248,4 +272,20 @@ TEST(Engine, DestroyingTheEngineDeletesTheApplicationsWidgets)
     engine.reset();
     EXPECT_FALSE(root);
     EXPECT_FALSE(view);
+}
+
+TEST(Engine, TheApplicationEndsWhatItOwnsOnceItsWidgetsAreGone)
+{
+    EngineProject project = testProject();
+    project.entry = noteShutdown;
+    QString error;
+    auto engine = Engine::create(project, &error);
+    ASSERT_TRUE(engine) << error.toStdString();
+    ASSERT_TRUE(engine->run(&error)) << error.toStdString();
+    ASSERT_TRUE(shutdownNotes.root);
+    EXPECT_EQ(shutdownNotes.calls, 0);
+    engine.reset();
+    EXPECT_EQ(shutdownNotes.calls, 1);
+    EXPECT_TRUE(shutdownNotes.widgetsGone) << "the container must outlive the views that watch it";
+    EXPECT_TRUE(shutdownNotes.applicationThere);
 }

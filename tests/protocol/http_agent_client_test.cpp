@@ -1,8 +1,12 @@
 #include "protocol_fixture.h"
 
 #include "core/platform/file_system_exception.h"
+#include "core/state/state.h"
+#include "features/agent/data/agent_client_provider.h"
 #include "features/agent/data/http_client.h"
 #include "features/agent/data/unavailable_agent_client.h"
+
+#include "support/kept_variable.h"
 
 #include <QFile>
 #include <QTcpServer>
@@ -200,6 +204,64 @@ TEST_F(ProtocolTest, CloseWhileARunReadsLetsTheRunFinishThenClosesTheConnectionP
     EXPECT_TRUE(client->isHttpClosed());
     // Later requests fail.
     EXPECT_ANY_THROW(awaitTask(client->deleteCaseFile(QStringLiteral("t"))));
+}
+
+TEST_F(ProtocolTest, TheApplicationsClientLetsARequestFinishWhenReplacedAndStopsItWhenItsContainerEnds)
+{
+    // The client as the application reads it: the process's credentials and
+    // the address in the environment.
+    KeptVariable keptUrl{"QUILLORY_URL"};
+    qputenv("QUILLORY_URL", service.baseUrl().toString().toUtf8());
+    DesktopCredentials& process = DesktopCredentials::instance();
+    process.setVault(std::make_shared<MemoryVault>());
+    awaitTask(process.initialize());
+    awaitTask(process.save(QStringLiteral("key-1"), true, true));
+
+    struct Case {
+        const char* what;
+        bool containerEnds;
+    };
+    for (const Case c : {Case{"replaced", false}, Case{"its container ends", true}}) {
+        SCOPED_TRACE(c.what);
+        // A tool result the service answers only once released, as the
+        // service may be slow to when the program ends.
+        const QString answer = QString::fromLatin1(c.what);
+        service.clearRequests();
+        service.reply("POST", QStringLiteral("/v1/agent/runs/{id}/tool-results"),
+            ScriptedReply::stream().waitFor(answer).line(Json::object()));
+        auto container = std::make_unique<ProviderContainer>();
+        std::shared_ptr<AgentClient> client = container->read(agentClientProvider);
+        ASSERT_TRUE(std::dynamic_pointer_cast<HttpAgentClient>(client));
+        struct Outcome {
+            bool ended = false;
+            bool failed = false;
+        };
+        auto outcome = std::make_shared<Outcome>();
+        spawn(
+            [](std::shared_ptr<AgentClient> client, std::shared_ptr<Outcome> out) -> Task<> {
+                try {
+                    Task<> sending = client->submitToolResult(QStringLiteral("t"), QStringLiteral("c"), Json::object());
+                    co_await std::move(sending);
+                } catch (...) {
+                    out->failed = true;
+                }
+                out->ended = true;
+            }(std::move(client), outcome),
+            {});
+        ASSERT_TRUE(waitUntil([&] { return service.requests().size() == 1; }));
+
+        if (c.containerEnds) {
+            container.reset();
+        } else {
+            container->invalidate(agentClientProvider);
+            EXPECT_NE(container->read(agentClientProvider), nullptr);
+        }
+        // Unanswered, the request ends now only if it was stopped.
+        EXPECT_EQ(waitUntil([&] { return outcome->ended; }, 500), c.containerEnds);
+        service.release(answer);
+        EXPECT_TRUE(waitUntil([&] { return outcome->ended; }));
+        EXPECT_EQ(outcome->failed, c.containerEnds);
+    }
 }
 
 TEST_F(ProtocolTest, ToolResultIsPostedUnderTheEncodedSession)

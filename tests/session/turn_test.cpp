@@ -259,6 +259,31 @@ TEST_F(TurnTest, CancelMidStreamKeepsWhatWasDoneAndStopsTheRest)
     EXPECT_EQ(chat("t1")->messages().size(), count);
 }
 
+TEST_F(TurnTest, AContainerEndingMidTurnEndsTheTurnWithoutReportingAndFreesTheController)
+{
+    // As at the program's end: a tool waits for the user's answer when the
+    // container goes.
+    addThread("t1");
+    script("t1", Json::array({
+        ev(R"({"type":"tool_call","id":"c1","name":"ask"})"),
+        ev(R"({"type":"text","text":"mai visto"})"),
+        ev(R"({"type":"done"})"),
+    }));
+    const int suspendedBefore = suspendedAwaits();
+    bool ended = false;
+    sendInBackground("t1", "Vai", ended);
+    ASSERT_TRUE(waitUntil([&] { return state("t1")->phase == AgentPhase::waiting; }));
+    const std::weak_ptr<AgentController> weak = container->notifier(agentProvider);
+    container.reset();
+
+    EXPECT_TRUE(waitUntil([&] { return weak.expired(); })) << "a frame of the turn still holds the controller";
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(toolSet->approvalsByThread.value("t1")->resolved, QStringList({"c1:no:-"}));
+    EXPECT_TRUE(service.requests("/v1/agent/runs/t1/tool-results").isEmpty()) << "a turn that is over reports nothing";
+    EXPECT_TRUE(waitUntil([&] { return suspendedAwaits() == suspendedBefore; }))
+        << suspendedAwaits() - suspendedBefore << " awaits of the turn still suspended";
+}
+
 TEST_F(TurnTest, TwoThreadsRunSideBySide)
 {
     addThread("slow");

@@ -705,6 +705,8 @@ PhaseRun runPhase(const char* phase, const QProcessEnvironment& base)
         EXPECT_TRUE(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0 &&
                     result.output.contains(QStringLiteral("[  PASSED  ] 1 test")))
             << result.output.toStdString();
+        // Every frame ended with the program, and freed what it held.
+        EXPECT_FALSE(result.output.contains(QStringLiteral("awaits suspended"))) << result.output.toStdString();
     }();
     return result;
 }

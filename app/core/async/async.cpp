@@ -1,10 +1,13 @@
 #include "core/async/async.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QException>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
 #include <utility>
 
 namespace quillory {
@@ -12,6 +15,8 @@ namespace quillory {
 namespace {
 
 void waitForBackgroundWork();
+
+std::atomic<int> suspendedCount{0};
 
 struct OwnPool {
     OwnPool()
@@ -53,6 +58,25 @@ void settleBackgroundWork()
     }
 }
 
+bool settleRemainingWork(std::int64_t boundMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        settleBackgroundWork();
+        // Posted calls and due timers (a yield's zero timer, a reply's
+        // queued resume); input is of no one's interest any more.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // What was left to be deleted later, which no loop will do now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (suspendedAwaits() == 0 && backgroundPool()->activeThreadCount() == 0)
+            return true;
+        if (clock.elapsed() >= boundMs)
+            return false;
+        QThread::msleep(1);
+    }
+}
+
 void settleBackgroundWorkAtQuit()
 {
     static bool connected = false;
@@ -60,6 +84,14 @@ void settleBackgroundWorkAtQuit()
         return;
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { settleBackgroundWork(); });
 }
+
+int suspendedAwaits() { return suspendedCount.load(); }
+
+namespace detail {
+
+void countSuspendedAwait(int delta) { suspendedCount.fetch_add(delta); }
+
+} // namespace detail
 
 std::exception_ptr unwrapException(std::exception_ptr error)
 {

@@ -82,6 +82,15 @@ QThreadPool* backgroundPool();
 // goes. On the interface thread, once no event loop runs.
 void settleBackgroundWork();
 
+// The last step of the program's end, once its event loop has stopped for
+// good and the owners of the work under way have cancelled it (its state
+// container has ended): the background results, the calls posted meanwhile,
+// the timers that come due and the deletions asked for run, round after
+// round, until no await of ours is left suspended, so that every frame has
+// ended and freed what it held. Gives up after boundMs (false) rather than
+// hold up the exit. On the interface thread.
+bool settleRemainingWork(std::int64_t boundMs);
+
 // Settles the background work each time the application's event loop ends
 // (QCoreApplication::aboutToQuit), while the application and its windows
 // are still whole. The program's entry calls it once.

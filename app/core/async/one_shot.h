@@ -6,6 +6,8 @@
 // sources need no coordination. The awaiter resumes synchronously inside the
 // settling call.
 
+#include "core/async/suspended_awaits.h"
+
 #include <coroutine>
 #include <exception>
 #include <memory>
@@ -23,6 +25,12 @@ class OneShot {
         std::exception_ptr error;
         bool settled = false;
         std::coroutine_handle<> waiter;
+        ~State()
+        {
+            // Only when the awaiting frame itself is destroyed while suspended.
+            if (waiter)
+                detail::countSuspendedAwait(-1);
+        }
     };
 
 public:
@@ -53,7 +61,11 @@ public:
     struct Awaiter {
         std::shared_ptr<State> state;
         bool await_ready() const noexcept { return state->settled; }
-        void await_suspend(std::coroutine_handle<> h) noexcept { state->waiter = h; }
+        void await_suspend(std::coroutine_handle<> h) noexcept
+        {
+            state->waiter = h;
+            detail::countSuspendedAwait(1);
+        }
         T await_resume()
         {
             if (state->error)
@@ -70,8 +82,10 @@ private:
         // Keep the state alive while the resumed coroutine drops its copies.
         auto keep = state_;
         keep->settled = true;
-        if (auto h = std::exchange(keep->waiter, {}))
+        if (auto h = std::exchange(keep->waiter, {})) {
+            detail::countSuspendedAwait(-1);
             h.resume();
+        }
         return true;
     }
     std::shared_ptr<State> state_;

@@ -334,6 +334,10 @@ public:
     bool exists(const P& provider);
 
     Scheduler& scheduler() const { return *scheduler_; }
+    // True while the container itself is being destroyed: an onDispose then
+    // stops the work under way rather than letting it finish, since nobody
+    // is left to take its result.
+    bool isEnding() const { return tearingDown_; }
 
     // --- used by provider definitions ---
     const void* overrideFor(const void* target) const;

@@ -84,6 +84,11 @@ public:
     // 0. With cancelable set, the exit request handler is asked first.
     virtual void exitApplication(bool cancelable) = 0;
 
+    // Runs the callback once, when the engine ends: after the root view and
+    // its widgets are deleted, while the host, its messenger and the
+    // QApplication still exist. The application ends what it owns there.
+    virtual void onShutdown(std::function<void()> callback) = 0;
+
     // The engine's asset folder (data/assets beside the program).
     virtual QString assetsPath() const = 0;
     // Whether the host registered the named native plug-in (engine/plugin_registry.h).

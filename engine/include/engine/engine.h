@@ -52,8 +52,9 @@ public:
     // Loads the application library and finds its entry; nullptr with the
     // reason in *error when either fails. Needs a QApplication.
     static std::unique_ptr<Engine> create(const EngineProject& project, QString* error);
-    // Deletes the view (and the application's widgets) first, then the rest.
-    // The library itself stays loaded until the process ends.
+    // Deletes the view (and the application's widgets) first, then runs the
+    // application's shutdown callbacks, then the rest. The library itself
+    // stays loaded until the process ends.
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;

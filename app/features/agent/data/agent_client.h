@@ -56,6 +56,9 @@ public:
 
     // Ends the client: requests under way finish, later ones fail.
     virtual void close() {}
+    // Ends the client and stops the requests under way too: their awaiters
+    // get a closed HttpError.
+    virtual void abort() { close(); }
 };
 
 // The user's text for a failed upload or a run whose handling failed.

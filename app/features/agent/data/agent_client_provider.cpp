@@ -21,7 +21,15 @@ const Provider<std::shared_ptr<AgentClient>> agentClientProvider([](Ref& ref) ->
     }
     auto client = std::make_shared<HttpAgentClient>(
         *config, DesktopCredentials::instance(), []() -> const AppLocalizations& { return currentL10n(); });
-    ref.onDispose([client] { client->close(); });
+    // Replaced, it lets the runs under way finish; ending with its container
+    // (the program's end) it stops them: nobody is left to take the results.
+    ProviderContainer* container = &ref.container();
+    ref.onDispose([client, container] {
+        if (container->isEnding())
+            client->abort();
+        else
+            client->close();
+    });
     return client;
 });
 

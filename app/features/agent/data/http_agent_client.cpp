@@ -451,6 +451,12 @@ void HttpAgentClient::close()
         m_core->http->close(false);
 }
 
+void HttpAgentClient::abort()
+{
+    m_core->closed = true;
+    m_core->http->close(true);
+}
+
 const AgentServerConfig& HttpAgentClient::config() const { return m_core->config; }
 int HttpAgentClient::inFlight() const { return m_core->inFlight; }
 bool HttpAgentClient::isHttpClosed() const { return m_core->http->isClosed(); }

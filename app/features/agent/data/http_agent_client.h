@@ -50,6 +50,7 @@ public:
     std::optional<QString> reason() const override { return std::nullopt; }
 
     void close() override;
+    void abort() override;
 
     const AgentServerConfig& config() const;
     // Runs and reviews under way.

@@ -153,6 +153,8 @@ HttpReply::HttpReply(HttpError failure) : finished_(true), failure_(std::move(fa
 
 HttpReply::~HttpReply()
 {
+    if (waiter_)
+        detail::countSuspendedAwait(-1);
     if (exchange_)
         exchange_->abort();
     if (reply_) {
@@ -180,8 +182,10 @@ void HttpReply::notify()
     QMetaObject::invokeMethod(
         this,
         [this]() {
-            if (auto h = std::exchange(waiter_, {}))
+            if (auto h = std::exchange(waiter_, {})) {
+                detail::countSuspendedAwait(-1);
                 h.resume();
+            }
         },
         Qt::QueuedConnection);
 }

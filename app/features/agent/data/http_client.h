@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/suspended_awaits.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -122,7 +124,11 @@ private:
     struct Wake {
         HttpReply* reply;
         bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) noexcept { reply->waiter_ = h; }
+        void await_suspend(std::coroutine_handle<> h) noexcept
+        {
+            reply->waiter_ = h;
+            detail::countSuspendedAwait(1);
+        }
         void await_resume() const noexcept {}
     };
 

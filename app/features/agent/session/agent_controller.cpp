@@ -225,11 +225,21 @@ Ptr<AgentState> AgentController::build(Ref& ref)
         if (!self)
             return;
         // A pending save is dropped, not written: the container is going away.
+        // Each turn ends as a stop ends it, without a word: it leaves its
+        // session first, so that its tools see it is over and neither report
+        // nor reach for what goes with the container; then its run stops, and
+        // a tool waiting for the user's answer is refused.
         for (const QString& id : self->order_) {
             const auto& s = self->sessions_.value(id);
             s->saveTimer.cancel();
-            if (s->run)
-                s->run->stop();
+            s->turn.reset();
+            if (auto run = std::exchange(s->run, nullptr))
+                run->stop();
+            if (s->approvals) {
+                const QStringList pending = s->approvals->pendingIds();
+                for (const QString& approval : pending)
+                    s->approvals->resolve(approval, false, false);
+            }
             s->chat->dispose();
         }
         // Archives still to come are not read; a send waiting for one ends.
