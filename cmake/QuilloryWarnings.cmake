@@ -15,6 +15,10 @@ target_compile_definitions(quillory_warnings INTERFACE
 # member call on a freed object is still AddressSanitizer's to catch.
 if(QUILLORY_ASAN)
   target_compile_options(quillory_warnings INTERFACE -fsanitize=address,undefined -fno-sanitize=vptr
-    -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+    # With the sanitizers' checks GCC takes the members a designated
+    # initializer leaves unset (empty optionals) for reads of uninitialised
+    # memory; the plain build keeps the warning.
+    -Wno-maybe-uninitialized)
   target_link_options(quillory_warnings INTERFACE -fsanitize=address,undefined)
 endif()
