@@ -8,21 +8,27 @@ namespace quillory {
 
 namespace {
 
+ChatThreadPtr activeThread(const StoredWorkspace& workspace)
+{
+    if (workspace.activeThreadId)
+        for (const auto& [id, thread] : workspace.threads)
+            if (id == *workspace.activeThreadId)
+                return thread;
+    return nullptr;
+}
+
 // The first screen shows the open thread's document (and the one its
 // active tab holds): their pages are read here, not on the interface thread.
 void readShownPages(const StoredWorkspacePtr& workspace)
 {
-    if (!workspace || !workspace->activeThreadId)
+    const ChatThreadPtr thread = workspace ? activeThread(*workspace) : nullptr;
+    if (!thread)
         return;
     QSet<QString> shown;
-    for (const auto& [id, thread] : workspace->threads) {
-        if (id != *workspace->activeThreadId)
-            continue;
-        if (thread->documentId())
-            shown.insert(*thread->documentId());
-        if (const std::optional<PanelTab>& tab = thread->activeTab(); tab && tab->documentId)
-            shown.insert(*tab->documentId);
-    }
+    if (thread->documentId())
+        shown.insert(*thread->documentId());
+    if (const std::optional<PanelTab>& tab = thread->activeTab(); tab && tab->documentId)
+        shown.insert(*tab->documentId);
     for (const auto& [id, document] : workspace->documents)
         if (shown.contains(id))
             document->pages();
@@ -48,19 +54,14 @@ std::shared_ptr<PreloadedWorkspace> readWorkspaceForPreload(const QString& root,
 
 DocumentPtr shownDocument(const StoredWorkspace& workspace)
 {
-    if (!workspace.activeThreadId)
+    const ChatThreadPtr thread = activeThread(workspace);
+    if (!thread)
         return nullptr;
-    std::optional<QString> id;
-    for (const auto& [threadId, thread] : workspace.threads) {
-        if (threadId != *workspace.activeThreadId)
-            continue;
-        const std::optional<PanelTab>& tab = thread->activeTab();
-        if (tab && (tab->kind == PanelTabKind::preview || tab->kind == PanelTabKind::review) && tab->documentId)
-            id = tab->documentId;
-        else
-            id = thread->documentId();
-        break;
-    }
+    const std::optional<PanelTab>& tab = thread->activeTab();
+    const std::optional<QString> id =
+        tab && (tab->kind == PanelTabKind::preview || tab->kind == PanelTabKind::review) && tab->documentId
+            ? tab->documentId
+            : thread->documentId();
     if (!id)
         return nullptr;
     for (const auto& [documentId, document] : workspace.documents)
