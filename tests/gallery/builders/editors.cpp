@@ -282,11 +282,16 @@ const Registrar sourceTab("SourceTab", [](const Json& spec, GalleryContext& cont
                               {QStringLiteral("ta"), QStringLiteral("Contratto di locazione.pdf"), 2,
                                str(spec, "quote", QStringLiteral("non potrà in nessun caso ritardare il pagamento")), {}});
     bench->setParent(tab);
+    // The page's reply is in before the tab is shown: a window gives its
+    // first focusable child the focus when it is activated, so a retry
+    // button that came before the activation would have it and one that
+    // came after would not, as the reply happened to race the show.
+    if (state != u"loading")
+        waitFor(context, [tab] { return tab->screen() != SourceTab::Screen::loading; });
     const int steps = integer(spec, "next", 0);
     context.afterShow([&context, tab, state, steps] {
         if (state == u"loading")
             return;
-        waitFor(context, [tab] { return tab->screen() != SourceTab::Screen::loading; });
         if (state == u"pdf")
             waitFor(context, [tab] { return tab->controller()->pageCount() > 0; });
         // "next": that many presses of "Next passage".
