@@ -36,6 +36,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 namespace quillory {
@@ -101,7 +102,13 @@ Task<> startApplication(engine::AppHost* host)
     overrides.push_back(desktopAccessEnabledProvider.overrideWithValue(true));
     appContainer = new ProviderContainer({.overrides = std::move(overrides)});
     ProviderContainer& container = *appContainer;
-    container.read(shellPreloadProvider)->hold(dataRoot, assetRoot, std::move(early));
+    const std::shared_ptr<ShellPreloadSlot> preload = container.read(shellPreloadProvider);
+    preload->hold(dataRoot, assetRoot, std::move(early));
+    // The host outlives the container and every view that holds a frame.
+    preload->setFirstFrameHold([host] {
+        host->deferFirstFrame();
+        return std::function<void()>([host] { host->allowFirstFrame(); });
+    });
 
     loadInterFonts(host->assetsPath());
     loadIconFont(host->assetsPath());

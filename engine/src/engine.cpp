@@ -163,6 +163,7 @@ struct Engine::Impl final : public AppHost {
     bool drawQueued = false;
     bool frameQueued = false;
     bool firstFrame = false;
+    int firstFrameHolds = 0;
     std::vector<std::function<void()>> nextFrameCallbacks;
     std::vector<std::function<void()>> firstFrameCallbacks;
     QMap<int, std::function<void()>> frameListeners;
@@ -205,6 +206,22 @@ struct Engine::Impl final : public AppHost {
         else
             firstFrameCallbacks.push_back(std::move(callback));
     }
+
+    void deferFirstFrame() override
+    {
+        if (!firstFrame)
+            ++firstFrameHolds;
+    }
+
+    void allowFirstFrame() override
+    {
+        if (firstFrame || firstFrameHolds == 0)
+            return;
+        if (--firstFrameHolds == 0)
+            scheduleDraw();
+    }
+
+    bool firstFrameHeld() const { return !firstFrame && firstFrameHolds > 0; }
 
     int addFrameListener(std::function<void()> listener) override
     {
@@ -254,6 +271,8 @@ struct Engine::Impl final : public AppHost {
             root->update();
             return;
         }
+        if (firstFrameHeld())
+            return; // drawn once the holds are released
         // Hidden: paint the view offscreen, as a first frame before the
         // window shows. The paint events it sends are seen by the frame watcher.
         // The picture itself is thrown away: the window paints anew once it
@@ -304,6 +323,9 @@ struct Engine::Impl final : public AppHost {
         if (!root)
             return;
         std::vector<std::function<void()>> callbacks;
+        // A paint of the hidden view that came from elsewhere is no frame.
+        if (firstFrameHeld())
+            return;
         if (!firstFrame) {
             firstFrame = true;
             callbacks.swap(firstFrameCallbacks);

@@ -70,6 +70,17 @@ int noteShutdown(AppHost* host, int, const char* const*)
     return 0;
 }
 
+// An application in the test itself that holds its first frame twice.
+AppHost* holdingHost = nullptr;
+int holdFirstFrameTwice(AppHost* host, int, const char* const*)
+{
+    holdingHost = host;
+    host->setRootView(new QWidget());
+    host->deferFirstFrame();
+    host->deferFirstFrame();
+    return 0;
+}
+
 } // namespace
 
 TEST(EngineProject, DataFolderLayout)
@@ -148,6 +159,40 @@ TEST(Engine, FirstFrameIsDrawnWhileHiddenAndTheRootViewFillsTheView)
     engine->forceRedraw();
     ASSERT_TRUE(QTest::qWaitFor([&] { return next; }, 5000));
     EXPECT_EQ(root->size(), QSize(1000, 700));
+}
+
+TEST(Engine, AHeldFirstFrameWaitsForEveryHoldAndLaterHoldsChangeNothing)
+{
+    EngineProject project = testProject();
+    project.entry = holdFirstFrameTwice;
+    QString error;
+    auto engine = Engine::create(project, &error);
+    ASSERT_TRUE(engine) << error.toStdString();
+    ASSERT_TRUE(engine->run(&error)) << error.toStdString();
+    QWidget window;
+    window.resize(400, 300);
+    engine->view()->setParent(&window);
+    engine->view()->setGeometry(window.rect());
+    int frames = 0;
+    engine->setNextFrameCallback([&] { ++frames; });
+    engine->forceRedraw();
+
+    QTest::qWait(100);
+    EXPECT_EQ(frames, 0);
+    EXPECT_FALSE(engine->firstFrameDrawn());
+    holdingHost->allowFirstFrame();
+    QTest::qWait(100);
+    EXPECT_EQ(frames, 0) << "one hold is still taken";
+    holdingHost->allowFirstFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames == 1; }, 5000));
+    EXPECT_TRUE(engine->firstFrameDrawn());
+
+    // Once drawn, a hold and an extra release change nothing.
+    holdingHost->allowFirstFrame();
+    holdingHost->deferFirstFrame();
+    engine->setNextFrameCallback([&] { ++frames; });
+    engine->forceRedraw();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames == 2; }, 5000));
 }
 
 TEST(Engine, FramesOnScreenReachTheApplication)

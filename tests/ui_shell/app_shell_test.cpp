@@ -1,5 +1,6 @@
 #include "shell_fixture.h"
 
+#include "core/async/completer.h"
 #include "features/access/desktop_credentials.h"
 #include "features/agent/chat/chat_archive.h"
 #include "features/agent/chat/chat_cards.h"
@@ -25,6 +26,7 @@
 #include "ui/shell/view_switcher.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -111,7 +113,7 @@ protected:
     AppShell* shell = nullptr;
 };
 
-TEST_F(AppShellTest, TheFirstFrameDoesNotWaitForTheWorkspace)
+TEST_F(AppShellTest, TheWorkspaceIsReadWithoutHoldingUpTheInterfaceThread)
 {
     makeContainer();
     shell = place(new AppShell(*container, nullptr, smallViews()));
@@ -124,6 +126,87 @@ TEST_F(AppShellTest, TheFirstFrameDoesNotWaitForTheWorkspace)
     EXPECT_EQ(ws->threads().size(), 3);
     EXPECT_EQ(ws->activeThreadId(), "ta");
     EXPECT_TRUE(reviewed.empty()) << "a load is no new version";
+}
+
+// The preload the program began, let through once the gate completes.
+Task<ShellPreload> preloadAfter(Completer<> gate, QString root, QString assetRoot, LocalStore::Options options)
+{
+    co_await gate.future();
+    co_return co_await preloadShell(std::move(root), std::move(assetRoot), std::move(options));
+}
+
+// While the shell reads the workspace the program's first frame waits, so
+// the window does not show an empty frame and then the whole workspace
+// built at once: it is let go once the shell is built, after
+// firstFrameHoldMs when the read takes longer, or when the shell goes
+// first; once, whatever comes first. A workspace already read holds nothing.
+TEST_F(AppShellTest, TheProgramsFirstFrameWaitsForTheWorkspaceASecondAtMost)
+{
+    enum class Then { readEnds, readHangs, shellGoes, alreadyRead };
+    struct Case {
+        const char* what;
+        Then then;
+        int held;
+    };
+    const Case cases[] = {
+        {"until the shell is built", Then::readEnds, 1},
+        {"a second at most", Then::readHangs, 1},
+        {"not past the shell", Then::shellGoes, 1},
+        {"nothing when read before", Then::alreadyRead, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeContainer();
+        const QString assetRoot = container->read(assetRootProvider);
+        int held = 0;
+        int released = 0;
+        const std::shared_ptr<ShellPreloadSlot> slot = container->read(shellPreloadProvider);
+        slot->setFirstFrameHold([&] {
+            ++held;
+            return std::function<void()>([&] { ++released; });
+        });
+        Completer<> gate;
+        if (c.then == Then::alreadyRead) {
+            ShellPreload first = testing::awaitTask(preloadShell(dataRoot(), assetRoot, storeOptions));
+            const auto handOn = [](ShellPreload p) -> Task<ShellPreload> { co_return p; };
+            slot->hold(dataRoot(), assetRoot, handOn(std::move(first)));
+        } else {
+            slot->hold(dataRoot(), assetRoot, preloadAfter(gate, dataRoot(), assetRoot, storeOptions));
+        }
+        QElapsedTimer since;
+        since.start();
+        QPointer<AppShell> opened = place(new AppShell(*container, nullptr, smallViews()));
+        EXPECT_EQ(held, c.held);
+        EXPECT_EQ(released, 0);
+        switch (c.then) {
+        case Then::readEnds:
+            QTest::qWait(50);
+            EXPECT_EQ(released, 0) << "still reading";
+            gate.complete();
+            ASSERT_TRUE(waitUntil([&] { return opened->isLoaded(); }));
+            EXPECT_EQ(released, 1);
+            break;
+        case Then::readHangs:
+            ASSERT_TRUE(waitUntil([&] { return released == 1; }, 5000));
+            EXPECT_GE(since.elapsed(), AppShell::firstFrameHoldMs - 50);
+            EXPECT_FALSE(opened->isLoaded());
+            gate.complete();
+            ASSERT_TRUE(waitUntil([&] { return opened->isLoaded(); }));
+            break;
+        case Then::shellGoes:
+            delete opened.data();
+            EXPECT_EQ(released, 1);
+            gate.complete();
+            QTest::qWait(50);
+            break;
+        case Then::alreadyRead:
+            EXPECT_TRUE(opened->isLoaded());
+            break;
+        }
+        EXPECT_EQ(released, c.held) << "let go once";
+        delete opened.data();
+        EXPECT_EQ(released, c.held);
+    }
 }
 
 // The ids of the documents the double was sent for review, in order.

@@ -28,9 +28,11 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace quillory {
 
@@ -161,6 +163,14 @@ AppShell::AppShell(ProviderContainer& container, QWidget* parent, ShellViews vie
         spawn(preload(QPointer<AppShell>(this), store->root()), [](std::exception_ptr error) {
             debugLine(QStringLiteral("shell: ") + errorText(error));
         });
+        // Still reading: the window's first frame waits for the workspace
+        // rather than show an empty frame and then build everything at
+        // once in front of the user, but not for longer than a user waits
+        // for a window without wondering whether the start took.
+        if (!isLoaded()) {
+            releaseFirstFrame_ = container.read(shellPreloadProvider)->holdFirstFrame();
+            QTimer::singleShot(firstFrameHoldMs, this, [this] { releaseFirstFrame(); });
+        }
         return;
     }
     build();
@@ -169,6 +179,13 @@ AppShell::AppShell(ProviderContainer& container, QWidget* parent, ShellViews vie
 AppShell::~AppShell()
 {
     disconnect(bridgeChanged_);
+    releaseFirstFrame();
+}
+
+void AppShell::releaseFirstFrame()
+{
+    if (releaseFirstFrame_)
+        std::exchange(releaseFirstFrame_, {})();
 }
 
 Task<> AppShell::preload(QPointer<AppShell> shell, QString root)
@@ -268,6 +285,7 @@ void AppShell::build()
     bridgeWatch_ = Watch(container, whatsappProvider,
                          [this](const std::shared_ptr<WhatsappBridge>& bridge) { followBridge(bridge); });
     update();
+    releaseFirstFrame();
     emit loaded();
 }
 

@@ -8,7 +8,8 @@
 // it exists.
 //
 // The workspace is read off the interface thread when the shell is first
-// made: until it arrives the shell is an empty frame in the canvas colour.
+// made: until it arrives the shell is an empty frame in the canvas colour,
+// and the program's first frame waits for it (firstFrameHoldMs at most).
 //
 //   auto* shell = new AppShell(container);
 
@@ -22,6 +23,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -44,6 +46,8 @@ public:
     // What the panel always leaves to the main area.
     static constexpr int mainMinWidth = 420;
     static constexpr int panelMinWidth = 360;
+    // How long the program's first frame waits at most for the workspace.
+    static constexpr int firstFrameHoldMs = 1000;
 
     // The widths of the two sliding columns for a window width.
     struct Columns {
@@ -85,6 +89,7 @@ private:
     void followBridge(const std::shared_ptr<WhatsappBridge>& bridge);
     void refreshOverlay();
     QString panelArea() const;
+    void releaseFirstFrame();
 
     ProviderContainer* container_;
     ShellViews views_;
@@ -111,6 +116,7 @@ private:
     Watch threadWatch_;
     Watch bridgeWatch_;
     std::unique_ptr<PaintReport> paintReport_;
+    std::function<void()> releaseFirstFrame_;
 };
 
 } // namespace quillory

@@ -5,6 +5,8 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <utility>
+
 namespace quillory {
 
 namespace {
@@ -97,6 +99,17 @@ std::optional<Task<ShellPreload>> ShellPreloadSlot::take(const QString& root, co
     std::optional<Task<ShellPreload>> pending = std::move(pending_);
     pending_.reset();
     return pending;
+}
+
+std::function<void()> ShellPreloadSlot::holdFirstFrame() const
+{
+    if (!firstFrameHold_)
+        return [] {};
+    auto release = std::make_shared<std::function<void()>>(firstFrameHold_());
+    return [release] {
+        if (*release)
+            std::exchange(*release, {})();
+    };
 }
 
 const Provider<std::shared_ptr<ShellPreloadSlot>> shellPreloadProvider(

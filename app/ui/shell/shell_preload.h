@@ -21,6 +21,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,17 +40,26 @@ struct ShellPreload {
 // transcript are read (the PDF may still be under way).
 Task<ShellPreload> preloadShell(QString root, QString assetRoot, LocalStore::Options options = {});
 
-// Holds the preload begun before the shell, for the shell to take.
+// Holds the preload begun before the shell, for the shell to take, and how
+// the program holds its window's first frame back while the shell reads.
 class ShellPreloadSlot {
 public:
     void hold(QString root, QString assetRoot, Task<ShellPreload> pending);
     // The preload begun for these folders, once; none otherwise.
     std::optional<Task<ShellPreload>> take(const QString& root, const QString& assetRoot);
 
+    // Holds the first frame and returns what releases it.
+    using FirstFrameHold = std::function<std::function<void()>()>;
+    void setFirstFrameHold(FirstFrameHold hold) { firstFrameHold_ = std::move(hold); }
+    // Holds the program's first frame back; the release it returns lets it
+    // go, on its first call only. Without a program (tests) nothing is held.
+    std::function<void()> holdFirstFrame() const;
+
 private:
     QString root_;
     QString assetRoot_;
     std::optional<Task<ShellPreload>> pending_;
+    FirstFrameHold firstFrameHold_;
 };
 
 extern const Provider<std::shared_ptr<ShellPreloadSlot>> shellPreloadProvider;

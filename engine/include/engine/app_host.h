@@ -68,6 +68,13 @@ public:
     // Runs the callback once, after the root view's first frame (on a later
     // turn of the loop when that frame was already drawn).
     virtual void onFirstFrame(std::function<void()> callback) = 0;
+    // Holds the first frame back: nothing is painted for the hidden window,
+    // so it stays hidden, until every hold is released. For a root view
+    // that would otherwise first show a placeholder for what it is still
+    // reading and then build it all at once in front of the user. Holds
+    // taken or released once the first frame is drawn change nothing.
+    virtual void deferFirstFrame() = 0;
+    virtual void allowFirstFrame() = 0;
     // Runs the listener after every frame the root view draws; returns an id
     // for removeFrameListener.
     virtual int addFrameListener(std::function<void()> listener) = 0;
