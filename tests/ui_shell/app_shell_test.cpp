@@ -77,18 +77,18 @@ TEST(ShellColumns, FollowTheWindowWidthAndTheViewState)
 ShellViews smallViews()
 {
     ShellViews views = ShellViews::standard();
-    views.newChat = [](ProviderContainer&) {
-        auto* w = new QLineEdit;
+    views.newChat = [](ProviderContainer&, QWidget* parent) {
+        auto* w = new QLineEdit(parent);
         w->setObjectName(QStringLiteral("NewChatStandIn"));
         return w;
     };
-    views.chat = [](ProviderContainer&, const QString& id) {
-        auto* w = new QLineEdit(id);
+    views.chat = [](ProviderContainer&, const QString& id, QWidget* parent) {
+        auto* w = new QLineEdit(id, parent);
         w->setObjectName(QStringLiteral("ChatStandIn"));
         return w;
     };
-    views.sidePanel = [](ProviderContainer&) {
-        auto* w = new QLineEdit;
+    views.sidePanel = [](ProviderContainer&, QWidget* parent) {
+        auto* w = new QLineEdit(parent);
         w->setObjectName(QStringLiteral("PanelStandIn"));
         return w;
     };
@@ -139,7 +139,8 @@ Task<ShellPreload> preloadAfter(Completer<> gate, QString root, QString assetRoo
 // the window does not show an empty frame and then the whole workspace
 // built at once: it is let go once the shell is built, after
 // firstFrameHoldMs when the read takes longer, or when the shell goes
-// first; once, whatever comes first. A workspace already read holds nothing.
+// first; once, whatever comes first. A workspace read before the shell was
+// made is built on the next turn, once the shell stands where it is shown.
 TEST_F(AppShellTest, TheProgramsFirstFrameWaitsForTheWorkspaceASecondAtMost)
 {
     enum class Then { readEnds, readHangs, shellGoes, alreadyRead };
@@ -152,7 +153,7 @@ TEST_F(AppShellTest, TheProgramsFirstFrameWaitsForTheWorkspaceASecondAtMost)
         {"until the shell is built", Then::readEnds, 1},
         {"a second at most", Then::readHangs, 1},
         {"not past the shell", Then::shellGoes, 1},
-        {"nothing when read before", Then::alreadyRead, 0},
+        {"a turn when read before", Then::alreadyRead, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -200,7 +201,9 @@ TEST_F(AppShellTest, TheProgramsFirstFrameWaitsForTheWorkspaceASecondAtMost)
             QTest::qWait(50);
             break;
         case Then::alreadyRead:
-            EXPECT_TRUE(opened->isLoaded());
+            EXPECT_FALSE(opened->isLoaded()) << "built where it is shown, not inside its constructor";
+            ASSERT_TRUE(waitUntil([&] { return opened->isLoaded(); }));
+            EXPECT_EQ(released, 1);
             break;
         }
         EXPECT_EQ(released, c.held) << "let go once";
@@ -293,13 +296,13 @@ TEST_F(AppShellTest, TheOpenThreadsChatIsTheFirstViewBuilt)
     QStringList built;
     const auto newChat = views.newChat;
     const auto chat = views.chat;
-    views.newChat = [&built, newChat](ProviderContainer& c) {
+    views.newChat = [&built, newChat](ProviderContainer& c, QWidget* parent) {
         built << QStringLiteral("new");
-        return newChat(c);
+        return newChat(c, parent);
     };
-    views.chat = [&built, chat](ProviderContainer& c, const QString& id) {
+    views.chat = [&built, chat](ProviderContainer& c, const QString& id, QWidget* parent) {
         built << id;
-        return chat(c, id);
+        return chat(c, id, parent);
     };
     shell = place(new AppShell(*container, nullptr, views));
     ASSERT_TRUE(waitUntil([&] { return shell->isLoaded(); }));

@@ -35,37 +35,40 @@ QPushButton* tabButton(PanelTabKind kind, const AppLocalizations& l10n, bool fil
 
 // The review and source views are built elsewhere; until they are here the
 // tab shows what it is.
-QWidget* standIn(PanelTabKind kind, const AppLocalizations& l10n)
+QWidget* standIn(PanelTabKind kind, const AppLocalizations& l10n, QWidget* parent)
 {
-    auto* view = new EmptyState({.icon = PanelTabKindUi::icon(kind), .title = PanelTabKindUi::name(kind, l10n)});
+    auto* view =
+        new EmptyState({.icon = PanelTabKindUi::icon(kind), .title = PanelTabKindUi::name(kind, l10n)}, parent);
     view->setObjectName(QStringLiteral("panelStandIn"));
     return view;
 }
 
 } // namespace
 
-QWidget* panelContentFor(ProviderContainer& container, const ChatThread& thread, const PanelTab& tab)
+QWidget* panelContentFor(ProviderContainer& container, const ChatThread& thread, const PanelTab& tab, QWidget* parent)
 {
     const Ptr<AppLocalizations> l10n = container.read(l10nProvider);
     switch (tab.kind) {
-    case PanelTabKind::preview: return new PreviewTab(container);
-    case PanelTabKind::log: return new LogTab(container, thread.id());
-    case PanelTabKind::library: return new LibraryTab(container);
+    case PanelTabKind::preview: return new PreviewTab(container, parent);
+    case PanelTabKind::log: return new LogTab(container, thread.id(), parent);
+    case PanelTabKind::library: return new LibraryTab(container, parent);
     case PanelTabKind::source:
-        return new SourceTab(container, {thread.id(), tab.documentId.value_or(QString()), tab.sourcePage, tab.sourceQuote,
-                                         tab.sourceId});
-    case PanelTabKind::review: return new ReviewTab(container, thread.id());
+        return new SourceTab(container,
+                             {thread.id(), tab.documentId.value_or(QString()), tab.sourcePage, tab.sourceQuote, tab.sourceId},
+                             parent);
+    case PanelTabKind::review: return new ReviewTab(container, thread.id(), parent);
     }
-    return standIn(tab.kind, *l10n);
+    return standIn(tab.kind, *l10n, parent);
 }
 
-QWidget* panelNoTab(ProviderContainer& container, const ChatThreadPtr& thread)
+QWidget* panelNoTab(ProviderContainer& container, const ChatThreadPtr& thread, QWidget* parent)
 {
     const Ptr<AppLocalizations> l10n = container.read(l10nProvider);
     EmptyState* view = nullptr;
     if (!thread) {
         view = new EmptyState(
-            {.icon = icons::panelRight, .title = l10n->panelNothingOpenTitle(), .message = l10n->panelNothingOpenMessage()});
+            {.icon = icons::panelRight, .title = l10n->panelNothingOpenTitle(), .message = l10n->panelNothingOpenMessage()},
+            parent);
     } else {
         QList<QWidget*> actions;
         ProviderContainer* c = &container;
@@ -77,7 +80,8 @@ QWidget* panelNoTab(ProviderContainer& container, const ChatThreadPtr& thread)
         view = new EmptyState({.icon = icons::panelRight,
                                .title = l10n->panelNoTabsTitle(),
                                .message = l10n->panelNoTabsMessage(),
-                               .actions = actions});
+                               .actions = actions},
+                              parent);
     }
     view->setObjectName(QStringLiteral("panelNoTab"));
     return view;

@@ -13,11 +13,12 @@ class QWidget;
 
 namespace quillory {
 
-// The view of the tab in the thread.
-QWidget* panelContentFor(ProviderContainer& container, const ChatThread& thread, const PanelTab& tab);
+// The view of the tab in the thread, made inside its parent.
+QWidget* panelContentFor(ProviderContainer& container, const ChatThread& thread, const PanelTab& tab,
+                         QWidget* parent = nullptr);
 // With no active thread: "Nothing open yet"; a thread without an active
 // tab: "No tabs open" with buttons to open the preview and the library.
-QWidget* panelNoTab(ProviderContainer& container, const ChatThreadPtr& thread);
+QWidget* panelNoTab(ProviderContainer& container, const ChatThreadPtr& thread, QWidget* parent = nullptr);
 // Tabs with the same key share one view: the preview tab always shows the
 // active document, so all preview tabs of a thread are one view.
 QString panelContentKey(const ChatThreadPtr& thread, const std::optional<PanelTab>& tab);

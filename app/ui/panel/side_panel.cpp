@@ -584,8 +584,9 @@ void SidePanel::showThread(const ChatThreadPtr& thread)
     contentKey_ = key;
     if (content_)
         content_->deleteLater(), content_->hide();
-    content_ = tab ? panelContentFor(container_, *thread, *tab) : panelNoTab(container_, thread);
-    content_->setParent(area_);
+    // Made inside the area: a view built apart and then moved in would be
+    // re-styled whole by the application style sheet.
+    content_ = tab ? panelContentFor(container_, *thread, *tab, area_) : panelNoTab(container_, thread, area_);
     area_->layout()->addWidget(content_);
     content_->show();
 }

@@ -72,6 +72,14 @@ ActivityRegion::~ActivityRegion()
     Tracker::detach();
 }
 
+void ActivityRegion::setChild(QWidget* child)
+{
+    if (child_ || !child)
+        return;
+    child_ = child;
+    layout()->addWidget(child_);
+}
+
 ActivityRegion* ActivityRegion::enclosing(const QWidget* widget)
 {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {

@@ -22,6 +22,8 @@ public:
     const QString& area() const { return area_; }
     void setArea(QString area) { area_ = std::move(area); }
     QWidget* child() const { return child_; }
+    // The child, for a region made first so that its child is built inside it.
+    void setChild(QWidget* child);
 
     // The innermost region that holds the widget (itself included), or null.
     static ActivityRegion* enclosing(const QWidget* widget);
@@ -30,7 +32,7 @@ private:
     class Tracker;
 
     QString area_;
-    QWidget* child_;
+    QWidget* child_ = nullptr;
 };
 
 } // namespace quillory

@@ -160,17 +160,17 @@ AppShell::AppShell(ProviderContainer& container, QWidget* parent, ShellViews vie
     setObjectName(QStringLiteral("AppShell"));
     const std::shared_ptr<LocalStore> store = container.read(localStoreProvider);
     if (store && !container.exists(workspaceProvider)) {
+        // The window's first frame waits for the workspace rather than show
+        // an empty frame and then build everything at once in front of the
+        // user, but not for longer than a user waits for a window without
+        // wondering whether the start took.
+        releaseFirstFrame_ = container.read(shellPreloadProvider)->holdFirstFrame();
+        QTimer::singleShot(firstFrameHoldMs, this, [this] { releaseFirstFrame(); });
+        constructing_ = true;
         spawn(preload(QPointer<AppShell>(this), store->root()), [](std::exception_ptr error) {
             debugLine(QStringLiteral("shell: ") + errorText(error));
         });
-        // Still reading: the window's first frame waits for the workspace
-        // rather than show an empty frame and then build everything at
-        // once in front of the user, but not for longer than a user waits
-        // for a window without wondering whether the start took.
-        if (!isLoaded()) {
-            releaseFirstFrame_ = container.read(shellPreloadProvider)->holdFirstFrame();
-            QTimer::singleShot(firstFrameHoldMs, this, [this] { releaseFirstFrame(); });
-        }
+        constructing_ = false;
         return;
     }
     build();
@@ -213,7 +213,17 @@ Task<> AppShell::preload(QPointer<AppShell> shell, QString root)
         container.read(workspacePreloadProvider)->put(std::move(first.workspace));
     if (first.chat && !container.exists(agentProvider))
         container.read(chatPreloadProvider)->put(std::move(first.chat));
-    shell->build();
+    // Read before the shell was even made: built on the next turn, once the
+    // shell stands in its window. Every widget built before would be
+    // re-styled once more by each frame the program wraps the shell in
+    // (the application style sheet walks a reparented tree whole).
+    if (shell->constructing_)
+        QTimer::singleShot(0, shell, [shell] {
+            if (shell && !shell->isLoaded())
+                shell->build();
+        });
+    else
+        shell->build();
 }
 
 void AppShell::build()
@@ -232,15 +242,17 @@ void AppShell::build()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    sidebar_ = new Slide(Slide::Anchor::left, [this] { return new AppSidebar(*container_); }, body_);
+    sidebar_ = new Slide(
+        Slide::Anchor::left, [this](QWidget* parent) { return new AppSidebar(*container_, parent); }, body_);
     divider_ = new VerticalDivider(body_);
     switcher_ = new ViewSwitcher;
     mainRegion_ = new ActivityRegion(QStringLiteral("chat"), switcher_, body_);
     mainRegion_->setObjectName(QStringLiteral("MainArea"));
     handle_ = new ResizeHandle(
         [this](double delta) { container_->notifier(uiProvider)->resizePanel(delta); }, body_);
-    panel_ = new Slide(Slide::Anchor::right, [this] {
-        auto* region = new ActivityRegion(panelArea(), views_.sidePanel(*container_));
+    panel_ = new Slide(Slide::Anchor::right, [this](QWidget* parent) {
+        auto* region = new ActivityRegion(panelArea(), nullptr, parent);
+        region->setChild(views_.sidePanel(*container_, region));
         region->setObjectName(QStringLiteral("PanelArea"));
         panelRegion_ = region;
         return region;
@@ -315,16 +327,18 @@ void AppShell::showMain()
     ProviderContainer& container = *container_;
     if (ui_->section() == AppSection::settings) {
         mainRegion_->setArea(appSectionName(AppSection::settings));
-        switcher_->present(QStringLiteral("settings"), [&container] { return new SettingsView(container); });
+        switcher_->present(QStringLiteral("settings"),
+                           [&container](QWidget* parent) { return new SettingsView(container, parent); });
         return;
     }
     mainRegion_->setArea(appSectionName(AppSection::chat));
     if (!threadId_) {
-        switcher_->present(QStringLiteral("new"), [this, &container] { return views_.newChat(container); });
+        switcher_->present(QStringLiteral("new"),
+                           [this, &container](QWidget* parent) { return views_.newChat(container, parent); });
         return;
     }
     const QString id = *threadId_;
-    switcher_->present(id, [this, &container, id] { return views_.chat(container, id); });
+    switcher_->present(id, [this, &container, id](QWidget* parent) { return views_.chat(container, id, parent); });
 }
 
 void AppShell::followBridge(const std::shared_ptr<WhatsappBridge>& bridge)

@@ -96,6 +96,8 @@ private:
     // The window has given the shell its width.
     bool sized_ = false;
     bool watching_ = false;
+    // Inside the constructor, where a workspace read already done lands.
+    bool constructing_ = false;
     QWidget* body_ = nullptr;
     Slide* sidebar_ = nullptr;
     QWidget* divider_ = nullptr;

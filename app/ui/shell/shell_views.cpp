@@ -37,17 +37,21 @@ private:
 ShellViews ShellViews::standard()
 {
     ShellViews views;
-    views.newChat = [](ProviderContainer& container) -> QWidget* { return new NewChatView(container); };
-    views.chat = [](ProviderContainer& container, const QString& threadId) -> QWidget* {
+    views.newChat = [](ProviderContainer& container, QWidget* parent) -> QWidget* {
+        return new NewChatView(container, parent);
+    };
+    views.chat = [](ProviderContainer& container, const QString& threadId, QWidget* parent) -> QWidget* {
         ChatThreadPtr thread = container.read(workspaceProvider)->threads().value(threadId);
         // A thread deleted meanwhile leaves the start of a new chat.
         if (!thread)
-            return new NewChatView(container);
-        auto* view = new ChatView(container, std::move(thread));
+            return new NewChatView(container, parent);
+        auto* view = new ChatView(container, std::move(thread), parent);
         new ThreadFollower(container, view, threadId);
         return view;
     };
-    views.sidePanel = [](ProviderContainer& container) -> QWidget* { return new SidePanel(container); };
+    views.sidePanel = [](ProviderContainer& container, QWidget* parent) -> QWidget* {
+        return new SidePanel(container, parent);
+    };
     views.fileDrop = [](ProviderContainer& container, QWidget* content) -> QWidget* {
         return new FileDrop(container, content);
     };

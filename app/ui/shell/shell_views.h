@@ -3,7 +3,8 @@
 // The views the shell lays out that other screens supply: the new-chat view,
 // the chat view of a thread, the side panel, the file-drop target around the
 // whole layout and the WhatsApp pairing overlay. The shell asks for them
-// here, so tests can put small views in their place.
+// here, so tests can put small views in their place. The views of the main
+// area and the panel are made inside their parent.
 
 #include <QString>
 #include <QWidget>
@@ -17,9 +18,9 @@ class ProviderContainer;
 class WhatsappBridge;
 
 struct ShellViews {
-    std::function<QWidget*(ProviderContainer&)> newChat;
-    std::function<QWidget*(ProviderContainer&, const QString& threadId)> chat;
-    std::function<QWidget*(ProviderContainer&)> sidePanel;
+    std::function<QWidget*(ProviderContainer&, QWidget* parent)> newChat;
+    std::function<QWidget*(ProviderContainer&, const QString& threadId, QWidget* parent)> chat;
+    std::function<QWidget*(ProviderContainer&, QWidget* parent)> sidePanel;
     // Wraps the shell's row; gives the widget that holds it.
     std::function<QWidget*(ProviderContainer&, QWidget* content)> fileDrop;
     // Covers the whole shell while a pairing is asked for.

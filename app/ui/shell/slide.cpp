@@ -7,7 +7,7 @@
 
 namespace quillory {
 
-Slide::Slide(Anchor anchor, std::function<QWidget*()> build, QWidget* parent)
+Slide::Slide(Anchor anchor, std::function<QWidget*(QWidget* parent)> build, QWidget* parent)
     : QWidget(parent), anchor_(anchor), build_(std::move(build)), animation_(new QVariantAnimation(this))
 {
     setObjectName(anchor == Anchor::left ? QStringLiteral("SidebarSlide") : QStringLiteral("PanelSlide"));
@@ -61,8 +61,9 @@ void Slide::showWidth(double width)
     setFixedWidth(int(std::lround(width)));
     if (width >= 1) {
         if (!child_ && build_) {
-            child_ = build_();
-            child_->setParent(this);
+            child_ = build_(this);
+            if (child_->parentWidget() != this)
+                child_->setParent(this);
             child_->show();
         }
         place();

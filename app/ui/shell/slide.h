@@ -6,7 +6,9 @@
 // squeezed. Opening and closing animate over 200 ms (ease-out cubic); a
 // change while open (dragging the panel's handle, resizing the window)
 // follows at once. Below 1 pixel the child is removed, and opening again
-// builds a new one.
+// builds a new one. The child is built straight into the column (`build`
+// gets the column as its parent): a tree built apart and then moved in is
+// re-styled whole by the application style sheet.
 
 #include <QWidget>
 
@@ -23,7 +25,7 @@ public:
     enum class Anchor { left, right };
     static constexpr int durationMs = 200;
 
-    Slide(Anchor anchor, std::function<QWidget*()> build, QWidget* parent = nullptr);
+    Slide(Anchor anchor, std::function<QWidget*(QWidget* parent)> build, QWidget* parent = nullptr);
 
     // One build with the target width (0: closed).
     void setTarget(int width);
@@ -46,7 +48,7 @@ private:
     void place();
 
     Anchor anchor_;
-    std::function<QWidget*()> build_;
+    std::function<QWidget*(QWidget* parent)> build_;
     QVariantAnimation* animation_;
     QWidget* child_ = nullptr;
     std::optional<bool> open_;

@@ -75,7 +75,7 @@ double ViewSwitcher::outgoingOpacity() const
     return isFading() ? veil_->outgoing() : 0.0;
 }
 
-void ViewSwitcher::present(const QString& key, const std::function<QWidget*()>& build)
+void ViewSwitcher::present(const QString& key, const std::function<QWidget*(QWidget* parent)>& build)
 {
     if (current_ && key == key_)
         return;
@@ -84,8 +84,11 @@ void ViewSwitcher::present(const QString& key, const std::function<QWidget*()>& 
     const bool fade = old && isVisible() && width() > 0 && height() > 0;
     if (fade)
         veil_->start(old->grab());
-    current_ = build();
-    current_->setParent(this);
+    // Built in place: a view built apart and then moved in would be
+    // re-styled whole by the application style sheet.
+    current_ = build(this);
+    if (current_->parentWidget() != this)
+        current_->setParent(this);
     current_->setGeometry(rect());
     current_->show();
     // The old view goes; what fades out is its picture. It may be the sender

@@ -23,8 +23,9 @@ public:
     explicit ViewSwitcher(QWidget* parent = nullptr);
 
     // Shows the view of the key: the current one when the key is the same,
-    // else the one `build` makes (the old view goes).
-    void present(const QString& key, const std::function<QWidget*()>& build);
+    // else the one `build` makes with the switcher as its parent (the old
+    // view goes).
+    void present(const QString& key, const std::function<QWidget*(QWidget* parent)>& build);
 
     const QString& key() const { return key_; }
     QWidget* current() const { return current_; }
