@@ -480,6 +480,14 @@ TEST_F(UiTest, ElidedLabelWrapsAndCutsItsLastLine)
     EXPECT_EQ(label.text(), text) << "the full text is kept";
     label.setText(QStringLiteral("Breve"));
     EXPECT_FALSE(label.isElided());
+    // The lines laid out at a width are kept for it: a new font at the same
+    // width lays them out again.
+    label.setText(QStringLiteral("Parere breve"));
+    EXPECT_FALSE(label.isElided());
+    QFont large = label.font();
+    large.setPixelSize(48);
+    label.setFont(large);
+    EXPECT_TRUE(label.isElided());
     // Markup is shown as it is.
     label.setText(QStringLiteral("<b>non grassetto</b>"));
     EXPECT_EQ(label.text(), "<b>non grassetto</b>");

@@ -147,6 +147,8 @@ void ElidedLabel::invalidateMetrics()
 {
     cachedWidth_ = -1;
     cachedHint_ = QSize();
+    cachedLines_.reset();
+    cachedLinesWidth_ = -1;
 }
 
 int ElidedLabel::textWidth(int width) const
@@ -169,6 +171,16 @@ double ElidedLabel::lineStep() const
 }
 
 ElidedLabel::Lines ElidedLabel::layoutFor(int width) const
+{
+    if (cachedLines_ && cachedLinesWidth_ == width)
+        return *cachedLines_;
+    Lines out = linesAt(width);
+    cachedLines_ = std::make_shared<const Lines>(out);
+    cachedLinesWidth_ = width;
+    return out;
+}
+
+ElidedLabel::Lines ElidedLabel::linesAt(int width) const
 {
     Lines out;
     if (text_.isEmpty() || width <= 0)

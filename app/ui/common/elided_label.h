@@ -18,6 +18,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 namespace quillory {
 
 // The width a text takes unwrapped in a font: its widest line, as Qt's text
@@ -64,7 +66,9 @@ protected:
 
 private:
     struct Lines;
+    // The lines at a text width, from the cache when laid out at it last.
     Lines layoutFor(int width) const;
+    Lines linesAt(int width) const;
     double lineStep() const;
     void textChanged();
     void invalidateMetrics();
@@ -81,6 +85,11 @@ private:
     mutable int cachedWidth_ = -1;
     mutable int cachedHeight_ = 0;
     mutable QSize cachedHint_;
+    // The lines last laid out and the text width they were laid out at: a
+    // height asked for, the paint and the tooltip's check at one width
+    // shape the text once.
+    mutable std::shared_ptr<const Lines> cachedLines_;
+    mutable int cachedLinesWidth_ = -1;
     mutable bool elided_ = false;
 };
 
