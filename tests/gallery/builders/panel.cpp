@@ -50,6 +50,16 @@ void waitFor(GalleryContext& context, Condition condition, int timeoutMs = 20000
     }
 }
 
+// The pictures show the pages, not their skeletons.
+void awaitThumbnails(GalleryContext& context, QWidget* root)
+{
+    waitFor(context, [root] {
+        const auto thumbnails = root->findChildren<PageThumbnail*>();
+        return std::all_of(thumbnails.begin(), thumbnails.end(),
+                           [](PageThumbnail* t) { return t->state() != PageThumbnail::State::loading; });
+    });
+}
+
 // The cross-fades (from the placeholder to the pages, between the modes)
 // run on the wall clock: past their end, so the picture shows where they
 // arrive.
@@ -189,9 +199,11 @@ const Registrar sidePanel("SidePanel", [](const Json& spec, GalleryContext& cont
     QCursor::setPos(QPoint(-1000, -1000)); // nothing hovered when it shows
     auto* panel = new SidePanel(c);
     context.afterShow([&context, panel] {
-        // A preview on show: its pages, then past the cross-fades.
+        // A preview on show: its pages, then past the cross-fades; the
+        // library's page pictures too.
         if (auto* preview = panel->findChild<PdfPreview*>())
             waitFor(context, [preview] { return previewSettled(preview); });
+        awaitThumbnails(context, panel);
         awaitFades(panel);
     });
     if (flag(spec, "menu"))
@@ -356,14 +368,7 @@ const Registrar libraryTab("LibraryTab", [](const Json& spec, GalleryContext& co
     if (!flag(spec, "thread", true))
         c.notifier(workspaceProvider)->selectThread(std::nullopt);
     auto* tab = new LibraryTab(c);
-    context.afterShow([&context, tab] {
-        // The pictures show the pages, not their skeletons.
-        waitFor(context, [tab] {
-            const auto thumbnails = tab->findChildren<PageThumbnail*>();
-            return std::all_of(thumbnails.begin(), thumbnails.end(),
-                               [](PageThumbnail* t) { return t->state() != PageThumbnail::State::loading; });
-        });
-    });
+    context.afterShow([&context, tab] { awaitThumbnails(context, tab); });
     return tab;
 });
 
