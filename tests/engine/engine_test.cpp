@@ -47,6 +47,20 @@ std::unique_ptr<Engine> startedEngine(std::vector<std::string> args = {})
     return engine;
 }
 
+// The engine on an application in the test itself, started.
+std::unique_ptr<Engine> startedEngineWith(AppEntry entry)
+{
+    EngineProject project = testProject();
+    project.entry = entry;
+    QString error;
+    auto engine = Engine::create(project, &error);
+    EXPECT_TRUE(engine) << error.toStdString();
+    if (engine) {
+        EXPECT_TRUE(engine->run(&error)) << error.toStdString();
+    }
+    return engine;
+}
+
 // An application in the test itself that notes what its shutdown callback
 // finds: whether its widgets were gone, and the application object still there.
 struct ShutdownNotes {
@@ -163,12 +177,8 @@ TEST(Engine, FirstFrameIsDrawnWhileHiddenAndTheRootViewFillsTheView)
 
 TEST(Engine, AHeldFirstFrameWaitsForEveryHoldAndLaterHoldsChangeNothing)
 {
-    EngineProject project = testProject();
-    project.entry = holdFirstFrameTwice;
-    QString error;
-    auto engine = Engine::create(project, &error);
-    ASSERT_TRUE(engine) << error.toStdString();
-    ASSERT_TRUE(engine->run(&error)) << error.toStdString();
+    auto engine = startedEngineWith(holdFirstFrameTwice);
+    ASSERT_TRUE(engine);
     QWidget window;
     window.resize(400, 300);
     engine->view()->setParent(&window);
@@ -321,12 +331,8 @@ TEST(Engine, DestroyingTheEngineDeletesTheApplicationsWidgets)
 
 TEST(Engine, TheApplicationEndsWhatItOwnsOnceItsWidgetsAreGone)
 {
-    EngineProject project = testProject();
-    project.entry = noteShutdown;
-    QString error;
-    auto engine = Engine::create(project, &error);
-    ASSERT_TRUE(engine) << error.toStdString();
-    ASSERT_TRUE(engine->run(&error)) << error.toStdString();
+    auto engine = startedEngineWith(noteShutdown);
+    ASSERT_TRUE(engine);
     ASSERT_TRUE(shutdownNotes.root);
     EXPECT_EQ(shutdownNotes.calls, 0);
     engine.reset();
