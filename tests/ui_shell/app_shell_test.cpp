@@ -128,6 +128,12 @@ TEST_F(AppShellTest, TheWorkspaceIsReadWithoutHoldingUpTheInterfaceThread)
     EXPECT_TRUE(reviewed.empty()) << "a load is no new version";
 }
 
+// A preload the program began that has already ended.
+Task<ShellPreload> handedOn(ShellPreload preload)
+{
+    co_return preload;
+}
+
 // The preload the program began, let through once the gate completes.
 Task<ShellPreload> preloadAfter(Completer<> gate, QString root, QString assetRoot, LocalStore::Options options)
 {
@@ -169,8 +175,7 @@ TEST_F(AppShellTest, TheProgramsFirstFrameWaitsForTheWorkspaceASecondAtMost)
         Completer<> gate;
         if (c.then == Then::alreadyRead) {
             ShellPreload first = testing::awaitTask(preloadShell(dataRoot(), assetRoot, storeOptions));
-            const auto handOn = [](ShellPreload p) -> Task<ShellPreload> { co_return p; };
-            slot->hold(dataRoot(), assetRoot, handOn(std::move(first)));
+            slot->hold(dataRoot(), assetRoot, handedOn(std::move(first)));
         } else {
             slot->hold(dataRoot(), assetRoot, preloadAfter(gate, dataRoot(), assetRoot, storeOptions));
         }
@@ -326,8 +331,7 @@ TEST_F(AppShellTest, TheReadsBegunBeforeTheShellAreTheOnesItTakes)
     EXPECT_EQ(first.pdf->document->id(), "a") << "the open thread's document";
     const QFuture<QByteArray> early = first.pdf->pdf;
     const DocumentPtr shown = first.pdf->document;
-    const auto handOn = [](ShellPreload p) -> Task<ShellPreload> { co_return p; };
-    container->read(shellPreloadProvider)->hold(dataRoot(), assetRoot, handOn(std::move(first)));
+    container->read(shellPreloadProvider)->hold(dataRoot(), assetRoot, handedOn(std::move(first)));
 
     shell = place(new AppShell(*container, nullptr, smallViews()));
     ASSERT_TRUE(waitUntil([&] { return shell->isLoaded(); }));

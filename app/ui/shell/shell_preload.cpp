@@ -5,8 +5,6 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <utility>
-
 namespace quillory {
 
 namespace {
@@ -105,11 +103,7 @@ std::function<void()> ShellPreloadSlot::holdFirstFrame() const
 {
     if (!firstFrameHold_)
         return [] {};
-    auto release = std::make_shared<std::function<void()>>(firstFrameHold_());
-    return [release] {
-        if (*release)
-            std::exchange(*release, {})();
-    };
+    return firstFrameHold_();
 }
 
 const Provider<std::shared_ptr<ShellPreloadSlot>> shellPreloadProvider(

@@ -52,7 +52,7 @@ public:
     using FirstFrameHold = std::function<std::function<void()>()>;
     void setFirstFrameHold(FirstFrameHold hold) { firstFrameHold_ = std::move(hold); }
     // Holds the program's first frame back; the release it returns lets it
-    // go, on its first call only. Without a program (tests) nothing is held.
+    // go and is to be called once. Without a program (tests) nothing is held.
     std::function<void()> holdFirstFrame() const;
 
 private:
