@@ -1,4 +1,4 @@
-// links: q_ui
+// links: q_ui runner_core
 //
 // A strip of 50 live thumbnails of a 50-page document filling up, as the
 // side panel's page strip does: the real workspace read from a temporary
@@ -15,7 +15,8 @@
 // 60 s later too, and after the allocator has handed back what it keeps.
 // The container's own timers are moved on by those 60 s; nothing else is
 // faked. The first of three cycles is the figure; the last one's memory
-// shows whether it keeps growing from one strip to the next.
+// shows whether it keeps growing from one strip to the next. The allocator
+// is set up as the program sets it up.
 #include "core/async/async.h"
 #include "core/async/scheduler.h"
 #include "core/state/state.h"
@@ -30,6 +31,7 @@
 #include "storage/workspace_builders.h"
 #include "ui/common/live_page_thumbnail.h"
 #include "bench_main.h"
+#include "linux/heap_tuning.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -458,6 +460,10 @@ BENCHMARK(StripOf50LiveThumbnailsFilling)->Unit(benchmark::kMillisecond)->Iterat
 
 int main(int argc, char** argv)
 {
+    // The allocator as the program sets it up, before any thread exists: the
+    // memory rows are what the program keeps, not what glibc's default
+    // per-thread arenas would hold on to.
+    quillory::runner::tuneHeapForLongRuns();
     // Never the user's own home or data.
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
