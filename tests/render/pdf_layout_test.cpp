@@ -4,12 +4,14 @@
 #include "features/document/render/pdf_layout/box.h"
 #include "features/document/render/pdf_layout/custom_layout.h"
 #include "features/document/render/pdf_layout/flex.h"
+#include "features/document/render/pdf_layout/font_cache.h"
 #include "features/document/render/pdf_layout/image_box.h"
 #include "features/document/render/pdf_layout/layout_document.h"
 #include "features/document/render/pdf_layout/pdf_file_rewriter.h"
 #include "features/document/render/pdf_layout/stack.h"
 #include "features/document/render/pdf_layout/table.h"
 #include "features/document/render/pdf_layout/text.h"
+#include "features/document/render/pdf_layout/text_layout_cache.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -852,5 +854,85 @@ TEST(TextLayout, AMeasuredTextLaidOutAgainIsDrawnAsOneLaidOutOnceAtThatWidth)
             for (int x = 0; x < expected.width() && !inked; ++x)
                 inked = expected.pixelColor(x, y) != QColor(Qt::white);
         EXPECT_TRUE(inked);
+    }
+}
+
+TEST(TextLayout, ATextEqualToOneLaidOutBeforeInThePassIsDrawnAsItWouldBeAlone)
+{
+    // Equal texts of a pass share one layout; one that differs in anything
+    // the layout depends on, or is laid out again, must not get another's.
+    const QString sentence = QStringLiteral("Impermeabilizzazione del terrazzo, 120 m²");
+    const qreal natural = measureText(sentence, style(10)).width();
+    const layoutfixture::Measure faces;
+    TextStyle bold = style(10);
+    bold.font = faces.theme.bold;
+    TextStyle red = style(10), blue = style(10);
+    red.color = Qt::red;
+    blue.color = Qt::blue;
+    struct Laid {
+        std::vector<TextSpan> spans;
+        TextAlign align = TextAlign::left;
+        std::vector<qreal> widths; // laid out at each in turn; 0: unbounded
+    };
+    const auto plain = [&](TextStyle s, std::vector<qreal> widths, TextAlign align = TextAlign::left) {
+        return Laid{{TextSpan{sentence, s}}, align, std::move(widths)};
+    };
+    struct Case {
+        const char* name;
+        Laid first;
+        Laid second;
+        std::size_t layouts; // how many the pass keeps
+    };
+    const Case cases[] = {
+        {"the same text at the same width", plain(style(10), {0}), plain(style(10), {0}), 1},
+        {"narrower: broken into lines", plain(style(10), {0}), plain(style(10), {natural / 2}), 2},
+        {"another size", plain(style(10), {0}), plain(style(11), {0}), 2},
+        {"another face", plain(style(10), {0}), plain(bold, {0}), 2},
+        {"letter-spaced", plain(style(10), {0}), plain(style(10, 0.8), {0}), 2},
+        {"line-spaced", plain(style(10), {natural / 2}), plain(style(10, 0, 6), {natural / 2}), 2},
+        {"another colour", plain(red, {0}), plain(blue, {0}), 1},
+        {"right-aligned in more room", plain(style(10), {natural + 40}),
+         plain(style(10), {natural + 40}, TextAlign::right), 1},
+        {"laid out again narrower after sharing", plain(style(10), {0}), plain(style(10), {0, natural / 3}), 2},
+        {"the same words in spans of two faces",
+         Laid{{TextSpan{QStringLiteral("Impermeabilizzazione "), style(10)}, TextSpan{QStringLiteral("del terrazzo"), bold}},
+              TextAlign::left, {0}},
+         Laid{{TextSpan{QStringLiteral("Impermeabilizzazione del "), style(10)}, TextSpan{QStringLiteral("terrazzo"), bold}},
+              TextAlign::left, {0}},
+         2},
+        {"two colours against one", Laid{{TextSpan{QStringLiteral("Voce "), red}, TextSpan{QStringLiteral("importo"), blue}},
+                                         TextAlign::left, {0}},
+         Laid{{TextSpan{QStringLiteral("Voce importo"), red}}, TextAlign::left, {0}}, 2},
+    };
+    const auto limitsAt = [](qreal width) { return Constraints{0, width > 0 ? width : kUnbounded, 0, kUnbounded}; };
+    const auto painted = [](const Text& text, QSizeF size) {
+        QImage image(QSize(int(std::ceil(size.width() + 60)) * 3, int(std::ceil(size.height() + 4)) * 3),
+                     QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.scale(3, 3);
+        text.paint(painter, QPointF(2, 2));
+        painter.end();
+        return image;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FontCache fonts;
+        TextLayoutCache cache;
+        const LayoutContext pass{&faces.theme, &fonts, 1, &cache};
+        Text first(c.first.spans, c.first.align), second(c.second.spans, c.second.align);
+        QSizeF firstSize, secondSize;
+        for (const qreal width : c.first.widths)
+            firstSize = first.layout(limitsAt(width), pass);
+        for (const qreal width : c.second.widths)
+            secondSize = second.layout(limitsAt(width), pass);
+        EXPECT_EQ(cache.size(), c.layouts);
+        for (const auto& [text, laid, size] : {std::tuple{&first, &c.first, firstSize}, std::tuple{&second, &c.second, secondSize}}) {
+            Text alone(laid->spans, laid->align);
+            const QSizeF aloneSize = alone.layout(limitsAt(laid->widths.back()), faces.context);
+            EXPECT_EQ(size, aloneSize);
+            EXPECT_TRUE(painted(*text, size) == painted(alone, aloneSize));
+        }
     }
 }

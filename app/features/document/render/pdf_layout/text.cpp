@@ -53,11 +53,14 @@ qreal layoutSpacing(const TextStyle& style, qreal scale)
     return std::round(style.letterSpacing * scale * 64) / 64;
 }
 
+const PdfFont& faceOf(const TextStyle& style, const LayoutContext& context)
+{
+    return !style.font.isNull() ? style.font : context.theme ? context.theme->normal : style.font;
+}
+
 QFont spanFont(const TextStyle& style, const LayoutContext& context, qreal scale)
 {
-    const PdfFont& face = !style.font.isNull() ? style.font
-                          : context.theme     ? context.theme->normal
-                                              : style.font;
+    const PdfFont& face = faceOf(style, context);
     const qreal spacing = layoutSpacing(style, scale);
     return context.fonts ? context.fonts->font(face, style.size * scale, spacing)
                          : FontCache::make(face, style.size * scale, spacing);
@@ -82,23 +85,38 @@ Text::Text(std::vector<TextSpan> spans, TextAlign align) : spans_(std::move(span
         spans_.push_back(TextSpan{});
     for (const TextSpan& span : spans_)
         text_ += span.text;
-}
-
-Text::~Text() = default;
-
-void Text::build(const LayoutContext& context)
-{
-    const TextStyle& first = spans_.front().style;
     scale_ = layoutScaleOf(spans_);
-    laidOut_.clear();
-    ranges_.clear();
     for (const TextSpan& span : spans_) {
         const QString piece = layoutText(span.text);
         ranges_.push_back(
             Range{int(laidOut_.size()), int(piece.size()), span.style.color, layoutSpacing(span.style, scale_)});
         laidOut_ += piece;
     }
-    layout_ = std::make_unique<QTextLayout>(laidOut_, spanFont(first, context, scale_));
+}
+
+Text::~Text() = default;
+
+TextLayoutCache::Key Text::cacheKey(const LayoutContext& context, qreal lineWidth) const
+{
+    const TextStyle& first = spans_.front().style;
+    TextLayoutCache::Key key;
+    key.text = laidOut_;
+    key.pieces.reserve(spans_.size());
+    for (std::size_t i = 0; i < spans_.size(); ++i) {
+        const TextStyle& style = spans_[i].style;
+        key.pieces.push_back(TextLayoutCache::Piece{ranges_[i].start, ranges_[i].length,
+                                                    faceOf(style, context).identity(), style.size, ranges_[i].spacing});
+        key.uniform = key.uniform && sameStyle(style, first);
+    }
+    key.lineSpacing = first.lineSpacing;
+    key.lineWidth = lineWidth;
+    return key;
+}
+
+void Text::build(const LayoutContext& context)
+{
+    const TextStyle& first = spans_.front().style;
+    layout_ = std::make_shared<QTextLayout>(laidOut_, spanFont(first, context, scale_));
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setUseDesignMetrics(true);
@@ -132,7 +150,21 @@ QSizeF Text::performLayout(const Constraints& constraints, const LayoutContext& 
         lineWidth * scale_ >= widestScaled_)
         laidOutWidth_ = lineWidth;
     if (!layout_ || lineWidth != laidOutWidth_) {
-        if (!layout_)
+        // Lines are aligned by moving them, which a shared layout must not
+        // see: only left-aligned text goes through the cache.
+        const bool cached = context.texts && align_ == TextAlign::left;
+        TextLayoutCache::Key key;
+        if (cached) {
+            key = cacheKey(context, lineWidth);
+            if (const TextLayoutCache::Entry* same = context.texts->find(key)) {
+                layout_ = same->layout;
+                natural_ = same->natural;
+                widestScaled_ = same->widestScaled;
+                laidOutWidth_ = lineWidth;
+                return constraints.atLeastMinimum(natural_);
+            }
+        }
+        if (!layout_ || layout_.use_count() > 1)
             build(context);
         // The layout's own units are points times scale_.
         const qreal lineSpacing = spans_.front().style.lineSpacing * scale_;
@@ -153,8 +185,12 @@ QSizeF Text::performLayout(const Constraints& constraints, const LayoutContext& 
         natural_ = QSizeF(widest / scale_, y / scale_);
         widestScaled_ = widest;
         laidOutWidth_ = lineWidth;
+        if (cached)
+            context.texts->insert(std::move(key), TextLayoutCache::Entry{layout_, natural_, widestScaled_});
     }
     const QSizeF size = constraints.atLeastMinimum(natural_);
+    if (align_ == TextAlign::left)
+        return size; // every line already starts at 0
     for (int i = 0; i < layout_->lineCount(); ++i) {
         QTextLine line = layout_->lineAt(i);
         const qreal x = align_ == TextAlign::right ? size.width() * scale_ - line.naturalTextWidth() : 0;
