@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRawFont>
 #include <QTemporaryDir>
 #include <QtConcurrent>
 
@@ -556,6 +557,56 @@ TEST(PdfFontFaces, RefusesDataThatIsNoFontAndSharesRegistrations)
     EXPECT_EQ(a.postScriptName(), QStringLiteral("Inter-SemiBold"));
     EXPECT_EQ(a.weight(), 600);
     EXPECT_NE(a.font(10).family(), layoutfixture::face(QStringLiteral("Regular")).font(10).family());
+}
+
+TEST(PdfFontFaces, EveryCharacterIsDrawnWithTheGlyphItsFontFileGivesIt)
+{
+    // A face is registered with a character map of its own making (one
+    // entry per character, for speed); text must not come out otherwise.
+    // The shipped faces map characters beyond the basic plane too; a font
+    // with a map of the basic plane only is registered with its own map.
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const auto installed = [](const char* path) {
+        QFile file(QString::fromLatin1(path));
+        if (!file.open(QIODevice::ReadOnly))
+            ADD_FAILURE() << path << " is missing: scripts/setup installs it";
+        return file.readAll();
+    };
+    const Case cases[] = {
+        {"Inter Regular", layoutfixture::fontBytes(QStringLiteral("Regular"))},
+        {"Inter Medium", layoutfixture::fontBytes(QStringLiteral("Medium"))},
+        {"Inter SemiBold", layoutfixture::fontBytes(QStringLiteral("SemiBold"))},
+        {"Inter Bold", layoutfixture::fontBytes(QStringLiteral("Bold"))},
+        {"DejaVu Sans Mono", installed("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf")},
+        {"KaTeX AMS, basic plane only", installed("/usr/share/fonts/truetype/katex/KaTeX_AMS-Regular.ttf")},
+    };
+    QList<uint> everyCharacter;
+    for (uint c = 1; c <= 0x10FFFF; ++c) {
+        if (!QChar::isSurrogate(c))
+            everyCharacter.append(c);
+    }
+    const QString text = QString::fromUcs4(reinterpret_cast<const char32_t*>(everyCharacter.constData()), everyCharacter.size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRawFont file(c.bytes, 12, QFont::PreferNoHinting);
+        const QRawFont drawn = QRawFont::fromFont(PdfFont::fromTrueType(c.bytes).font(12));
+        ASSERT_TRUE(file.isValid() && drawn.isValid());
+        const QList<quint32> expected = file.glyphIndexesForString(text);
+        const QList<quint32> glyphs = drawn.glyphIndexesForString(text);
+        ASSERT_EQ(glyphs.size(), expected.size());
+        int mapped = 0, differing = 0;
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            mapped += expected[i] != 0;
+            if (glyphs[i] != expected[i] && ++differing <= 5)
+                ADD_FAILURE() << "U+" << QString::number(everyCharacter[i], 16).toStdString() << ": glyph " << glyphs[i]
+                              << " instead of " << expected[i];
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(mapped, 100);
+    }
 }
 
 TEST(LayoutDocumentSave, ConcurrentSavesInWorkerThreadsGiveTheSameText)
