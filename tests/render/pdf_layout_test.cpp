@@ -924,10 +924,11 @@ TEST(TextLayout, ATextEqualToOneLaidOutBeforeInThePassIsDrawnAsItWouldBeAlone)
         std::vector<TextSpan> spans;
         TextAlign align = TextAlign::left;
         std::vector<qreal> widths; // laid out at each in turn; 0: unbounded
+        qreal least = 0;           // the width it must take at least
     };
-    const auto plain = [&](TextStyle s, std::vector<qreal> widths, TextAlign align = TextAlign::left) {
-        return Laid{{TextSpan{sentence, s}}, align, std::move(widths)};
-    };
+    const auto plain = [&](TextStyle s, std::vector<qreal> widths, TextAlign align = TextAlign::left,
+                           qreal least = 0) { return Laid{{TextSpan{sentence, s}}, align, std::move(widths), least}; };
+    const TextAlign right = TextAlign::right;
     struct Case {
         const char* name;
         Laid first;
@@ -942,8 +943,14 @@ TEST(TextLayout, ATextEqualToOneLaidOutBeforeInThePassIsDrawnAsItWouldBeAlone)
         {"letter-spaced", plain(style(10), {0}), plain(style(10, 0.8), {0}), 2},
         {"line-spaced", plain(style(10), {natural / 2}), plain(style(10, 0, 6), {natural / 2}), 2},
         {"another colour", plain(red, {0}), plain(blue, {0}), 1},
-        {"right-aligned in more room", plain(style(10), {natural + 40}),
-         plain(style(10), {natural + 40}, TextAlign::right), 1},
+        {"right-aligned in more room", plain(style(10), {natural + 40}), plain(style(10), {natural + 40}, right, natural + 40),
+         1},
+        {"right-aligned in two widths of one limit", plain(style(10), {natural + 80}, right, natural + 20),
+         plain(style(10), {natural + 80}, right, natural + 80), 1},
+        {"measured, then right-aligned in its column", plain(style(10), {0}), plain(style(10), {0, natural + 30}, right, natural + 30),
+         1},
+        {"right-aligned and broken into lines", plain(style(10), {natural / 2}, right, natural / 2),
+         plain(style(10), {natural / 2}, right, natural / 2 + 15), 1},
         {"laid out again narrower after sharing", plain(style(10), {0}), plain(style(10), {0, natural / 3}), 2},
         {"the same words in spans of two faces",
          Laid{{TextSpan{QStringLiteral("Impermeabilizzazione "), style(10)}, TextSpan{QStringLiteral("del terrazzo"), bold}},
@@ -955,7 +962,10 @@ TEST(TextLayout, ATextEqualToOneLaidOutBeforeInThePassIsDrawnAsItWouldBeAlone)
                                          TextAlign::left, {0}},
          Laid{{TextSpan{QStringLiteral("Voce importo"), red}}, TextAlign::left, {0}}, 2},
     };
-    const auto limitsAt = [](qreal width) { return Constraints{0, width > 0 ? width : kUnbounded, 0, kUnbounded}; };
+    const auto limitsOf = [](const Laid& laid, qreal width) {
+        return Constraints{width > 0 ? std::min(laid.least, width) : laid.least, width > 0 ? width : kUnbounded, 0,
+                           kUnbounded};
+    };
     const auto painted = [](const Text& text, QSizeF size) {
         QImage image(QSize(int(std::ceil(size.width() + 60)) * 3, int(std::ceil(size.height() + 4)) * 3),
                      QImage::Format_RGB32);
@@ -975,13 +985,13 @@ TEST(TextLayout, ATextEqualToOneLaidOutBeforeInThePassIsDrawnAsItWouldBeAlone)
         Text first(c.first.spans, c.first.align), second(c.second.spans, c.second.align);
         QSizeF firstSize, secondSize;
         for (const qreal width : c.first.widths)
-            firstSize = first.layout(limitsAt(width), pass);
+            firstSize = first.layout(limitsOf(c.first, width), pass);
         for (const qreal width : c.second.widths)
-            secondSize = second.layout(limitsAt(width), pass);
+            secondSize = second.layout(limitsOf(c.second, width), pass);
         EXPECT_EQ(cache.size(), c.layouts);
         for (const auto& [text, laid, size] : {std::tuple{&first, &c.first, firstSize}, std::tuple{&second, &c.second, secondSize}}) {
             Text alone(laid->spans, laid->align);
-            const QSizeF aloneSize = alone.layout(limitsAt(laid->widths.back()), faces.context);
+            const QSizeF aloneSize = alone.layout(limitsOf(*laid, laid->widths.back()), faces.context);
             EXPECT_EQ(size, aloneSize);
             EXPECT_TRUE(painted(*text, size) == painted(alone, aloneSize));
         }

@@ -150,9 +150,7 @@ QSizeF Text::performLayout(const Constraints& constraints, const LayoutContext& 
         lineWidth * scale_ >= widestScaled_)
         laidOutWidth_ = lineWidth;
     if (!layout_ || lineWidth != laidOutWidth_) {
-        // Lines are aligned by moving them, which a shared layout must not
-        // see: only left-aligned text goes through the cache.
-        const bool cached = context.texts && align_ == TextAlign::left;
+        const bool cached = context.texts != nullptr;
         TextLayoutCache::Key key;
         if (cached) {
             key = cacheKey(context, lineWidth);
@@ -161,7 +159,7 @@ QSizeF Text::performLayout(const Constraints& constraints, const LayoutContext& 
                 natural_ = same->natural;
                 widestScaled_ = same->widestScaled;
                 laidOutWidth_ = lineWidth;
-                return constraints.atLeastMinimum(natural_);
+                return aligned(constraints);
             }
         }
         if (!layout_ || layout_.use_count() > 1)
@@ -188,13 +186,21 @@ QSizeF Text::performLayout(const Constraints& constraints, const LayoutContext& 
         if (cached)
             context.texts->insert(std::move(key), TextLayoutCache::Entry{layout_, natural_, widestScaled_});
     }
+    return aligned(constraints);
+}
+
+QSizeF Text::aligned(const Constraints& constraints)
+{
     const QSizeF size = constraints.atLeastMinimum(natural_);
-    if (align_ == TextAlign::left)
-        return size; // every line already starts at 0
-    for (int i = 0; i < layout_->lineCount(); ++i) {
-        QTextLine line = layout_->lineAt(i);
-        const qreal x = align_ == TextAlign::right ? size.width() * scale_ - line.naturalTextWidth() : 0;
-        line.setPosition(QPointF(x, line.position().y()));
+    // The layout's lines all start at 0 and stay so (the layout may be
+    // shared); each line's move is kept here and added where it is drawn,
+    // cut to 64ths towards zero as the layout cuts a line's position.
+    lineOffsets_.clear();
+    if (align_ == TextAlign::right) {
+        for (int i = 0; i < layout_->lineCount(); ++i) {
+            const qreal x = size.width() * scale_ - layout_->lineAt(i).naturalTextWidth();
+            lineOffsets_.push_back(qreal(int(x * 64)) / 64);
+        }
     }
     return size;
 }
@@ -221,6 +227,7 @@ void Text::paint(QPainter& painter, QPointF origin) const
     }
     for (int l = 0; l < layout_->lineCount(); ++l) {
         const QTextLine line = layout_->lineAt(l);
+        const qreal offset = std::size_t(l) < lineOffsets_.size() ? lineOffsets_[std::size_t(l)] : 0;
         const int lineStart = line.textStart();
         const int lineEnd = lineStart + line.textLength();
         for (const Range& range : ranges_) {
@@ -237,9 +244,17 @@ void Text::paint(QPainter& painter, QPointF origin) const
             }
             painter.setPen(range.color);
             bool first = true;
-            for (const QGlyphRun& run : line.glyphRuns(from, to - from)) {
+            for (QGlyphRun& run : line.glyphRuns(from, to - from)) {
                 if (run.glyphIndexes().isEmpty())
                     continue;
+                if (offset != 0) {
+                    // Positions and offset are whole 64ths: the sum is what
+                    // the layout gives a line standing at the offset.
+                    QList<QPointF> positions = run.positions();
+                    for (QPointF& position : positions)
+                        position.rx() += offset;
+                    run.setPositions(positions);
+                }
                 painter.drawGlyphRun(at, run);
                 // A line of one style that still comes in several runs (a
                 // change of script): its text goes with the first of them.

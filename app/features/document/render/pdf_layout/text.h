@@ -49,6 +49,8 @@ protected:
 
 private:
     void build(const LayoutContext& context);
+    // The size within the constraints, and the lines moved to their place.
+    QSizeF aligned(const Constraints& constraints);
     TextLayoutCache::Key cacheKey(const LayoutContext& context, qreal lineWidth) const;
 
     // A span's place in the laid-out text.
@@ -67,6 +69,7 @@ private:
     // Shared with equal texts of the pass when laid out through its cache;
     // a shared layout is only read, and replaced when laid out again.
     std::shared_ptr<QTextLayout> layout_;
+    std::vector<qreal> lineOffsets_; // each line's move right, in layout units
     qreal scale_ = 1; // layout units per point
     bool marked_ = false;
     qreal laidOutWidth_ = -1;
