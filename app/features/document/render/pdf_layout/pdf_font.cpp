@@ -175,14 +175,22 @@ QByteArray withFamilyName(const QByteArray& font, const TableRecord& name, const
 // one entry per character costs more memory than its look-ups save.
 constexpr quint32 kMostDirectlyMapped = 0x30000;
 
-// A copy of the font whose Unicode map of full range (platform 3, encoding
-// 10), when it is the last one (the one the platform's font engine reads),
-// is a table with one entry per character instead of groups searched in
+// A copy of the font whose Unicode map, as the platform's font engine reads
+// it, is a table with one entry per character instead of groups searched in
 // halves. The PDF writer looks every character of the basic plane up in it
 // for each font it embeds (to tell readers which character each glyph is),
 // 65,536 look-ups a font and a save, where groups made that a third of the
-// save. Every character maps to the glyph it mapped to; the map's other
-// tables stay as they were. A font of another shape is returned as it is.
+// save. Every character maps to the glyph it mapped to.
+//
+// The engine reads the last Unicode map of the font's list, the map of full
+// range (platform 3, encoding 10) of these fonts; FreeType itself, which
+// walks the map character after character for its own purposes (where the
+// gaps of a table of one entry per character would cost more than the
+// look-ups save), reads the last map of full range. So the table of one
+// entry per character takes the place of the basic plane's map (platform 3,
+// encoding 1), the list's last entry, and the full-range map stays under its
+// other name (platform 0, encoding 4), which FreeType then finds. A font of
+// another shape is returned as it is.
 QByteArray withDirectCharacterMap(const QByteArray& font)
 {
     const auto cmap = findTable(font, "cmap");
@@ -197,6 +205,17 @@ QByteArray withDirectCharacterMap(const QByteArray& font)
         return font;
     const qsizetype at = read32(table, lastRecord + 4);
     if (at + 16 > table.size() || read16(table, at) != 12)
+        return font;
+    const qsizetype basicRecord = lastRecord - 8;
+    if (count < 3 || read16(table, basicRecord) != 3 || read16(table, basicRecord + 2) != 1)
+        return font;
+    bool fullRangeAgain = false; // the same map as platform 0, encoding 4
+    for (qsizetype r = 4; r <= lastRecord; r += 8) {
+        if (read32(table, r + 4) < quint32(4 + count * 8))
+            return font; // a table inside the list: not a list to shorten
+        fullRangeAgain = fullRangeAgain || (read16(table, r) == 0 && read16(table, r + 2) == 4 && read32(table, r + 4) == quint32(at));
+    }
+    if (!fullRangeAgain)
         return font;
     const qsizetype groups = read32(table, at + 12);
     if (groups == 0 || at + 16 + groups * 12 > table.size())
@@ -217,7 +236,13 @@ QByteArray withDirectCharacterMap(const QByteArray& font)
         after = end + 1;
     }
 
-    QByteArray direct = table;
+    // The list without its last entry (every table moves 8 bytes up), the
+    // tables as they were, then the new one.
+    QByteArray direct = table.left(4 + (count - 1) * 8);
+    qToBigEndian(quint16(count - 1), direct.data() + 2);
+    for (qsizetype r = 4; r < direct.size(); r += 8)
+        qToBigEndian(quint32(read32(direct, r + 4) - 8), direct.data() + r + 4);
+    direct.append(table.mid(4 + count * 8));
     while (direct.size() % 4 != 0)
         direct.append('\0');
     const quint32 directAt = quint32(direct.size());
@@ -230,7 +255,7 @@ QByteArray withDirectCharacterMap(const QByteArray& font)
     }
     for (const quint16 glyph : glyphs)
         put16(direct, glyph);
-    qToBigEndian(directAt, direct.data() + lastRecord + 4);
+    qToBigEndian(directAt, direct.data() + basicRecord + 4);
 
     QByteArray patched = font;
     while (patched.size() % 4 != 0)
