@@ -4,18 +4,21 @@
 #include "features/document/render/pdf_layout/box.h"
 #include "features/document/render/pdf_layout/custom_layout.h"
 #include "features/document/render/pdf_layout/flex.h"
+#include "features/document/render/pdf_layout/font_cache.h"
 #include "features/document/render/pdf_layout/image_box.h"
 #include "features/document/render/pdf_layout/layout_document.h"
 #include "features/document/render/pdf_layout/pdf_file_rewriter.h"
 #include "features/document/render/pdf_layout/stack.h"
 #include "features/document/render/pdf_layout/table.h"
 #include "features/document/render/pdf_layout/text.h"
+#include "features/document/render/pdf_layout/text_layout_cache.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRawFont>
 #include <QTemporaryDir>
 #include <QtConcurrent>
 
@@ -556,6 +559,56 @@ TEST(PdfFontFaces, RefusesDataThatIsNoFontAndSharesRegistrations)
     EXPECT_NE(a.font(10).family(), layoutfixture::face(QStringLiteral("Regular")).font(10).family());
 }
 
+TEST(PdfFontFaces, EveryCharacterIsDrawnWithTheGlyphItsFontFileGivesIt)
+{
+    // A face is registered with a character map of its own making (one
+    // entry per character, for speed); text must not come out otherwise.
+    // The shipped faces map characters beyond the basic plane too; a font
+    // with a map of the basic plane only is registered with its own map.
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const auto installed = [](const char* path) {
+        QFile file(QString::fromLatin1(path));
+        if (!file.open(QIODevice::ReadOnly))
+            ADD_FAILURE() << path << " is missing: scripts/setup installs it";
+        return file.readAll();
+    };
+    const Case cases[] = {
+        {"Inter Regular", layoutfixture::fontBytes(QStringLiteral("Regular"))},
+        {"Inter Medium", layoutfixture::fontBytes(QStringLiteral("Medium"))},
+        {"Inter SemiBold", layoutfixture::fontBytes(QStringLiteral("SemiBold"))},
+        {"Inter Bold", layoutfixture::fontBytes(QStringLiteral("Bold"))},
+        {"DejaVu Sans Mono", installed("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf")},
+        {"KaTeX AMS, basic plane only", installed("/usr/share/fonts/truetype/katex/KaTeX_AMS-Regular.ttf")},
+    };
+    QList<uint> everyCharacter;
+    for (uint c = 1; c <= 0x10FFFF; ++c) {
+        if (!QChar::isSurrogate(c))
+            everyCharacter.append(c);
+    }
+    const QString text = QString::fromUcs4(reinterpret_cast<const char32_t*>(everyCharacter.constData()), everyCharacter.size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRawFont file(c.bytes, 12, QFont::PreferNoHinting);
+        const QRawFont drawn = QRawFont::fromFont(PdfFont::fromTrueType(c.bytes).font(12));
+        ASSERT_TRUE(file.isValid() && drawn.isValid());
+        const QList<quint32> expected = file.glyphIndexesForString(text);
+        const QList<quint32> glyphs = drawn.glyphIndexesForString(text);
+        ASSERT_EQ(glyphs.size(), expected.size());
+        int mapped = 0, differing = 0;
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            mapped += expected[i] != 0;
+            if (glyphs[i] != expected[i] && ++differing <= 5)
+                ADD_FAILURE() << "U+" << QString::number(everyCharacter[i], 16).toStdString() << ": glyph " << glyphs[i]
+                              << " instead of " << expected[i];
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(mapped, 100);
+    }
+}
+
 TEST(LayoutDocumentSave, ConcurrentSavesInWorkerThreadsGiveTheSameText)
 {
     auto job = [](int n) {
@@ -852,5 +905,95 @@ TEST(TextLayout, AMeasuredTextLaidOutAgainIsDrawnAsOneLaidOutOnceAtThatWidth)
             for (int x = 0; x < expected.width() && !inked; ++x)
                 inked = expected.pixelColor(x, y) != QColor(Qt::white);
         EXPECT_TRUE(inked);
+    }
+}
+
+TEST(TextLayout, ATextEqualToOneLaidOutBeforeInThePassIsDrawnAsItWouldBeAlone)
+{
+    // Equal texts of a pass share one layout; one that differs in anything
+    // the layout depends on, or is laid out again, must not get another's.
+    const QString sentence = QStringLiteral("Impermeabilizzazione del terrazzo, 120 m²");
+    const qreal natural = measureText(sentence, style(10)).width();
+    const layoutfixture::Measure faces;
+    TextStyle bold = style(10);
+    bold.font = faces.theme.bold;
+    TextStyle red = style(10), blue = style(10);
+    red.color = Qt::red;
+    blue.color = Qt::blue;
+    struct Laid {
+        std::vector<TextSpan> spans;
+        TextAlign align = TextAlign::left;
+        std::vector<qreal> widths; // laid out at each in turn; 0: unbounded
+        qreal least = 0;           // the width it must take at least
+    };
+    const auto plain = [&](TextStyle s, std::vector<qreal> widths, TextAlign align = TextAlign::left,
+                           qreal least = 0) { return Laid{{TextSpan{sentence, s}}, align, std::move(widths), least}; };
+    const TextAlign right = TextAlign::right;
+    struct Case {
+        const char* name;
+        Laid first;
+        Laid second;
+        std::size_t layouts; // how many the pass keeps
+    };
+    const Case cases[] = {
+        {"the same text at the same width", plain(style(10), {0}), plain(style(10), {0}), 1},
+        {"narrower: broken into lines", plain(style(10), {0}), plain(style(10), {natural / 2}), 2},
+        {"another size", plain(style(10), {0}), plain(style(11), {0}), 2},
+        {"another face", plain(style(10), {0}), plain(bold, {0}), 2},
+        {"letter-spaced", plain(style(10), {0}), plain(style(10, 0.8), {0}), 2},
+        {"line-spaced", plain(style(10), {natural / 2}), plain(style(10, 0, 6), {natural / 2}), 2},
+        {"another colour", plain(red, {0}), plain(blue, {0}), 1},
+        {"right-aligned in more room", plain(style(10), {natural + 40}), plain(style(10), {natural + 40}, right, natural + 40),
+         1},
+        {"right-aligned in two widths of one limit", plain(style(10), {natural + 80}, right, natural + 20),
+         plain(style(10), {natural + 80}, right, natural + 80), 1},
+        {"measured, then right-aligned in its column", plain(style(10), {0}), plain(style(10), {0, natural + 30}, right, natural + 30),
+         1},
+        {"right-aligned and broken into lines", plain(style(10), {natural / 2}, right, natural / 2),
+         plain(style(10), {natural / 2}, right, natural / 2 + 15), 1},
+        {"laid out again narrower after sharing", plain(style(10), {0}), plain(style(10), {0, natural / 3}), 2},
+        {"the same words in spans of two faces",
+         Laid{{TextSpan{QStringLiteral("Impermeabilizzazione "), style(10)}, TextSpan{QStringLiteral("del terrazzo"), bold}},
+              TextAlign::left, {0}},
+         Laid{{TextSpan{QStringLiteral("Impermeabilizzazione del "), style(10)}, TextSpan{QStringLiteral("terrazzo"), bold}},
+              TextAlign::left, {0}},
+         2},
+        {"two colours against one", Laid{{TextSpan{QStringLiteral("Voce "), red}, TextSpan{QStringLiteral("importo"), blue}},
+                                         TextAlign::left, {0}},
+         Laid{{TextSpan{QStringLiteral("Voce importo"), red}}, TextAlign::left, {0}}, 2},
+    };
+    const auto limitsOf = [](const Laid& laid, qreal width) {
+        return Constraints{width > 0 ? std::min(laid.least, width) : laid.least, width > 0 ? width : kUnbounded, 0,
+                           kUnbounded};
+    };
+    const auto painted = [](const Text& text, QSizeF size) {
+        QImage image(QSize(int(std::ceil(size.width() + 60)) * 3, int(std::ceil(size.height() + 4)) * 3),
+                     QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.scale(3, 3);
+        text.paint(painter, QPointF(2, 2));
+        painter.end();
+        return image;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FontCache fonts;
+        TextLayoutCache cache;
+        const LayoutContext pass{&faces.theme, &fonts, 1, &cache};
+        Text first(c.first.spans, c.first.align), second(c.second.spans, c.second.align);
+        QSizeF firstSize, secondSize;
+        for (const qreal width : c.first.widths)
+            firstSize = first.layout(limitsOf(c.first, width), pass);
+        for (const qreal width : c.second.widths)
+            secondSize = second.layout(limitsOf(c.second, width), pass);
+        EXPECT_EQ(cache.size(), c.layouts);
+        for (const auto& [text, laid, size] : {std::tuple{&first, &c.first, firstSize}, std::tuple{&second, &c.second, secondSize}}) {
+            Text alone(laid->spans, laid->align);
+            const QSizeF aloneSize = alone.layout(limitsOf(*laid, laid->widths.back()), faces.context);
+            EXPECT_EQ(size, aloneSize);
+            EXPECT_TRUE(painted(*text, size) == painted(alone, aloneSize));
+        }
     }
 }

@@ -13,15 +13,18 @@ namespace quillory::pdf {
 
 struct TextTheme;
 class FontCache;
+class TextLayoutCache;
 
 // What every layout pass needs besides the limits: the document's default
-// faces, the fonts made so far (none: every text makes its own), and how
-// many pixels of a picture one point of the page shows at the resolution the
-// page is drawn at.
+// faces, the fonts made so far (none: every text makes its own), how many
+// pixels of a picture one point of the page shows at the resolution the
+// page is drawn at, and the texts laid out so far (none: every text is
+// shaped on its own).
 struct LayoutContext {
     const TextTheme* theme = nullptr;
     FontCache* fonts = nullptr;
     qreal pixelsPerPoint = 1;
+    TextLayoutCache* texts = nullptr;
 };
 
 // A node of a page's layout tree. A page is laid out once, top-down: each

@@ -3,6 +3,7 @@
 #include "features/document/render/pdf_layout/text_object_log.h"
 #include "features/document/render/pdf_layout/font_cache.h"
 #include "features/document/render/pdf_layout/pdf_file_rewriter.h"
+#include "features/document/render/pdf_layout/text_layout_cache.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -147,7 +148,8 @@ QByteArray LayoutDocument::write(bool onOneWriterPage, SpacedText spaced) const
 
         QPainter painter;
         FontCache fonts;
-        const LayoutContext context{&theme_, &fonts, kFilePicturePixelsPerPoint};
+        TextLayoutCache texts;
+        const LayoutContext context{&theme_, &fonts, kFilePicturePixelsPerPoint, &texts};
         for (std::size_t i = 0; i < pages_.size(); ++i) {
             const Page& page = pages_[i];
             // Build and lay out before anything of the page is written, so a

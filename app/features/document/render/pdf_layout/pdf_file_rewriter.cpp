@@ -307,10 +307,12 @@ std::optional<Stream> streamOf(const WriterFile& file, View object)
 QByteArray inflate(View data)
 {
     // The size is a first guess that qUncompress doubles, inflating again
-    // from the start, until the data fits: the writer's page content comes
-    // to about a seventh of its size, and less where it repeats itself.
+    // from the start, until the data fits: the writer compresses the
+    // content of a document's pages to between a sixteenth and a twentieth
+    // of it, so a guess of 32 times inflates once. (Memory past the content
+    // is allocated but never written.)
     QByteArray framed(4, '\0');
-    qToBigEndian<quint32>(quint32(std::max<std::size_t>(4096, data.size() * 16)), framed.data());
+    qToBigEndian<quint32>(quint32(std::max<std::size_t>(4096, data.size() * 32)), framed.data());
     framed.append(data.data(), qsizetype(data.size()));
     return qUncompress(framed);
 }

@@ -171,6 +171,103 @@ QByteArray withFamilyName(const QByteArray& font, const TableRecord& name, const
     return patched;
 }
 
+// Past this many characters from the first to the last mapped one, a map of
+// one entry per character costs more memory than its look-ups save.
+constexpr quint32 kMostDirectlyMapped = 0x30000;
+
+// A copy of the font whose Unicode map, as the platform's font engine reads
+// it, is a table with one entry per character instead of groups searched in
+// halves. The PDF writer looks every character of the basic plane up in it
+// for each font it embeds (to tell readers which character each glyph is),
+// 65,536 look-ups a font and a save, where groups made that a third of the
+// save. Every character maps to the glyph it mapped to.
+//
+// The engine reads the last Unicode map of the font's list, the map of full
+// range (platform 3, encoding 10) of these fonts; FreeType itself, which
+// walks the map character after character for its own purposes (where the
+// gaps of a table of one entry per character would cost more than the
+// look-ups save), reads the last map of full range. So the table of one
+// entry per character takes the place of the basic plane's map (platform 3,
+// encoding 1), the list's last entry, and the full-range map stays under its
+// other name (platform 0, encoding 4), which FreeType then finds. A font of
+// another shape is returned as it is.
+QByteArray withDirectCharacterMap(const QByteArray& font)
+{
+    const auto cmap = findTable(font, "cmap");
+    if (!cmap || cmap->length < 4)
+        return font;
+    const QByteArray table = font.mid(cmap->offset, cmap->length);
+    const qsizetype count = read16(table, 2);
+    if (count == 0 || 4 + count * 8 > table.size())
+        return font;
+    const qsizetype lastRecord = 4 + (count - 1) * 8;
+    if (read16(table, lastRecord) != 3 || read16(table, lastRecord + 2) != 10)
+        return font;
+    const qsizetype at = read32(table, lastRecord + 4);
+    if (at + 16 > table.size() || read16(table, at) != 12)
+        return font;
+    const qsizetype basicRecord = lastRecord - 8;
+    if (count < 3 || read16(table, basicRecord) != 3 || read16(table, basicRecord + 2) != 1)
+        return font;
+    bool fullRangeAgain = false; // the same map as platform 0, encoding 4
+    for (qsizetype r = 4; r <= lastRecord; r += 8) {
+        if (read32(table, r + 4) < quint32(4 + count * 8))
+            return font; // a table inside the list: not a list to shorten
+        fullRangeAgain = fullRangeAgain || (read16(table, r) == 0 && read16(table, r + 2) == 4 && read32(table, r + 4) == quint32(at));
+    }
+    if (!fullRangeAgain)
+        return font;
+    const qsizetype groups = read32(table, at + 12);
+    if (groups == 0 || at + 16 + groups * 12 > table.size())
+        return font;
+    const quint32 first = read32(table, at + 16);
+    const quint32 last = read32(table, at + 16 + (groups - 1) * 12 + 4);
+    if (last < first || last - first >= kMostDirectlyMapped)
+        return font;
+    std::vector<quint16> glyphs(std::size_t(last - first) + 1, 0);
+    quint32 after = first; // groups must ascend without overlapping
+    for (qsizetype g = 0; g < groups; ++g) {
+        const qsizetype p = at + 16 + g * 12;
+        const quint32 start = read32(table, p), end = read32(table, p + 4), glyph = read32(table, p + 8);
+        if (start < after || end < start || end > last || quint64(glyph) + (end - start) > 0xFFFF)
+            return font;
+        for (quint32 c = start; c <= end; ++c)
+            glyphs[c - first] = quint16(glyph + (c - start));
+        after = end + 1;
+    }
+
+    // The list without its last entry (every table moves 8 bytes up), the
+    // tables as they were, then the new one.
+    QByteArray direct = table.left(4 + (count - 1) * 8);
+    qToBigEndian(quint16(count - 1), direct.data() + 2);
+    for (qsizetype r = 4; r < direct.size(); r += 8)
+        qToBigEndian(quint32(read32(direct, r + 4) - 8), direct.data() + r + 4);
+    direct.append(table.mid(4 + count * 8));
+    while (direct.size() % 4 != 0)
+        direct.append('\0');
+    const quint32 directAt = quint32(direct.size());
+    put16(direct, 10);
+    put16(direct, 0);
+    char word[4];
+    for (const quint32 value : {quint32(20 + glyphs.size() * 2), quint32(0), first, quint32(glyphs.size())}) {
+        qToBigEndian(value, word);
+        direct.append(word, 4);
+    }
+    for (const quint16 glyph : glyphs)
+        put16(direct, glyph);
+    qToBigEndian(directAt, direct.data() + basicRecord + 4);
+
+    QByteArray patched = font;
+    while (patched.size() % 4 != 0)
+        patched.append('\0');
+    const quint32 newOffset = quint32(patched.size());
+    patched.append(direct);
+    qToBigEndian(tableChecksum(direct), patched.data() + cmap->recordAt + 4);
+    qToBigEndian(newOffset, patched.data() + cmap->recordAt + 8);
+    qToBigEndian(quint32(direct.size()), patched.data() + cmap->recordAt + 12);
+    return patched;
+}
+
 std::mutex& registryMutex()
 {
     static std::mutex mutex;
@@ -208,7 +305,8 @@ PdfFont PdfFont::fromTrueType(const QByteArray& bytes)
         face->weight = std::clamp<int>(read16(bytes, os2->offset + 4), 1, 1000);
     face->family = QStringLiteral("Quillory PDF face %1").arg(registry().size() + 1);
 
-    const int id = QFontDatabase::addApplicationFontFromData(withFamilyName(bytes, *name, face->family));
+    const QByteArray quick = withDirectCharacterMap(bytes);
+    const int id = QFontDatabase::addApplicationFontFromData(withFamilyName(quick, *findTable(quick, "name"), face->family));
     if (id < 0)
         throw FontLoadError("the font could not be registered");
     const QStringList families = QFontDatabase::applicationFontFamilies(id);

@@ -53,11 +53,14 @@ qreal layoutSpacing(const TextStyle& style, qreal scale)
     return std::round(style.letterSpacing * scale * 64) / 64;
 }
 
+const PdfFont& faceOf(const TextStyle& style, const LayoutContext& context)
+{
+    return !style.font.isNull() ? style.font : context.theme ? context.theme->normal : style.font;
+}
+
 QFont spanFont(const TextStyle& style, const LayoutContext& context, qreal scale)
 {
-    const PdfFont& face = !style.font.isNull() ? style.font
-                          : context.theme     ? context.theme->normal
-                                              : style.font;
+    const PdfFont& face = faceOf(style, context);
     const qreal spacing = layoutSpacing(style, scale);
     return context.fonts ? context.fonts->font(face, style.size * scale, spacing)
                          : FontCache::make(face, style.size * scale, spacing);
@@ -82,23 +85,38 @@ Text::Text(std::vector<TextSpan> spans, TextAlign align) : spans_(std::move(span
         spans_.push_back(TextSpan{});
     for (const TextSpan& span : spans_)
         text_ += span.text;
-}
-
-Text::~Text() = default;
-
-void Text::build(const LayoutContext& context)
-{
-    const TextStyle& first = spans_.front().style;
     scale_ = layoutScaleOf(spans_);
-    laidOut_.clear();
-    ranges_.clear();
     for (const TextSpan& span : spans_) {
         const QString piece = layoutText(span.text);
         ranges_.push_back(
             Range{int(laidOut_.size()), int(piece.size()), span.style.color, layoutSpacing(span.style, scale_)});
         laidOut_ += piece;
     }
-    layout_ = std::make_unique<QTextLayout>(laidOut_, spanFont(first, context, scale_));
+}
+
+Text::~Text() = default;
+
+TextLayoutCache::Key Text::cacheKey(const LayoutContext& context, qreal lineWidth) const
+{
+    const TextStyle& first = spans_.front().style;
+    TextLayoutCache::Key key;
+    key.text = laidOut_;
+    key.pieces.reserve(spans_.size());
+    for (std::size_t i = 0; i < spans_.size(); ++i) {
+        const TextStyle& style = spans_[i].style;
+        key.pieces.push_back(TextLayoutCache::Piece{ranges_[i].start, ranges_[i].length,
+                                                    faceOf(style, context).identity(), style.size, ranges_[i].spacing});
+        key.uniform = key.uniform && sameStyle(style, first);
+    }
+    key.lineSpacing = first.lineSpacing;
+    key.lineWidth = lineWidth;
+    return key;
+}
+
+void Text::build(const LayoutContext& context)
+{
+    const TextStyle& first = spans_.front().style;
+    layout_ = std::make_shared<QTextLayout>(laidOut_, spanFont(first, context, scale_));
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setUseDesignMetrics(true);
@@ -132,7 +150,19 @@ QSizeF Text::performLayout(const Constraints& constraints, const LayoutContext& 
         lineWidth * scale_ >= widestScaled_)
         laidOutWidth_ = lineWidth;
     if (!layout_ || lineWidth != laidOutWidth_) {
-        if (!layout_)
+        const bool cached = context.texts != nullptr;
+        TextLayoutCache::Key key;
+        if (cached) {
+            key = cacheKey(context, lineWidth);
+            if (const TextLayoutCache::Entry* same = context.texts->find(key)) {
+                layout_ = same->layout;
+                natural_ = same->natural;
+                widestScaled_ = same->widestScaled;
+                laidOutWidth_ = lineWidth;
+                return aligned(constraints);
+            }
+        }
+        if (!layout_ || layout_.use_count() > 1)
             build(context);
         // The layout's own units are points times scale_.
         const qreal lineSpacing = spans_.front().style.lineSpacing * scale_;
@@ -153,12 +183,24 @@ QSizeF Text::performLayout(const Constraints& constraints, const LayoutContext& 
         natural_ = QSizeF(widest / scale_, y / scale_);
         widestScaled_ = widest;
         laidOutWidth_ = lineWidth;
+        if (cached)
+            context.texts->insert(std::move(key), TextLayoutCache::Entry{layout_, natural_, widestScaled_});
     }
+    return aligned(constraints);
+}
+
+QSizeF Text::aligned(const Constraints& constraints)
+{
     const QSizeF size = constraints.atLeastMinimum(natural_);
-    for (int i = 0; i < layout_->lineCount(); ++i) {
-        QTextLine line = layout_->lineAt(i);
-        const qreal x = align_ == TextAlign::right ? size.width() * scale_ - line.naturalTextWidth() : 0;
-        line.setPosition(QPointF(x, line.position().y()));
+    // The layout's lines all start at 0 and stay so (the layout may be
+    // shared); each line's move is kept here and added where it is drawn,
+    // cut to 64ths towards zero as the layout cuts a line's position.
+    lineOffsets_.clear();
+    if (align_ == TextAlign::right) {
+        for (int i = 0; i < layout_->lineCount(); ++i) {
+            const qreal x = size.width() * scale_ - layout_->lineAt(i).naturalTextWidth();
+            lineOffsets_.push_back(qreal(int(x * 64)) / 64);
+        }
     }
     return size;
 }
@@ -185,6 +227,7 @@ void Text::paint(QPainter& painter, QPointF origin) const
     }
     for (int l = 0; l < layout_->lineCount(); ++l) {
         const QTextLine line = layout_->lineAt(l);
+        const qreal offset = std::size_t(l) < lineOffsets_.size() ? lineOffsets_[std::size_t(l)] : 0;
         const int lineStart = line.textStart();
         const int lineEnd = lineStart + line.textLength();
         for (const Range& range : ranges_) {
@@ -201,9 +244,17 @@ void Text::paint(QPainter& painter, QPointF origin) const
             }
             painter.setPen(range.color);
             bool first = true;
-            for (const QGlyphRun& run : line.glyphRuns(from, to - from)) {
+            for (QGlyphRun& run : line.glyphRuns(from, to - from)) {
                 if (run.glyphIndexes().isEmpty())
                     continue;
+                if (offset != 0) {
+                    // Positions and offset are whole 64ths: the sum is what
+                    // the layout gives a line standing at the offset.
+                    QList<QPointF> positions = run.positions();
+                    for (QPointF& position : positions)
+                        position.rx() += offset;
+                    run.setPositions(positions);
+                }
                 painter.drawGlyphRun(at, run);
                 // A line of one style that still comes in several runs (a
                 // change of script): its text goes with the first of them.

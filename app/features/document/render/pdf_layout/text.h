@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/document/render/pdf_layout/element.h"
+#include "features/document/render/pdf_layout/text_layout_cache.h"
 #include "features/document/render/pdf_layout/text_style.h"
 
 #include <QTextLayout>
@@ -48,6 +49,9 @@ protected:
 
 private:
     void build(const LayoutContext& context);
+    // The size within the constraints, and the lines moved to their place.
+    QSizeF aligned(const Constraints& constraints);
+    TextLayoutCache::Key cacheKey(const LayoutContext& context, qreal lineWidth) const;
 
     // A span's place in the laid-out text.
     struct Range {
@@ -62,7 +66,10 @@ private:
     QString text_;
     QString laidOut_; // the text as the layout holds it
     std::vector<Range> ranges_;
-    std::unique_ptr<QTextLayout> layout_;
+    // Shared with equal texts of the pass when laid out through its cache;
+    // a shared layout is only read, and replaced when laid out again.
+    std::shared_ptr<QTextLayout> layout_;
+    std::vector<qreal> lineOffsets_; // each line's move right, in layout units
     qreal scale_ = 1; // layout units per point
     bool marked_ = false;
     qreal laidOutWidth_ = -1;
