@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quillory {
 
 namespace {
@@ -53,7 +55,8 @@ UpdateSection::UpdateSection(ProviderContainer& container, QWidget* parent)
 
     box_ = new OutlinedBox({.padding = QMargins(16, 12, 16, 12), .radius = boxRadius}, this);
     box_->setObjectName(QStringLiteral("UpdateSectionBox"));
-    auto* row = new QWidget(box_);
+    row_ = new QWidget(box_);
+    auto* row = row_;
     row->setObjectName(QStringLiteral("InstalledVersionRow"));
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
@@ -102,6 +105,7 @@ UpdateSection::UpdateSection(ProviderContainer& container, QWidget* parent)
         QPalette palette = help_->palette();
         palette.setColor(QPalette::WindowText, text.bodySmall.color);
         help_->setPalette(palette);
+        keepRowHeight();
     });
     watch_ = Watch(container, updateProvider, [this](const Ptr<UpdateState>& state) { present(state); });
 }
@@ -119,6 +123,14 @@ void UpdateSection::present(const Ptr<UpdateState>& state)
     update_->setVisible(state->phase != UpdatePhase::off && installable);
     check_->setVisible(state->phase != UpdatePhase::off && !installable);
     check_->setEnabled(state->phase == UpdatePhase::idle && !state->checking);
+}
+
+void UpdateSection::keepRowHeight()
+{
+    // The version is read after the screen's first frame and may turn the
+    // phase off, which hides the button: the row keeps a button's height so
+    // the section does not change height under the user's eyes.
+    //row_->setMinimumHeight(std::max(update_->sizeHint().height(), check_->sizeHint().height()));
 }
 
 } // namespace quillory

@@ -48,11 +48,13 @@ public:
 
 private:
     void present(const Ptr<UpdateState>& state);
+    void keepRowHeight();
 
     ProviderContainer* container_;
     Ptr<AppLocalizations> l10n_;
     QLabel* caption_;
     OutlinedBox* box_;
+    QWidget* row_;
     QLabel* title_;
     QLabel* help_;
     Pill* version_;
