@@ -19,8 +19,8 @@
 #include <QTextObjectInterface>
 
 #include <algorithm>
-#include <optional>
 #include <cmath>
+#include <optional>
 
 namespace quillory {
 
@@ -172,11 +172,10 @@ std::vector<RunPiece> withSoftBreaks(const QString& text, int& unbroken, std::ve
     const bool goesOn = unbroken > kLongestUnbroken;
     // Each character and at most one break before it, written in place: a
     // word of 100,000 characters is appended to no string one at a time.
-    QString all(text.size() * 2, Qt::Uninitialized);
+    QString all(ours ? text.size() * 2 : text.size(), Qt::Uninitialized);
     QChar* out = all.data();
     qsizetype at = 0; // offset in the run as inserted
     std::vector<std::pair<qsizetype, bool>> starts{{0, false}}; // where each piece starts, and whether broken
-    breaks.reserve(breaks.size() + std::size_t(text.size()));
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (i == next) {
