@@ -233,3 +233,28 @@ TEST_F(LongWordTest, AResizedWordFillsEachWidthAndComesBackAsItWas)
 }
 
 } // namespace
+
+namespace {
+
+// A word of inline code alone in its paragraph stands on the line as code
+// that fits a line does: the same letters at the same place.
+TEST_F(LongWordTest, ALongWordOfCodeStandsAsShortCodeDoes)
+{
+    const QString unit = QStringLiteral("x0");
+    const int width = 4000;
+    WordScreen longScreen;
+    WordScreen shortScreen;
+    MarkdownText* word = longScreen.show(u'`' + unbrokenWord(6000, unit) + u'`', width);
+    MarkdownText* code = shortScreen.show(u'`' + unbrokenWord(60, unit) + u'`', width);
+    ASSERT_NE(word, nullptr);
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(word->softBreakCount(), 0);
+    EXPECT_EQ(code->height(), linePitch());
+    // Up to a letter short of the short code's end, where its background ends.
+    const QFontMetricsF metrics(markdownStyle().code.font());
+    const int inked = int(metrics.horizontalAdvance(unbrokenWord(58, unit)));
+    const QRect band(0, 0, inked, linePitch());
+    EXPECT_TRUE(word->grab(band).toImage() == code->grab(band).toImage());
+}
+
+} // namespace
