@@ -81,6 +81,15 @@ std::function<QString(int)> emphasised(const char* unit)
     return [unit](int n) { return u'*' + unbrokenWord(n, QString::fromUtf8(unit)) + u'*'; };
 }
 
+// A word of many runs: `markdown` shows as `shown`, repeated to n letters.
+WordCase manyRuns(const char* name, const char* markdown, const char* shown, bool breaksOfOurs)
+{
+    const QString m = QString::fromUtf8(markdown);
+    const QString v = QString::fromUtf8(shown);
+    return {name, [m, v](int n) { return m.repeated(n / int(v.size())); },
+            [v](int n) { return v.repeated(n / int(v.size())); }, breaksOfOurs};
+}
+
 QString halves(int length)
 {
     return unbrokenWord(length / 2) + unbrokenWord(length - length / 2, QStringLiteral("b"));
@@ -96,6 +105,10 @@ const WordCase kWords[] = {
     {"twoStyles",
      [](int n) { return QStringLiteral("**") + unbrokenWord(n / 2) + QStringLiteral("**") + unbrokenWord(n - n / 2, QStringLiteral("b")); },
      halves},
+    // Hundreds of runs in two fonts; then a slanted a among upright ones,
+    // whose ink the upright a must not answer for.
+    manyRuns("alternatingStyles", "**ab**cd", "abcd", false),
+    manyRuns("italicAmongUpright", "a*a*b", "aab", true),
     {"combiningAccents", repeated("e\u0301"), repeated("e\u0301"), true},
     {"italic", emphasised("fj"), repeated("fj"), true},
 };

@@ -103,26 +103,34 @@ bool isOneLongWord(const MarkdownInlines& inlines, const FontOf& fontOf)
 {
     qsizetype length = 0;
     bool plain = true;
-    std::vector<bool> seen;
     for (const InlineRun& run : inlines.runs) {
         if ((run.kind != InlineRun::Kind::text && run.kind != InlineRun::Kind::code) || run.link >= 0)
             return false;
-        const QFontMetricsF metrics(fontOf(run));
-        seen.assign(0x10000, false);
+        if (std::any_of(run.text.cbegin(), run.text.cend(), [](QChar c) { return c.isSpace() || c.isSurrogate(); }))
+            return false;
+        plain = plain && breaksOnlyAtSpaces(run.text);
+        length += run.text.size();
+    }
+    if (length <= kLongestUnbroken)
+        return false;
+    // Each letter is asked about once in each font the word uses (a few:
+    // plain, strong, italic, code).
+    std::vector<std::pair<QFont, std::vector<bool>>> asked;
+    for (const InlineRun& run : inlines.runs) {
+        const QFont font = fontOf(run);
+        auto it = std::find_if(asked.begin(), asked.end(), [&](const auto& a) { return a.first == font; });
+        if (it == asked.end())
+            it = asked.insert(asked.end(), {font, std::vector<bool>(0x10000, false)});
+        const QFontMetricsF metrics(font);
+        std::vector<bool>& seen = it->second;
         for (const QChar c : run.text) {
-            if (c.isSpace() || c.isSurrogate())
-                return false;
             if (seen[c.unicode()])
                 continue;
             seen[c.unicode()] = true;
             if (metrics.rightBearing(c) < 0)
                 return false;
         }
-        plain = plain && breaksOnlyAtSpaces(run.text);
-        length += run.text.size();
     }
-    if (length <= kLongestUnbroken)
-        return false;
     if (plain)
         return true;
     QString word;
