@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace quillory {
 
@@ -66,8 +67,22 @@ constexpr int kLazyLayoutLength = 4000;
 // drawn as one (a surrogate pair, a mark on its base, a joined sequence).
 bool joinsPrevious(QChar previous, QChar c)
 {
+    // Most long words are Latin: nothing below the combining marks joins,
+    // but for the soft hyphen (a format character).
+    if (c.unicode() < 0x300 && c.unicode() != 0xAD && previous.unicode() != 0x200D)
+        return false;
     return c.isLowSurrogate() || c.isMark() || c.unicode() == 0x200D || previous.unicode() == 0x200D
         || (c.unicode() >= 0xFE00 && c.unicode() <= 0xFE0F) || c.category() == QChar::Other_Format;
+}
+
+// Whether the text may break only after its spaces: ASCII letters and
+// digits never break between them, and the line breaker need not be asked.
+bool breaksOnlyAtSpaces(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == u' ' || (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+    });
 }
 
 // A piece of a run as it goes into the document: `broken` pieces are the
@@ -77,10 +92,64 @@ struct RunPiece {
     bool broken = false;
 };
 
+// Whether the text is one word too long for a line and nothing else: no
+// space, no place to break, no object, link or line break; and no letter
+// whose ink reaches past its advance (a mark over the letter before it, an
+// italic f). Such a text breaks anywhere and gets the lines our breaks
+// would give it: the line breaker, which sees our break as the last glyph
+// of a line, measures those letters' ink only where the text breaks anywhere.
+template <typename FontOf>
+bool isOneLongWord(const MarkdownInlines& inlines, const FontOf& fontOf)
+{
+    qsizetype length = 0;
+    bool plain = true;
+    for (const InlineRun& run : inlines.runs) {
+        if ((run.kind != InlineRun::Kind::text && run.kind != InlineRun::Kind::code) || run.link >= 0)
+            return false;
+        if (std::any_of(run.text.cbegin(), run.text.cend(), [](QChar c) { return c.isSpace() || c.isSurrogate(); }))
+            return false;
+        plain = plain && breaksOnlyAtSpaces(run.text);
+        length += run.text.size();
+    }
+    if (length <= kLongestUnbroken)
+        return false;
+    // Each letter is asked about once in each font the word uses (a few:
+    // plain, strong, italic, code).
+    std::vector<std::pair<QFont, std::vector<bool>>> asked;
+    for (const InlineRun& run : inlines.runs) {
+        const QFont font = fontOf(run);
+        auto it = std::find_if(asked.begin(), asked.end(), [&](const auto& a) { return a.first == font; });
+        if (it == asked.end())
+            it = asked.insert(asked.end(), {font, std::vector<bool>(0x10000, false)});
+        const QFontMetricsF metrics(font);
+        std::vector<bool>& seen = it->second;
+        for (const QChar c : run.text) {
+            if (seen[c.unicode()])
+                continue;
+            seen[c.unicode()] = true;
+            if (metrics.rightBearing(c) < 0)
+                return false;
+        }
+    }
+    if (plain)
+        return true;
+    QString word;
+    word.reserve(length);
+    for (const InlineRun& run : inlines.runs)
+        word += run.text;
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, word);
+    return lines.toNextBoundary() >= word.size();
+}
+
+// How a long word gets its places to break: breaks of ours, or none where
+// the text is laid out to break anywhere.
+enum class LongWordBreaks { ours, none };
+
 // The run cut where its long words pass the limit; `unbroken` carries the
 // characters since the last place to break from one run to the next, and
 // `breaks` gets the breaks' offsets in the run as inserted.
-std::vector<RunPiece> withSoftBreaks(const QString& text, int& unbroken, std::vector<int>& breaks)
+std::vector<RunPiece> withSoftBreaks(const QString& text, int& unbroken, std::vector<int>& breaks,
+                                     LongWordBreaks mode)
 {
     // Most text has no long word: one look at it, and it goes in as it is.
     int run = unbroken;
@@ -98,32 +167,52 @@ std::vector<RunPiece> withSoftBreaks(const QString& text, int& unbroken, std::ve
     }
     // The places where the text may already break (a hyphen, between
     // ideographs) start the count again.
-    std::vector<RunPiece> out(1);
-    int at = 0; // offset in the run as inserted
-    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
-    qsizetype next = lines.toNextBoundary();
+    std::optional<QTextBoundaryFinder> lines;
+    qsizetype next = -1;
+    const bool ours = mode == LongWordBreaks::ours;
+    if (ours && !breaksOnlyAtSpaces(text)) {
+        lines.emplace(QTextBoundaryFinder::Line, text);
+        next = lines->toNextBoundary();
+    }
+    // A word that goes on from the run before, already past the limit,
+    // may break before this run's first character too (at a change of
+    // style inside the word).
+    const bool goesOn = unbroken > kLongestUnbroken;
+    // Each character and at most one break before it, written in place: a
+    // word of 100,000 characters is appended to no string one at a time.
+    QString all(ours ? text.size() * 2 : text.size(), Qt::Uninitialized);
+    QChar* out = all.data();
+    qsizetype at = 0; // offset in the run as inserted
+    std::vector<std::pair<qsizetype, bool>> starts{{0, false}}; // where each piece starts, and whether broken
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (i == next) {
             unbroken = 0;
-            next = lines.toNextBoundary();
+            next = lines->toNextBoundary();
         }
-        const bool broken = !c.isSpace() && ++unbroken > kLongestUnbroken;
-        if (c.isSpace())
+        const bool space = c.isSpace();
+        const bool broken = !space && ++unbroken > kLongestUnbroken;
+        if (space)
             unbroken = 0;
-        if (broken != out.back().broken && !(broken && i > 0 && joinsPrevious(text[i - 1], c)))
-            out.push_back({QString(), broken});
-        if (broken && out.back().broken && !out.back().text.isEmpty() && !joinsPrevious(text[i - 1], c)) {
-            breaks.push_back(at);
-            out.back().text += QChar(kSoftBreak);
-            ++at;
+        const bool joins = i > 0 && joinsPrevious(text[i - 1], c);
+        if (broken != starts.back().second && !(broken && joins))
+            starts.push_back({at, broken});
+        const bool startBreaks = i == 0 && goesOn && !joinsPrevious(QChar(), c);
+        if (ours && broken && starts.back().second && (at > starts.back().first || startBreaks) && !joins) {
+            breaks.push_back(int(at));
+            out[at++] = QChar(kSoftBreak);
         }
-        out.back().text += c;
-        ++at;
+        out[at++] = c;
     }
-    if (out.front().text.isEmpty())
-        out.erase(out.begin());
-    return out;
+    std::vector<RunPiece> pieces;
+    pieces.reserve(starts.size());
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const qsizetype from = starts[k].first;
+        const qsizetype to = k + 1 < starts.size() ? starts[k + 1].first : at;
+        if (to > from)
+            pieces.push_back({all.mid(from, to - from), starts[k].second});
+    }
+    return pieces;
 }
 
 } // namespace
@@ -240,10 +329,6 @@ void MarkdownText::rebuild()
     doc_->setDefaultFont(baseFont);
     doc_->documentLayout()->registerHandler(kMathObject, objects_.get());
     doc_->documentLayout()->registerHandler(kWidgetObject, objects_.get());
-    QTextOption option;
-    option.setWrapMode(content_.wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    option.setAlignment(content_.align);
-    doc_->setDefaultTextOption(option);
     // The text is laid out when the edit ends: at the width it will most
     // likely get, so that it needs no second layout. A widget never placed
     // yet has a default width of its own (100), not one it will get: the
@@ -293,6 +378,19 @@ void MarkdownText::rebuild()
             f.setFontStrikeOut(true);
         return f;
     };
+    // A paragraph of one long word needs no breaks of ours: laid out to
+    // break anywhere it fills its lines alike, with half the characters
+    // to lay out.
+    const bool oneWord = content_.wrap && isOneLongWord(content_.inlines, [&](const InlineRun& run) {
+        return formatOf(run).font();
+    });
+    QTextOption option;
+    option.setWrapMode(!content_.wrap ? QTextOption::NoWrap
+                       : oneWord      ? QTextOption::WrapAnywhere
+                                      : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setAlignment(content_.align);
+    doc_->setDefaultTextOption(option);
+
     int unbroken = 0;
     std::vector<int> pieceBreaks;
     auto insertWidget = [&](QWidget* w, const QString& text) {
@@ -315,7 +413,8 @@ void MarkdownText::rebuild()
                 break;
             }
             const int runStart = cursor.position();
-            for (const RunPiece& piece : withSoftBreaks(run.text, unbroken, pieceBreaks)) {
+            for (const RunPiece& piece : withSoftBreaks(run.text, unbroken, pieceBreaks,
+                                                             oneWord ? LongWordBreaks::none : LongWordBreaks::ours)) {
                 if (!piece.broken) {
                     cursor.insertText(piece.text, f);
                     continue;
@@ -519,7 +618,12 @@ void MarkdownText::placeWidgets()
 
 void MarkdownText::resizeEvent(QResizeEvent* event)
 {
-    relayout(width());
+    // A long text is laid out when it is first asked about (its height, a
+    // paint, a hit): shown before its owner places it, it gets a size of
+    // its own first, and laid out at that it would be laid out twice.
+    // Link widgets need their places now.
+    if (!widgets_.empty() || doc_->characterCount() < kLazyLayoutLength)
+        relayout(width());
     placeWidgets();
     SelectableTextView::resizeEvent(event);
 }
