@@ -19,12 +19,15 @@ bool holds(const Json& data, const char* key, const Json& value)
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The trailing digits of an id without their leading zeros.
-std::string_view numberOf(std::string_view id)
+// The trailing digits of an id without their leading zeros ("" for zero);
+// none when it ends in no digit.
+std::optional<std::string_view> numberOf(std::string_view id)
 {
     std::size_t start = id.size();
     while (start > 0 && isDigit(id[start - 1]))
         --start;
+    if (start == id.size())
+        return std::nullopt;
     while (start < id.size() && id[start] == '0')
         ++start;
     return id.substr(start);
@@ -48,9 +51,10 @@ class ClockHints {
 public:
     void addId(std::string_view id)
     {
-        if (id.empty())
+        const std::optional<std::string_view> digits = numberOf(id);
+        if (!digits)
             return;
-        const std::string_view number = numberOf(id);
+        const std::string_view number = *digits;
         // Past 18 digits a number may not fit the counter: that id is taken
         // as the clock would take it.
         if (number.size() > 18) {

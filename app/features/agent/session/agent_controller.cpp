@@ -524,14 +524,20 @@ bool AgentController::arriveLatest(const QString& threadId, ChatArchiveLatest la
     }
     std::vector<ChatMessage>& messages = latest.content.messages;
     std::shared_ptr<Session> s = sessions_.value(threadId);
-    const int placed = int(messages.size());
-    if (!s) {
+    const bool fresh = !s;
+    if (fresh) {
         s = newSession(threadId);
+        sessions_.insert(threadId, s);
+        order_.append(threadId);
+    }
+    // Known before the transcript reports the messages, to whoever listens.
+    s->earlierPending = true;
+    s->latestPlaced = int(messages.size());
+    s->turnsPlaced = int(latest.content.turns.size());
+    if (fresh) {
         s->chat->replaceAll(std::move(messages));
         // Watching after filling: a restore writes nothing.
         watch(threadId, s);
-        sessions_.insert(threadId, s);
-        order_.append(threadId);
     } else {
         // What came since the start follows the archive; it is saved once
         // the archive is whole, not before, so the file is never written
@@ -540,9 +546,6 @@ bool AgentController::arriveLatest(const QString& threadId, ChatArchiveLatest la
         s->chat->prepend(std::move(messages));
         restoringQuietly_ = false;
     }
-    s->earlierPending = true;
-    s->latestPlaced = placed;
-    s->turnsPlaced = int(latest.content.turns.size());
     if (!latest.content.turns.isEmpty()) {
         updateSession(threadId, [&](const SessionState& st) {
             QList<TurnRecord> turns = std::move(latest.content.turns);
