@@ -7,6 +7,7 @@
 #include "core/platform/debug_output.h"
 #include "features/agent/chat/chat_archive.h"
 #include "features/agent/chat/chat_cards.h"
+#include "features/agent/session/chat_preload.h"
 #include "features/agent/session/conversation_history.h"
 
 #include <QDir>
@@ -93,10 +94,19 @@ class LatestFirstRestoreTest : public TurnTest {
 protected:
     // A restart over a thread of many messages; returns once its latest
     // messages are in place and the earlier ones are held back.
-    void startHeld()
+    // Preloaded: read before the controller is built, as the program reads
+    // the open thread's archive before its first frame.
+    void startHeld(bool preloaded = false)
     {
         awaitArchives = false;
         start();
+        if (preloaded) {
+            container->read(chatPreloadProvider)->put(readChatForPreload(store->root(), "t1", store->options()));
+            workers.hold();
+            chat_ = controller().chatFor("t1");
+            ASSERT_TRUE(controller().restoringEarlier("t1")) << "the latest messages are in place at once";
+            return;
+        }
         chat_ = controller().chatFor("t1");
         QObject::connect(chat_.get(), &ChatTranscript::prepended, chat_.get(), [this] {
             if (!workers.holding() && controller().restoringEarlier("t1"))
@@ -178,8 +188,10 @@ TEST_F(LatestFirstRestoreTest, WhatTheUserDoesBeforeTheEarlierMessagesCameEndsAs
              controller().deleteChat("t1");
          }, latest + stopped, latest + stopped, {"-"}, 0},
     };
+    for (const bool preloaded : {false, true})
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(preloaded ? "read before the controller was built" : "read by the controller");
         container.reset();
         ws.threads.clear();
         ws.activeThread = "t1";
@@ -190,7 +202,7 @@ TEST_F(LatestFirstRestoreTest, WhatTheUserDoesBeforeTheEarlierMessagesCameEndsAs
         script("t1", Json::array({json::parse(R"({"type":"text","text":"Seconda risposta"})"), json::parse(R"({"type":"done"})")}));
         const qsizetype runsBefore = service.requests("/v1/agent/runs").size();
 
-        startHeld();
+        startHeld(preloaded);
         bool ended = false;
         c.act(ended);
         // The event loop turns meanwhile; nothing that needs the whole

@@ -66,6 +66,10 @@ public:
     // starts empty and its next save writes a fresh file.
     std::optional<ChatArchiveContent> read(const QString& threadId);
 
+    // How many of an archive's last messages are read before the others:
+    // more than the tallest window shows with its margin.
+    static constexpr int kLatestMessages = 100;
+
     // The same archive read from its end: its last `count` message items (fewer
     // when they already hold a long text) and its turns, the items before
     // them left for earlierMessages. Gives none, sets aside and notices

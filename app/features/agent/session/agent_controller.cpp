@@ -321,11 +321,28 @@ QHash<QString, Ptr<SessionState>> AgentController::startRestore()
         adoptReadState(*preloaded->readStore);
         if (preloaded->content) {
             raiseClock(*preloaded->content);
+            const int placed = int(preloaded->content->messages.size());
             fill(id, std::move(preloaded->content->messages));
             if (!preloaded->content->turns.isEmpty()) {
                 auto state = std::make_shared<SessionState>();
                 state->turns = preloaded->content->turns;
                 restored.insert(id, std::move(state));
+            }
+            if (std::shared_ptr<const ChatArchiveEarlier> earlier = std::move(preloaded->earlier)) {
+                // Its latest messages only: the earlier ones follow from a worker.
+                if (!earlier->highestId.isEmpty())
+                    clock_->raiseCounterAbove(earlier->highestId);
+                if (earlier->latestTime)
+                    clock_->raiseStampTo(*earlier->latestTime);
+                restoring_.insert(id);
+                const std::shared_ptr<Session> s = sessions_.value(id);
+                s->earlierPending = true;
+                s->latestPlaced = placed;
+                s->turnsPlaced = int(preloaded->content->turns.size());
+                std::weak_ptr<AgentController> weak = weak_from_this();
+                spawn(readEarlier(weak, id, std::move(earlier)), [id](std::exception_ptr error) {
+                    debugLine(QStringLiteral("chat ") + id + QStringLiteral(" not restored: ") + errorText(error));
+                });
             }
         }
     }
@@ -338,6 +355,9 @@ QHash<QString, Ptr<SessionState>> AgentController::startRestore()
 void AgentController::want(const QString& threadId)
 {
     if (!restoring_.contains(threadId) || threadId == reading_ || !reader_)
+        return;
+    // Its latest messages are in place and the earlier ones on their way.
+    if (const auto s = sessions_.value(threadId); s && s->earlierPending)
         return;
     // The thread used last is read next.
     toRead_.removeOne(threadId);
@@ -407,16 +427,8 @@ Task<> AgentController::readArchives(std::weak_ptr<AgentController> weak)
             continue;
         }
         self.reset();
-        std::optional<std::vector<ChatMessage>> messages;
-        QString failure;
-        try {
-            auto read = [earlier] { return ChatArchive::earlierMessages(*earlier); };
-            Task<std::vector<ChatMessage>> reading = inBackground(std::move(read));
-            messages = co_await std::move(reading);
-        } catch (...) {
-            failure = errorText(std::current_exception());
-        }
-        earlier.reset();
+        Task<> reading = readEarlier(weak, id, std::move(earlier));
+        co_await std::move(reading);
         self = weak.lock();
         if (!self)
             co_return;
@@ -425,8 +437,26 @@ Task<> AgentController::readArchives(std::weak_ptr<AgentController> weak)
             self->readerRunning_ = false;
             co_return;
         }
-        self->arriveEarlier(id, std::move(messages), failure);
     }
+}
+
+Task<> AgentController::readEarlier(std::weak_ptr<AgentController> weak, QString threadId,
+                                    std::shared_ptr<const ChatArchiveEarlier> earlier)
+{
+    std::optional<std::vector<ChatMessage>> messages;
+    QString failure;
+    try {
+        auto read = [earlier] { return ChatArchive::earlierMessages(*earlier); };
+        Task<std::vector<ChatMessage>> reading = inBackground(std::move(read));
+        messages = co_await std::move(reading);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    earlier.reset();
+    auto self = weak.lock();
+    if (!self || !self->mounted())
+        co_return;
+    self->arriveEarlier(threadId, std::move(messages), failure);
 }
 
 void AgentController::adoptReadState(LocalStore& reader)

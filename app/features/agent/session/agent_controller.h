@@ -106,7 +106,7 @@ public:
     // sent meanwhile still waits for the whole conversation.
     bool restoringEarlier(const QString& threadId) const;
     // How many of an archive's last messages are read before the others.
-    static constexpr int kLatestMessages = 100;
+    static constexpr int kLatestMessages = ChatArchive::kLatestMessages;
 
     // --- for the attachment operations and the tools ---
 
@@ -140,6 +140,10 @@ private:
     QHash<QString, Ptr<SessionState>> startRestore();
     void want(const QString& threadId);
     static Task<> readArchives(std::weak_ptr<AgentController> weak);
+    // The messages before a thread's latest ones, read on a worker and put
+    // in place.
+    static Task<> readEarlier(std::weak_ptr<AgentController> weak, QString threadId,
+                              std::shared_ptr<const ChatArchiveEarlier> earlier);
     void adoptReadState(LocalStore& reader);
     void raiseClock(const ChatArchiveContent& content);
     void fill(const QString& threadId, std::vector<ChatMessage> messages);
