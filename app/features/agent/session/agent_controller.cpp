@@ -444,11 +444,23 @@ Task<> AgentController::readEarlier(std::weak_ptr<AgentController> weak, QString
                                     std::shared_ptr<const ChatArchiveEarlier> earlier)
 {
     std::optional<std::vector<ChatMessage>> messages;
+    // Their ids and stamps on a clock of the worker's: the interface thread
+    // only raises its own to it.
+    ChatClock seen(0);
     QString failure;
     try {
-        auto read = [earlier] { return ChatArchive::earlierMessages(*earlier); };
-        Task<std::vector<ChatMessage>> reading = inBackground(std::move(read));
-        messages = co_await std::move(reading);
+        auto read = [earlier] {
+            std::pair<std::vector<ChatMessage>, ChatClock> out{ChatArchive::earlierMessages(*earlier), ChatClock(0)};
+            for (const ChatMessage& m : out.first) {
+                out.second.raiseStampTo(m.createdAt);
+                out.second.raiseCounterAbove(m.id());
+            }
+            return out;
+        };
+        Task<std::pair<std::vector<ChatMessage>, ChatClock>> reading = inBackground(std::move(read));
+        std::pair<std::vector<ChatMessage>, ChatClock> result = co_await std::move(reading);
+        messages = std::move(result.first);
+        seen = result.second;
     } catch (...) {
         failure = errorText(std::current_exception());
     }
@@ -456,6 +468,11 @@ Task<> AgentController::readEarlier(std::weak_ptr<AgentController> weak, QString
     auto self = weak.lock();
     if (!self || !self->mounted())
         co_return;
+    if (messages) {
+        self->clock_->raiseStampTo(seen.lastStamp());
+        if (seen.counter() > 0)
+            self->clock_->raiseCounterAbove(QString::number(seen.counter() - 1));
+    }
     self->arriveEarlier(threadId, std::move(messages), failure);
 }
 
@@ -595,11 +612,8 @@ void AgentController::placeEarlier(const QString& threadId, std::optional<std::v
     const int placed = std::exchange(s->latestPlaced, 0);
     const int turns = std::exchange(s->turnsPlaced, 0);
     restoringQuietly_ = true;
+    // The clock was raised above these messages by whoever read them.
     if (earlier) {
-        for (const ChatMessage& m : *earlier) {
-            clock_->raiseStampTo(m.createdAt);
-            clock_->raiseCounterAbove(m.id());
-        }
         s->chat->prepend(std::move(*earlier));
     } else {
         // Unreadable after all: the thread holds none of the archive, as when

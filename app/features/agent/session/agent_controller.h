@@ -154,8 +154,9 @@ private:
     bool arriveLatest(const QString& threadId, ChatArchiveLatest latest);
     void arriveEarlier(const QString& threadId, std::optional<std::vector<ChatMessage>> earlier,
                        const QString& failure);
-    // The messages before the latest ones put before them; none: the
-    // archive turned out unreadable, and the latest ones and its turns go.
+    // The messages before the latest ones put before them (the clock already
+    // raised above them); none: the archive turned out unreadable, and the
+    // latest ones and its turns go.
     void placeEarlier(const QString& threadId, std::optional<std::vector<ChatMessage>> earlier);
     void stopRestoring(const QString& threadId);
     void scheduleSave(const QString& threadId);
