@@ -1,8 +1,9 @@
 // links: q_ui test_support
 // The transcript on screen, offscreen but painted:
 // - a thread of 5,000 messages opened: the time from reading its archive
-//   to its first painted frame, the widgets alive afterwards and the
-//   resident memory per 1,000 messages;
+//   to its first painted frame, then to the whole archive in place and the
+//   interface thread's busiest turn of the loop meanwhile, the widgets alive
+//   afterwards and the resident memory per 1,000 messages;
 // - 20,000 deltas streamed from the service double over loopback HTTP into
 //   the visible transcript under the real event loop, beside the same turn
 //   with no view: the longest stall of the loop (the largest gap between two
@@ -153,6 +154,9 @@ void BM_OpenThreadOfFiveThousandMessages(benchmark::State& state)
     const QString data = archivedThread();
     long perThousandKb = 0;
     int widgets = 0;
+    std::vector<double> firstFrameMs;
+    std::vector<double> wholeMs;
+    double busiestAfterMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const long before = residentKb();
@@ -161,15 +165,32 @@ void BM_OpenThreadOfFiveThousandMessages(benchmark::State& state)
             .overrides = {localStoreProvider.overrideWithValue(std::make_shared<LocalStore>(data)),
                           sessionWorkspaceProvider.overrideWithValue(std::make_shared<OneThread>())}});
         state.ResumeTiming();
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         auto controller = container->notifier(agentProvider);
-        auto* view = new TranscriptView(*container, controller->chatFor("t1"), QStringLiteral("t1"));
+        const std::shared_ptr<ChatTranscript> chat = controller->chatFor("t1");
+        auto* view = new TranscriptView(*container, chat, QStringLiteral("t1"));
         window->layout->addWidget(view);
         window->frame.show();
-        while (controller->restoring(QStringLiteral("t1")))
+        // Until the thread's messages are there: all of them, or the latest
+        // while the earlier ones are still being read.
+        while (chat->isEmpty() && controller->restoring(QStringLiteral("t1")))
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         // The first frame with the transcript: laid out and painted.
+        view->flushLayout();
         window->frame.repaint();
         state.PauseTiming();
+        firstFrameMs.push_back(sinceStart.nsecsElapsed() / 1e6);
+        // The rest of the archive after that frame: how long until all of it
+        // is in place, and the most the interface thread spent in one turn
+        // of the loop meanwhile (its CPU time: the wall time also holds the
+        // waits for the worker).
+        while (controller->restoring(QStringLiteral("t1"))) {
+            const qint64 cpu = threadCpuNs();
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            busiestAfterMs = std::max(busiestAfterMs, (threadCpuNs() - cpu) / 1e6);
+        }
+        wholeMs.push_back(sinceStart.nsecsElapsed() / 1e6);
         QCoreApplication::processEvents();
         widgets = int(view->findChildren<QWidget*>().size());
         // Freed pages are reused by later rounds: the first round's growth is the figure.
@@ -187,6 +208,13 @@ void BM_OpenThreadOfFiveThousandMessages(benchmark::State& state)
     }
     state.counters["widgets_alive"] = widgets;
     state.counters["rss_kb_per_1000_messages"] = double(perThousandKb);
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["first_frame_ms_median"] = median(firstFrameMs);
+    state.counters["whole_in_place_ms_median"] = median(wholeMs);
+    state.counters["busiest_turn_after_frame_ms"] = busiestAfterMs;
 }
 BENCHMARK(BM_OpenThreadOfFiveThousandMessages)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -108,6 +108,36 @@ TEST_F(TranscriptTest, ClearAndReplaceAllResetTheListAndTheIndex)
     EXPECT_EQ(transcript.find("b2")->text, "second");
 }
 
+// The earlier part of a thread read from its end goes in front of what is
+// there: a streamed reply growing and a card replaced still reach their own
+// message, and a repeated id finds its first message as in a thread read whole.
+TEST_F(TranscriptTest, EarlierMessagesGoInFrontAndLookupsFollowThem)
+{
+    QSignalSpy prepended(&transcript, &ChatTranscript::prepended);
+    transcript.replaceAll({textMessage("m3", "latest"), textMessage("m4", "streaming")});
+    changed.clear();
+    transcript.prepend({textMessage("m1", "first"), textMessage("m3", "repeated"), textMessage("m2", "second")});
+    EXPECT_EQ(textsOf(transcript), (QStringList{"first", "repeated", "second", "latest", "streaming"}));
+    ASSERT_EQ(prepended.count(), 1);
+    EXPECT_EQ(prepended.takeFirst().value(0).toInt(), 3);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(reset.count(), 1) << "only the first fill reset the list";
+    EXPECT_EQ(transcript.indexOf("m4"), 4);
+    EXPECT_EQ(transcript.find("m3")->text, "repeated");
+
+    ASSERT_TRUE(transcript.appendText("m4", u" more"));
+    EXPECT_EQ(replaced.takeLast().value(0).toInt(), 4);
+    EXPECT_EQ(transcript.messages().back().text, "streaming more");
+
+    // Nothing before, nothing reported.
+    transcript.prepend({});
+    EXPECT_EQ(prepended.count(), 0);
+    EXPECT_EQ(changed.count(), 2);
+    transcript.dispose();
+    transcript.prepend({textMessage("m0", "late")});
+    EXPECT_TRUE(transcript.isEmpty());
+}
+
 TEST_F(TranscriptTest, DisposeDropsTheMessagesWithoutLookingEmptiedAndIgnoresLaterChanges)
 {
     transcript.add(textMessage("a1", "one"));

@@ -472,6 +472,66 @@ TEST_F(TranscriptTest, TheMessageBeingReadStaysWhereItWasWhenTheWidthChangesOrAM
     EXPECT_EQ(readAtTop(view).first, id);
 }
 
+// A long thread opens at its latest messages; the earlier ones arrive a
+// moment later above them. Wherever the user was by then (at the bottom,
+// scrolled up, at the very top of what had come, or in another view), what
+// is on show stays where it was, and the list now reaches back to the first
+// message.
+TEST_F(TranscriptTest, EarlierMessagesArrivingAboveMoveNothingOnShow)
+{
+    constexpr int kAll = 400;
+    constexpr int kLatest = 100;
+    std::vector<ChatMessage> all;
+    for (int i = 0; i < kAll; ++i)
+        all.push_back(i % 2 ? agentSays(i, QStringLiteral("Risposta %1: ").arg(i) + QString(40 + i % 7 * 30, u'x'))
+                            : userSays(i, QStringLiteral("Domanda %1").arg(i)));
+    struct Case {
+        const char* name;
+        std::function<void(TranscriptView*)> before; // where the user is when they come
+        bool follows;
+        bool hidden; // in another view meanwhile
+    };
+    const QList<Case> cases{
+        {"at the bottom", [](TranscriptView*) {}, true, false},
+        {"scrolled up a little", [](TranscriptView* v) { scrollTo(v, v->verticalScrollBar()->maximum() - 900); }, false, false},
+        {"at the top of what had come", [](TranscriptView* v) { scrollTo(v, 0); }, false, false},
+        {"in another view meanwhile", [](TranscriptView* v) { scrollTo(v, v->verticalScrollBar()->maximum() / 2); },
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chatLog = chat(QStringLiteral("ta"));
+        chatLog->replaceAll(std::vector<ChatMessage>(all.end() - kLatest, all.end()));
+        host->resize(900, 700);
+        auto* view = show(new TranscriptView(*container, chatLog, QStringLiteral("ta")));
+        view->flushLayout();
+        c.before(view);
+        const std::pair<QString, int> onShow = readAtTop(view);
+        const int fromEnd = fromBottom(view);
+        ASSERT_FALSE(onShow.first.isEmpty());
+        if (c.hidden)
+            view->hide();
+
+        chatLog->prepend(std::vector<ChatMessage>(all.begin(), all.end() - kLatest));
+        QCoreApplication::processEvents();
+        view->show();
+        QCoreApplication::processEvents();
+        view->flushLayout();
+
+        // The row that was at the top of the view is where it was.
+        ASSERT_TRUE(view->rowFor(onShow.first));
+        EXPECT_EQ(view->rowFor(onShow.first)->y(), onShow.second);
+        EXPECT_EQ(view->rowCount(), kAll);
+        EXPECT_EQ(view->rowIds().first(), QStringLiteral("u0"));
+        EXPECT_EQ(view->followsBottom(), c.follows);
+        EXPECT_EQ(fromBottom(view), fromEnd);
+        // And the user can read on upwards from there to the first message.
+        scrollTo(view, 0);
+        EXPECT_EQ(readAtTop(view), std::pair(QStringLiteral("u0"), TranscriptView::topInset));
+        delete view;
+    }
+}
+
 TEST_F(TranscriptTest, AfterARestartTheRowsBuiltInTheHiddenFirstFramePaintOnceTheWindowShows)
 {
     // The chat is there before the window's first frame, as a restored archive is at a start.

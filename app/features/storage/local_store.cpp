@@ -307,6 +307,17 @@ std::optional<LocalStore::DocumentHead> LocalStore::readDocumentHead(const QStri
     return DocumentHead{std::move(*object), true};
 }
 std::optional<Json> LocalStore::readChat(const QString& id) { return readFile(chatName(id)); }
+
+std::optional<QByteArray> LocalStore::readChatText(const QString& id)
+{
+    bool whole = false;
+    return readBytes(chatName(id), kMaxFileBytes + 1, whole);
+}
+
+std::optional<Json> LocalStore::decodeChat(const QString& id, const QByteArray& text)
+{
+    return decodeEnvelope(chatName(id), text);
+}
 std::optional<Json> LocalStore::readSnapshot(const QString& key) { return readFile(snapshotName(key)); }
 
 std::optional<Json> LocalStore::readSharedSnapshot(const QString& key)

@@ -90,6 +90,12 @@ public:
     QStringList documentIds();
 
     std::optional<Json> readChat(const QString& id);
+    // The same read in two steps, for an archive read in parts: the file's
+    // bytes (none when missing or unreadable now, as with readChat), then an
+    // envelope's text checked as readChat checks the file's (a damaged one is
+    // set aside, a newer version noticed).
+    std::optional<QByteArray> readChatText(const QString& id);
+    std::optional<Json> decodeChat(const QString& id, const QByteArray& text);
     void writeChat(const QString& id, const Json& payload);
     void deleteChat(const QString& id);
     void setAsideChat(const QString& id);

@@ -99,6 +99,20 @@ void ChatTranscript::replaceAll(std::vector<ChatMessage> messages)
     emit changed();
 }
 
+void ChatTranscript::prepend(std::vector<ChatMessage> earlier)
+{
+    if (disposed_ || earlier.empty())
+        return;
+    const int count = int(earlier.size());
+    earlier.insert(earlier.end(), std::make_move_iterator(messages_.begin()), std::make_move_iterator(messages_.end()));
+    messages_ = std::move(earlier);
+    // An id held twice is the earlier message's from now on, as in a
+    // transcript read whole.
+    rebuildIndex();
+    emit prepended(count);
+    emit changed();
+}
+
 void ChatTranscript::dispose()
 {
     if (disposed_)

@@ -49,6 +49,9 @@ public:
     void clear();
     // Puts these messages in place of all others.
     void replaceAll(std::vector<ChatMessage> messages);
+    // Puts these messages before all others (the earlier part of a thread
+    // whose latest messages came first); nothing is reported for none.
+    void prepend(std::vector<ChatMessage> earlier);
 
     // Drops the messages for good, without reporting a change (a transcript
     // that goes away must not look emptied to the chat save). Every later
@@ -62,6 +65,8 @@ signals:
     void streamingStopped(const QString& id);
     // The whole list changed (clear, replace all).
     void reset();
+    // This many messages came before the first one; the others are as they were.
+    void prepended(int count);
     // After each of the changes above.
     void changed();
     void disposed();

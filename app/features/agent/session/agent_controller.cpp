@@ -69,6 +69,14 @@ struct AgentController::Session {
     TimerHandle saveTimer;
     std::int64_t lastChangeMs = 0; // on the scheduler's clock
     CaseFileUploads uploads; // lives as long as the session: its fresh names too
+    // While the messages before its archive's latest ones are still read:
+    // how many of the archive's messages lead the transcript and of its
+    // turns lead the turns, and whether the transcript changed while the
+    // archive was not whole (it is saved once it is).
+    bool earlierPending = false;
+    int latestPlaced = 0;
+    int turnsPlaced = 0;
+    bool changedWhileRestoring = false;
 };
 
 // The attachment operations' view of the controller, and the controller's
@@ -313,11 +321,28 @@ QHash<QString, Ptr<SessionState>> AgentController::startRestore()
         adoptReadState(*preloaded->readStore);
         if (preloaded->content) {
             raiseClock(*preloaded->content);
+            const int placed = int(preloaded->content->messages.size());
             fill(id, std::move(preloaded->content->messages));
             if (!preloaded->content->turns.isEmpty()) {
                 auto state = std::make_shared<SessionState>();
                 state->turns = preloaded->content->turns;
                 restored.insert(id, std::move(state));
+            }
+            if (std::shared_ptr<const ChatArchiveEarlier> earlier = std::move(preloaded->earlier)) {
+                // Its latest messages only: the earlier ones follow from a worker.
+                if (!earlier->highestId.isEmpty())
+                    clock_->raiseCounterAbove(earlier->highestId);
+                if (earlier->latestTime)
+                    clock_->raiseStampTo(*earlier->latestTime);
+                restoring_.insert(id);
+                const std::shared_ptr<Session> s = sessions_.value(id);
+                s->earlierPending = true;
+                s->latestPlaced = placed;
+                s->turnsPlaced = int(preloaded->content->turns.size());
+                std::weak_ptr<AgentController> weak = weak_from_this();
+                spawn(readEarlier(weak, id, std::move(earlier)), [id](std::exception_ptr error) {
+                    debugLine(QStringLiteral("chat ") + id + QStringLiteral(" not restored: ") + errorText(error));
+                });
             }
         }
     }
@@ -330,6 +355,9 @@ QHash<QString, Ptr<SessionState>> AgentController::startRestore()
 void AgentController::want(const QString& threadId)
 {
     if (!restoring_.contains(threadId) || threadId == reading_ || !reader_)
+        return;
+    // Its latest messages are in place and the earlier ones on their way.
+    if (const auto s = sessions_.value(threadId); s && s->earlierPending)
         return;
     // The thread used last is read next.
     toRead_.removeOne(threadId);
@@ -366,11 +394,13 @@ Task<> AgentController::readArchives(std::weak_ptr<AgentController> weak)
             self->reading_ = id;
             reader = self->reader_;
         }
-        std::optional<ChatArchiveContent> content;
+        // Its latest messages first, for the screen; the earlier ones after,
+        // still as this archive's read.
+        std::optional<ChatArchiveLatest> latest;
         try {
-            auto read = [reader, id] { return ChatArchive(reader).read(id); };
-            Task<std::optional<ChatArchiveContent>> reading = inBackground(std::move(read));
-            content = co_await std::move(reading);
+            auto read = [reader, id] { return ChatArchive(reader).readLatest(id, kLatestMessages); };
+            Task<std::optional<ChatArchiveLatest>> reading = inBackground(std::move(read));
+            latest = co_await std::move(reading);
         } catch (...) {
             // The thread starts empty, as with an archive it cannot use; the others still come.
             debugLine(QStringLiteral("chat ") + id + QStringLiteral(" not read: ") + errorText(std::current_exception()));
@@ -378,13 +408,72 @@ Task<> AgentController::readArchives(std::weak_ptr<AgentController> weak)
         auto self = weak.lock();
         if (!self)
             co_return;
+        if (!self->mounted()) {
+            self->reading_.clear();
+            self->readerRunning_ = false;
+            co_return;
+        }
+        if (!latest || !latest->earlier) {
+            self->reading_.clear();
+            std::optional<ChatArchiveContent> content;
+            if (latest)
+                content = std::move(latest->content);
+            self->arrive(id, std::move(content));
+            continue;
+        }
+        std::shared_ptr<const ChatArchiveEarlier> earlier = latest->earlier;
+        if (!self->arriveLatest(id, std::move(*latest))) {
+            self->reading_.clear();
+            continue;
+        }
+        self.reset();
+        Task<> reading = readEarlier(weak, id, std::move(earlier));
+        co_await std::move(reading);
+        self = weak.lock();
+        if (!self)
+            co_return;
         self->reading_.clear();
         if (!self->mounted()) {
             self->readerRunning_ = false;
             co_return;
         }
-        self->arrive(id, std::move(content));
     }
+}
+
+Task<> AgentController::readEarlier(std::weak_ptr<AgentController> weak, QString threadId,
+                                    std::shared_ptr<const ChatArchiveEarlier> earlier)
+{
+    std::optional<std::vector<ChatMessage>> messages;
+    // Their ids and stamps on a clock of the worker's: the interface thread
+    // only raises its own to it.
+    ChatClock seen(0);
+    QString failure;
+    try {
+        auto read = [earlier] {
+            std::pair<std::vector<ChatMessage>, ChatClock> out{ChatArchive::earlierMessages(*earlier), ChatClock(0)};
+            for (const ChatMessage& m : out.first) {
+                out.second.raiseStampTo(m.createdAt);
+                out.second.raiseCounterAbove(m.id());
+            }
+            return out;
+        };
+        Task<std::pair<std::vector<ChatMessage>, ChatClock>> reading = inBackground(std::move(read));
+        std::pair<std::vector<ChatMessage>, ChatClock> result = co_await std::move(reading);
+        messages = std::move(result.first);
+        seen = result.second;
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    earlier.reset();
+    auto self = weak.lock();
+    if (!self || !self->mounted())
+        co_return;
+    if (messages) {
+        self->clock_->raiseStampTo(seen.lastStamp());
+        if (seen.counter() > 0)
+            self->clock_->raiseCounterAbove(QString::number(seen.counter() - 1));
+    }
+    self->arriveEarlier(threadId, std::move(messages), failure);
 }
 
 void AgentController::adoptReadState(LocalStore& reader)
@@ -462,11 +551,113 @@ void AgentController::arrive(const QString& threadId, std::optional<ChatArchiveC
     done.complete();
 }
 
+bool AgentController::arriveLatest(const QString& threadId, ChatArchiveLatest latest)
+{
+    adoptReadState(*reader_);
+    raiseClock(latest.content);
+    // Ids and stamps handed out before the earlier messages are read stay
+    // above theirs as well.
+    if (const ChatArchiveEarlier& earlier = *latest.earlier; !earlier.highestId.isEmpty())
+        clock_->raiseCounterAbove(earlier.highestId);
+    if (latest.earlier->latestTime)
+        clock_->raiseStampTo(*latest.earlier->latestTime);
+    if (!restoring_.contains(threadId))
+        return false; // cleared or deleted meanwhile: the late archive is not wanted
+    auto ws = workspace();
+    if (!ws || !ws->hasThread(threadId)) {
+        restoring_.remove(threadId);
+        arrived_.take(threadId).complete();
+        return false;
+    }
+    std::vector<ChatMessage>& messages = latest.content.messages;
+    std::shared_ptr<Session> s = sessions_.value(threadId);
+    const bool fresh = !s;
+    if (fresh) {
+        s = newSession(threadId);
+        sessions_.insert(threadId, s);
+        order_.append(threadId);
+    }
+    // Known before the transcript reports the messages, to whoever listens.
+    s->earlierPending = true;
+    s->latestPlaced = int(messages.size());
+    s->turnsPlaced = int(latest.content.turns.size());
+    if (fresh) {
+        s->chat->replaceAll(std::move(messages));
+        // Watching after filling: a restore writes nothing.
+        watch(threadId, s);
+    } else {
+        // What came since the start follows the archive; it is saved once
+        // the archive is whole, not before, so the file is never written
+        // without its earlier messages.
+        restoringQuietly_ = true;
+        s->chat->prepend(std::move(messages));
+        restoringQuietly_ = false;
+    }
+    if (!latest.content.turns.isEmpty()) {
+        updateSession(threadId, [&](const SessionState& st) {
+            QList<TurnRecord> turns = std::move(latest.content.turns);
+            turns.append(st.turns);
+            return st.copyWith({.turns = std::move(turns)});
+        });
+    }
+    return true;
+}
+
+void AgentController::placeEarlier(const QString& threadId, std::optional<std::vector<ChatMessage>> earlier)
+{
+    std::shared_ptr<Session> s = sessions_.value(threadId);
+    if (!s || !s->earlierPending)
+        return;
+    s->earlierPending = false;
+    const int placed = std::exchange(s->latestPlaced, 0);
+    const int turns = std::exchange(s->turnsPlaced, 0);
+    restoringQuietly_ = true;
+    // The clock was raised above these messages by whoever read them.
+    if (earlier) {
+        s->chat->prepend(std::move(*earlier));
+    } else {
+        // Unreadable after all: the thread holds none of the archive, as when
+        // it is read whole, only what came since the start.
+        const std::vector<ChatMessage>& now = s->chat->messages();
+        s->chat->replaceAll(std::vector<ChatMessage>(now.begin() + std::min<std::size_t>(std::size_t(placed), now.size()), now.end()));
+        if (turns > 0) {
+            updateSession(threadId, [turns](const SessionState& st) {
+                return st.copyWith({.turns = st.turns.mid(std::min<qsizetype>(turns, st.turns.size()))});
+            });
+        }
+    }
+    restoringQuietly_ = false;
+}
+
+void AgentController::arriveEarlier(const QString& threadId, std::optional<std::vector<ChatMessage>> earlier,
+                                    const QString& failure)
+{
+    adoptReadState(*reader_);
+    const bool wanted = restoring_.remove(threadId);
+    const Completer<> done = arrived_.take(threadId);
+    auto ws = workspace();
+    std::shared_ptr<Session> s = sessions_.value(threadId);
+    if (wanted && s && s->earlierPending && ws && ws->hasThread(threadId)) {
+        if (!earlier)
+            archive_->setAsideUnreadable(threadId, failure);
+        placeEarlier(threadId, std::move(earlier));
+        if (std::exchange(s->changedWhileRestoring, false) && !s->chat->isEmpty())
+            scheduleSave(threadId);
+    }
+    done.complete();
+}
+
 void AgentController::stopRestoring(const QString& threadId)
 {
     if (!restoring_.remove(threadId))
         return;
     toRead_.removeAll(threadId);
+    if (auto s = sessions_.value(threadId)) {
+        s->earlierPending = false;
+        s->latestPlaced = 0;
+        s->turnsPlaced = 0;
+        s->changedWhileRestoring = false;
+    }
     arrived_.take(threadId).complete();
 }
 
@@ -545,6 +736,12 @@ void AgentController::setPhase(const QString& threadId, AgentPhase phase, std::o
     });
 }
 
+bool AgentController::restoringEarlier(const QString& threadId) const
+{
+    const auto s = sessions_.value(threadId);
+    return s && s->earlierPending && restoring_.contains(threadId);
+}
+
 bool AgentController::savePending(const QString& threadId) const
 {
     auto s = sessions_.value(threadId);
@@ -556,6 +753,8 @@ void AgentController::scheduleSave(const QString& threadId)
     auto s = sessions_.value(threadId);
     if (!s || !archive_ || !mounted() || restoringQuietly_)
         return;
+    if (restoring_.contains(threadId))
+        s->changedWhileRestoring = true;
     Scheduler& scheduler = ref().scheduler();
     s->lastChangeMs = scheduler.nowMs();
     // A streamed reply changes the transcript at every piece: the timer
@@ -599,7 +798,7 @@ void AgentController::saveChat(const QString& threadId)
     Completer<> done;
     if (restoring_.contains(threadId)) {
         // Its archive is on disk as it was: nothing to write while nothing came.
-        if (s->chat->isEmpty())
+        if (s->chat->isEmpty() || (s->earlierPending && !s->changedWhileRestoring))
             return;
         // What came since goes after the archive, which is read here rather
         // than written over: a save now (the save-now action, a quit) must not wait.
@@ -607,7 +806,18 @@ void AgentController::saveChat(const QString& threadId)
         toRead_.removeAll(threadId);
         restoring_.remove(threadId);
         done = arrived_.take(threadId);
-        if (content) {
+        s->changedWhileRestoring = false;
+        if (s->earlierPending) {
+            // Its latest messages are in place: the ones before them join them.
+            std::optional<std::vector<ChatMessage>> earlier;
+            if (content) {
+                raiseClock(*content);
+                std::vector<ChatMessage>& all = content->messages;
+                all.resize(all.size() - std::min<std::size_t>(all.size(), std::size_t(s->latestPlaced)));
+                earlier = std::move(all);
+            }
+            placeEarlier(threadId, std::move(earlier));
+        } else if (content) {
             raiseClock(*content);
             place(threadId, std::move(*content));
             s->saveTimer.cancel();

@@ -100,6 +100,13 @@ public:
     bool restoring(const QString& threadId) const { return restoring_.contains(threadId); }
     // Whether an archive that was asked for is still being read.
     bool restoring() const { return readerRunning_; }
+    // Whether the thread's archive is read from its end and its latest
+    // messages (and all its turns) are in place while the earlier ones are
+    // still being read: the transcript then shows its bottom, and a prompt
+    // sent meanwhile still waits for the whole conversation.
+    bool restoringEarlier(const QString& threadId) const;
+    // How many of an archive's last messages are read before the others.
+    static constexpr int kLatestMessages = ChatArchive::kLatestMessages;
 
     // --- for the attachment operations and the tools ---
 
@@ -133,11 +140,24 @@ private:
     QHash<QString, Ptr<SessionState>> startRestore();
     void want(const QString& threadId);
     static Task<> readArchives(std::weak_ptr<AgentController> weak);
+    // The messages before a thread's latest ones, read on a worker and put
+    // in place.
+    static Task<> readEarlier(std::weak_ptr<AgentController> weak, QString threadId,
+                              std::shared_ptr<const ChatArchiveEarlier> earlier);
     void adoptReadState(LocalStore& reader);
     void raiseClock(const ChatArchiveContent& content);
     void fill(const QString& threadId, std::vector<ChatMessage> messages);
     void place(const QString& threadId, ChatArchiveContent content);
     void arrive(const QString& threadId, std::optional<ChatArchiveContent> content);
+    // The archive's latest messages and its turns in place; false when they
+    // are not wanted any more (nothing more of the archive is read then).
+    bool arriveLatest(const QString& threadId, ChatArchiveLatest latest);
+    void arriveEarlier(const QString& threadId, std::optional<std::vector<ChatMessage>> earlier,
+                       const QString& failure);
+    // The messages before the latest ones put before them (the clock already
+    // raised above them); none: the archive turned out unreadable, and the
+    // latest ones and its turns go.
+    void placeEarlier(const QString& threadId, std::optional<std::vector<ChatMessage>> earlier);
     void stopRestoring(const QString& threadId);
     void scheduleSave(const QString& threadId);
     void armSave(const QString& threadId, std::int64_t delayMs);

@@ -10,7 +10,11 @@ std::shared_ptr<PreloadedChat> readChatForPreload(const QString& root, const QSt
     auto preloaded = std::make_shared<PreloadedChat>();
     preloaded->threadId = threadId;
     preloaded->readStore = std::make_shared<LocalStore>(root, options);
-    preloaded->content = ChatArchive(preloaded->readStore).read(threadId);
+    if (std::optional<ChatArchiveLatest> latest =
+            ChatArchive(preloaded->readStore).readLatest(threadId, ChatArchive::kLatestMessages)) {
+        preloaded->content = std::move(latest->content);
+        preloaded->earlier = std::move(latest->earlier);
+    }
     preloaded->readStore->notices().moveToThread(QCoreApplication::instance()->thread());
     return preloaded;
 }

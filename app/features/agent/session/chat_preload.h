@@ -27,12 +27,16 @@ struct PreloadedChat {
     // The worker's store over the data folder: what it noticed while reading.
     std::shared_ptr<LocalStore> readStore;
     // None: no usable archive (a damaged one is set aside as at any read).
+    // Of a long thread, its latest messages and its turns.
     std::optional<ChatArchiveContent> content;
+    // The messages before those, for the session controller to read after
+    // the first frame; null when the content is the whole archive.
+    std::shared_ptr<const ChatArchiveEarlier> earlier;
 };
 
 // Reads the thread's archive of the data folder at `root` on the calling
-// thread, a worker's; its store's notices belong to the interface thread
-// afterwards.
+// thread, a worker's, from its end (ChatArchive::readLatest); its store's
+// notices belong to the interface thread afterwards.
 std::shared_ptr<PreloadedChat> readChatForPreload(const QString& root, const QString& threadId,
                                                   const LocalStore::Options& options);
 

@@ -51,6 +51,7 @@ TranscriptView::TranscriptView(ProviderContainer& container, std::shared_ptr<Cha
     connect(t, &ChatTranscript::messageAdded, this, &TranscriptView::onAdded);
     connect(t, &ChatTranscript::messageReplaced, this, &TranscriptView::onReplaced);
     connect(t, &ChatTranscript::reset, this, &TranscriptView::onReset);
+    connect(t, &ChatTranscript::prepended, this, &TranscriptView::onPrepended);
     connect(t, &ChatTranscript::disposed, this, &TranscriptView::onDisposed);
     announcer_ = new LiveRegion(LiveRegion::Politeness::polite, this);
     announcer_->setObjectName(QStringLiteral("TranscriptAnnouncer"));
@@ -214,6 +215,46 @@ void TranscriptView::onReplaced(int index)
 void TranscriptView::onReset()
 {
     follow_ = true;
+    rebuildRows();
+}
+
+void TranscriptView::onPrepended(int count)
+{
+    // Rows keyed by their place ("#12": no id of their own, or a repeated
+    // one) now stand for other messages: their widgets and heights go, and
+    // the message being read keeps its key at its new place.
+    const auto byPlace = [](const QString& key) { return key.startsWith(u'#'); };
+    for (auto it = live_.begin(); it != live_.end();) {
+        if (!byPlace(it.key())) {
+            ++it;
+            continue;
+        }
+        if (TranscriptRow* w = it.value().data()) {
+            w->hide();
+            w->deleteLater();
+        }
+        stale_.remove(it.key());
+        it = live_.erase(it);
+    }
+    for (auto it = cache_.begin(); it != cache_.end();)
+        it = byPlace(it.key()) ? cache_.erase(it) : std::next(it);
+    // An id that also stands among the messages before is theirs now.
+    const std::vector<ChatMessage>& messages = transcript_->messages();
+    for (int i = 0; i < count && i < int(messages.size()); ++i) {
+        const QString id = messages[std::size_t(i)].id();
+        if (id.isEmpty())
+            continue;
+        cache_.remove(id);
+        if (QPointer<TranscriptRow> w = live_.take(id)) {
+            w->hide();
+            w->deleteLater();
+        }
+        stale_.remove(id);
+    }
+    if (reading_ && byPlace(reading_->key))
+        reading_->key = QStringLiteral("#%1").arg(reading_->key.mid(1).toInt() + count);
+    // Whether the list follows the bottom or stays under the message being
+    // read, the messages above arriving do not move what is on show.
     rebuildRows();
 }
 

@@ -111,6 +111,7 @@ private:
     void onAdded(int index);
     void onReplaced(int index);
     void onReset();
+    void onPrepended(int count);
     void onDisposed();
     void scheduleLayout();
     void layoutNow();
