@@ -9,6 +9,7 @@
 #include "ui/chat/markdown/markdown_text.h"
 #include "ui/chat/markdown/typing_caret.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <climits>
 #include <QEvent>
@@ -123,6 +124,10 @@ QWidget* AgentMarkdown::build(const MarkdownSegment& segment)
             return text;
         }
         auto* body = new MarkdownBody(this);
+        // The width it will be placed at, before its blocks are built: they
+        // are laid out once, at that width, not at a guess first.
+        if (testAttribute(Qt::WA_Resized) && width() > 0)
+            body->resize(width(), 1);
         body->setBlocks(std::move(blocks), context);
         return body;
     }
@@ -323,6 +328,8 @@ void AgentMarkdown::fillAt(std::size_t index)
 {
     if (index >= widgets_.size() || widgets_[index])
         return;
+    const int width = this->width();
+    const int held = column_.extent(int(index), width);
     QWidget* w = build(shown_[index]);
     widgets_[index] = w;
     column_.setWidget(int(index), w);
@@ -332,6 +339,23 @@ void AgentMarkdown::fillAt(std::size_t index)
         text->setSelectable(!streaming_);
     w->show();
     --pending_;
+    if (held >= 0)
+        passOn(index, column_.extent(int(index), width) - held);
+}
+
+void AgentMarkdown::passOn(std::size_t index, int grown)
+{
+    // The places still held below take up what the estimate missed, so that
+    // what follows them (the end on screen) stays where it is and the
+    // message keeps its height until the last place is filled.
+    for (std::size_t k = index + 1; k < widgets_.size() && grown != 0; ++k) {
+        if (widgets_[k])
+            continue;
+        const int held = column_.placeholderHeight(int(k));
+        const int now = std::max(0, held - grown);
+        column_.setPlaceholderHeight(int(k), now);
+        grown -= held - now;
+    }
 }
 
 QRect AgentMarkdown::shownRect() const
@@ -356,6 +380,11 @@ void AgentMarkdown::fill(int budgetMs)
         first = column_.indexAt(shown.top(), w);
         last = column_.indexAt(shown.bottom(), w);
     }
+    // A change a segment asked for before this turn is laid out first, in
+    // full: the request this turn's own widgets post is then covered by the
+    // placing below, which measures only them.
+    if (budgetMs > 0)
+        QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
     bool built = false;
     // What is on screen, at once.
     for (int k = first; k <= last; ++k) {
@@ -378,15 +407,23 @@ void AgentMarkdown::fill(int budgetMs)
         }
     }
     filling_ = false;
-    if (built)
-        relayout();
+    bool grew = false;
+    if (built) {
+        placeChildren();
+        if (budgetMs > 0)
+            QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
+        grew = column_.heightForWidth(w) != height();
+        if (grew)
+            updateGeometry();
+    }
     if (pending_ > 0) {
         if (budgetMs > 0)
             fill_.start();
     } else {
         watchAncestors(false);
     }
-    if (built && budgetMs > 0)
+    // Built off screen within the places held: nothing around has to move.
+    if (grew && budgetMs > 0)
         emit updated();
 }
 

@@ -97,6 +97,9 @@ private:
     int estimateHeight(const MarkdownSegment& segment) const;
     // Builds the waiting segment at `index` in its place.
     void fillAt(std::size_t index);
+    // Gives what a segment built at `index` grew by beyond its place to the
+    // places held below it.
+    void passOn(std::size_t index, int grown);
     // Builds the waiting segments on screen; `budgetMs` > 0: and then those
     // nearest to it for that long.
     void fill(int budgetMs);
