@@ -324,6 +324,32 @@ int AgentMarkdown::estimateHeight(const MarkdownSegment& segment) const
     return int(std::ceil(std::max(1.0, lines) * line));
 }
 
+double AgentMarkdown::buildWork(const MarkdownSegment& segment)
+{
+    // Roughly a segment's milliseconds on an idle machine: its widgets (a
+    // table's cells, a list's items, a quote's frame) and the text it lays
+    // out.
+    switch (segment.kind) {
+    case MarkdownSegment::Kind::math:
+        return 0.3;
+    case MarkdownSegment::Kind::fence:
+        return segment.isCardFence() ? 1.0 : 0.25 + 0.02 * double(segment.content.count(u'\n'));
+    case MarkdownSegment::Kind::text:
+        break;
+    }
+    double work = 0.25 + 0.0017 * double(segment.content.size());
+    for (const QStringView line : QStringView(segment.content).split(u'\n')) {
+        const QStringView t = line.trimmed();
+        if (t.startsWith(u'|'))
+            work += 0.11 * double(t.count(u'|'));
+        else if (t.startsWith(u'>'))
+            work += 0.25;
+        else if (segments::isListItem(line))
+            work += 0.22;
+    }
+    return work;
+}
+
 void AgentMarkdown::fillAt(std::size_t index)
 {
     if (index >= widgets_.size() || widgets_[index])
@@ -397,13 +423,25 @@ void AgentMarkdown::fill(int budgetMs)
         // Then the others from the top down: a segment built moves those
         // below it, which are then places held, not widgets, but for the
         // few on screen.
+        // A segment that would not end within the turn waits for the next
+        // one (each turn builds one at least): a table begun at the end of
+        // the budget held the loop for a frame and more.
         QElapsedTimer spent;
         spent.start();
-        for (std::size_t k = 0; k < widgets_.size() && spent.elapsed() < budgetMs; ++k) {
-            if (!widgets_[k]) {
-                fillAt(k);
-                built = true;
-            }
+        bool any = false;
+        for (std::size_t k = 0; k < widgets_.size(); ++k) {
+            if (widgets_[k])
+                continue;
+            const double work = buildWork(shown_[k]);
+            const double elapsed = double(spent.nsecsElapsed()) / 1e6;
+            if (any && elapsed + work * msPerWork_ > budgetMs)
+                break;
+            QElapsedTimer one;
+            one.start();
+            fillAt(k);
+            // What a unit of work takes on this machine now, as it goes.
+            msPerWork_ = std::clamp(0.75 * msPerWork_ + 0.25 * (double(one.nsecsElapsed()) / 1e6 / work), 0.05, 20.0);
+            built = any = true;
         }
     }
     filling_ = false;
