@@ -124,10 +124,16 @@ QWidget* AgentMarkdown::build(const MarkdownSegment& segment)
             return text;
         }
         auto* body = new MarkdownBody(this);
-        // The width it will be placed at, before its blocks are built: they
-        // are laid out once, at that width, not at a guess first.
-        if (testAttribute(Qt::WA_Resized) && width() > 0)
-            body->resize(width(), 1);
+        // The width it will most likely be placed at, before its blocks are
+        // built: they are laid out at that width, not at a guess of their
+        // own first (a list's items in a column of a hundred pixels). Not
+        // placed yet, the message will most likely get its parent's width.
+        const QWidget* parent = parentWidget();
+        const int expected = testAttribute(Qt::WA_Resized) && width() > 0 ? width()
+            : parent && parent->testAttribute(Qt::WA_Resized)              ? parent->width()
+                                                                           : 0;
+        if (expected > 0)
+            body->resize(expected, 1);
         body->setBlocks(std::move(blocks), context);
         return body;
     }

@@ -38,9 +38,7 @@ void MarkdownListView::setList(const MarkdownBlock& list, const MarkdownContext&
     list_ = list;
     context_ = context;
     // A list that has its width gives each new item its own before the item
-    // is filled, so that the item's text is laid out once, at that width; a
-    // list not placed yet lays out nothing until it is (at its default width
-    // every item's text would be laid out in a narrow column first).
+    // is filled, so that the item's text is laid out once, at that width.
     const bool placed = testAttribute(Qt::WA_Resized) && width() > 0;
     const int itemWidth = placed ? std::max(1, width() - indent()) : 0;
     for (std::size_t i = keep; i < list_.items.size(); ++i) {
@@ -52,8 +50,7 @@ void MarkdownListView::setList(const MarkdownBlock& list, const MarkdownContext&
         items_.push_back(body);
     }
     updateGeometry();
-    if (placed)
-        arrange(width(), true);
+    arrange(width(), true);
     update();
 }
 
