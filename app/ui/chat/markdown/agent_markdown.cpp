@@ -426,12 +426,11 @@ void AgentMarkdown::fill(int budgetMs)
         }
     }
     if (budgetMs > 0) {
-        // Then the others from the top down: a segment built moves those
-        // below it, which are then places held, not widgets, but for the
-        // few on screen.
-        // A segment that would not end within the turn waits for the next
-        // one (each turn builds one at least): a table begun at the end of
-        // the budget held the loop for a frame and more.
+        // Then the others from the top down: what a segment built misses of
+        // its place is passed on to the places below it. A segment that
+        // would not end within the turn waits for the next one (each turn
+        // builds one at least): a table begun at the end of the budget held
+        // the loop for a frame and more.
         QElapsedTimer spent;
         spent.start();
         bool any = false;
