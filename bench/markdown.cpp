@@ -305,6 +305,7 @@ void BM_OpenThreadWithAMegabyteReply(benchmark::State& state)
     double firstFrame = 0;
     double longestTurn = 0;
     double settled = 0;
+    double resized = 0;
     for (auto _ : state) {
         ProviderContainer container;
         auto transcript = std::make_shared<ChatTranscript>();
@@ -342,10 +343,20 @@ void BM_OpenThreadWithAMegabyteReply(benchmark::State& state)
         longestTurn = std::max(longestTurn, worst);
         settled = std::max(settled, clock.nsecsElapsed() / 1e6 - 2000);
         view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        // Once built whole, the window narrowed below the reading column:
+        // every segment is laid out again at the new width.
+        QElapsedTimer narrowing;
+        narrowing.start();
+        window.resize(560, 760);
+        view->setGeometry(0, 0, 560, 760);
+        view->flushLayout();
+        window.repaint();
+        resized = std::max(resized, narrowing.nsecsElapsed() / 1e6);
     }
     state.counters["first_frame_ms"] = firstFrame;
     state.counters["longest_turn_after_ms"] = longestTurn;
     state.counters["built_whole_ms"] = settled;
+    state.counters["narrowed_once_built_ms"] = resized;
 }
 BENCHMARK(BM_OpenThreadWithAMegabyteReply)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -2,6 +2,7 @@
 
 #include "support/hidden_start.h"
 #include "support/paint_log.h"
+#include "ui_markdown/long_answers.h"
 
 #include "features/agent/chat/attachments_line.h"
 #include "features/agent/chat/chat_cards.h"
@@ -25,6 +26,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QScrollBar>
@@ -590,6 +592,70 @@ TEST_F(TranscriptTest, AReplyStreamedWhileTheWindowIsHiddenHasItsHeightWhenItSho
     EXPECT_GT(markdown->height(), 40) << "the list shows";
     EXPECT_EQ(markdown->height(), markdown->heightForWidth(markdown->width()));
     EXPECT_EQ(row->height(), row->heightFor(row->width()));
+}
+
+// A long reply opened from its archive is built over the turns that follow.
+// Copy meanwhile takes the whole reply, not the part built so far, and after
+// a restart over the same data folder the reply is built again, over the
+// turns, to the same segments and the same height.
+TEST_F(TranscriptTest, ALongReplyCopiesWholeWhileItBuildsAndBuildsTheSameAfterARestart)
+{
+    const QString reply = testing::megabyteReply(90'000);
+    chatLog = chat(QStringLiteral("ta"));
+    chatLog->replaceAll({userSays(1, QStringLiteral("Analizza il fascicolo")), agentSays(2, reply)});
+    controller().flush();
+
+    auto open = [&] {
+        auto* view = show(new TranscriptView(*container, chatLog, QStringLiteral("ta")));
+        view->flushLayout();
+        TranscriptRow* row = view->rowFor(QStringLiteral("a2"));
+        AgentMarkdown* markdown = row && row->agentMessage() ? row->agentMessage()->text()->markdown() : nullptr;
+        return std::make_pair(view, markdown);
+    };
+    auto buildAll = [](AgentMarkdown* markdown) {
+        QElapsedTimer waited;
+        waited.start();
+        while (markdown->pendingSegments() > 0 && waited.elapsed() < 60'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        settle();
+        return markdown->pendingSegments() == 0;
+    };
+
+    auto [view, markdown] = open();
+    ASSERT_NE(markdown, nullptr);
+    ASSERT_GT(markdown->pendingSegments(), 0) << "the reply is still being built";
+    TranscriptRow* row = view->rowFor(QStringLiteral("a2"));
+    QApplication::clipboard()->clear();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(row->actions()->hoverRegion(), &enter);
+    row->actions()->copy();
+    QCoreApplication::processEvents();
+    EXPECT_GT(markdown->pendingSegments(), 0) << "copied while it was still being built";
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_EQ(copied, bubbleCopyText(currentL10n(), false, reply));
+    EXPECT_TRUE(copied.startsWith(QStringLiteral("# Analisi del fascicolo")));
+    ASSERT_TRUE(buildAll(markdown));
+    const MarkdownSegments segments = markdown->segments();
+    EXPECT_EQ(segments, parseSegments(reply));
+    const int height = markdown->height();
+
+    delete view;
+    begin();
+    QElapsedTimer restoring;
+    restoring.start();
+    while ((controller().restoring(QStringLiteral("ta")) || chat(QStringLiteral("ta"))->messages().size() < 2)
+           && restoring.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    chatLog = chat(QStringLiteral("ta"));
+    ASSERT_EQ(chatLog->messages().size(), 2u);
+    EXPECT_EQ(chatLog->messages()[1].text, reply);
+
+    std::tie(view, markdown) = open();
+    ASSERT_NE(markdown, nullptr);
+    EXPECT_GT(markdown->pendingSegments(), 0) << "built over the turns again";
+    ASSERT_TRUE(buildAll(markdown));
+    EXPECT_EQ(markdown->segments(), segments);
+    EXPECT_EQ(markdown->height(), height);
 }
 
 class MessageActionsTest : public testing::UiTest {

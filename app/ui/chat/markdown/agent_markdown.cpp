@@ -9,6 +9,7 @@
 #include "ui/chat/markdown/markdown_text.h"
 #include "ui/chat/markdown/typing_caret.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <climits>
 #include <QEvent>
@@ -123,6 +124,16 @@ QWidget* AgentMarkdown::build(const MarkdownSegment& segment)
             return text;
         }
         auto* body = new MarkdownBody(this);
+        // The width it will most likely be placed at, before its blocks are
+        // built: they are laid out at that width, not at a guess of their
+        // own first (a list's items in a column of a hundred pixels). Not
+        // placed yet, the message will most likely get its parent's width.
+        const QWidget* parent = parentWidget();
+        const int expected = testAttribute(Qt::WA_Resized) && width() > 0 ? width()
+            : parent && parent->testAttribute(Qt::WA_Resized)              ? parent->width()
+                                                                           : 0;
+        if (expected > 0)
+            body->resize(expected, 1);
         body->setBlocks(std::move(blocks), context);
         return body;
     }
@@ -319,10 +330,38 @@ int AgentMarkdown::estimateHeight(const MarkdownSegment& segment) const
     return int(std::ceil(std::max(1.0, lines) * line));
 }
 
+double AgentMarkdown::buildWork(const MarkdownSegment& segment)
+{
+    // Roughly a segment's milliseconds on an idle machine: its widgets (a
+    // table's cells, a list's items, a quote's frame) and the text it lays
+    // out.
+    switch (segment.kind) {
+    case MarkdownSegment::Kind::math:
+        return 0.3;
+    case MarkdownSegment::Kind::fence:
+        return segment.isCardFence() ? 1.0 : 0.25 + 0.02 * double(segment.content.count(u'\n'));
+    case MarkdownSegment::Kind::text:
+        break;
+    }
+    double work = 0.25 + 0.0017 * double(segment.content.size());
+    for (const QStringView line : QStringView(segment.content).split(u'\n')) {
+        const QStringView t = line.trimmed();
+        if (t.startsWith(u'|'))
+            work += 0.11 * double(t.count(u'|'));
+        else if (t.startsWith(u'>'))
+            work += 0.25;
+        else if (segments::isListItem(line))
+            work += 0.22;
+    }
+    return work;
+}
+
 void AgentMarkdown::fillAt(std::size_t index)
 {
     if (index >= widgets_.size() || widgets_[index])
         return;
+    const int width = this->width();
+    const int held = column_.extent(int(index), width);
     QWidget* w = build(shown_[index]);
     widgets_[index] = w;
     column_.setWidget(int(index), w);
@@ -332,6 +371,23 @@ void AgentMarkdown::fillAt(std::size_t index)
         text->setSelectable(!streaming_);
     w->show();
     --pending_;
+    if (held >= 0)
+        passOn(index, column_.extent(int(index), width) - held);
+}
+
+void AgentMarkdown::passOn(std::size_t index, int grown)
+{
+    // The places still held below take up what the estimate missed, so that
+    // what follows them (the end on screen) stays where it is and the
+    // message keeps its height until the last place is filled.
+    for (std::size_t k = index + 1; k < widgets_.size() && grown != 0; ++k) {
+        if (widgets_[k])
+            continue;
+        const int held = column_.placeholderHeight(int(k));
+        const int now = std::max(0, held - grown);
+        column_.setPlaceholderHeight(int(k), now);
+        grown -= held - now;
+    }
 }
 
 QRect AgentMarkdown::shownRect() const
@@ -356,6 +412,11 @@ void AgentMarkdown::fill(int budgetMs)
         first = column_.indexAt(shown.top(), w);
         last = column_.indexAt(shown.bottom(), w);
     }
+    // A change a segment asked for before this turn is laid out first, in
+    // full: the request this turn's own widgets post is then covered by the
+    // placing below, which measures only them.
+    if (budgetMs > 0)
+        QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
     bool built = false;
     // What is on screen, at once.
     for (int k = first; k <= last; ++k) {
@@ -365,28 +426,47 @@ void AgentMarkdown::fill(int budgetMs)
         }
     }
     if (budgetMs > 0) {
-        // Then the others from the top down: a segment built moves those
-        // below it, which are then places held, not widgets, but for the
-        // few on screen.
+        // Then the others from the top down: what a segment built misses of
+        // its place is passed on to the places below it. A segment that
+        // would not end within the turn waits for the next one (each turn
+        // builds one at least): a table begun at the end of the budget held
+        // the loop for a frame and more.
         QElapsedTimer spent;
         spent.start();
-        for (std::size_t k = 0; k < widgets_.size() && spent.elapsed() < budgetMs; ++k) {
-            if (!widgets_[k]) {
-                fillAt(k);
-                built = true;
-            }
+        bool any = false;
+        for (std::size_t k = 0; k < widgets_.size(); ++k) {
+            if (widgets_[k])
+                continue;
+            const double work = buildWork(shown_[k]);
+            const double elapsed = double(spent.nsecsElapsed()) / 1e6;
+            if (any && elapsed + work * msPerWork_ > budgetMs)
+                break;
+            QElapsedTimer one;
+            one.start();
+            fillAt(k);
+            // What a unit of work takes on this machine now, as it goes.
+            msPerWork_ = std::clamp(0.75 * msPerWork_ + 0.25 * (double(one.nsecsElapsed()) / 1e6 / work), 0.05, 20.0);
+            built = any = true;
         }
     }
     filling_ = false;
-    if (built)
-        relayout();
+    bool grew = false;
+    if (built) {
+        placeChildren();
+        if (budgetMs > 0)
+            QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
+        grew = column_.heightForWidth(w) != height();
+        if (grew)
+            updateGeometry();
+    }
     if (pending_ > 0) {
         if (budgetMs > 0)
             fill_.start();
     } else {
         watchAncestors(false);
     }
-    if (built && budgetMs > 0)
+    // Built off screen within the places held: nothing around has to move.
+    if (grew && budgetMs > 0)
         emit updated();
 }
 

@@ -97,6 +97,11 @@ private:
     int estimateHeight(const MarkdownSegment& segment) const;
     // Builds the waiting segment at `index` in its place.
     void fillAt(std::size_t index);
+    // The work of building a segment, in milliseconds of an idle machine.
+    static double buildWork(const MarkdownSegment& segment);
+    // Gives what a segment built at `index` grew by beyond its place to the
+    // places held below it.
+    void passOn(std::size_t index, int grown);
     // Builds the waiting segments on screen; `budgetMs` > 0: and then those
     // nearest to it for that long.
     void fill(int budgetMs);
@@ -120,6 +125,8 @@ private:
     QTimer fill_;
     int pending_ = 0;
     bool filling_ = false;
+    // Milliseconds a unit of buildWork takes here, learnt while filling.
+    double msPerWork_ = 1.0;
     std::vector<QPointer<QWidget>> watched_;
 };
 

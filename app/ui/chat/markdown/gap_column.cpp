@@ -10,13 +10,13 @@ void GapColumn::insert(int index, QWidget* widget, int gapAbove)
     if (widget->parentWidget() != owner_)
         widget->setParent(owner_);
     items_.insert(items_.begin() + index, {widget, gapAbove});
-    invalidate();
+    dirtyFrom(index);
 }
 
 void GapColumn::appendPlaceholder(int height, int gapAbove)
 {
     items_.push_back({nullptr, gapAbove, height});
-    invalidate();
+    dirtyFrom(count() - 1);
 }
 
 void GapColumn::setWidget(int index, QWidget* widget)
@@ -26,7 +26,7 @@ void GapColumn::setWidget(int index, QWidget* widget)
     if (widget && widget->parentWidget() != owner_)
         widget->setParent(owner_);
     items_[std::size_t(index)].widget = widget;
-    invalidate();
+    invalidate(index);
 }
 
 QWidget* GapColumn::take(int index)
@@ -35,7 +35,7 @@ QWidget* GapColumn::take(int index)
         return nullptr;
     QWidget* w = items_[std::size_t(index)].widget;
     items_.erase(items_.begin() + index);
-    invalidate();
+    dirtyFrom(index);
     return w;
 }
 
@@ -63,35 +63,103 @@ void GapColumn::setGapAbove(int index, int gap)
     if (index < 0 || index >= count() || items_[std::size_t(index)].gap == gap)
         return;
     items_[std::size_t(index)].gap = gap;
-    invalidate();
+    dirtyFrom(index);
+}
+
+void GapColumn::invalidate(int index)
+{
+    if (index < 0 || index >= count())
+        return;
+    items_[std::size_t(index)].measured = false;
+    dirtyFrom(index);
+}
+
+void GapColumn::dirtyFrom(int index) const
+{
+    arranged_ = std::min(arranged_, index);
+    placed_ = std::min(placed_, index);
+}
+
+void GapColumn::measure(Entry& e, int width) const
+{
+    QWidget* w = e.widget;
+    e.hidden = w->isHidden();
+    if (!e.hidden) {
+        const bool fixedWidth = w->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed;
+        e.width = fixedWidth ? std::min(width, w->sizeHint().width()) : width;
+        e.height = w->hasHeightForWidth() ? w->heightForWidth(e.width) : -1;
+        if (e.height < 0)
+            e.height = w->sizeHint().height();
+    }
+    e.measured = true;
+}
+
+int GapColumn::extent(int index, int width) const
+{
+    if (index < 0 || index >= count() || width != cachedWidth_)
+        return -1;
+    Entry& e = items_[std::size_t(index)];
+    if (!e.widget)
+        return e.gap + e.height;
+    if (!e.measured)
+        measure(e, width);
+    return e.hidden ? 0 : e.gap + e.height;
+}
+
+int GapColumn::placeholderHeight(int index) const
+{
+    return index >= 0 && index < count() && !items_[std::size_t(index)].widget ? items_[std::size_t(index)].height : 0;
+}
+
+void GapColumn::setPlaceholderHeight(int index, int height)
+{
+    if (index < 0 || index >= count() || items_[std::size_t(index)].widget || items_[std::size_t(index)].height == height)
+        return;
+    items_[std::size_t(index)].height = height;
+    dirtyFrom(index);
 }
 
 int GapColumn::arrange(int width, bool place) const
 {
-    int y = 0;
+    if (width != cachedWidth_) {
+        for (Entry& e : items_)
+            e.measured = false;
+        arranged_ = placed_ = 0;
+        cachedWidth_ = width;
+    }
+    const int n = count();
     tops_.resize(items_.size());
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        const Entry& e = items_[i];
+    ends_.resize(items_.size());
+    // Sizing alone goes on from the first entry whose top may have moved;
+    // placing also from the first whose widget may stand elsewhere.
+    const int from = std::min({arranged_, place ? placed_ : n, n});
+    int y = from > 0 ? ends_[std::size_t(from - 1)] : 0;
+    for (int i = from; i < n; ++i) {
+        Entry& e = items_[std::size_t(i)];
         QWidget* w = e.widget;
         if (!w) {
             y += e.gap;
-            tops_[i] = y;
+            tops_[std::size_t(i)] = y;
             y += e.height;
+            ends_[std::size_t(i)] = y;
             continue;
         }
-        tops_[i] = y + e.gap;
-        if (w->isHidden())
+        if (!e.measured)
+            measure(e, width);
+        tops_[std::size_t(i)] = y + e.gap;
+        if (e.hidden) {
+            ends_[std::size_t(i)] = y;
             continue;
+        }
         y += e.gap;
-        const bool fixedWidth = w->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed;
-        const int cw = fixedWidth ? std::min(width, w->sizeHint().width()) : width;
-        int h = w->hasHeightForWidth() ? w->heightForWidth(cw) : -1;
-        if (h < 0)
-            h = w->sizeHint().height();
-        if (place && w->geometry() != QRect(0, y, cw, h))
-            w->setGeometry(0, y, cw, h);
-        y += h;
+        if (place && w->geometry() != QRect(0, y, e.width, e.height))
+            w->setGeometry(0, y, e.width, e.height);
+        y += e.height;
+        ends_[std::size_t(i)] = y;
     }
+    arranged_ = n;
+    if (place)
+        placed_ = n;
     return y;
 }
 
@@ -106,10 +174,8 @@ int GapColumn::indexAt(int y, int width) const
 
 int GapColumn::heightForWidth(int width) const
 {
-    if (cachedWidth_ != width) {
+    if (cachedWidth_ != width || arranged_ < count())
         cachedHeight_ = arrange(width, false);
-        cachedWidth_ = width;
-    }
     return cachedHeight_;
 }
 
@@ -127,10 +193,8 @@ void GapColumn::place(int width) const
 {
     // An owner never sized has a default width of its own, not one it will
     // get: its children laid out at it would be laid out again at once.
-    if (width > 0 && owner_->testAttribute(Qt::WA_Resized)) {
+    if (width > 0 && owner_->testAttribute(Qt::WA_Resized))
         cachedHeight_ = arrange(width, true);
-        cachedWidth_ = width;
-    }
 }
 
 } // namespace quillory

@@ -11,7 +11,10 @@ namespace quillory {
 // child of a widget with a layout lays out every ancestor at once, which for
 // a message that gains a widget per block made building it quadratic. The
 // owner calls place() when it is resized and invalidate() when a child
-// changed (it sees a LayoutRequest then).
+// changed (it sees a LayoutRequest then). Heights are kept per entry at the
+// width last arranged, so after an entry changes only it is measured again
+// and only the entries from it down are placed again: a reply of thousands
+// of segments that gains one does not ask every other for its height.
 class GapColumn {
 public:
     explicit GapColumn(QWidget* owner) : owner_(owner) {}
@@ -37,21 +40,42 @@ public:
     // The widest child's preferred width.
     int preferredWidth() const;
     void place(int width) const;
+    // The room an entry takes with its gap: a placeholder's as set, a
+    // widget's as measured at `width` (measured now when it is not yet);
+    // -1 when the column was last arranged at another width.
+    int extent(int index, int width) const;
+    // The height a placeholder holds.
+    int placeholderHeight(int index) const;
+    void setPlaceholderHeight(int index, int height);
+    // Every entry is measured again at the next arrangement.
     void invalidate() const { cachedWidth_ = -1; }
+    // Only this entry's widget is measured again (its content changed).
+    void invalidate(int index);
 
 private:
     struct Entry {
         QWidget* widget;
         int gap;
-        int height = 0; // of a placeholder
+        int height = 0; // of a placeholder; of a widget, as last measured
+        int width = 0;  // of a widget, as last measured
+        bool measured = false;
+        bool hidden = false;
     };
     int arrange(int width, bool place) const;
+    void measure(Entry& entry, int width) const;
+    void dirtyFrom(int index) const;
 
     QWidget* owner_;
-    std::vector<Entry> items_;
+    // Measured heights are kept in the entries; mutable as the cache they are.
+    mutable std::vector<Entry> items_;
     mutable int cachedWidth_ = -1;
     mutable int cachedHeight_ = 0;
+    // Entries before these have their tops (and, placed, their geometry)
+    // right at cachedWidth_.
+    mutable int arranged_ = 0;
+    mutable int placed_ = 0;
     mutable std::vector<int> tops_; // of the entries at the last width arranged
+    mutable std::vector<int> ends_; // the column's height after each entry
 };
 
 } // namespace quillory

@@ -126,6 +126,9 @@ QWidget* MarkdownBody::build(const MarkdownBlock& block)
     }
     case MarkdownBlock::Kind::list: {
         auto* list = new MarkdownListView(this);
+        // Its items learn the width they will have before they are filled.
+        if (testAttribute(Qt::WA_Resized) && width() > 0)
+            list->resize(width(), 1);
         list->setList(block, context_);
         return list;
     }

@@ -37,8 +37,14 @@ void MarkdownListView::setList(const MarkdownBlock& list, const MarkdownContext&
     }
     list_ = list;
     context_ = context;
+    // A list that has its width gives each new item its own before the item
+    // is filled, so that the item's text is laid out once, at that width.
+    const bool placed = testAttribute(Qt::WA_Resized) && width() > 0;
+    const int itemWidth = placed ? std::max(1, width() - indent()) : 0;
     for (std::size_t i = keep; i < list_.items.size(); ++i) {
         auto* body = new MarkdownBody(this);
+        if (placed)
+            body->resize(itemWidth, 1);
         body->setBlocks(list_.items[i].blocks, context_);
         body->show();
         items_.push_back(body);
