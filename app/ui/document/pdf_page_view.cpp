@@ -227,11 +227,16 @@ void PdfPageView::layoutPages()
     PageGeometry layout = layOut(points_, viewport()->width(), zoom_);
     // Pages that overflow a view showing no scroll bar yet bring the bar,
     // which takes its width from them: laid out for that width at once, the
-    // pages on show are rendered once, not at the wider size and again.
-    if (!verticalScrollBar()->isVisible() && verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded
+    // pages on show are rendered once, not at the wider size and again. Only
+    // where they overflow at that width too: otherwise the bar may come and
+    // go, and the view keeps to how Qt settles it. (Asked of the view, not
+    // the screen: a view built hidden already has the bar it will show.)
+    if (!verticalScrollBar()->isVisibleTo(this) && verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded
         && layout.contentSize.height() > viewport()->height()) {
         const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
-        layout = layOut(points_, viewport()->width() - bar, zoom_);
+        PageGeometry narrower = layOut(points_, viewport()->width() - bar, zoom_);
+        if (narrower.contentSize.height() > viewport()->height())
+            layout = std::move(narrower);
     }
     rects_ = std::move(layout.rects);
     contentSize_ = layout.contentSize;
