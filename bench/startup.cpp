@@ -4,12 +4,14 @@
 // transcript and the preview's pages painted, not the empty frame shown while
 // the workspace is read); the longest stall of the interface thread in the
 // 10 s after the first frame; the CPU time spent from the workspace on screen
-// until the program is at rest; and its resident memory then, 10 s after the
-// start at the earliest. A private session bus with an unlocked keyring (as
+// until the program is at rest; its resident memory 3 s after the start, and
+// at rest, 10 s after the start at the earliest. A private session bus with an unlocked keyring (as
 // scripts/run provides when the session has none) holds a validated key, and
 // the service double answers on 127.0.0.1, so the access gate shows the
 // shell; on an empty workspace (a fresh home each run), on 1,000 documents
 // of 20 pages and on 10,000, each with 200 threads of 500 messages.
+// QUILLORY_BENCH_PROGRAM names another build's program to start instead (a
+// copy of the build before a change, for runs taken in turn with this one).
 
 #include "bench_transcript.h"
 
@@ -275,6 +277,8 @@ const Workload workloads[] = {
 // At rest: less than 20 ms of CPU over a second. Sampled from 10 s after
 // the start, for at most two minutes.
 constexpr int restFromMs = 10000;
+// The memory a user sees once the window has settled after the start.
+constexpr int earlyRssAtMs = 3000;
 constexpr int restGiveUpMs = 130000;
 constexpr double restCpuPerSecond = 0.02;
 
@@ -288,7 +292,7 @@ void ProgramStartToWorkspaceOnScreen(benchmark::State& state)
     const Workload& workload = workloads[state.range(0)];
     state.SetLabel(workload.name);
     double firstFrameTotal = 0, paintedTotal = 0, stallMax = 0, stallTotal = 0, cpuTotal = 0, cpuMax = 0;
-    double restTotal = 0, restRssTotal = 0, paintedRssTotal = 0, restAtTotal = 0;
+    double restTotal = 0, restRssTotal = 0, paintedRssTotal = 0, restAtTotal = 0, earlyRssTotal = 0;
     int runs = 0, notAtRest = 0;
     static const QRegularExpression firstFrame(QStringLiteral("first frame after (\\d+) ms"));
     static const QRegularExpression painted(QStringLiteral("workspace painted, resident (\\d+) kB"));
@@ -311,7 +315,10 @@ void ProgramStartToWorkspaceOnScreen(benchmark::State& state)
         p.setProcessChannelMode(QProcess::MergedChannels);
         QElapsedTimer clock;
         clock.start();
-        p.start(QStringLiteral(QUILLORY_BINARY_DIR "/quillory"), {});
+        const QString program = qEnvironmentVariableIsSet("QUILLORY_BENCH_PROGRAM")
+                                    ? qEnvironmentVariable("QUILLORY_BENCH_PROGRAM")
+                                    : QStringLiteral(QUILLORY_BINARY_DIR "/quillory");
+        p.start(program, {});
         ProgramOutput out(p);
         const auto end = [&p] {
             p.terminate(); // saves and ends, as a close does
@@ -330,6 +337,9 @@ void ProgramStartToWorkspaceOnScreen(benchmark::State& state)
         }
         state.SetIterationTime(double(shownAt) / 1e9);
         const std::optional<QRegularExpressionMatch> first = out.waitFor(firstFrame, 1000);
+        if (clock.elapsed() < earlyRssAtMs)
+            QThread::msleep(std::max<qint64>(0, earlyRssAtMs - clock.elapsed()));
+        const long earlyRss = residentKilobytes(p.processId());
         const std::optional<QRegularExpressionMatch> stalled = out.waitFor(stall, 30000);
         if (!first || !stalled) {
             end();
@@ -354,7 +364,7 @@ void ProgramStartToWorkspaceOnScreen(benchmark::State& state)
         const double cpuRest = cpuSeconds(p.processId());
         const long rss = residentKilobytes(p.processId());
         end();
-        if (rss < 0 || cpuRest < 0 || cpuShown < 0) {
+        if (rss < 0 || earlyRss < 0 || cpuRest < 0 || cpuShown < 0) {
             state.SkipWithError("could not read the program's memory or CPU time");
             return;
         }
@@ -369,6 +379,7 @@ void ProgramStartToWorkspaceOnScreen(benchmark::State& state)
         cpuTotal += cpuRest - cpuShown;
         cpuMax = std::max(cpuMax, cpuRest - cpuShown);
         restRssTotal += double(rss);
+        earlyRssTotal += double(earlyRss);
         restAtTotal += restAt;
         restTotal += cpuRest;
     }
@@ -383,6 +394,7 @@ void ProgramStartToWorkspaceOnScreen(benchmark::State& state)
         state.counters["cpu_total_s"] = restTotal / runs;
         state.counters["at_rest_after_s"] = restAtTotal / runs;
         state.counters["at_rest_resident_MB"] = restRssTotal / runs / 1024;
+        state.counters["resident_3s_MB"] = earlyRssTotal / runs / 1024;
         state.counters["runs_not_at_rest"] = notAtRest;
     }
 }

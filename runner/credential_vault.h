@@ -24,6 +24,13 @@ public:
     virtual Status write(const std::string& target, const std::string& value, std::string& detail) = 0;
     // Deletes the entry; NotFound when there was none.
     virtual Status remove(const std::string& target, std::string& detail) = 0;
+
+    // A vault whose connection is slow to open may open it ahead of the
+    // first call (prepare) and keep it for the calls that follow closely,
+    // until it is told to let it go (release). Both on the calls' thread;
+    // neither ever fails or blocks a later call.
+    virtual void prepare() {}
+    virtual void release() {}
 };
 
 // The vault of this platform.

@@ -34,8 +34,16 @@ WindowChannelHost::WindowChannelHost(std::shared_ptr<engine::BinaryMessenger> ho
     : channel_(std::move(hostMessenger), QString::fromLatin1(engine::window_channel::name)),
       vault_(std::move(vault)), execution_(execution), context_(std::make_unique<QObject>())
 {
-    if (execution_ == Execution::Background)
+    if (execution_ == Execution::Background) {
         worker_ = std::make_unique<SerialWorker>();
+        releaseVault_ = new QTimer(context_.get());
+        releaseVault_->setSingleShot(true);
+        QObject::connect(releaseVault_, &QTimer::timeout, context_.get(), [this] {
+            worker_->post([vault = vault_] { vault->release(); });
+        });
+        worker_->post([vault = vault_] { vault->prepare(); });
+        keepVaultOpen();
+    }
     channel_.setMethodCallHandler(
         [this](const engine::MethodCall& call, const engine::MethodResult& result) { handle(call, result); });
 }
@@ -52,12 +60,15 @@ void WindowChannelHost::handle(const engine::MethodCall& call, const engine::Met
     auto request = std::make_shared<CredentialRequest>(std::move(std::get<CredentialRequest>(checked)));
     if (execution_ == Execution::Inline) {
         MethodReply reply = performCredentialRequest(*request, *vault_);
+        vault_->release();
         answer(result, reply);
         return;
     }
+    keepVaultOpen();
     QPointer<QObject> context(context_.get());
     std::shared_ptr<CredentialVault> vault = vault_;
-    worker_->post([request, vault, pending = std::optional<engine::MethodResult>(result), context]() mutable {
+    WindowChannelHost* host = this; // alive while the context is
+    worker_->post([request, vault, pending = std::optional<engine::MethodResult>(result), context, host]() mutable {
         auto reply = std::make_shared<MethodReply>(performCredentialRequest(*request, *vault));
         engine::MethodResult result = std::move(*pending);
         pending.reset();
@@ -66,16 +77,24 @@ void WindowChannelHost::handle(const engine::MethodCall& call, const engine::Met
         QCoreApplication* app = QCoreApplication::instance();
         const bool posted = app && QMetaObject::invokeMethod(
                                        app,
-                                       [reply, result = std::move(result), context]() {
-                                           if (context)
+                                       [reply, result = std::move(result), context, host]() {
+                                           if (context) {
+                                               host->keepVaultOpen();
                                                answer(result, *reply);
-                                           else
+                                           } else {
                                                engine::secureWipe(reply->value);
+                                           }
                                        },
                                        Qt::QueuedConnection);
         if (!posted)
             engine::secureWipe(reply->value);
     });
+}
+
+void WindowChannelHost::keepVaultOpen()
+{
+    if (releaseVault_)
+        releaseVault_->start(keepVaultOpenMs);
 }
 
 void WindowChannelHost::postVisible(const QString& reason)

@@ -41,13 +41,15 @@ void take(GError* error, std::string& detail)
     detail = owned ? owned->message : "unknown failure";
 }
 
+} // namespace
+
 // The Secret Service with an open session for transferring secrets.
-class Session {
+class SecretServiceVault::Session {
 public:
     bool open(std::string& detail)
     {
-        // A new service object for every call (not libsecret's shared one), so
-        // that nothing of ours outlives the call. A daemon that the bus starts
+        // A service object of our own (not libsecret's shared one), so that
+        // nothing of ours outlives release. A daemon that the bus starts
         // on demand comes up with its keyring locked, which reads as a
         // failure below: nothing here ever asks to unlock.
         GError* error = nullptr;
@@ -107,15 +109,77 @@ private:
     SecretService* service_ = nullptr;
 };
 
+namespace {
+
 void freeItems(GList* items) { g_list_free_full(items, g_object_unref); }
+
+CredentialVault::Status readIn(SecretServiceVault::Session& session, const std::string& target, std::string& value,
+                               std::string& detail);
+CredentialVault::Status writeIn(SecretServiceVault::Session& session, const std::string& target,
+                                const std::string& value, std::string& detail);
+CredentialVault::Status removeIn(SecretServiceVault::Session& session, const std::string& target, std::string& detail);
 
 } // namespace
 
+SecretServiceVault::SecretServiceVault() = default;
+SecretServiceVault::~SecretServiceVault() = default;
+
+void SecretServiceVault::prepare()
+{
+    if (kept_)
+        return;
+    auto session = std::make_unique<Session>();
+    std::string detail;
+    // A failure here is met again, and reported, by the call that follows.
+    if (session->open(detail))
+        kept_ = std::move(session);
+}
+
+void SecretServiceVault::release() { kept_.reset(); }
+
+CredentialVault::Status SecretServiceVault::withSession(const std::function<Status(Session&, std::string&)>& call,
+                                                        std::string& detail)
+{
+    if (kept_) {
+        const Status status = call(*kept_, detail);
+        if (status != Status::Failed)
+            return status;
+        // Perhaps only the kept session went stale (the daemon restarted).
+        kept_.reset();
+        detail.clear();
+    }
+    auto session = std::make_unique<Session>();
+    if (!session->open(detail))
+        return Status::Failed;
+    kept_ = std::move(session);
+    return call(*kept_, detail);
+}
+
 CredentialVault::Status SecretServiceVault::read(const std::string& target, std::string& value, std::string& detail)
 {
-    Session session;
-    if (!session.open(detail))
-        return Status::Failed;
+    return withSession([&](Session& session, std::string& detail) { return readIn(session, target, value, detail); },
+                       detail);
+}
+
+CredentialVault::Status SecretServiceVault::write(const std::string& target, const std::string& value,
+                                                  std::string& detail)
+{
+    return withSession([&](Session& session, std::string& detail) { return writeIn(session, target, value, detail); },
+                       detail);
+}
+
+CredentialVault::Status SecretServiceVault::remove(const std::string& target, std::string& detail)
+{
+    return withSession([&](Session& session, std::string& detail) { return removeIn(session, target, detail); },
+                       detail);
+}
+
+namespace {
+
+CredentialVault::Status readIn(SecretServiceVault::Session& session, const std::string& target, std::string& value,
+                               std::string& detail)
+{
+    using Status = CredentialVault::Status;
     bool failed = false;
     GList* items = session.find(target, true, detail, failed);
     if (failed)
@@ -153,12 +217,10 @@ CredentialVault::Status SecretServiceVault::read(const std::string& target, std:
     return status;
 }
 
-CredentialVault::Status SecretServiceVault::write(const std::string& target, const std::string& value,
-                                                  std::string& detail)
+CredentialVault::Status writeIn(SecretServiceVault::Session& session, const std::string& target,
+                                const std::string& value, std::string& detail)
 {
-    Session session;
-    if (!session.open(detail))
-        return Status::Failed;
+    using Status = CredentialVault::Status;
     // Storing into a locked keyring would ask to unlock it, which nobody may
     // be there to answer.
     if (session.defaultLocked(detail))
@@ -179,11 +241,9 @@ CredentialVault::Status SecretServiceVault::write(const std::string& target, con
     return Status::Ok;
 }
 
-CredentialVault::Status SecretServiceVault::remove(const std::string& target, std::string& detail)
+CredentialVault::Status removeIn(SecretServiceVault::Session& session, const std::string& target, std::string& detail)
 {
-    Session session;
-    if (!session.open(detail))
-        return Status::Failed;
+    using Status = CredentialVault::Status;
     bool failed = false;
     GList* items = session.find(target, false, detail, failed);
     if (failed)
@@ -209,5 +269,7 @@ CredentialVault::Status SecretServiceVault::remove(const std::string& target, st
         return Status::Failed;
     return status;
 }
+
+} // namespace
 
 } // namespace quillory::runner

@@ -32,6 +32,40 @@ struct Probe {
     static std::string text(const std::string& s) { return "success string " + QByteArray::fromStdString(s).toHex().toStdString(); }
 };
 
+// One probe process answering a call per line, kept running across the
+// test's steps: the calls of one copy of the program, over time.
+struct LineProbe {
+    QProcess p;
+
+    explicit LineProbe(const QByteArray& address)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(address));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QUILLORY_BINARY_DIR "/tests/runner/vault_probe"), {QStringLiteral("--lines")});
+        p.waitForStarted(10000);
+    }
+    ~LineProbe()
+    {
+        p.closeWriteChannel();
+        if (!p.waitForFinished(10000))
+            p.kill();
+    }
+
+    std::string call(const std::string& method, const std::string& key, const std::optional<std::string>& value = {})
+    {
+        std::string line = method + " " + key;
+        if (value)
+            line += " " + QByteArray::fromStdString(*value).toHex().toStdString();
+        p.write(QByteArray::fromStdString(line + "\n"));
+        p.waitForBytesWritten(10000);
+        while (!p.canReadLine())
+            if (!p.waitForReadyRead(120000))
+                return "no answer: " + p.readAllStandardError().toStdString();
+        return p.readLine().trimmed().toStdString();
+    }
+};
+
 } // namespace
 
 TEST(SecretServiceVault, WriteReadDeleteAgainstARealKeyring)
@@ -122,4 +156,41 @@ TEST(SecretServiceVault, NoReachableServiceAnswersVault)
         // Argument errors still come first.
         EXPECT_EQ(probe.call("readCredential", "bad"), "error invalid Invalid credential name") << c.label;
     }
+}
+
+// The session a call opened serves the calls that follow: they still see
+// every change made meanwhile by others, a keyring locked meanwhile, and a
+// daemon that was restarted under them.
+TEST(SecretServiceVault, CallsOfOneProgramFollowTheKeyringAsItChanges)
+{
+    SecretServiceSession session;
+    QString why;
+    if (!session.start(&why))
+        GTEST_SKIP() << "no Secret Service can be started here: " << why.toStdString();
+    LineProbe program(session.address());
+    const Probe other{session.address()};
+
+    ASSERT_EQ(program.call("writeCredential", "jelvor.access.v1", "first"), "success null");
+    EXPECT_EQ(program.call("readCredential", "jelvor.access.v1"), Probe::text("first"));
+
+    EXPECT_EQ(other.call("writeCredential", "jelvor.access.v1", "second"), "success null");
+    EXPECT_EQ(program.call("readCredential", "jelvor.access.v1"), Probe::text("second")) << "written by another program";
+    EXPECT_EQ(other.call("deleteCredential", "jelvor.access.v1"), "success null");
+    EXPECT_EQ(program.call("readCredential", "jelvor.access.v1"), "success null") << "deleted by another program";
+
+    ASSERT_EQ(program.call("writeCredential", "jelvor.device.v1", "device"), "success null");
+    ASSERT_TRUE(session.restartKeyring(&why)) << why.toStdString();
+    EXPECT_EQ(program.call("readCredential", "jelvor.device.v1"), Probe::text("device")) << "after the daemon restarted";
+    EXPECT_EQ(program.call("writeCredential", "jelvor.device.v1", "again"), "success null");
+    EXPECT_EQ(other.call("readCredential", "jelvor.device.v1"), Probe::text("again"));
+
+    QString out;
+    ASSERT_TRUE(session.gdbus({"call", "--session", "--dest", "org.freedesktop.secrets", "--object-path",
+                               "/org/freedesktop/secrets", "--method", "org.freedesktop.Secret.Service.Lock",
+                               "['/org/freedesktop/secrets/collection/login']"},
+                              &out))
+        << out.toStdString();
+    EXPECT_EQ(program.call("readCredential", "jelvor.device.v1"), "error vault Windows credential store unavailable")
+        << "locked meanwhile";
+    EXPECT_EQ(program.call("writeCredential", "jelvor.device.v1", "x"), "error vault Windows credential write failed");
 }

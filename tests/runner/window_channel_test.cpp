@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 
 using namespace quillory::engine;
@@ -218,5 +219,59 @@ TEST(WindowChannelHost, ReplyOfAVaultCallStillRunningWhenTheHostGoesIsDropped)
     // not implemented because its answer was dropped.
     if (reply) {
         EXPECT_FALSE(reply->isSuccess());
+    }
+}
+
+// The worker's vault opens its connection before the first call, keeps it
+// over calls that follow closely, and lets it go once they stop; calls made
+// inline let it go at once.
+TEST(WindowChannelHost, VaultConnectionIsOpenedAheadAndLetGoWhenCallsStop)
+{
+    struct CountingVault final : CredentialVault {
+        std::atomic<int> prepares{0}, releases{0}, calls{0};
+        std::atomic<int> preparesAtFirstCall{-1};
+        Status read(const std::string&, std::string& value, std::string&) override
+        {
+            int unset = -1;
+            preparesAtFirstCall.compare_exchange_strong(unset, prepares.load());
+            ++calls;
+            value = "v";
+            return Status::Ok;
+        }
+        Status write(const std::string&, const std::string&, std::string&) override { return Status::Ok; }
+        Status remove(const std::string&, std::string&) override { return Status::Ok; }
+        void prepare() override { ++prepares; }
+        void release() override { ++releases; }
+    };
+    const ValueMap args{{"key", "jelvor.device.v1"}};
+    {
+        auto vault = std::make_shared<CountingVault>();
+        LocalMessengerPair pair;
+        MethodChannel app(pair.app(), window_channel::name);
+        WindowChannelHost host(pair.host(), vault);
+        int answered = 0;
+        for (int i = 0; i < 3; ++i)
+            app.invokeMethod("readCredential", args, [&](const MethodReply&) { ++answered; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 3; }, 5000));
+        EXPECT_EQ(vault->preparesAtFirstCall.load(), 1) << "opened before the first call";
+        QTest::qWait(WindowChannelHost::keepVaultOpenMs / 2);
+        app.invokeMethod("readCredential", args, [&](const MethodReply&) { ++answered; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 4; }, 5000));
+        QTest::qWait(WindowChannelHost::keepVaultOpenMs * 3 / 4);
+        EXPECT_EQ(vault->releases.load(), 0) << "kept while calls follow closely";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return vault->releases.load() == 1; }, WindowChannelHost::keepVaultOpenMs * 2))
+            << "let go once they stop";
+        EXPECT_EQ(vault->prepares.load(), 1);
+    }
+    {
+        auto vault = std::make_shared<CountingVault>();
+        LocalMessengerPair pair;
+        MethodChannel app(pair.app(), window_channel::name);
+        WindowChannelHost host(pair.host(), vault, WindowChannelHost::Execution::Inline);
+        int answered = 0;
+        app.invokeMethod("readCredential", args, [&](const MethodReply&) { ++answered; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 1; }, 5000));
+        EXPECT_EQ(vault->prepares.load(), 0);
+        EXPECT_EQ(vault->releases.load(), 1) << "an inline call lets it go at once";
     }
 }

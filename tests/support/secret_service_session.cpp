@@ -76,6 +76,18 @@ bool SecretServiceSession::start(QString* why)
 {
     if (!startBus(why))
         return false;
+    return startKeyring(why);
+}
+
+bool SecretServiceSession::restartKeyring(QString* why)
+{
+    keyring_.kill();
+    keyring_.waitForFinished(5000);
+    return startKeyring(why);
+}
+
+bool SecretServiceSession::startKeyring(QString* why)
+{
     if (QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty()) {
         *why = "gnome-keyring-daemon is not installed";
         return false;

@@ -21,6 +21,10 @@ public:
     // Starts the bus and the keyring; false with the reason.
     bool start(QString* why);
 
+    // Ends the keyring daemon and starts it again over the same stored
+    // keyrings, as a user's session may; false with the reason.
+    bool restartKeyring(QString* why);
+
     QByteArray address() const { return address_; }
 
     // Runs gdbus against the bus (for test set-up such as locking the keyring).
@@ -28,6 +32,7 @@ public:
 
 private:
     QProcessEnvironment environment() const;
+    bool startKeyring(QString* why);
 
     QTemporaryDir dir_;
     QProcess bus_;

@@ -80,6 +80,24 @@ TEST_F(PageView, OpensAtThePageAndZoomItIsGivenAndRendersOnlyThePagesOnShow)
     EXPECT_EQ(shownAt(4, {0.8, 0.8}), QColor(Qt::white));
 }
 
+// Opened while it is still being built (not shown, not yet given its size),
+// as the side panel's first preview is: the pages on show are rendered once,
+// at the width the scroll bar leaves them, not first at the full width.
+TEST_F(PageView, OpenedBeforeItsSizeRendersThePagesOnShowOnce)
+{
+    view = std::make_unique<PdfPageView>();
+    QSignalSpy loaded(view.get(), &PdfViewport::documentLoaded);
+    view->open(samplePdf(10), 1, 1.0);
+    view->resize(420, 640);
+    view->show();
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
+    settle();
+    ASSERT_TRUE(view->verticalScrollBar()->isVisible());
+    EXPECT_EQ(view->pageRect(1).width(), view->viewport()->width() - 2 * PdfPageView::margin);
+    EXPECT_EQ(PdfPageRenderer::instance().cachedImages(), view->visiblePages().size())
+        << "each page on show rendered once, at its final width";
+}
+
 TEST_F(PageView, ReportsThePageItScrollsToAndJumpsToPagesWithinTheDocument)
 {
     openAndSettle(samplePdf(10));

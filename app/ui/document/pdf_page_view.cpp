@@ -225,6 +225,19 @@ void PdfPageView::dropStandIn()
 void PdfPageView::layoutPages()
 {
     PageGeometry layout = layOut(points_, viewport()->width(), zoom_);
+    // Pages that overflow a view showing no scroll bar yet bring the bar,
+    // which takes its width from them: laid out for that width at once, the
+    // pages on show are rendered once, not at the wider size and again. Only
+    // where they overflow at that width too: otherwise the bar may come and
+    // go, and the view keeps to how Qt settles it. (Asked of the view, not
+    // the screen: a view built hidden already has the bar it will show.)
+    if (!verticalScrollBar()->isVisibleTo(this) && verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded
+        && layout.contentSize.height() > viewport()->height()) {
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+        PageGeometry narrower = layOut(points_, viewport()->width() - bar, zoom_);
+        if (narrower.contentSize.height() > viewport()->height())
+            layout = std::move(narrower);
+    }
     rects_ = std::move(layout.rects);
     contentSize_ = layout.contentSize;
     if (!rects_.empty())
@@ -285,7 +298,8 @@ PdfPagePart PdfPageView::partOnShow(int index, int* from, int* to) const
 PdfFirstParts PdfPageView::firstParts(int page, double zoom) const
 {
     const int height = viewport()->height();
-    if (height <= 0 || viewport()->width() <= 0)
+    // A view not yet given its size (still being built) knows no parts on show.
+    if (height <= 0 || viewport()->width() <= 0 || !testAttribute(Qt::WA_Resized))
         return {};
     // Laid out as loaded() will: when the pages overflow a view that shows
     // no scroll bar yet, the bar takes its width from the pages.
