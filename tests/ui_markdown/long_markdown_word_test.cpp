@@ -392,3 +392,48 @@ TEST_F(LongWordTest, AWordAfterALabelStartsOnItsLineAndKeepsItsTextAcrossWidths)
 }
 
 } // namespace
+
+namespace {
+
+// Where a long word may already break (after a hyphen, between ideographs)
+// it needs no break of ours; a word of letters gets one after every letter
+// past the limit, whatever the sentence after it holds.
+TEST_F(LongWordTest, AWordTakesBreaksOfOursOnlyWhereItHasNoneOfItsOwn)
+{
+    const QString letters = unbrokenWord(300);
+    const struct {
+        const char* name;
+        QString markdown;
+        QString shown;
+        int breaks;
+    } cases[] = {
+        {"hyphenated", QStringLiteral("Vedi ") + unbrokenWord(300, QStringLiteral("parte-")) + QStringLiteral(" qui."),
+         QStringLiteral("Vedi ") + unbrokenWord(300, QStringLiteral("parte-")) + QStringLiteral(" qui."), 0},
+        {"ideographs", QStringLiteral("Vedi ") + unbrokenWord(300, QStringLiteral("合同条款")) + QStringLiteral(" qui."),
+         QStringLiteral("Vedi ") + unbrokenWord(300, QStringLiteral("合同条款")) + QStringLiteral(" qui."), 0},
+        // Across a change of style: the word goes on into the next run.
+        {"hyphenatedAcrossStyles",
+         QStringLiteral("Vedi ") + unbrokenWord(120, QStringLiteral("parte-")) + QStringLiteral("**")
+             + unbrokenWord(120, QStringLiteral("parte-")) + QStringLiteral("** qui."),
+         QStringLiteral("Vedi ") + unbrokenWord(240, QStringLiteral("parte-")) + QStringLiteral(" qui."), 0},
+        // Letters 66 to 300 and the comma after them take one each.
+        {"lettersThenASentence", letters + QStringLiteral(", poi l'agente-scrive."),
+         letters + QStringLiteral(", poi l'agente-scrive."), 301 - 65},
+        // A hyphen past the limit starts the count again after it.
+        {"oneHyphenInTheMiddle",
+         QStringLiteral("Vedi ") + unbrokenWord(100) + u'-' + unbrokenWord(100) + QStringLiteral(" qui."),
+         QStringLiteral("Vedi ") + unbrokenWord(100) + u'-' + unbrokenWord(100) + QStringLiteral(" qui."), 36 + 35},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WordScreen screen;
+        MarkdownText* t = screen.show(c.markdown, 320);
+        ASSERT_NE(t, nullptr);
+        t->grab();
+        EXPECT_EQ(t->softBreakCount(), c.breaks);
+        EXPECT_EQ(t->visibleText(), c.shown);
+        EXPECT_GT(t->height(), 2 * linePitch());
+    }
+}
+
+} // namespace

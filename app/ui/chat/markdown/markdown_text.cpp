@@ -244,13 +244,32 @@ std::vector<RunPiece> withSoftBreaks(const QString& text, int& unbroken, std::ve
     }
     // The places where the text may already break (a hyphen, between
     // ideographs) start the count again.
-    std::optional<QTextBoundaryFinder> lines;
-    qsizetype next = -1;
+    // Only a word's own letters decide where it may break inside it, and
+    // only in a word that passes the limit or goes on into the next run
+    // (or comes from the one before): those words alone are read, not a
+    // long word of letters and the punctuation of the sentence after it.
+    std::vector<qsizetype> resets;
     const bool ours = mode == LongWordBreaks::ours;
     if (ours && !breaksOnlyAtSpaces(text)) {
-        lines.emplace(QTextBoundaryFinder::Line, text);
-        next = lines->toNextBoundary();
+        const qsizetype size = text.size();
+        for (qsizetype from = 0; from < size;) {
+            if (text[from].isSpace()) {
+                ++from;
+                continue;
+            }
+            qsizetype to = from;
+            while (to < size && !text[to].isSpace())
+                ++to;
+            const QString word = text.mid(from, to - from);
+            if ((to - from > kLongestUnbroken || from == 0 || to == size) && !breaksOnlyAtSpaces(word)) {
+                QTextBoundaryFinder lines(QTextBoundaryFinder::Line, word);
+                for (qsizetype b = lines.toNextBoundary(); b > 0 && b < word.size(); b = lines.toNextBoundary())
+                    resets.push_back(from + b);
+            }
+            from = to;
+        }
     }
+    std::size_t nextReset = 0;
     // A word that goes on from the run before, already past the limit,
     // may break before this run's first character too (at a change of
     // style inside the word).
@@ -263,9 +282,9 @@ std::vector<RunPiece> withSoftBreaks(const QString& text, int& unbroken, std::ve
     std::vector<std::pair<qsizetype, bool>> starts{{0, false}}; // where each piece starts, and whether broken
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (i == next) {
+        if (nextReset < resets.size() && i == resets[nextReset]) {
             unbroken = 0;
-            next = lines->toNextBoundary();
+            ++nextReset;
         }
         const bool space = c.isSpace();
         const bool broken = !space && ++unbroken > kLongestUnbroken;
