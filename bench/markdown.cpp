@@ -246,6 +246,27 @@ void BM_LongAnswerOneShot(benchmark::State& state)
 }
 BENCHMARK(BM_LongAnswerOneShot)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The 100,000-character word sharing its paragraph, shown at once: after a
+// short label, and followed by a sentence.
+void BM_LongWordSharingItsParagraph(benchmark::State& state)
+{
+    const QString word = quillory::testing::unbrokenWord(100'000);
+    const QString text = state.range(0) == 0 ? QStringLiteral("Riferimento: ") + word
+                                             : word + QStringLiteral(" e poi la frase che segue la parola, come la scrive l'agente.");
+    state.SetLabel(state.range(0) == 0 ? "after_label" : "before_sentence");
+    for (auto _ : state) {
+        auto screen = std::make_unique<Screen>();
+        screen->markdown->setMarkdown(text, false);
+        screen->layOut();
+        screen->paint();
+        benchmark::DoNotOptimize(screen->markdown->height());
+        state.PauseTiming();
+        screen.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LongWordSharingItsParagraph)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Streamed in random pieces of up to `most` characters, each piece shown,
 // laid out and painted as its frame would be: the longest and the mean
 // update. The pieces of the megabyte are longer (a stream sends several per

@@ -213,7 +213,9 @@ TEST_F(LongMarkdownTest, ALongWordWrapsAtTheColumnsWidth)
         auto* text = screen.markdown->findChild<MarkdownText*>();
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->visibleText(), QStringLiteral("Parola: ") + word);
-        EXPECT_GT(text->softBreakCount(), 0);
+        // The label fits the line: the paragraph breaks anywhere, with no
+        // break of ours in the word.
+        EXPECT_EQ(text->softBreakCount(), 0);
         text->selectAll();
         EXPECT_EQ(text->selectedText(), QStringLiteral("Parola: ") + word);
         // As many lines as the word's width fills, give or take the first.

@@ -271,3 +271,169 @@ TEST_F(LongWordTest, ALongWordOfCodeStandsAsShortCodeDoes)
 }
 
 } // namespace
+
+namespace {
+
+// A long word that shares its paragraph with other words.
+struct SharedCase {
+    const char* name;
+    QString markdown;
+    QString shown;
+    // Whether the word may break anywhere at the widths where the words
+    // before it fit the first line (otherwise it keeps breaks of ours).
+    bool breaksAnywhere;
+    // Code's lines are a fraction of a pixel taller than the paragraph's
+    // pitch: after a line break they round a pixel apart.
+    bool samePixels = true;
+};
+
+std::vector<SharedCase> sharedCases()
+{
+    const QString word = unbrokenWord(6000);
+    const QString brackets = unbrokenWord(6000, QStringLiteral("a]"));
+    const QString sentence = QStringLiteral(" e poi la frase che segue la parola, come la scrive l'agente.");
+    return {
+        {"afterALabel", QStringLiteral("Riferimento: ") + word, QStringLiteral("Riferimento: ") + word, true},
+        {"afterAStrongLabel", QStringLiteral("**Riferimento:** ") + brackets, QStringLiteral("Riferimento: ") + brackets,
+         true},
+        {"codeAfterALabel", QStringLiteral("Impronta: `") + unbrokenWord(6000, QStringLiteral("x0")) + u'`',
+         QStringLiteral("Impronta: ") + unbrokenWord(6000, QStringLiteral("x0")), true, false},
+        {"cyrillicAfterWords", QStringLiteral("Код: ") + unbrokenWord(6000, QStringLiteral("иж")),
+         QStringLiteral("Код: ") + unbrokenWord(6000, QStringLiteral("иж")), true},
+        // Words after the long one could be broken anywhere on its last line.
+        {"beforeASentence", word + sentence, word + sentence, false},
+        {"betweenWords", QStringLiteral("Vedi ") + word + QStringLiteral(" qui"),
+         QStringLiteral("Vedi ") + word + QStringLiteral(" qui"), false},
+        // A letter whose ink reaches past its advance.
+        {"italicAfterALabel", QStringLiteral("Nota: *") + unbrokenWord(6000, QStringLiteral("fj")) + u'*',
+         QStringLiteral("Nota: ") + unbrokenWord(6000, QStringLiteral("fj")), false},
+    };
+}
+
+// Where the words before the word fit the first line, the paragraph takes the
+// pixels the same text after a line break takes, without a break of ours;
+// narrower, it is that text; and it shows, copies and reads as written.
+TEST_F(LongWordTest, ALongWordAfterWordsFillsItsLinesAsWithBreaksOfOurs)
+{
+    const int pitch = linePitch();
+    for (const SharedCase& c : sharedCases()) {
+        // Narrower than any of the labels, and two columns that hold them.
+        for (const int width : {16, 760, 4000}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(width));
+            WordScreen shared;
+            WordScreen after;
+            MarkdownText* a = shared.show(c.markdown, width);
+            MarkdownText* b = after.show(afterALineBreak(c.markdown), width);
+            ASSERT_NE(a, nullptr);
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(a->visibleText(), c.shown);
+            EXPECT_EQ(b->visibleText(), QStringLiteral("x\n") + c.shown);
+            const bool anywhere = c.breaksAnywhere && width >= 760;
+            EXPECT_EQ(a->softBreakCount() == 0, anywhere);
+            ASSERT_EQ(b->height(), a->height() + pitch);
+            if (c.samePixels)
+                EXPECT_TRUE(a->grab().toImage() == b->grab(QRect(0, pitch, width, a->height())).toImage());
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// In a column that holds the label but not the label and the start of the
+// word, the word begins on the label's line (with breaks of ours it began
+// on the next); narrowed past the label it takes breaks of ours, and widened
+// again it is as it was; throughout it selects, copies and reads as written.
+TEST_F(LongWordTest, AWordAfterALabelStartsOnItsLineAndKeepsItsTextAcrossWidths)
+{
+    const QString label = QStringLiteral("Riferimento: ");
+    const QString word = unbrokenWord(6000, QStringLiteral("abc1"));
+    const int pitch = linePitch();
+    WordScreen screen;
+    MarkdownText* t = screen.show(label + word, 320);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->softBreakCount(), 0);
+    EXPECT_EQ(t->layoutPasses(), 1);
+    WordScreen other;
+    MarkdownText* reference = other.show(afterALineBreak(label + word), 320);
+    ASSERT_NE(reference, nullptr);
+    EXPECT_LE(t->height(), reference->height() - pitch);
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(t);
+    ASSERT_NE(access, nullptr);
+    QAccessibleTextInterface* text = access->textInterface();
+    ASSERT_NE(text, nullptr);
+    const int n = int(label.size());
+    EXPECT_EQ(text->characterRect(n).top(), text->characterRect(0).top());
+    EXPECT_LT(text->characterRect(n + 12).left(), text->characterRect(n - 2).left() + 320);
+    const QImage first = t->grab().toImage();
+
+    for (const int width : {16, 320}) {
+        SCOPED_TRACE(width);
+        screen.setWidth(width);
+        ASSERT_EQ(t->width(), width);
+        // Built again for its width once it is drawn.
+        t->grab();
+        EXPECT_EQ(t->softBreakCount() > 0, width == 16);
+        EXPECT_EQ(t->visibleText(), label + word);
+        EXPECT_EQ(text->text(n - 2, n + 3), QStringLiteral(": abc"));
+        text->setSelection(0, n - 1, n + 100);
+        EXPECT_EQ(t->selectedText(), QStringLiteral(" ") + word.left(100));
+        // A line of the word's middle: the word and not the label.
+        QTest::mouseDClick(t, Qt::LeftButton, Qt::NoModifier, QPoint(width / 2, t->height() / 2));
+        EXPECT_EQ(t->selectedText(), word);
+    }
+    screen.viewport.hide();
+    screen.viewport.show();
+    QCoreApplication::sendPostedEvents();
+    // Nothing selected for the comparison with the first image.
+    text->setSelection(0, 0, 0);
+    EXPECT_TRUE(t->grab().toImage() == first);
+}
+
+} // namespace
+
+namespace {
+
+// Where a long word may already break (after a hyphen, between ideographs)
+// it needs no break of ours; a word of letters gets one after every letter
+// past the limit, whatever the sentence after it holds.
+TEST_F(LongWordTest, AWordTakesBreaksOfOursOnlyWhereItHasNoneOfItsOwn)
+{
+    const QString letters = unbrokenWord(300);
+    const struct {
+        const char* name;
+        QString markdown;
+        QString shown;
+        int breaks;
+    } cases[] = {
+        {"hyphenated", QStringLiteral("Vedi ") + unbrokenWord(300, QStringLiteral("parte-")) + QStringLiteral(" qui."),
+         QStringLiteral("Vedi ") + unbrokenWord(300, QStringLiteral("parte-")) + QStringLiteral(" qui."), 0},
+        {"ideographs", QStringLiteral("Vedi ") + unbrokenWord(300, QStringLiteral("合同条款")) + QStringLiteral(" qui."),
+         QStringLiteral("Vedi ") + unbrokenWord(300, QStringLiteral("合同条款")) + QStringLiteral(" qui."), 0},
+        // Across a change of style: the word goes on into the next run.
+        {"hyphenatedAcrossStyles",
+         QStringLiteral("Vedi ") + unbrokenWord(120, QStringLiteral("parte-")) + QStringLiteral("**")
+             + unbrokenWord(120, QStringLiteral("parte-")) + QStringLiteral("** qui."),
+         QStringLiteral("Vedi ") + unbrokenWord(240, QStringLiteral("parte-")) + QStringLiteral(" qui."), 0},
+        // Letters 66 to 300 and the comma after them take one each.
+        {"lettersThenASentence", letters + QStringLiteral(", poi l'agente-scrive."),
+         letters + QStringLiteral(", poi l'agente-scrive."), 301 - 65},
+        // A hyphen past the limit starts the count again after it.
+        {"oneHyphenInTheMiddle",
+         QStringLiteral("Vedi ") + unbrokenWord(100) + u'-' + unbrokenWord(100) + QStringLiteral(" qui."),
+         QStringLiteral("Vedi ") + unbrokenWord(100) + u'-' + unbrokenWord(100) + QStringLiteral(" qui."), 36 + 35},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WordScreen screen;
+        MarkdownText* t = screen.show(c.markdown, 320);
+        ASSERT_NE(t, nullptr);
+        t->grab();
+        EXPECT_EQ(t->softBreakCount(), c.breaks);
+        EXPECT_EQ(t->visibleText(), c.shown);
+        EXPECT_GT(t->height(), 2 * linePitch());
+    }
+}
+
+} // namespace

@@ -141,6 +141,83 @@ bool isOneLongWord(const MarkdownInlines& inlines, const FontOf& fontOf)
     return lines.toNextBoundary() >= word.size();
 }
 
+// Whether the text is words and then one word too long for a line that
+// ends it: a label before a long reference, a digest. Laid out to break
+// anywhere, such a text fills its lines as the same text with breaks of
+// ours after every letter of the word does, as long as the words before
+// the long one fit the first line; the width they take is returned then.
+// Nothing may follow the long word (its last line's words could be broken
+// anywhere), and the same letters are left out as for a word alone.
+template <typename FontOf>
+std::optional<double> wordsBeforeALongWord(const MarkdownInlines& inlines, const FontOf& fontOf)
+{
+    qsizetype length = 0;
+    for (const InlineRun& run : inlines.runs) {
+        if ((run.kind != InlineRun::Kind::text && run.kind != InlineRun::Kind::code) || run.link >= 0)
+            return std::nullopt;
+        length += run.text.size();
+    }
+    if (length <= kLongestUnbroken)
+        return std::nullopt;
+    QString all;
+    all.reserve(length);
+    for (const InlineRun& run : inlines.runs)
+        all += run.text;
+    qsizetype end = all.size();
+    while (end > 0 && all[end - 1].isSpace())
+        --end;
+    qsizetype start = end;
+    while (start > 0 && !all[start - 1].isSpace())
+        --start;
+    if (end - start <= kLongestUnbroken || start == 0)
+        return std::nullopt;
+    // One long word only, and no letter drawn as two characters.
+    qsizetype unbroken = 0;
+    for (qsizetype i = 0; i < start; ++i) {
+        const QChar c = all[i];
+        unbroken = c.isSpace() ? 0 : unbroken + 1;
+        if (unbroken > kLongestUnbroken || c.isSurrogate())
+            return std::nullopt;
+    }
+    const QStringView word = QStringView(all).mid(start, end - start);
+    if (std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isSurrogate(); }))
+        return std::nullopt;
+    if (!breaksOnlyAtSpaces(word.toString())) {
+        const QString w = word.toString();
+        QTextBoundaryFinder lines(QTextBoundaryFinder::Line, w);
+        if (lines.toNextBoundary() < w.size())
+            return std::nullopt;
+    }
+    // The words' width, run by run, and the ink of each letter of the long
+    // word once per font: a line ends only inside it, or after a space.
+    std::vector<std::pair<QFont, std::vector<bool>>> asked;
+    double width = 0;
+    qsizetype at = 0;
+    for (const InlineRun& run : inlines.runs) {
+        const QFont font = fontOf(run);
+        const QFontMetricsF metrics(font);
+        const qsizetype size = run.text.size();
+        if (at < start)
+            width += metrics.horizontalAdvance(run.text.left(start - at));
+        if (at + size > start) {
+            auto it = std::find_if(asked.begin(), asked.end(), [&](const auto& a) { return a.first == font; });
+            if (it == asked.end())
+                it = asked.insert(asked.end(), {font, std::vector<bool>(0x10000, false)});
+            std::vector<bool>& seen = it->second;
+            for (qsizetype i = std::max<qsizetype>(0, start - at); i < size; ++i) {
+                const QChar c = run.text[i];
+                if (seen[c.unicode()])
+                    continue;
+                seen[c.unicode()] = true;
+                if (metrics.rightBearing(c) < 0)
+                    return std::nullopt;
+            }
+        }
+        at += size;
+    }
+    return width;
+}
+
 // How a long word gets its places to break: breaks of ours, or none where
 // the text is laid out to break anywhere.
 enum class LongWordBreaks { ours, none };
@@ -167,13 +244,32 @@ std::vector<RunPiece> withSoftBreaks(const QString& text, int& unbroken, std::ve
     }
     // The places where the text may already break (a hyphen, between
     // ideographs) start the count again.
-    std::optional<QTextBoundaryFinder> lines;
-    qsizetype next = -1;
+    // Only a word's own letters decide where it may break inside it, and
+    // only in a word that passes the limit or goes on into the next run
+    // (or comes from the one before): those words alone are read, not a
+    // long word of letters and the punctuation of the sentence after it.
+    std::vector<qsizetype> resets;
     const bool ours = mode == LongWordBreaks::ours;
     if (ours && !breaksOnlyAtSpaces(text)) {
-        lines.emplace(QTextBoundaryFinder::Line, text);
-        next = lines->toNextBoundary();
+        const qsizetype size = text.size();
+        for (qsizetype from = 0; from < size;) {
+            if (text[from].isSpace()) {
+                ++from;
+                continue;
+            }
+            qsizetype to = from;
+            while (to < size && !text[to].isSpace())
+                ++to;
+            const QString word = text.mid(from, to - from);
+            if ((to - from > kLongestUnbroken || from == 0 || to == size) && !breaksOnlyAtSpaces(word)) {
+                QTextBoundaryFinder lines(QTextBoundaryFinder::Line, word);
+                for (qsizetype b = lines.toNextBoundary(); b > 0 && b < word.size(); b = lines.toNextBoundary())
+                    resets.push_back(from + b);
+            }
+            from = to;
+        }
     }
+    std::size_t nextReset = 0;
     // A word that goes on from the run before, already past the limit,
     // may break before this run's first character too (at a change of
     // style inside the word).
@@ -186,9 +282,9 @@ std::vector<RunPiece> withSoftBreaks(const QString& text, int& unbroken, std::ve
     std::vector<std::pair<qsizetype, bool>> starts{{0, false}}; // where each piece starts, and whether broken
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (i == next) {
+        if (nextReset < resets.size() && i == resets[nextReset]) {
             unbroken = 0;
-            next = lines->toNextBoundary();
+            ++nextReset;
         }
         const bool space = c.isSpace();
         const bool broken = !space && ++unbroken > kLongestUnbroken;
@@ -381,12 +477,18 @@ void MarkdownText::rebuild()
     // A paragraph of one long word needs no breaks of ours: laid out to
     // break anywhere it fills its lines alike, with half the characters
     // to lay out.
-    const bool oneWord = content_.wrap && isOneLongWord(content_.inlines, [&](const InlineRun& run) {
-        return formatOf(run).font();
-    });
+    auto fontOf = [&](const InlineRun& run) { return formatOf(run).font(); };
+    const bool oneWord = content_.wrap && isOneLongWord(content_.inlines, fontOf);
+    // Words before a long word break anywhere too at the widths where they
+    // fit the first line; at narrower ones the word gets breaks of ours.
+    wordsBeforeWordWidth_ = content_.wrap && !oneWord ? wordsBeforeALongWord(content_.inlines, fontOf) : std::nullopt;
+    const int modeWidth = modeWidth_ > 0 ? modeWidth_ : guessedWidth_;
+    const bool anywhere = oneWord || (wordsBeforeWordWidth_ && !wordsNeedBreaksOfOurs(modeWidth));
+    modeWidth_ = -1;
+    builtToBreakAnywhere_ = anywhere;
     QTextOption option;
     option.setWrapMode(!content_.wrap ? QTextOption::NoWrap
-                       : oneWord      ? QTextOption::WrapAnywhere
+                       : anywhere     ? QTextOption::WrapAnywhere
                                       : QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setAlignment(content_.align);
     doc_->setDefaultTextOption(option);
@@ -414,7 +516,7 @@ void MarkdownText::rebuild()
             }
             const int runStart = cursor.position();
             for (const RunPiece& piece : withSoftBreaks(run.text, unbroken, pieceBreaks,
-                                                             oneWord ? LongWordBreaks::none : LongWordBreaks::ours)) {
+                                                             anywhere ? LongWordBreaks::none : LongWordBreaks::ours)) {
                 if (!piece.broken) {
                     cursor.insertText(piece.text, f);
                     continue;
@@ -499,6 +601,13 @@ void MarkdownText::rebuild()
     layoutPasses_ = 0;
     natural_.reset();
     resetSelection();
+    if (rebuilding_) {
+        // Built again for a width being laid out: the heights known stay
+        // true, each taken the way its width is built, and the caller
+        // lays it out.
+        update();
+        return;
+    }
     heights_.clear();
     updateGeometry();
     if (placed) {
@@ -512,12 +621,30 @@ void MarkdownText::rebuild()
     update();
 }
 
+bool MarkdownText::wordsNeedBreaksOfOurs(int width) const
+{
+    // Unknown yet: most columns hold a label's few words.
+    if (!wordsBeforeWordWidth_ || width <= 0)
+        return false;
+    // A pixel to spare for what measuring the runs one by one leaves out.
+    return *wordsBeforeWordWidth_ + 1 >= width;
+}
+
 void MarkdownText::relayout(int width) const
 {
     // Unwrapped text still gets its width, so that its alignment holds;
     // left-aligned, it is laid out once at its own (a table's cells).
     if (!content_.wrap && (content_.align & Qt::AlignHorizontal_Mask) == Qt::AlignLeft)
         width = -1;
+    if (wordsBeforeWordWidth_ && !rebuilding_ && width > 0 && builtToBreakAnywhere_ == wordsNeedBreaksOfOurs(width)) {
+        // The words before the long one fit this width, or no longer do:
+        // the text is built again the other way, for this width.
+        auto* self = const_cast<MarkdownText*>(this);
+        self->modeWidth_ = width;
+        rebuilding_ = true;
+        self->rebuild();
+        rebuilding_ = false;
+    }
     if (laidOutWidth_ == width)
         return;
     doc_->setTextWidth(content_.wrap ? std::max(1, width) : (width > 0 ? width : -1));

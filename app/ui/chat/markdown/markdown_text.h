@@ -83,6 +83,7 @@ private:
 
     void rebuild();
     void relayout(int width) const;
+    bool wordsNeedBreaksOfOurs(int width) const;
     void placeWidgets();
     QString textOf(int from, int to) const;
     double halfLeading() const;
@@ -110,6 +111,12 @@ private:
     mutable int layoutPasses_ = 0;
     mutable std::vector<std::pair<int, int>> heights_;
     mutable std::optional<QSize> natural_; // unwrapped text: its own size
+    // Words, then one long word: the words' width. Such a text breaks
+    // anywhere where they fit a line, and takes breaks of ours elsewhere.
+    std::optional<double> wordsBeforeWordWidth_;
+    bool builtToBreakAnywhere_ = false;
+    int modeWidth_ = -1; // the width the text is built again for
+    mutable bool rebuilding_ = false;
 };
 
 } // namespace quillory
