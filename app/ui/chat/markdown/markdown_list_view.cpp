@@ -76,9 +76,8 @@ FontAdvances& advancesOf(const QFont& font)
     return *slot;
 }
 
-double widthOf(const QFont& font, QStringView text)
+double widthOf(FontAdvances& f, QStringView text)
 {
-    FontAdvances& f = advancesOf(font);
     double w = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -120,6 +119,8 @@ void MarkdownListView::setList(const MarkdownBlock& list, const MarkdownContext&
     list_ = list;
     context_ = context;
     const std::size_t n = list_.items.size();
+    lineHeightCache_.clear();
+    fontCache_.clear();
     // A marker is its item's number or task box: those of the items kept
     // stay as measured.
     const QFontMetricsF m(context_.style.bullet.font());
@@ -248,43 +249,56 @@ int MarkdownListView::itemGap() const
 
 int MarkdownListView::lineHeightOf(const TextStyle& style) const
 {
+    for (const auto& [of, height] : lineHeightCache_)
+        if (of == &style)
+            return height;
     // One line as a paragraph of the style measures it.
     static QHash<QString, int> heights;
     const QString key = style.font().key() + u'/' + QString::number(style.lineHeight.value_or(0));
-    if (const auto it = heights.constFind(key); it != heights.cend())
-        return *it;
-    MarkdownText sample;
-    MarkdownText::Content content;
-    InlineRun run;
-    run.text = QStringLiteral("Hg");
-    content.inlines.runs.push_back(run);
-    content.style = style;
-    sample.setContent(std::move(content), context_);
-    const int h = sample.heightForWidth(10'000);
-    heights.insert(key, h);
-    return h;
+    auto it = heights.constFind(key);
+    if (it == heights.cend()) {
+        MarkdownText sample;
+        MarkdownText::Content content;
+        InlineRun run;
+        run.text = QStringLiteral("Hg");
+        content.inlines.runs.push_back(run);
+        content.style = style;
+        sample.setContent(std::move(content), context_);
+        it = heights.insert(key, sample.heightForWidth(10'000));
+    }
+    lineHeightCache_.emplace_back(&style, *it);
+    return *it;
 }
 
 double MarkdownListView::textWidthOf(const MarkdownInlines& inlines, const TextStyle& style) const
 {
     const MarkdownStyle& s = context_.style;
+    // The fonts of a style's runs, looked up once for the list.
+    auto advances = [&](unsigned variant) -> FontAdvances& {
+        for (const FontSlot& slot : fontCache_)
+            if (slot.style == &style && slot.variant == variant)
+                return *static_cast<FontAdvances*>(slot.advances);
+        QFont font = variant & 1 ? s.code.font() : style.font();
+        if (variant & 2)
+            font.setWeight(QFont::Weight(std::max(s.strongWeight, style.weight.value_or(400))));
+        if (variant & 4)
+            font.setItalic(true);
+        FontAdvances& found = advancesOf(font);
+        fontCache_.push_back({&style, variant, &found});
+        return found;
+    };
     double w = 0;
     for (const InlineRun& run : inlines.runs) {
-        QFont font = run.kind == InlineRun::Kind::code ? s.code.font() : style.font();
-        if (run.style & InlineRun::strong)
-            font.setWeight(QFont::Weight(std::max(s.strongWeight, style.weight.value_or(400))));
-        if (run.style & InlineRun::emphasis)
-            font.setItalic(true);
+        const unsigned variant = (run.kind == InlineRun::Kind::code ? 1u : 0u) | (run.style & InlineRun::strong ? 2u : 0u)
+                               | (run.style & InlineRun::emphasis ? 4u : 0u);
         switch (run.kind) {
         case InlineRun::Kind::text:
         case InlineRun::Kind::code:
-            w += widthOf(font, run.text);
-            break;
         case InlineRun::Kind::math:
-            w += widthOf(font, run.text);
+            w += widthOf(advances(variant), run.text);
             break;
         case InlineRun::Kind::citation:
-            w += widthOf(font, run.reference ? run.reference->name : QString()) + 24;
+            w += widthOf(advances(0), run.reference ? run.reference->name : QString()) + 24;
             break;
         case InlineRun::Kind::lineBreak:
             break;

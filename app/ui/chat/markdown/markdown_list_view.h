@@ -95,6 +95,14 @@ private:
     int windowFirst_ = -1;
     int windowLast_ = -1;
     std::vector<QPointer<QWidget>> watched_;
+    // Fonts and line heights of the styles the estimates use, for this list.
+    struct FontSlot {
+        const TextStyle* style;
+        unsigned variant;
+        void* advances; // the process's advances of the font
+    };
+    mutable std::vector<FontSlot> fontCache_;
+    mutable std::vector<std::pair<const TextStyle*, int>> lineHeightCache_;
 };
 
 } // namespace quillory
