@@ -325,3 +325,38 @@ TEST_F(LazyListTest, AnItemBuiltAgainIsSelectableAsBefore)
 }
 
 } // namespace
+
+namespace {
+
+// The items are set in by the widest marker as drawn, however many there
+// are and wherever the numbers grow a digit.
+TEST_F(LazyListTest, TheIndentHoldsTheWidestMarker)
+{
+    QString from998;
+    for (int i = 998; i < 1030; ++i)
+        from998 += QStringLiteral("%1) Voce %1\n").arg(i);
+    const struct {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"numbered to 1200", obligationList(1200)},
+        {"numbered from 998", from998},
+        {"bullets", QStringLiteral("- voce\n").repeated(200)},
+        {"tasks among numbers", QStringLiteral("1. voce\n2. [x] fatto\n3. [ ] da fare\n").repeated(30)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListScreen screen(760, 900);
+        screen.show(c.text, false);
+        MarkdownListView* list = screen.list();
+        ASSERT_NE(list, nullptr);
+        const QFontMetricsF m(markdownStyle().bullet.font());
+        double widest = 0;
+        for (const QString& marker : list->markers())
+            widest = std::max(widest, marker.startsWith(u'[') ? 14.0 : m.horizontalAdvance(marker));
+        ASSERT_NE(list->item(0), nullptr);
+        EXPECT_EQ(list->item(0)->x(), std::max(int(markdownStyle().listIndent), int(std::ceil(widest)) + 6));
+    }
+}
+
+} // namespace

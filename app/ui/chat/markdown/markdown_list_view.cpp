@@ -121,15 +121,36 @@ void MarkdownListView::setList(const MarkdownBlock& list, const MarkdownContext&
     const std::size_t n = list_.items.size();
     lineHeightCache_.clear();
     fontCache_.clear();
-    // A marker is its item's number or task box: those of the items kept
-    // stay as measured.
-    const QFontMetricsF m(context_.style.bullet.font());
+    // The widest marker sets the indent. Markers are summed from their
+    // characters' advances, and only those within a pixel of the widest
+    // are measured as drawn; those of the items kept stay as they were.
+    const QFont bulletFont = context_.style.bullet.font();
+    FontAdvances& advances = advancesOf(bulletFont);
     markerWidths_.resize(n);
+    double widestSum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i >= keep) {
+            const bool task = list_.items[i].task.has_value();
+            markerWidths_[i] = task ? std::pair<double, double>{kTaskBox, kTaskBox}
+                                    : std::pair<double, double>{widthOf(advances, markerOf(list_, i)), -1};
+        }
+        widestSum = std::max(widestSum, markerWidths_[i].first);
+    }
+    const QFontMetricsF m(bulletFont);
+    QHash<QString, double> drawn;
     double widest = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (i >= keep)
-            markerWidths_[i] = markerWidth(list_, i, m);
-        widest = std::max(widest, markerWidths_[i]);
+        auto& [sum, exact] = markerWidths_[i];
+        if (sum < widestSum - 1)
+            continue;
+        if (exact < 0) {
+            const QString marker = markerOf(list_, i);
+            auto it = drawn.constFind(marker);
+            if (it == drawn.cend())
+                it = drawn.insert(marker, m.horizontalAdvance(marker));
+            exact = *it;
+        }
+        widest = std::max(widest, exact);
     }
     indent_ = indentFor(widest, context_.style);
     items_.resize(n, nullptr);

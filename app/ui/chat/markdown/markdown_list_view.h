@@ -85,7 +85,8 @@ private:
     std::vector<std::vector<Piece>> pieces_;
     // The height an item measured when it last had widgets, and at what width.
     mutable std::vector<std::pair<int, int>> measured_;
-    std::vector<double> markerWidths_;
+    // Each marker's width summed from its characters, and as drawn once measured.
+    std::vector<std::pair<double, double>> markerWidths_;
     mutable std::vector<int> tops_;
     mutable int topsWidth_ = -1;
     int indent_ = 0;
