@@ -116,7 +116,22 @@ void MarkdownListView::setList(const MarkdownBlock& list, const MarkdownContext&
     }
     for (std::size_t i = keep; i < items_.size(); ++i)
         dropItem(i, true);
-    list_ = list;
+    if (keep > 0) {
+        // The items kept are equal: only the others are copied (a streamed
+        // list of a thousand items would be copied whole at every piece).
+        list_.items.erase(list_.items.begin() + std::ptrdiff_t(keep), list_.items.end());
+        list_.items.insert(list_.items.end(), list.items.begin() + std::ptrdiff_t(keep), list.items.end());
+        list_.kind = list.kind;
+        list_.inlines = list.inlines;
+        list_.level = list.level;
+        list_.children = list.children;
+        list_.text = list.text;
+        list_.language = list.language;
+        list_.align = list.align;
+        list_.rows = list.rows;
+    } else {
+        list_ = list;
+    }
     context_ = context;
     const std::size_t n = list_.items.size();
     lineHeightCache_.clear();
