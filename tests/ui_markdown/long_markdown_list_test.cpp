@@ -328,6 +328,33 @@ TEST_F(LazyListTest, AnItemBuiltAgainIsSelectableAsBefore)
 
 namespace {
 
+// The item the user selected in keeps its widgets (and the selection to
+// copy) when it scrolls away, and is dropped once the focus leaves it.
+TEST_F(LazyListTest, TheItemHoldingTheFocusStaysBuilt)
+{
+    ListScreen screen(760, 900);
+    screen.show(obligationList(1200), false);
+    MarkdownListView* list = screen.list();
+    ASSERT_NE(list, nullptr);
+    screen.layOut(screen.scrollTo(900));
+    ASSERT_NE(list->item(900), nullptr);
+    auto* text = list->item(900)->findChild<MarkdownText*>();
+    ASSERT_NE(text, nullptr);
+    text->setFocus();
+    text->selectAll();
+    screen.layOut(0);
+    ASSERT_EQ(list->item(900), text->parentWidget());
+    EXPECT_EQ(text->selectedText(), QStringLiteral("Il fornitore consegna il lotto 901 entro trenta giorni."));
+    EXPECT_LT(list->builtItems(), 80);
+    // Its place is its own: the items on screen are where they were.
+    EXPECT_EQ(list->itemTop(900), list->item(900)->y());
+
+    list->item(0)->findChild<MarkdownText*>()->setFocus();
+    screen.layOut(screen.scrollTo(10));
+    screen.layOut(0);
+    EXPECT_EQ(list->item(900), nullptr);
+}
+
 // The items are set in by the widest marker as drawn, however many there
 // are and wherever the numbers grow a digit.
 TEST_F(LazyListTest, TheIndentHoldsTheWidestMarker)

@@ -474,8 +474,10 @@ void MarkdownListView::syncWindow()
         windowFirst_ = first;
         windowLast_ = last;
         dirty_ = false;
+        // The item the user is in (a selection to copy) stays built.
+        QWidget* focus = window()->focusWidget();
         for (std::size_t i = 1; i < items_.size(); ++i)
-            if ((int(i) < first || int(i) > last) && items_[i])
+            if ((int(i) < first || int(i) > last) && items_[i] && !(focus && items_[i]->isAncestorOf(focus)))
                 dropItem(i, false);
         bool grew = false;
         // The first item always: it holds the list's first baseline.
