@@ -6,6 +6,7 @@
 #include "markdown_widget_fixture.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -353,6 +354,39 @@ TEST_F(LazyListTest, TheItemHoldingTheFocusStaysBuilt)
     screen.layOut(screen.scrollTo(10));
     screen.layOut(0);
     EXPECT_EQ(list->item(900), nullptr);
+}
+
+// A finished reply holding the long list among many segments builds it over
+// the turns of the loop like any other segment, with a window of items only,
+// and the list shows its middle's words once scrolled there.
+TEST_F(LazyListTest, AReplyHoldingALongListBuildsItInTheBackground)
+{
+    QString text;
+    for (int i = 1; i <= 60; ++i)
+        text += QStringLiteral("Paragrafo %1: il fornitore risponde dei ritardi.\n\n$$x_{%1}$$\n\n").arg(i);
+    text += QStringLiteral("Gli obblighi:\n\n") + obligationList(1200) + u'\n';
+    for (int i = 61; i <= 120; ++i)
+        text += QStringLiteral("Paragrafo %1: il committente paga entro trenta giorni.\n\n$$y_{%1}$$\n\n").arg(i);
+    ListScreen screen(760, 900);
+    screen.markdown->setMarkdown(text, false);
+    screen.layOut(screen.markdown->heightForWidth(760) - 900);
+    ASSERT_GT(screen.markdown->pendingSegments(), 0);
+    QElapsedTimer waited;
+    waited.start();
+    while (screen.markdown->pendingSegments() > 0 && waited.elapsed() < 60'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(screen.markdown->pendingSegments(), 0);
+    screen.layOut(screen.markdown->height() - 900);
+    MarkdownListView* list = screen.list();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->itemCount(), 1200);
+    EXPECT_LT(list->builtItems(), 80);
+    screen.layOut(screen.scrollTo(600));
+    ASSERT_NE(list->item(600), nullptr);
+    auto* words = list->item(600)->findChild<MarkdownText*>();
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(words->visibleText(), QStringLiteral("Il fornitore consegna il lotto 601 entro trenta giorni."));
+    EXPECT_EQ(list->markers().value(600), QStringLiteral("601."));
 }
 
 // The items are set in by the widest marker as drawn, however many there

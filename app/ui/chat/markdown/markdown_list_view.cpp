@@ -234,8 +234,11 @@ void MarkdownListView::dropItem(std::size_t index, bool now)
     }
     // Its height stands for it while it has no widgets; it is deleted later,
     // as it may hold the widget an event is being delivered to.
-    const int itemWidth = std::max(1, width() - indent_);
-    measured_[index] = {itemWidth, body->heightForWidth(itemWidth)};
+    // Not placed yet, it has no width to be measured at.
+    if (testAttribute(Qt::WA_Resized) && width() > indent_) {
+        const int itemWidth = width() - indent_;
+        measured_[index] = {itemWidth, body->heightForWidth(itemWidth)};
+    }
     body->hide();
     body->deleteLater();
 }
