@@ -12,7 +12,7 @@
 // 100,000 characters (three ways) and a reply of a megabyte; and a thread
 // whose reply is that megabyte opened in the transcript: the time to its
 // first painted frame and the longest turn of the loop while the rest is
-// built.
+// built; the same for a reply that holds the list of 1,200 items.
 #include "ui/chat/markdown/agent_markdown.h"
 #include "ui/chat/markdown/markdown_parser.h"
 #include "ui/chat/markdown/tex/tex_formula.h"
@@ -311,13 +311,12 @@ void BM_LongAnswerStreamed(benchmark::State& state)
 }
 BENCHMARK(BM_LongAnswerStreamed)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// A thread whose last reply is the megabyte, opened: from showing the
+// A thread whose last reply is `reply`, opened: from showing the
 // transcript to its first painted frame; then the loop runs until the
 // rest is built, and its longest turn (the gap between two ticks of a 1 ms
 // timer) is the frame the user could have waited for.
-void BM_OpenThreadWithAMegabyteReply(benchmark::State& state)
+void openThreadWithReply(benchmark::State& state, const QString& reply)
 {
-    const QString reply = quillory::testing::megabyteReply();
     const DateTime at = DateTime::now();
     std::vector<ChatMessage> messages{
         ChatCards::say(ChatAuthor::user(), QStringLiteral("Analizza il fascicolo"), at, QStringLiteral("u1")),
@@ -379,7 +378,23 @@ void BM_OpenThreadWithAMegabyteReply(benchmark::State& state)
     state.counters["built_whole_ms"] = settled;
     state.counters["narrowed_once_built_ms"] = resized;
 }
+
+void BM_OpenThreadWithAMegabyteReply(benchmark::State& state)
+{
+    openThreadWithReply(state, quillory::testing::megabyteReply());
+}
 BENCHMARK(BM_OpenThreadWithAMegabyteReply)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same with a reply that holds the list of 1,200 items between two
+// hundred kilobytes of sections, so that the list is built in the
+// background, not on screen.
+void BM_OpenThreadWithAReplyHoldingALongList(benchmark::State& state)
+{
+    using namespace quillory::testing;
+    openThreadWithReply(state, megabyteReply(100'000) + QStringLiteral("Gli obblighi del fornitore:\n\n") + obligationList(1200)
+                                   + u'\n' + megabyteReply(100'000));
+}
+BENCHMARK(BM_OpenThreadWithAReplyHoldingALongList)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -344,6 +344,10 @@ double AgentMarkdown::buildWork(const MarkdownSegment& segment)
         break;
     }
     double work = 0.25 + 0.0017 * double(segment.content.size());
+    // A long list builds the items of a screen or so; the others are only
+    // read and measured on one line.
+    constexpr int builtItems = 60;
+    int items = 0;
     for (const QStringView line : QStringView(segment.content).split(u'\n')) {
         const QStringView t = line.trimmed();
         if (t.startsWith(u'|'))
@@ -351,7 +355,7 @@ double AgentMarkdown::buildWork(const MarkdownSegment& segment)
         else if (t.startsWith(u'>'))
             work += 0.25;
         else if (segments::isListItem(line))
-            work += 0.22;
+            work += ++items <= builtItems ? 0.22 : 0.02 - 0.0013 * double(line.size());
     }
     return work;
 }
