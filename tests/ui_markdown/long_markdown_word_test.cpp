@@ -331,8 +331,9 @@ TEST_F(LongWordTest, ALongWordAfterWordsFillsItsLinesAsWithBreaksOfOurs)
             const bool anywhere = c.breaksAnywhere && width >= 760;
             EXPECT_EQ(a->softBreakCount() == 0, anywhere);
             ASSERT_EQ(b->height(), a->height() + pitch);
-            if (c.samePixels)
+            if (c.samePixels) {
                 EXPECT_TRUE(a->grab().toImage() == b->grab(QRect(0, pitch, width, a->height())).toImage());
+            }
         }
     }
 }
