@@ -1,3 +1,4 @@
+#include "ui/chat/markdown/inline_tokens.h"
 #include "ui/chat/markdown/markdown_parser.h"
 
 #include "cmark_reference.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace quillory;
@@ -161,6 +163,54 @@ TEST(LongTextReadsInOnePiece, TheWordAndTheMegabyteAsCmarkReadsThem)
     ASSERT_TRUE(reference.has_value());
     EXPECT_GT(ours.size(), 5000u);
     EXPECT_EQ(describeShape(ours), describeShape(*reference));
+}
+
+// Words of brackets that can never pair are read as one piece of text, and
+// everything around them as cmark reads it: the table holds texts where the
+// brackets cannot pair (taken whole) beside near ones where they can, or
+// where the word touches markup (read as usual).
+struct BracketWordCase {
+    const char* name;
+    QString text;
+    bool takenWhole;
+};
+
+TEST(LongTextReadsInOnePiece, WordsOfBracketsThatCannotPairAsCmarkReadsThem)
+{
+    ASSERT_TRUE(cmarkAvailable());
+    const QString open = unbrokenWord(400, QStringLiteral("[a"));
+    const QString close = unbrokenWord(400, QStringLiteral("a]"));
+    const BracketWordCase cases[] = {
+        {"open alone", open, true},
+        {"close alone", close, true},
+        {"open between words", QStringLiteral("Vedi ") + open + QStringLiteral(" e poi *altro*."), true},
+        {"open in a list item and a heading", QStringLiteral("- ") + open + QStringLiteral("\n\n# ") + open, true},
+        {"open with a bracket in the next paragraph", open + QStringLiteral("\n\n[x](https://a.it)"), true},
+        {"close after a pair", QStringLiteral("[x](https://a.it) ") + close, true},
+        {"open, then a close later in the paragraph", open + QStringLiteral(" fine](https://a.it)"), false},
+        {"open, then a close on the next line", open + QStringLiteral("\nriga]"), false},
+        {"close after an open bracket", QStringLiteral("[x ") + close, false},
+        {"close whose first bracket ends a reference link", QStringLiteral("[x a]") + close.mid(2) + QStringLiteral("\n\n[x a]: https://a.it"), false},
+        {"open inside emphasis", u'*' + open + u'*', false},
+        {"close inside strong", QStringLiteral("**") + close + QStringLiteral("**"), false},
+        {"open after an escape", QStringLiteral("\\") + open, false},
+        {"open with a citation before", QStringLiteral("[doc.pdf, p. 2]") + open, false},
+        {"short", unbrokenWord(40, QStringLiteral("[a")), false},
+        {"open in a table cell", QStringLiteral("| a | b |\n|---|---|\n| ") + open + QStringLiteral(" | x |"), true},
+    };
+    for (const BracketWordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!QByteArray(c.name).contains("citation")) { // citations are ours
+            EXPECT_EQ(describe(MarkdownParser::parse(c.text)), describe(*cmarkReading(c.text)));
+        }
+        const InlineTokens tokens = InlineTokens::mark(c.text, {});
+        const bool whole = std::any_of(tokens.tokens().begin(), tokens.tokens().end(), [](const InlineTokens::Token& t) {
+            return t.kind == InlineTokens::Token::Kind::literal && t.source.size() >= 400;
+        });
+        if (QByteArray(c.name).contains("table"))
+            continue; // the parser hands the cells over one by one
+        EXPECT_EQ(whole, c.takenWhole);
+    }
 }
 
 } // namespace

@@ -95,6 +95,16 @@ public:
                 i = skipAngle(i);
                 break;
             case u']':
+                if (i >= inertChecked_) {
+                    // Looked at once a word, at its first "]": one that
+                    // closes a pair makes the whole word ordinary.
+                    if (brackets > 0)
+                        inertChecked_ = wordEnd(i, u']');
+                    else if (const qsizetype end = inertBracketWord(i, u']'); end > i) {
+                        i = end;
+                        break;
+                    }
+                }
                 if (brackets > 0) {
                     --brackets;
                     if (i + 1 < to_ && text[i + 1] == u'(') {
@@ -108,6 +118,12 @@ public:
                 i = tryMath(i);
                 break;
             case u'[': {
+                if (i >= inertChecked_) {
+                    if (const qsizetype end = inertBracketWord(i, u'['); end > i) {
+                        i = end;
+                        break;
+                    }
+                }
                 const qsizetype next = tryCitation(i);
                 if (next == i + 1)
                     ++brackets;
@@ -122,6 +138,51 @@ public:
     }
 
 private:
+    static bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+    static bool isWordChar(QChar c, char16_t bracket)
+    {
+        const char16_t u = c.unicode();
+        return u == bracket || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
+    }
+
+    // A long word of letters, digits and one kind of bracket that can never
+    // pair ("[a[a[a…" with no "]" after it in its paragraph, "a]a]a]…" with
+    // no "[" open before it) is plain text, but the library makes a node of
+    // every bracket and takes long over tens of thousands of them: the word
+    // becomes one literal token. Only whole words between blanks, so what
+    // stands around it reads as it would (emphasis looks at a word's first
+    // and last character). Gives the word's end when it was taken, else `at`.
+    qsizetype inertBracketWord(qsizetype at, char16_t bracket)
+    {
+        const QStringView text = text_;
+        qsizetype start = at;
+        while (start > from_ && isWordChar(text[start - 1], bracket))
+            --start;
+        const qsizetype end = wordEnd(at, bracket);
+        inertChecked_ = end;
+        const auto count = std::count(text.begin() + start, text.begin() + end, QChar(bracket));
+        if (!marks_.empty() && marks_.back().to > start)
+            return at; // it would take in a citation's or a formula's characters
+        if ((start > from_ && !isBlank(text[start - 1])) || (end < to_ && !isBlank(text[end])))
+            return at;
+        if (end - start < kInertWordLength || count < kInertWordBrackets)
+            return at;
+        if (bracket == u'[' && nextOf(u']', end, nextBracket_) < paragraphEnd(end))
+            return at;
+        marks_.push_back({start, end, InlineTokens::Token{InlineTokens::Token::Kind::literal, {}, {}, {}}});
+        return end;
+    }
+
+    qsizetype wordEnd(qsizetype at, char16_t bracket) const
+    {
+        while (at < to_ && isWordChar(text_[at], bracket))
+            ++at;
+        return at;
+    }
+
+    static constexpr qsizetype kInertWordLength = 256;
+    static constexpr int kInertWordBrackets = 64;
+
     // The first `c` at or after `at` in the stretch, or the stretch's end;
     // asked in increasing order of `at`, so the whole scan stays linear.
     qsizetype nextOf(char16_t c, qsizetype at, qsizetype& cache) const
@@ -236,6 +297,7 @@ private:
     std::vector<std::pair<qsizetype, qsizetype>> parens_;
     qsizetype nextAngle_ = -1;
     qsizetype nextBracket_ = -1;
+    qsizetype inertChecked_ = -1; // the end of the last word looked at for inert brackets
 };
 
 } // namespace
