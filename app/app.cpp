@@ -10,8 +10,8 @@
 #include "features/workspace/ui_notifier.h"
 #include "l10n/l10n_provider.h"
 #include "l10n/qt_translations.h"
-#include "ui/chat/components/card_context.h"
-#include "ui/chat/components/card_fence_view.h"
+#include "ui/chat/components/chrome/card_context.h"
+#include "ui/chat/components/chrome/card_fence_view.h"
 #include "ui/chat/markdown/card_fence.h"
 #include "ui/common/focus_ring.h"
 

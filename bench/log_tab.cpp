@@ -10,7 +10,7 @@
 #include "features/agent/session/agent_controller.h"
 #include "features/storage/local_store_provider.h"
 #include "features/workspace/first_run_workspace_provider.h"
-#include "features/workspace/review_request.h"
+#include "features/workspace/review/review_request.h"
 #include "features/workspace/workspace_notifier.h"
 #include "storage/workspace_builders.h"
 #include "ui/panel/log_list.h"

@@ -24,13 +24,13 @@
 #include "features/document/service/doc_operation.h"
 #include "features/storage/local_store_provider.h"
 #include "features/workspace/first_run_workspace_provider.h"
-#include "features/workspace/rendered_pdf.h"
-#include "features/workspace/review_request.h"
+#include "features/workspace/viewer/rendered_pdf.h"
+#include "features/workspace/review/review_request.h"
 #include "features/workspace/workspace_notifier.h"
 #include "storage/workspace_builders.h"
-#include "ui/document/pdf_page_renderer.h"
-#include "ui/document/pdf_page_view.h"
-#include "ui/document/pdf_preview.h"
+#include "ui/pdf/pdf_page_renderer.h"
+#include "ui/pdf/pdf_page_view.h"
+#include "ui/pdf/pdf_preview.h"
 #include "offscreen_bench_main.h"
 
 #include <QApplication>

@@ -17,8 +17,8 @@
 #include "features/document/render/pdf_sources.h"
 #include "features/document/render/render_providers.h"
 #include "features/workspace/active_document_provider.h"
-#include "features/workspace/rendered_pdf.h"
-#include "features/workspace/snapshot_store.h"
+#include "features/workspace/viewer/rendered_pdf.h"
+#include "features/document/export/snapshot_store.h"
 #include "ui/common/page_thumbnail.h"
 
 #include <QBuffer>

@@ -25,7 +25,7 @@
 #include "features/document/model/new_id.h"
 #include "features/document/model/quill_document.h"
 #include "features/storage/local_store_provider.h"
-#include "features/workspace/snapshot_store.h"
+#include "features/document/export/snapshot_store.h"
 #include "features/workspace/workspace_notifier.h"
 #include "features/workspace/workspace_repository.h"
 #include "storage/workspace_builders.h"

@@ -1,7 +1,7 @@
 #include "app.h"
 
 #include "core/state/state.h"
-#include "features/workspace/pdf_export.h"
+#include "features/document/export/pdf_export.h"
 #include "l10n/qt_translations.h"
 #include "support/await_task.h"
 #include "support/qt_print.h"

@@ -4,7 +4,7 @@
 #include "core/state/state.h"
 #include "features/document/data/doc_templates.h"
 #include "features/document/service/doc_operation.h"
-#include "features/workspace/review_request.h"
+#include "features/workspace/review/review_request.h"
 #include "features/workspace/workspace_notifier.h"
 #include "l10n/l10n_provider.h"
 #include "support/markup_check.h"

@@ -5,8 +5,8 @@
 #include "features/document/render/pdf_layout_exception.h"
 #include "features/document/render/render_providers.h"
 #include "features/workspace/active_document_provider.h"
-#include "features/workspace/document_review_providers.h"
-#include "features/workspace/rendered_pdf.h"
+#include "features/workspace/review/document_review_providers.h"
+#include "features/workspace/viewer/rendered_pdf.h"
 
 #include "support/await_task.h"
 #include "support/held_pool.h"

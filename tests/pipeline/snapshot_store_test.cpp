@@ -1,5 +1,5 @@
 #include "features/document/model/quill_document.h"
-#include "features/workspace/snapshot_store.h"
+#include "features/document/export/snapshot_store.h"
 
 #include "core/async/async.h"
 #include "core/async/scheduler.h"

@@ -1,4 +1,4 @@
-#include "features/workspace/document_review.h"
+#include "features/workspace/review/document_review.h"
 
 #include "support/qt_print.h"
 

@@ -3,8 +3,8 @@
 #include "core/platform/file_system_exception.h"
 #include "features/document/render/pdf_font_set.h"
 #include "features/document/render/pdf_renderer.h"
-#include "features/workspace/document_review_providers.h"
-#include "features/workspace/pdf_export.h"
+#include "features/workspace/review/document_review_providers.h"
+#include "features/document/export/pdf_export.h"
 
 #include <QBuffer>
 #include <QDir>

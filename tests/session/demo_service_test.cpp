@@ -15,7 +15,7 @@
 #include "features/document/data/doc_templates.h"
 #include "features/storage/local_store_provider.h"
 #include "features/workspace/first_run_workspace_provider.h"
-#include "features/workspace/pdf_export.h"
+#include "features/document/export/pdf_export.h"
 #include "features/workspace/workspace_notifier.h"
 #include "l10n/app_localizations.h"
 #include "support/await_task.h"

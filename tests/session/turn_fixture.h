@@ -22,7 +22,7 @@
 #include "features/document/data/doc_templates.h"
 #include "features/document/service/document_service.h"
 #include "features/storage/local_store_provider.h"
-#include "features/workspace/snapshot_store.h"
+#include "features/document/export/snapshot_store.h"
 #include "support/agent_service_routes.h"
 #include "support/await_task.h"
 #include "support/service_double.h"

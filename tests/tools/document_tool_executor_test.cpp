@@ -1,7 +1,7 @@
 #include "features/agent/tools/document_tool_executor.h"
 #include "features/agent/tools/tool_spec.h"
 
-#include "features/workspace/document_review.h"
+#include "features/workspace/review/document_review.h"
 #include "support/await_task.h"
 #include "support/scan_picture.h"
 #include "tool_fixture.h"

@@ -14,7 +14,7 @@
 #include "features/agent/session/turn_surface.h"
 #include "features/agent/tools/approvals.h"
 #include "features/agent/tools/tool_runner.h"
-#include "features/workspace/snapshot_store.h"
+#include "features/document/export/snapshot_store.h"
 #include "l10n/app_localizations.h"
 #include "support/agent_service_routes.h"
 #include "support/await_task.h"

@@ -10,7 +10,7 @@
 #include "features/agent/tools/workspace_tool_host.h"
 #include "features/storage/local_store_provider.h"
 #include "features/workspace/first_run_workspace_provider.h"
-#include "features/workspace/review_request.h"
+#include "features/workspace/review/review_request.h"
 #include "features/workspace/workspace_notifier.h"
 #include "tool_fixture.h"
 

@@ -10,8 +10,8 @@
 #include "support/await_task.h"
 #include "ui/app_actions/app_messenger.h"
 #include "ui/app_actions/global_key.h"
-#include "ui/chat/components/card_context.h"
-#include "ui/chat/components/component_card.h"
+#include "ui/chat/components/chrome/card_context.h"
+#include "ui/chat/components/chrome/component_card.h"
 #include "ui_common/ui_common_fixture.h"
 #include "workspace/workspace_fixture.h"
 

@@ -1,6 +1,6 @@
 #include "chat_fixture.h"
 
-#include "features/workspace/viewer_notifier.h"
+#include "features/workspace/viewer/viewer_notifier.h"
 #include "features/workspace/workspace_notifier.h"
 #include "ui/chat/composer/activity_line.h"
 #include "ui/chat/composer/attachment_chip.h"

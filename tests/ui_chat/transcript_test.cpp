@@ -13,7 +13,7 @@
 #include "ui/chat/transcript/bubble_texts.h"
 #include "ui/chat/transcript/card_slot.h"
 #include "ui/chat/chat_view.h"
-#include "ui/chat/components/component_card.h"
+#include "ui/chat/components/chrome/component_card.h"
 #include "ui/chat/components/component_registry.h"
 #include "ui/chat/markdown/agent_markdown.h"
 #include "ui/chat/transcript/message_actions.h"

@@ -1,5 +1,5 @@
-#include "ui/chat/components/card_text_button.h"
-#include "ui/chat/components/component_button.h"
+#include "ui/chat/components/chrome/card_text_button.h"
+#include "ui/chat/components/chrome/component_button.h"
 #include "ui/chat/suggestion_card.h"
 #include "ui/common/icons.h"
 #include "ui/common/toolbar_button.h"

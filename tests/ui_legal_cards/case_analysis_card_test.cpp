@@ -1,9 +1,9 @@
 #include "legal_cards_fixture.h"
 
-#include "ui/chat/components/case_analysis_card.h"
-#include "ui/chat/components/component_frame.h"
-#include "ui/chat/components/legal_open_link.h"
-#include "ui/chat/components/norm_tile.h"
+#include "ui/chat/components/legal/case_analysis_card.h"
+#include "ui/chat/components/chrome/component_frame.h"
+#include "ui/chat/components/legal/legal_open_link.h"
+#include "ui/chat/components/legal/norm_tile.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/icon_glyph.h"
 #include "ui/common/source_link.h"

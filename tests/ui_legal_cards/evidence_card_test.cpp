@@ -1,6 +1,6 @@
 #include "legal_cards_fixture.h"
 
-#include "ui/chat/components/evidence_card.h"
+#include "ui/chat/components/legal/evidence_card.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/icon_glyph.h"
 #include "ui/common/source_link.h"

@@ -6,7 +6,7 @@
 #include "features/document/service/doc_operation.h"
 #include "features/document/render/page_png.h"
 #include "features/document/render/render_providers.h"
-#include "features/workspace/snapshot_store.h"
+#include "features/document/export/snapshot_store.h"
 #include "support/held_pool.h"
 #include "ui/common/live_page_thumbnail.h"
 #include "ui/common/page_thumbnail.h"

@@ -1,6 +1,6 @@
 #include "ui/panel/document_review_strip.h"
 
-#include "features/workspace/document_review_providers.h"
+#include "features/workspace/review/document_review_providers.h"
 #include "panel_fixture.h"
 
 #include <QPushButton>

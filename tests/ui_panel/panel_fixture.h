@@ -2,8 +2,8 @@
 
 #include "core/async/completer.h"
 #include "features/document/render/render_providers.h"
-#include "features/workspace/viewer_notifier.h"
-#include "pdf_fixture.h"
+#include "features/workspace/viewer/viewer_notifier.h"
+#include "ui_pdf/pdf_fixture.h"
 #include "support/await_task.h"
 #include "ui_common/ui_common_fixture.h"
 #include "workspace/workspace_fixture.h"

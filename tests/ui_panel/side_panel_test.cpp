@@ -11,8 +11,9 @@
 #include "ui/panel/library_tab.h"
 #include "ui/panel/panel_tab_specs.h"
 #include "ui/panel/preview_tab.h"
-#include "ui/document/pdf_preview.h"
-#include "ui/document/pdf_page_view.h"
+#include "ui/pdf/pdf_preview.h"
+#include "ui/pdf/pdf_page_view.h"
+#include "ui/pdf/pdf_preview_controls.h"
 
 #include <QEnterEvent>
 #include <QMenu>

@@ -6,7 +6,7 @@
 #include "features/storage/local_store.h"
 #include "features/storage/local_store_provider.h"
 #include "features/workspace/first_run_workspace_provider.h"
-#include "features/workspace/review_request.h"
+#include "features/workspace/review/review_request.h"
 #include "features/workspace/workspace_notifier.h"
 #include "features/workspace/workspace_repository.h"
 #include "support/agent_service_routes.h"

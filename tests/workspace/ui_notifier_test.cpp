@@ -1,4 +1,4 @@
-#include "features/workspace/review_turn_notifier.h"
+#include "features/workspace/review/review_turn_notifier.h"
 #include "features/workspace/ui_notifier.h"
 #include "workspace_fixture.h"
 

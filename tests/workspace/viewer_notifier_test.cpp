@@ -1,6 +1,6 @@
-#include "features/workspace/pdf_viewer_controller.h"
-#include "features/workspace/pdf_viewport.h"
-#include "features/workspace/viewer_notifier.h"
+#include "features/workspace/viewer/pdf_viewer_controller.h"
+#include "features/workspace/viewer/pdf_viewport.h"
+#include "features/workspace/viewer/viewer_notifier.h"
 #include "workspace_fixture.h"
 
 #include <QSignalSpy>

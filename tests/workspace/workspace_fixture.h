@@ -4,7 +4,7 @@
 #include "core/state/state.h"
 #include "features/storage/local_store_provider.h"
 #include "features/workspace/first_run_workspace_provider.h"
-#include "features/workspace/review_request.h"
+#include "features/workspace/review/review_request.h"
 #include "features/workspace/workspace_notifier.h"
 #include "features/workspace/workspace_repository.h"
 #include "storage/workspace_builders.h"

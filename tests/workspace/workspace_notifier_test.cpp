@@ -1,7 +1,7 @@
 #include "features/document/data/doc_templates.h"
 #include "features/document/service/document_operation_exception.h"
 #include "features/workspace/active_document_provider.h"
-#include "features/workspace/document_review_providers.h"
+#include "features/workspace/review/document_review_providers.h"
 #include "support/await_task.h"
 #include "support/held_pool.h"
 #include "workspace_fixture.h"

@@ -5,7 +5,7 @@
 #include "features/workspace/document_service_provider.h"
 #include "features/workspace/first_run_workspace_provider.h"
 #include "features/workspace/panel_tabs.h"
-#include "features/workspace/review_request.h"
+#include "features/workspace/review/review_request.h"
 #include "features/workspace/workspace_documents.h"
 #include "features/workspace/workspace_preload.h"
 #include "features/workspace/workspace_threads.h"

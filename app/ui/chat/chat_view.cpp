@@ -11,7 +11,7 @@
 #include "ui/chat/empty_thread.h"
 #include "ui/chat/transcript/transcript_view.h"
 #include "ui/app_actions/app_actions.h"
-#include "ui/chat/components/card_context.h"
+#include "ui/chat/components/chrome/card_context.h"
 #include "ui/common/color_role.h"
 #include "ui/common/source_citation_scope.h"
 

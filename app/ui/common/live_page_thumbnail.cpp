@@ -1,7 +1,7 @@
 #include "ui/common/live_page_thumbnail.h"
 
 #include "core/state/provider_container.h"
-#include "features/workspace/snapshot_store.h"
+#include "features/document/export/snapshot_store.h"
 #include "features/workspace/workspace_notifier.h"
 
 #include <algorithm>

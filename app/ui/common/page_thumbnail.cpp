@@ -6,7 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "features/document/render/page_png.h"
 #include "features/document/render/pdf_renderer.h"
-#include "features/workspace/snapshot_store.h"
+#include "features/document/export/snapshot_store.h"
 #include "ui/common/color_role.h"
 #include "ui/common/icon_glyph.h"
 #include "ui/common/skeleton.h"

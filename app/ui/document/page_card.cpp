@@ -2,7 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "features/workspace/ui_notifier.h"
-#include "features/workspace/viewer_notifier.h"
+#include "features/workspace/viewer/viewer_notifier.h"
 #include "l10n/app_localizations.h"
 #include "l10n/model_labels.h"
 #include "ui/common/color_role.h"

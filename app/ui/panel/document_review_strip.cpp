@@ -1,10 +1,10 @@
 #include "ui/panel/document_review_strip.h"
 
 #include "core/theme/app_theme.h"
-#include "features/workspace/document_review_providers.h"
+#include "features/workspace/review/document_review_providers.h"
 #include "l10n/app_localizations.h"
 #include "l10n/l10n_provider.h"
-#include "ui/chat/components/card_expansion.h"
+#include "ui/chat/components/chrome/card_expansion.h"
 #include "ui/common/elided_label.h"
 
 #include <QHBoxLayout>

@@ -4,9 +4,9 @@
 #include "core/time/date_time.h"
 #include "features/workspace/active_document_provider.h"
 #include "features/workspace/doc_history.h"
-#include "features/workspace/rendered_pdf.h"
+#include "features/workspace/viewer/rendered_pdf.h"
 #include "features/workspace/ui_notifier.h"
-#include "features/workspace/viewer_notifier.h"
+#include "features/workspace/viewer/viewer_notifier.h"
 #include "features/workspace/workspace_notifier.h"
 #include "l10n/app_localizations.h"
 #include "l10n/l10n_provider.h"
@@ -24,7 +24,7 @@
 #include "ui/common/time_texts.h"
 #include "ui/common/toolbar_button.h"
 #include "ui/document/outline_editor.h"
-#include "ui/document/pdf_preview.h"
+#include "ui/pdf/pdf_preview.h"
 #include "ui/panel/document_review_strip.h"
 
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "ui/panel/review_rows.h"
 
-#include "features/workspace/snapshot_store.h"
+#include "features/document/export/snapshot_store.h"
 
 namespace quillory {
 

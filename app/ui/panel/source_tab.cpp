@@ -5,7 +5,7 @@
 #include "features/agent/data/agent_client.h"
 #include "features/agent/data/agent_client_provider.h"
 #include "features/agent/domain/source_reference.h"
-#include "features/workspace/pdf_viewer_controller.h"
+#include "features/workspace/viewer/pdf_viewer_controller.h"
 #include "features/workspace/workspace_notifier.h"
 #include "l10n/app_localizations.h"
 #include "l10n/l10n_provider.h"
@@ -14,7 +14,7 @@
 #include "ui/common/empty_state.h"
 #include "ui/common/source_label.h"
 #include "ui/common/toolbar_button.h"
-#include "ui/document/pdf_page_view.h"
+#include "ui/pdf/pdf_page_view.h"
 #include "ui/panel/source_highlight.h"
 
 #include <QAbstractTextDocumentLayout>

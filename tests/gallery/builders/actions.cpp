@@ -7,7 +7,7 @@
 #include "../tivex/src/interaction/tiv_context_menu.h"
 #include "../tivex/src/interaction/tiv_popup_menu.h"
 #include "../tivex/src/tivex.h"
-#include "features/workspace/pdf_export.h"
+#include "features/document/export/pdf_export.h"
 #include "ui/app_actions/app_actions.h"
 #include "ui/app_actions/app_messenger.h"
 #include "ui/app_actions/confirm_delete_dialog.h"

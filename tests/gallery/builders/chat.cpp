@@ -9,7 +9,7 @@
 #include "features/agent/chat/chat_transcript.h"
 #include "features/agent/session/agent_controller.h"
 #include "features/agent/tools/approvals.h"
-#include "features/workspace/snapshot_store.h"
+#include "features/document/export/snapshot_store.h"
 #include "features/workspace/ui_notifier.h"
 #include "features/workspace/workspace_notifier.h"
 #include "ui/chat/chat_view.h"

@@ -12,9 +12,9 @@
 #include "features/storage/local_store_provider.h"
 #include "features/workspace/active_document_provider.h"
 #include "features/workspace/first_run_workspace_provider.h"
-#include "features/workspace/pdf_viewer_controller.h"
-#include "features/workspace/review_request.h"
-#include "features/workspace/snapshot_store.h"
+#include "features/workspace/viewer/pdf_viewer_controller.h"
+#include "features/workspace/review/review_request.h"
+#include "features/document/export/snapshot_store.h"
 #include "features/workspace/workspace_notifier.h"
 #include "l10n/l10n_provider.h"
 #include "storage/workspace_builders.h"
@@ -26,11 +26,11 @@
 #include "ui/document/block_row.h"
 #include "ui/document/outline_editor.h"
 #include "ui/document/page_card.h"
-#include "ui/document/pdf_page_view.h"
+#include "ui/pdf/pdf_page_view.h"
 #include "ui/document/synced_text_field.h"
 #include "ui/panel/review_tab.h"
 #include "ui/panel/source_tab.h"
-#include "ui_panel/pdf_fixture.h"
+#include "ui_pdf/pdf_fixture.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

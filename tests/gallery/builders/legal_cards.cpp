@@ -3,8 +3,8 @@
 
 #include "gallery.h"
 
-#include "ui/chat/components/card_expansion.h"
-#include "ui/chat/components/component_card.h"
+#include "ui/chat/components/chrome/card_expansion.h"
+#include "ui/chat/components/chrome/component_card.h"
 #include "ui/chat/components/component_registry.h"
 #include "ui/common/source_citation_scope.h"
 

@@ -4,10 +4,10 @@
 
 #include "core/async/completer.h"
 #include "core/state/provider_container.h"
-#include "features/workspace/snapshot_store.h"
+#include "features/document/export/snapshot_store.h"
 #include "features/workspace/workspace_notifier.h"
-#include "ui/chat/components/card_context.h"
-#include "ui/chat/components/component_card.h"
+#include "ui/chat/components/chrome/card_context.h"
+#include "ui/chat/components/chrome/component_card.h"
 #include "ui/chat/components/component_registry.h"
 #include "ui/common/live_page_thumbnail.h"
 #include "ui/common/page_thumbnail.h"

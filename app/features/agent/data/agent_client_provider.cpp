@@ -5,7 +5,7 @@
 #include "features/agent/data/agent_server_config.h"
 #include "features/agent/data/http_agent_client.h"
 #include "features/agent/data/unavailable_agent_client.h"
-#include "features/workspace/document_review_providers.h"
+#include "features/workspace/review/document_review_providers.h"
 #include "l10n/app_localizations.h"
 
 namespace quillory {

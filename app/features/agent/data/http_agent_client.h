@@ -2,7 +2,7 @@
 
 #include "features/agent/data/agent_client.h"
 #include "features/agent/data/agent_server_config.h"
-#include "features/workspace/document_reviewer.h"
+#include "features/workspace/review/document_reviewer.h"
 
 #include <chrono>
 #include <functional>

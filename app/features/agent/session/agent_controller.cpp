@@ -24,7 +24,7 @@
 #include "features/agent/tools/tool_result.h"
 #include "features/storage/local_store_provider.h"
 #include "features/workspace/chat_thread.h"
-#include "features/workspace/snapshot_store.h"
+#include "features/document/export/snapshot_store.h"
 #include "l10n/l10n_provider.h"
 #include "l10n/model_labels.h"
 

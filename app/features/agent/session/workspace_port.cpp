@@ -2,7 +2,7 @@
 
 #include "features/workspace/panel_tab.h"
 #include "features/workspace/ui_notifier.h"
-#include "features/workspace/viewer_notifier.h"
+#include "features/workspace/viewer/viewer_notifier.h"
 #include "features/workspace/workspace_notifier.h"
 
 namespace quillory {

@@ -5,7 +5,7 @@
 #include "features/agent/tools/tool_runner.h"
 #include "features/agent/tools/workspace_tool_host.h"
 #include "features/agent/whatsapp/whatsapp_provider.h"
-#include "features/workspace/snapshot_store.h"
+#include "features/document/export/snapshot_store.h"
 
 #include <stdexcept>
 

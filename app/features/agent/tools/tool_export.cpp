@@ -1,8 +1,8 @@
 #include "features/agent/tools/tool_export.h"
 
 #include "features/document/render/render_providers.h"
-#include "features/workspace/document_review_providers.h"
-#include "features/workspace/pdf_export.h"
+#include "features/workspace/review/document_review_providers.h"
+#include "features/document/export/pdf_export.h"
 #include "features/workspace/workspace_notifier.h"
 
 namespace quillory {

@@ -10,7 +10,7 @@
 #include "features/agent/tools/approvals.h"
 #include "features/agent/tools/describe_tool_call.h"
 #include "features/agent/tools/tool_spec.h"
-#include "features/workspace/snapshot_store.h"
+#include "features/document/export/snapshot_store.h"
 #include "l10n/app_localizations.h"
 
 namespace quillory {

@@ -12,7 +12,7 @@
 //       RenderedComponent* row = (*render)(context, *message.resultData());
 //   ...later, the same message id replaced:  row->setProps(*replaced.resultData());
 
-#include "ui/chat/components/card_context.h"
+#include "ui/chat/components/chrome/card_context.h"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -4,7 +4,7 @@
 #include "ui/common/focus_ring.h"
 
 #include "core/theme/app_theme.h"
-#include "features/workspace/viewer_notifier.h"
+#include "features/workspace/viewer/viewer_notifier.h"
 #include "features/workspace/workspace_notifier.h"
 #include "l10n/l10n_provider.h"
 #include "ui/chat/chat_icons.h"
