@@ -11,6 +11,7 @@
 //   start.show();                                       // then the window
 
 #include "engine/engine.h"
+#include "support/show_window.h"
 
 #include <QTest>
 #include <QVBoxLayout>
@@ -62,8 +63,7 @@ public:
     // it paint.
     bool show()
     {
-        window_->show();
-        const bool exposed = QTest::qWaitForWindowExposed(window_.get());
+        const bool exposed = showWindow(window_.get());
         for (int i = 0; i < 4; ++i) {
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();

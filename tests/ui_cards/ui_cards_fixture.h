@@ -8,6 +8,7 @@
 #include "features/agent/chat/chat_transcript.h"
 #include "features/agent/session/agent_controller.h"
 #include "support/await_task.h"
+#include "support/show_window.h"
 #include "ui/app_actions/app_messenger.h"
 #include "ui/app_actions/global_key.h"
 #include "ui/chat/components/chrome/card_context.h"
@@ -59,9 +60,7 @@ protected:
         widget->setParent(host.get());
         widget->setGeometry(0, 0, width, widget->hasHeightForWidth() ? widget->heightForWidth(width)
                                                                        : widget->sizeHint().height());
-        host->show();
-        widget->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        EXPECT_TRUE(showWindow(host.get(), widget));
         QApplication::processEvents();
         return widget;
     }

@@ -18,6 +18,7 @@
 #include "support/chosen_files.h"
 #include "support/memory_vault.h"
 #include "support/service_double.h"
+#include "support/show_window.h"
 #include "support/signed_in_service.h"
 #include "ui/app_actions/app_messenger.h"
 #include "ui/app_actions/global_key.h"
@@ -95,8 +96,7 @@ protected:
     W* show(W* view)
     {
         hostLayout->addWidget(view);
-        host->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        EXPECT_TRUE(showWindow(host.get()));
         settle();
         return view;
     }

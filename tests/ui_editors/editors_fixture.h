@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/show_window.h"
 #include "ui_common/ui_common_fixture.h"
 #include "workspace/workspace_fixture.h"
 
@@ -29,16 +30,11 @@ protected:
         window = std::make_unique<QWidget>();
     }
 
+    // Shows the view at a size in the window, which is made the active one.
     template<typename V>
     V* showView(V* view, QSize size = QSize(640, 800))
     {
-        view->setParent(window.get());
-        view->setGeometry(QRect(QPoint(), size));
-        window->resize(size);
-        window->show();
-        view->show();
-        QApplication::setActiveWindow(window.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EXPECT_TRUE(showFitted(window.get(), view, size, WindowWait::active));
         return view;
     }
 

@@ -7,6 +7,7 @@
 #include "core/async/async.h"
 #include "core/json/json.h"
 #include "features/agent/domain/source_reference.h"
+#include "support/show_window.h"
 #include "ui/app_actions/app_messenger.h"
 #include "ui/app_actions/global_key.h"
 #include "ui/chat/components/chrome/card_expansion.h"
@@ -70,8 +71,7 @@ protected:
         column->addStretch(1);
         scope->setChild(holder);
         scope->setGeometry(0, 0, width, 4000);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_TRUE(showWindow(window.get()));
         if (expand)
             for (CardExpansion* section : built->findChildren<CardExpansion*>())
                 section->setExpanded(true, false);

@@ -5,6 +5,7 @@
 #include "features/workspace/viewer/viewer_notifier.h"
 #include "ui_pdf/pdf_fixture.h"
 #include "support/await_task.h"
+#include "support/show_window.h"
 #include "ui_common/ui_common_fixture.h"
 #include "workspace/workspace_fixture.h"
 
@@ -51,12 +52,7 @@ protected:
     template<typename V>
     V* showView(V* view, QSize size = QSize(600, 800))
     {
-        view->setParent(window.get());
-        view->setGeometry(QRect(QPoint(), size));
-        window->resize(size);
-        window->show();
-        view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_TRUE(showFitted(window.get(), view, size));
         return view;
     }
 

@@ -14,6 +14,7 @@
 #include "support/kept_variable.h"
 #include "support/memory_vault.h"
 #include "support/service_double.h"
+#include "support/show_window.h"
 #include "ui/app_actions/app_messenger.h"
 #include "ui/app_actions/app_actions.h"
 #include "workspace/workspace_fixture.h"
@@ -66,8 +67,7 @@ protected:
         messenger = new AppMessenger(window.get());
         messengerKey().attach(messenger);
         navigatorKey().attach(window.get());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(showWindow(window.get()));
     }
 
     void TearDown() override

@@ -901,12 +901,52 @@ void AgentController::addComponent(const QString& threadId, const QString& type,
     log(threadId, QStringLiteral("ui"), ModelLabels(texts).componentLabel(type), props);
 }
 
+// A prompt let into its thread. The session is the one the prompt came to:
+// a thread deleted while its uploads settle gets no new one from the turn.
+struct AgentController::Admission {
+    std::shared_ptr<Session> session;
+    QString prompt;
+    QList<AgentAttachment> attachments;
+    QString promptId; // of the prompt's message in the transcript
+    bool early = false; // the thread's archive was still being read
+    QList<AgentTurn> history; // the conversation before the prompt, unless early
+};
+
+// A turn that has begun: what its run starts from and, once started, the
+// run and the reply it streams into. Holding the run keeps its handler, and
+// the tool runner in it, until the turn is closed.
+struct AgentController::TurnRun {
+    std::shared_ptr<Session> session;
+    std::shared_ptr<TurnTools> toolSet;
+    std::shared_ptr<TurnToolHost> host;
+    std::shared_ptr<RunningTurn> turn;
+    AgentRequest request;
+    std::shared_ptr<StreamedReply> reply;
+    std::shared_ptr<RunStream> run;
+};
+
 Task<> AgentController::send(QString threadId, QString text)
 {
+    // Keeps the controller for every step, each of which may suspend.
     auto self = shared_from_this();
-    const QString prompt = text.trimmed();
-    if (prompt.isEmpty() || sessionState(threadId)->busy())
+    Task<std::optional<Admission>> admitting = admit(threadId, text.trimmed());
+    std::optional<Admission> admitted = co_await std::move(admitting);
+    if (!admitted)
         co_return;
+    Task<std::optional<TurnRun>> building = buildRequest(threadId, std::move(*admitted));
+    std::optional<TurnRun> started = co_await std::move(building);
+    if (!started)
+        co_return;
+    startRun(threadId, *started);
+    Task<> running = started->run->done();
+    co_await std::move(running);
+    closeTurn(threadId, *started);
+}
+
+Task<std::optional<AgentController::Admission>> AgentController::admit(QString threadId, QString prompt)
+{
+    if (prompt.isEmpty() || sessionState(threadId)->busy())
+        co_return std::nullopt;
     // Read while the attachments settle: the turn needs the conversation.
     want(threadId);
     auto s = session(threadId);
@@ -920,35 +960,40 @@ Task<> AgentController::send(QString threadId, QString text)
         co_await std::move(settling);
         // Whichever prompt started a turn meanwhile wins; this one is dropped.
         if (!mounted() || sessionState(threadId)->busy())
-            co_return;
+            co_return std::nullopt;
     }
 
-    const QList<AgentAttachment> attachments = sessionState(threadId)->attachments;
-    for (const AgentAttachment& a : attachments) {
+    Admission admitted{.session = s, .prompt = prompt, .attachments = sessionState(threadId)->attachments};
+    for (const AgentAttachment& a : admitted.attachments) {
         if (a.path() && a.status() != AttachmentStatus::ready) {
             fail(threadId, l10n().attachmentsNotUploaded());
-            co_return;
+            co_return std::nullopt;
         }
     }
 
     // A thread whose archive is still being read takes the prompt at once;
     // the turn waits for the archive, which goes before it, and for the
     // conversation it holds.
-    const bool early = restoring(threadId);
-    QList<AgentTurn> history;
-    if (!early)
-        history = recentConversation(s->chat->messages());
+    admitted.early = restoring(threadId);
+    if (!admitted.early)
+        admitted.history = recentConversation(s->chat->messages());
     QStringList names;
-    for (const AgentAttachment& a : attachments)
+    for (const AgentAttachment& a : admitted.attachments)
         names << QStringLiteral("`") + a.name() + QStringLiteral("`");
     ChatMessage promptMessage = cards().prompt(AttachmentsLine::add(prompt, names.join(u' ')));
-    const QString promptId = promptMessage.id();
+    admitted.promptId = promptMessage.id();
     s->chat->add(std::move(promptMessage));
+    // Too long a prompt stays in the transcript, with the failure after it.
     if (prompt.size() > kPromptLimit) {
         fail(threadId, l10n().promptTooLong(int(prompt.size()), int(kPromptLimit)));
-        co_return;
+        co_return std::nullopt;
     }
+    co_return admitted;
+}
 
+Task<std::optional<AgentController::TurnRun>> AgentController::buildRequest(QString threadId, Admission admitted)
+{
+    const std::shared_ptr<Session> s = admitted.session;
     std::weak_ptr<Session> weakSession = s;
     auto toolSet = tools();
     std::shared_ptr<TurnToolHost> host = toolSet ? toolSet->host(threadId, [weakSession] {
@@ -956,9 +1001,9 @@ Task<> AgentController::send(QString threadId, QString text)
         return live ? live->turnAttachments : QList<AgentAttachment>();
     })
                                                  : nullptr;
-    s->turnAttachments = attachments;
+    s->turnAttachments = admitted.attachments;
 
-    auto turn = std::make_shared<RunningTurn>(clock_->id(u"turn"), prompt);
+    auto turn = std::make_shared<RunningTurn>(clock_->id(u"turn"), admitted.prompt);
     s->turn = turn;
     s->progress = std::make_shared<TurnProgress>(s->chat, clock_);
     const QString reviewing = ConversationPresentation::activity(l10n(), QStringLiteral("thinking"));
@@ -967,12 +1012,13 @@ Task<> AgentController::send(QString threadId, QString text)
             .attachments = QList<AgentAttachment>(), .error = noText(), .startedAt = turn->startedAt()});
     });
 
-    if (early) {
+    QList<AgentTurn> history = std::move(admitted.history);
+    if (admitted.early) {
         if (restoring(threadId)) {
             Task<> arriving = arrived_[threadId].future();
             co_await std::move(arriving);
             if (!mounted() || s->turn != turn)
-                co_return; // stopped meanwhile: cancel() has ended the turn
+                co_return std::nullopt; // stopped meanwhile: cancel() has ended the turn
         }
         if (auto ws = workspace(); !ws || !ws->hasThread(threadId)) {
             // Deleted meanwhile: nothing is sent for a thread that is gone.
@@ -981,39 +1027,47 @@ Task<> AgentController::send(QString threadId, QString text)
                 progress->finish(QStringLiteral("rejected"));
             s->turnAttachments.clear();
             setPhase(threadId, AgentPhase::idle, std::nullopt);
-            co_return;
+            co_return std::nullopt;
         }
         const std::vector<ChatMessage>& now = s->chat->messages();
-        const int at = s->chat->indexOf(promptId);
+        const int at = s->chat->indexOf(admitted.promptId);
         history = recentConversation(std::span<const ChatMessage>(now).first(std::size_t(std::max(at, 0))));
     }
 
     AgentRequest request;
     request.sessionId = threadId;
-    request.prompt = prompt;
+    request.prompt = admitted.prompt;
     request.document = host ? host->activeDocument() : nullptr;
-    request.attachments = attachments;
+    request.attachments = admitted.attachments;
     request.history = history;
     if (auto ws = workspace(); ws && request.document) {
         DocumentPtr active = ws->activeDocument();
         if (active && active->id() == request.document->id())
             request.currentPage = ws->viewerPage();
     }
-    Json names2 = Json::array();
-    for (const AgentAttachment& a : attachments)
-        names2.push_back(json::toStd(a.name()));
+    Json names = Json::array();
+    for (const AgentAttachment& a : admitted.attachments)
+        names.push_back(json::toStd(a.name()));
     Json data = Json::object();
     data["sessionId"] = json::toStd(threadId);
     data["document"] = request.document ? Json(json::toStd(request.document->metadata().title())) : Json(nullptr);
     data["currentPage"] = request.currentPage ? Json(*request.currentPage) : Json(nullptr);
-    data["attachments"] = std::move(names2);
+    data["attachments"] = std::move(names);
     data["history"] = history.size();
-    log(threadId, QStringLiteral("request"), prompt, data);
+    log(threadId, QStringLiteral("request"), admitted.prompt, data);
+    co_return TurnRun{.session = s, .toolSet = std::move(toolSet), .host = std::move(host), .turn = std::move(turn),
+        .request = std::move(request)};
+}
 
+void AgentController::startRun(const QString& threadId, TurnRun& started)
+{
+    const std::shared_ptr<Session>& s = started.session;
+    const std::shared_ptr<TurnToolHost> host = started.host;
+    const std::shared_ptr<RunningTurn> turn = started.turn;
     std::shared_ptr<AgentClient> client = ref().read(agentClientProvider);
     auto surface = std::make_shared<Surface>(weak_from_this(), threadId, turn, client, s->chat);
     std::shared_ptr<TurnToolRunner> runner =
-        toolSet ? toolSet->runner(surface, clock_, host, turn, s->approvals) : nullptr;
+        started.toolSet ? started.toolSet->runner(surface, clock_, host, turn, s->approvals) : nullptr;
 
     std::weak_ptr<AgentController> weak = weak_from_this();
     auto reply = std::make_shared<StreamedReply>(s->chat, clock_, [weak, threadId](const QString& whole) {
@@ -1021,9 +1075,10 @@ Task<> AgentController::send(QString threadId, QString text)
             c->log(threadId, QStringLiteral("text"), clip(whole), Json(json::toStd(whole)));
     });
     s->reply = reply;
+    started.reply = reply;
 
     auto run = std::make_shared<RunStream>(
-        client->run(request),
+        client->run(started.request),
         [weak, threadId, reply](std::exception_ptr error) {
             auto c = weak.lock();
             if (!c)
@@ -1038,12 +1093,15 @@ Task<> AgentController::send(QString threadId, QString text)
             return c->onEvent(threadId, std::move(event), reply, runner, host, turn, client);
         });
     s->run = run;
-    Task<> running = run->done();
-    co_await std::move(running);
+    started.run = std::move(run);
+}
 
-    if (!mounted() || s->turn != turn)
-        co_return; // cancelled: cancel() has ended the turn
-    reply->close();
+void AgentController::closeTurn(const QString& threadId, const TurnRun& ended)
+{
+    const std::shared_ptr<Session>& s = ended.session;
+    if (!mounted() || s->turn != ended.turn)
+        return; // cancelled: cancel() has ended the turn
+    ended.reply->close();
     const bool failed = sessionState(threadId)->phase == AgentPhase::error;
     if (s->progress)
         s->progress->finish(failed ? QStringLiteral("error") : QStringLiteral("done"));
@@ -1052,7 +1110,7 @@ Task<> AgentController::send(QString threadId, QString text)
     s->turn.reset();
     s->run.reset();
     s->turnAttachments.clear();
-    finishTurn(threadId, turn);
+    finishTurn(threadId, ended.turn);
     if (sessionState(threadId)->phase != AgentPhase::error)
         updateSession(threadId, [](const SessionState& st) {
             return st.copyWith({.phase = AgentPhase::idle, .activity = noText()});

@@ -163,6 +163,23 @@ private:
     void armSave(const QString& threadId, std::int64_t delayMs);
     void saveChat(const QString& threadId);
     void fail(const QString& threadId, const QString& message);
+
+    // The steps of send(), in order.
+    struct Admission;
+    struct TurnRun;
+    // Lets the prompt into the thread, waiting while its attachments upload,
+    // and puts it in the transcript; none when it is refused (blank, busy
+    // thread, an attachment not uploaded, too long).
+    Task<std::optional<Admission>> admit(QString threadId, QString prompt);
+    // Begins the turn (the thread thinks from here on) and builds its
+    // request, once the archive of a thread still being read is in place;
+    // none when the turn was stopped or its thread deleted meanwhile.
+    Task<std::optional<TurnRun>> buildRequest(QString threadId, Admission admitted);
+    // Starts the turn's run, its reply and tool runner with it.
+    void startRun(const QString& threadId, TurnRun& started);
+    // After the run: ends and records the turn, unless it was stopped.
+    void closeTurn(const QString& threadId, const TurnRun& ended);
+
     Task<> onEvent(QString threadId, AgentEvent event, std::shared_ptr<StreamedReply> reply,
         std::shared_ptr<TurnToolRunner> runner, std::shared_ptr<TurnToolHost> host, std::shared_ptr<RunningTurn> turn,
         std::shared_ptr<AgentClient> client);
