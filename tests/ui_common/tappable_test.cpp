@@ -127,7 +127,7 @@ TEST_F(UiTest, TappableTapsOnlyWithTheButtonsAndModifiersItIsGiven)
     }
 }
 
-TEST_F(UiTest, TappableWithoutATapActionLeavesPressesAndKeysToItsParent)
+TEST_F(UiTest, TappableWithoutATapActionLeavesPressesAndKeysToItsParentUnlessToldToTakeEveryPress)
 {
     TappableHarness c;
     c.tappable->setTapKeys(Tappable::enterAndSpace());
@@ -145,6 +145,12 @@ TEST_F(UiTest, TappableWithoutATapActionLeavesPressesAndKeysToItsParent)
     EXPECT_EQ(c.parent->presses, 2);
     EXPECT_EQ(c.parent->keys, 1);
     EXPECT_EQ(c.tappable->actions, 2) << "the click and the key before";
+
+    c.tappable->setTakesEveryPress(true);
+    for (const Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton})
+        QTest::mouseClick(c.tappable, b, {}, pointInside(c.tappable));
+    EXPECT_EQ(c.parent->presses, 2) << "told to, it takes every press";
+    EXPECT_EQ(c.tappable->actions, 2);
 }
 
 TEST_F(UiTest, TappableForgetsAPressWhenHiddenBeforeTheRelease)

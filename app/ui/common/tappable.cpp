@@ -51,12 +51,16 @@ void Tappable::mousePressEvent(QMouseEvent* event)
         return;
     }
     QWidget::mousePressEvent(event);
+    if (takesEveryPress_)
+        event->accept();
 }
 
 void Tappable::mouseReleaseEvent(QMouseEvent* event)
 {
     if (pressed_ == Qt::NoButton || event->button() != pressed_) {
         QWidget::mouseReleaseEvent(event);
+        if (takesEveryPress_)
+            event->accept();
         return;
     }
     event->accept();

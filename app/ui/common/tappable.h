@@ -6,7 +6,8 @@
 // control. A release without its press, one outside the control, or one
 // after the pointer left or the control was hidden does nothing. With the
 // focus, the keys it is given tap it too. Without a tap action it takes no
-// presses and no keys: they go on to its parent.
+// presses and no keys: they go on to its parent, unless it is told to take
+// every press.
 //
 //   row->setOnTap([this] { open(); });
 //   row->setTapKeys(Tappable::enterAndSpace());
@@ -48,6 +49,9 @@ public:
     bool hasTap() const { return bool(onTap_); }
     void setTapButtons(Qt::MouseButtons buttons) { buttons_ = buttons; }
     void setTapKeys(Keys keys) { keys_ = std::move(keys); }
+    // Also takes the presses that make no tap, so that nothing beneath sees
+    // them (a row over a scrim that a press closes).
+    void setTakesEveryPress(bool takes) { takesEveryPress_ = takes; }
     // A press is held that may still become a tap.
     bool isPressed() const { return pressed_ != Qt::NoButton; }
     // Runs the tap action as a tap would.
@@ -72,6 +76,7 @@ private:
     Keys keys_;
     Qt::MouseButton pressed_ = Qt::NoButton;
     QPoint pressedAt_;
+    bool takesEveryPress_ = false;
 };
 
 } // namespace quillory

@@ -170,6 +170,7 @@ PanelTabButton::PanelTabButton(std::function<void()> onActivate, std::function<v
     setOnTap(std::move(onActivate));
     setTapButtons(Qt::LeftButton | Qt::MiddleButton);
     setTapKeys(enterAndSpace(Qt::KeypadModifier));
+    setTakesEveryPress(true);
     setFixedHeight(height);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);

@@ -97,6 +97,9 @@ UpdateButton::UpdateButton(ProviderContainer& container, QWidget* parent)
 {
     setObjectName(QStringLiteral("UpdateButton"));
     setTapKeys(enterAndSpace());
+    // Not even a press on the entry while it cannot be tapped reaches the
+    // sidebar's drawer, which a press closes.
+    setTakesEveryPress(true);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     colorChange_->setStartValue(0.0);

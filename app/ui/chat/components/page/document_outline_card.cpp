@@ -61,6 +61,7 @@ public:
         setObjectName(QStringLiteral("OutlineRow"));
         setCursor(Qt::PointingHandCursor);
         setOnTap(std::move(tap));
+        setTakesEveryPress(true);
     }
 };
 
