@@ -15,10 +15,13 @@
 #include "ui/chat/transcript/transcript_row.h"
 #include "ui/chat/transcript/transcript_view.h"
 
+#include "support/tap_gestures.h"
+
 namespace quillory {
 namespace {
 
 using testing::ChatFixture;
+using testing::TapGesture;
 using testing::waitUntil;
 
 class ChatViewTest : public ChatFixture {
@@ -252,6 +255,23 @@ TEST_F(ChatViewTest, ChoosingADocumentInAThreadOpensItsPreviewAndNoDocumentChang
     EXPECT_EQ(picker->label(), QStringLiteral("Contratto b · p. 1"));
     container->notifier(workspaceProvider)->openTab(PanelTab::preview(QStringLiteral("a")), QStringLiteral("ta"));
     EXPECT_EQ(picker->label(), QStringLiteral("Contratto b"));
+}
+
+// A release that came without its press opened the menu.
+TEST_F(ChatViewTest, TheDocumentPickerOpensOnATapOrItsKeysNotOnAReleaseWithoutItsPress)
+{
+    ChatView* view = open(QStringLiteral("ta"));
+    DocumentPicker* picker = view->composer()->picker();
+    for (const TapGesture& g : testing::tapGestures(testing::KeysTap::enterAndSpace)) {
+        SCOPED_TRACE(g.name);
+        g.perform(picker);
+        EXPECT_EQ(picker->menu() != nullptr, g.taps);
+        if (ChoiceMenu* menu = picker->menu()) {
+            menu->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(picker->menu(), nullptr);
+    }
 }
 
 } // namespace

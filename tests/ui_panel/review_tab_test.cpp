@@ -11,6 +11,7 @@
 #include "ui/common/pill.h"
 #include "ui/panel/review_tab.h"
 #include "ui_common/fit_checks.h"
+#include "support/tap_gestures.h"
 
 #include <QPushButton>
 
@@ -212,6 +213,22 @@ TEST_F(ReviewTabTest, TheTurnPickerFallsBackToTheLastTurnAndLabelsOlderOnes)
     EXPECT_EQ(entries[0].icon, char32_t(57623));
     t->pickTurn("t3");
     EXPECT_EQ(t->turnLabel(), "Ultima richiesta");
+}
+
+// A release that came without its press (the press went to a menu that
+// closed under the pointer) chose the row beneath.
+TEST_F(ReviewTabTest, AChangeRowIsChosenByATapNotByAReleaseWithoutItsPress)
+{
+    setTurns({turn("t1", "Rivedi", {twoVersions()})});
+    auto* t = tab();
+    const auto rows = t->changeList()->findChildren<QWidget*>("reviewChangeRow");
+    ASSERT_EQ(rows.size(), 5);
+    for (const TapGesture& g : tapGestures(KeysTap::none)) {
+        SCOPED_TRACE(g.name);
+        t->selectRow(0);
+        g.perform(rows[2]);
+        EXPECT_EQ(t->selectedRow(), g.taps ? 2 : 0);
+    }
 }
 
 TEST_F(ReviewTabTest, TheSelectionIsClampedWhenRowsGoAway)

@@ -15,7 +15,6 @@
 #include <QEasingCurve>
 #include <QGraphicsEffect>
 #include <QHash>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -382,7 +381,7 @@ private:
 
 PageThumbnail::PageThumbnail(ProviderContainer& container, QString versionKey, int page, double width, TapAction onTap,
                              QWidget* parent)
-    : QWidget(parent), container_(container)
+    : Tappable(parent), container_(container)
 {
     setObjectName(QStringLiteral("PageThumbnail"));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -411,8 +410,8 @@ QSize PageThumbnail::sizeHint() const { return sheetSize(); }
 
 void PageThumbnail::setSource(QString versionKey, int page, double width, TapAction onTap)
 {
-    onTap_ = std::move(onTap);
-    setCursor(onTap_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setOnTap(std::move(onTap));
+    setCursor(hasTap() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     const bool sized = width != width_ || height() != heightFor(width);
     width_ = width;
     if (sized) {
@@ -436,7 +435,7 @@ void PageThumbnail::showNothing(double width)
     decodedFrom_.clear();
     image_ = QImage();
     key_.clear();
-    onTap_ = {};
+    setOnTap({});
     setCursor(Qt::ArrowCursor);
     width_ = width;
     setFixedSize(sheetSize().width(), 0);
@@ -585,7 +584,7 @@ void PageThumbnail::showEvent(QShowEvent* event)
 void PageThumbnail::hideEvent(QHideEvent* event)
 {
     followPulse(false);
-    QWidget::hideEvent(event);
+    Tappable::hideEvent(event);
 }
 
 void PageThumbnail::paintEvent(QPaintEvent*)
@@ -638,30 +637,6 @@ void PageThumbnail::paintEvent(QPaintEvent*)
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(outline);
-}
-
-void PageThumbnail::mousePressEvent(QMouseEvent* event)
-{
-    if (onTap_ && event->button() == Qt::LeftButton) {
-        pressed_ = true;
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void PageThumbnail::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool wasPressed = pressed_;
-    pressed_ = false;
-    if (wasPressed && onTap_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        event->accept();
-        // A copy: the action may replace or destroy this thumbnail.
-        const TapAction tap = onTap_;
-        tap();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace quillory

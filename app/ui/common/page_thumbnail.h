@@ -8,11 +8,12 @@
 //   auto* thumb = new PageThumbnail(container, key, 3, 190, [this] { open(3); });
 //   thumb->setSource(otherKey, 1, 190, {});   // another page in place
 
+#include "ui/common/tappable.h"
+
 #include <QImage>
 #include <QList>
 #include <QRect>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -21,7 +22,7 @@ namespace quillory {
 
 class ProviderContainer;
 
-class PageThumbnail : public QWidget {
+class PageThumbnail : public Tappable {
     Q_OBJECT
 public:
     enum class State { loading, ready, failed };
@@ -52,7 +53,7 @@ public:
     State state() const { return state_; }
     const QString& versionKey() const { return key_; }
     int page() const { return page_; }
-    bool isTappable() const { return bool(onTap_); }
+    bool isTappable() const { return hasTap(); }
     // The image drawn, scaled for the sheet (null while none).
     const QImage& shownImage() const { return image_; }
 
@@ -77,8 +78,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     struct Subscription;
@@ -94,14 +93,12 @@ private:
     QString key_;
     int page_ = 1;
     double width_ = 0;
-    TapAction onTap_;
     State state_ = State::loading;
     QImage image_;
     QByteArray decodedFrom_;   // the bytes image_ (or the decode under way) was made from
     QSize decodedFor_;         // and the pixel size it was made for
     std::uint64_t generation_ = 0; // a decode that finds another generation is dropped
     bool pulsing_ = false;     // repainted by the skeleton's pulse
-    bool pressed_ = false;
     std::unique_ptr<Subscription> subscription_; // last: ends first
 };
 

@@ -7,12 +7,12 @@
 #include "ui/common/elided_label.h"
 #include "ui/common/flow_layout.h"
 #include "ui/common/pill.h"
+#include "ui/common/tappable.h"
 #include "ui/document/editor_menu.h"
 #include "ui/document/synced_text_field.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -41,9 +41,9 @@ ElidedLabel* caption(const QString& text, QWidget* parent)
 } // namespace
 
 // One accent colour: a filled circle whose border marks the selected one.
-class DetailsCard::Swatch : public QWidget {
+class DetailsCard::Swatch : public Tappable {
 public:
-    Swatch(std::uint32_t argb, QWidget* parent) : QWidget(parent), color_(QColor::fromRgba(argb))
+    Swatch(std::uint32_t argb, QWidget* parent) : Tappable(parent), color_(QColor::fromRgba(argb))
     {
         setFixedSize(swatchSize, swatchSize);
         setCursor(Qt::PointingHandCursor);
@@ -73,8 +73,6 @@ public:
     }
     bool isSelected() const { return selected_; }
 
-    std::function<void()> onTap;
-
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -86,11 +84,6 @@ protected:
         p.setPen(QPen(border, width));
         const double inset = width / 2;
         p.drawEllipse(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap)
-            onTap();
     }
 
 private:
@@ -217,11 +210,11 @@ void DetailsCard::showDocument(const DocumentPtr& document)
     const std::optional<int> selected = selectedSwatch(theme.accent());
     for (std::size_t i = 0; i < swatches_.size(); ++i) {
         swatches_[i]->setSelected(selected && *selected == int(i), !first);
-        swatches_[i]->onTap = [edit, argb = kAccentPalette[i]] {
+        swatches_[i]->setOnTap([edit, argb = kAccentPalette[i]] {
             edit.resolved([argb](const QuillDocument& d) {
                 return std::optional(std::vector<DocOperation>{SetTheme{d.theme().copyWith(argb)}});
             });
-        };
+        });
     }
 }
 

@@ -10,7 +10,6 @@
 #include "ui/panel/log_text_layout.h"
 
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPushButton>
 
 #include <cmath>
@@ -57,7 +56,7 @@ LogRow::Metrics LogRow::Metrics::of(const AppLocalizations& l10n)
     return m;
 }
 
-LogRow::LogRow(Ptr<AppLocalizations> l10n, QWidget* parent) : QWidget(parent), l10n_(std::move(l10n))
+LogRow::LogRow(Ptr<AppLocalizations> l10n, QWidget* parent) : Tappable(parent), l10n_(std::move(l10n))
 {
     setObjectName(QStringLiteral("logRow"));
     time_ = new LogText(this);
@@ -77,12 +76,7 @@ LogRow::LogRow(Ptr<AppLocalizations> l10n, QWidget* parent) : QWidget(parent), l
     });
     // A click on the texts that selects nothing opens the row too.
     for (LogText* text : {time_, kind_, message_})
-        text->setOnClick([this] {
-            if (!hasData_)
-                return;
-            if (auto onToggle = onToggle_)
-                onToggle();
-        });
+        text->setOnClick([this] { tap(); });
 }
 
 void LogRow::setMetrics(const Metrics& metrics)
@@ -94,9 +88,10 @@ void LogRow::setMetrics(const Metrics& metrics)
 void LogRow::setEntry(const AgentLogEntry& entry, std::shared_ptr<LogTextLayout> message, bool expanded,
                       std::function<void()> onToggle, std::function<void()> onCopy)
 {
-    onToggle_ = std::move(onToggle);
     onCopy_ = std::move(onCopy);
     hasData_ = entry.data.has_value();
+    // Only an entry with data opens.
+    setOnTap(hasData_ ? std::move(onToggle) : nullptr);
     expanded_ = expanded && hasData_;
     const QString time = clockSeconds(entry.time);
     if (time != time_->text())
@@ -157,15 +152,5 @@ void LogRow::place()
 QString LogRow::message() const { return message_->text(); }
 QString LogRow::kindLabel() const { return kind_->text(); }
 QString LogRow::timeText() const { return time_->text(); }
-
-void LogRow::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (hasData_ && event->button() == Qt::LeftButton && rect().contains(event->pos())) {
-        if (auto onToggle = onToggle_)
-            onToggle();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
-}
 
 } // namespace quillory

@@ -8,10 +8,10 @@
 
 #include "core/state/provider_container.h"
 #include "features/agent/session/session_state.h"
+#include "ui/common/tappable.h"
 
 #include <QFont>
 #include <QSize>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -25,7 +25,7 @@ class IconGlyph;
 class LogText;
 class LogTextLayout;
 
-class LogRow : public QWidget {
+class LogRow : public Tappable {
     Q_OBJECT
 public:
     static constexpr int kindColumn = 78;
@@ -68,7 +68,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void place();
@@ -81,7 +80,6 @@ private:
     IconGlyph* chevron_;
     QPushButton* copy_;
     std::shared_ptr<LogTextLayout> messageLayout_;
-    std::function<void()> onToggle_;
     std::function<void()> onCopy_;
     bool hasData_ = false;
     bool expanded_ = false;

@@ -19,6 +19,7 @@
 #include "ui/common/page_thumbnail.h"
 #include "ui/common/panel_toolbar.h"
 #include "ui/common/pill.h"
+#include "ui/common/tappable.h"
 #include "ui/common/theme_watch.h"
 #include "ui/common/time_texts.h"
 
@@ -26,7 +27,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -130,12 +130,12 @@ protected:
 };
 
 // One entry of the change list.
-class ReviewChangeRow : public QWidget {
+class ReviewChangeRow : public Tappable {
 public:
-    ReviewChangeRow(const ReviewRow& row, std::function<void()> onTap, QWidget* parent)
-        : QWidget(parent), onTap_(std::move(onTap))
+    ReviewChangeRow(const ReviewRow& row, std::function<void()> onTap, QWidget* parent) : Tappable(parent)
     {
         setObjectName(QStringLiteral("reviewChangeRow"));
+        setOnTap(std::move(onTap));
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(32);
         auto* line = new QHBoxLayout(this);
@@ -191,14 +191,8 @@ protected:
         p.setBrush(withAlpha(colorOf(ColorRole::hover), shade_));
         p.drawRoundedRect(QRectF(rect()).adjusted(4, 1, -4, -1), 6, 6);
     }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_)
-            onTap_();
-    }
 
 private:
-    std::function<void()> onTap_;
     QVariantAnimation* fade_;
     bool selected_ = false;
     double shade_ = 0;
@@ -501,12 +495,12 @@ public:
 };
 
 // One entry of the turn menu: 300 by 40, icon, prompt and time.
-class TurnMenuRow : public QWidget {
+class TurnMenuRow : public Tappable {
 public:
     TurnMenuRow(char32_t icon, const QString& text, const QString& time, std::function<void()> onChosen)
-        : onChosen_(std::move(onChosen))
     {
         setObjectName(QStringLiteral("reviewTurnEntry"));
+        setOnTap(std::move(onChosen));
         setFixedSize(ReviewTab::menuEntryWidth, ReviewTab::menuEntryHeight);
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
@@ -533,14 +527,6 @@ protected:
         p.setBrush(colorOf(ColorRole::hover));
         p.drawRoundedRect(QRectF(rect()), 6, 6);
     }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && onChosen_)
-            onChosen_();
-    }
-
-private:
-    std::function<void()> onChosen_;
 };
 
 } // namespace

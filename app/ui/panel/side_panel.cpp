@@ -28,7 +28,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -165,9 +164,13 @@ PanelTabButton::Look lookOf(const PanelTab& tab, const WorkspaceState& workspace
 // --- one tab ---------------------------------------------------------------
 
 PanelTabButton::PanelTabButton(std::function<void()> onActivate, std::function<void()> onClose, QWidget* parent)
-    : QWidget(parent), onActivate_(std::move(onActivate)), onClose_(std::move(onClose))
+    : Tappable(parent), onClose_(std::move(onClose))
 {
     setObjectName(QStringLiteral("panelTab"));
+    setOnTap(std::move(onActivate));
+    setTapButtons(Qt::LeftButton | Qt::MiddleButton);
+    setTapKeys(enterAndSpace(Qt::KeypadModifier));
+    setTakesEveryPress(true);
     setFixedHeight(height);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
@@ -197,11 +200,6 @@ void PanelTabButton::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
         return;
     }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        auto run = onActivate_;
-        run();
-        return;
-    }
     auto* strip = qobject_cast<PanelTabStrip*>(parentWidget());
     for (QWidget* w = parentWidget(); w && !strip; w = w->parentWidget())
         strip = qobject_cast<PanelTabStrip*>(w);
@@ -213,14 +211,13 @@ void PanelTabButton::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Right: to = at + 1; break;
     case Qt::Key_Home: to = 0; break;
     case Qt::Key_End: to = all.size() - 1; break;
-    default: QWidget::keyPressEvent(event); return;
+    default: Tappable::keyPressEvent(event); return;
     }
     if (at < 0 || to < 0 || to >= all.size() || to == at)
         return;
     // The strip keeps its tabs' widgets through the change (keyed).
     QPointer<PanelTabButton> next = all[to];
-    auto run = next->onActivate_;
-    run();
+    next->tap();
     if (next)
         next->setFocus(Qt::TabFocusReason);
 }
@@ -275,31 +272,25 @@ void PanelTabButton::enterEvent(QEnterEvent*)
     update();
 }
 
-void PanelTabButton::leaveEvent(QEvent*)
+void PanelTabButton::leaveEvent(QEvent* event)
 {
     hovered_ = false;
     update();
+    Tappable::leaveEvent(event);
 }
 
-void PanelTabButton::mousePressEvent(QMouseEvent* event)
+void PanelTabButton::tapped(const Tap& tap)
 {
-    pressedOnClose_ = event->button() == Qt::LeftButton && closeVisible() && closeRect().contains(event->pos());
-    event->accept();
-}
-
-void PanelTabButton::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (!rect().contains(event->pos()))
+    const bool onClose = tap.button == Qt::MiddleButton
+        || (tap.button == Qt::LeftButton && closeVisible() && closeRect().contains(tap.pressedAt)
+            && closeRect().contains(tap.releasedAt));
+    if (!onClose) {
+        Tappable::tapped(tap);
         return;
-    // The callbacks may rebuild the strip and drop this tab: copy them first.
-    if (event->button() == Qt::MiddleButton) {
-        auto close = onClose_;
-        close();
-    } else if (event->button() == Qt::LeftButton) {
-        const bool onClose = pressedOnClose_ && closeRect().contains(event->pos());
-        auto run = onClose ? onClose_ : onActivate_;
-        run();
     }
+    // Closing may rebuild the strip and drop this tab: a copy runs.
+    const auto close = onClose_;
+    close();
 }
 
 // --- the strip -------------------------------------------------------------

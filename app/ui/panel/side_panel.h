@@ -7,6 +7,7 @@
 
 #include "core/state/provider_container.h"
 #include "features/workspace/chat_thread.h"
+#include "ui/common/tappable.h"
 
 #include <QWidget>
 
@@ -45,7 +46,7 @@ private:
 // One tab of the strip, painted: the kind's icon, the label cut with an
 // ellipsis, and the close control, shown while the tab is active or under
 // the pointer and keeping its place otherwise.
-class PanelTabButton : public QWidget {
+class PanelTabButton : public Tappable {
     Q_OBJECT
     Q_PROPERTY(QString text READ label)
 public:
@@ -81,8 +82,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    // A tap opens the tab, one pressed and released on the close control
+    // closes it, and so does a tap with the middle button anywhere.
+    void tapped(const Tap& tap) override;
     // As in a tab bar: the active tab is the strip's one stop for Tab; the
     // arrows, Home and End open the tab beside (or first, last) and take the
     // focus along; Enter and Space open the focused tab.
@@ -90,10 +92,8 @@ protected:
 
 private:
     Look look_;
-    std::function<void()> onActivate_;
     std::function<void()> onClose_;
     bool hovered_ = false;
-    bool pressedOnClose_ = false;
 };
 
 // The strip: a gap of 6, the tabs in their stored order in one row that

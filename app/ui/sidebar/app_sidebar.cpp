@@ -13,6 +13,7 @@
 #include "ui/common/icon_glyph.h"
 #include "ui/common/keyed_list.h"
 #include "ui/common/prompt_for_text.h"
+#include "ui/common/tappable.h"
 #include "ui/common/theme_watch.h"
 #include "ui/common/toolbar_button.h"
 #include "ui/shell/shell_icons.h"
@@ -25,7 +26,6 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPainterPath>
@@ -71,15 +71,17 @@ protected:
 };
 
 // The compact text button under a project's chats ("Show more", "Show less").
-class TextLink : public QWidget {
+class TextLink : public Tappable {
 public:
-    TextLink(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap))
+    TextLink(std::function<void()> onTap, QWidget* parent) : Tappable(parent)
     {
         setObjectName(QStringLiteral("ShowMoreChats"));
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         setFont(TextTheme::of().labelMedium.font());
+        setOnTap(std::move(onTap));
+        setTapKeys({.keys = {Qt::Key_Return, Qt::Key_Space}});
     }
     void setText(const QString& text)
     {
@@ -106,25 +108,8 @@ protected:
         p.setPen(colorOf(ColorRole::primary));
         p.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, text_);
     }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) {
-            const auto action = onTap_;
-            action();
-        }
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Space) && onTap_) {
-            const auto action = onTap_;
-            action();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
 
 private:
-    std::function<void()> onTap_;
     QString text_;
 };
 

@@ -5,17 +5,16 @@
 #include "ui/common/focus_ring.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
 
 namespace quillory {
 
-RowSurface::RowSurface(int indent, QWidget* parent) : QWidget(parent), animation_(new QVariantAnimation(this))
+RowSurface::RowSurface(int indent, QWidget* parent) : Tappable(parent), animation_(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("RowSurface"));
+    setTapKeys(enterAndSpace(Qt::NoModifier));
     setMinimumHeight(minHeight);
     setAttribute(Qt::WA_Hover);
     FocusRing::drawnBy(this);
@@ -32,9 +31,9 @@ RowSurface::RowSurface(int indent, QWidget* parent) : QWidget(parent), animation
 
 void RowSurface::setOnTap(std::function<void()> onTap)
 {
-    onTap_ = std::move(onTap);
-    setFocusPolicy(onTap_ ? Qt::TabFocus : Qt::NoFocus);
-    setCursor(onTap_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    Tappable::setOnTap(std::move(onTap));
+    setFocusPolicy(hasTap() ? Qt::TabFocus : Qt::NoFocus);
+    setCursor(hasTap() ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 void RowSurface::setSelected(bool selected)
@@ -56,15 +55,6 @@ void RowSurface::setSelected(bool selected)
     update();
 }
 
-void RowSurface::tap()
-{
-    if (onTap_) {
-        // The action may take this row away; it runs on a copy.
-        const std::function<void()> action = onTap_;
-        action();
-    }
-}
-
 void RowSurface::setHovered(bool hovered)
 {
     if (hovered == hovered_)
@@ -83,39 +73,7 @@ void RowSurface::enterEvent(QEnterEvent* event)
 void RowSurface::leaveEvent(QEvent* event)
 {
     setHovered(false);
-    QWidget::leaveEvent(event);
-}
-
-void RowSurface::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && onTap_) {
-        pressed_ = true;
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void RowSurface::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool tapped = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    pressed_ = false;
-    if (tapped) {
-        event->accept();
-        tap();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
-}
-
-void RowSurface::keyPressEvent(QKeyEvent* event)
-{
-    if (onTap_ && event->modifiers() == Qt::NoModifier &&
-        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
-        tap();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    Tappable::leaveEvent(event);
 }
 
 void RowSurface::paintEvent(QPaintEvent*)
@@ -127,7 +85,7 @@ void RowSurface::paintEvent(QPaintEvent*)
     const QColor hover = colorOf(ColorRole::hover);
     if (selection_ > 0)
         p.fillPath(shape, withAlpha(hover, selection_));
-    if (hovered_ && onTap_)
+    if (hovered_ && hasTap())
         p.fillPath(shape, withAlpha(hover, 0.6));
     if (FocusRing::showsFor(this))
         FocusRing::paint(p, QRectF(rect()), radius);

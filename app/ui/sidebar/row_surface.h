@@ -7,7 +7,7 @@
 // bottom. A tap (or Enter or Space with the focus) runs the tap action; a row
 // without one does not react.
 
-#include <QWidget>
+#include "ui/common/tappable.h"
 
 #include <functional>
 
@@ -16,7 +16,7 @@ class QVariantAnimation;
 
 namespace quillory {
 
-class RowSurface : public QWidget {
+class RowSurface : public Tappable {
     Q_OBJECT
 public:
     static constexpr int minHeight = 32;
@@ -30,16 +30,13 @@ public:
     explicit RowSurface(int indent = defaultIndent, QWidget* parent = nullptr);
 
     QHBoxLayout* row() const { return row_; }
+    // Also makes the row reachable by Tab and gives it the pointing hand.
     void setOnTap(std::function<void()> onTap);
-    bool hasTap() const { return bool(onTap_); }
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
     bool isHovered() const { return hovered_; }
     // How far the background is towards the selected colour (0 to 1).
     double selection() const { return selection_; }
-
-    // Taps as the pointer or the keyboard would.
-    void tap();
 
 signals:
     void hoveredChanged(bool hovered);
@@ -48,19 +45,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void setHovered(bool hovered);
 
     QHBoxLayout* row_;
-    std::function<void()> onTap_;
     QVariantAnimation* animation_;
     bool selected_ = false;
     bool hovered_ = false;
-    bool pressed_ = false;
     double selection_ = 0;
 };
 

@@ -10,8 +10,6 @@
 #include "ui/common/theme_watch.h"
 #include "ui/settings/update_dialog.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -94,10 +92,14 @@ UpdateButton::Look UpdateButton::lookOf(const UpdateState& state, const AppLocal
 }
 
 UpdateButton::UpdateButton(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), container_(&container), l10n_(container.read(l10nProvider)),
+    : Tappable(parent), container_(&container), l10n_(container.read(l10nProvider)),
       colorChange_(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("UpdateButton"));
+    setTapKeys(enterAndSpace());
+    // Not even a press on the entry while it cannot be tapped reaches the
+    // sidebar's drawer, which a press closes.
+    setTakesEveryPress(true);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     colorChange_->setStartValue(0.0);
@@ -126,6 +128,7 @@ void UpdateButton::present(const Ptr<UpdateState>& state)
     look_ = std::move(next);
     setVisible(look_.shown);
     setPlainToolTip(this, look_.tooltip);
+    setOnTap(look_.tappable ? std::function<void()>([this] { openDialog(); }) : nullptr);
     setCursor(look_.tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setFocusPolicy(look_.tappable ? Qt::TabFocus : Qt::NoFocus);
     setAccessibleName(look_.label);
@@ -185,9 +188,9 @@ void UpdateButton::paintEvent(QPaintEvent*)
         painter.restore();
     }
     const QColor fg = foreground();
-    if (look_.tappable && (hovered_ || pressed_)) {
+    if (look_.tappable && (hovered_ || isPressed())) {
         QColor veil = fg;
-        veil.setAlphaF(pressed_ ? 0.16f : 0.08f);
+        veil.setAlphaF(isPressed() ? 0.16f : 0.08f);
         painter.fillPath(shape, veil);
     }
     if (look_.tappable && hasFocus()) {
@@ -211,40 +214,10 @@ void UpdateButton::paintEvent(QPaintEvent*)
     painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label);
 }
 
-void UpdateButton::tap()
+void UpdateButton::openDialog()
 {
-    if (!look_.tappable)
-        return;
     spawn(showUpdateDialog(*container_),
           [](std::exception_ptr error) { debugLine(QStringLiteral("update dialog failed: ") + errorText(error)); });
-}
-
-void UpdateButton::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && look_.tappable) {
-        pressed_ = true;
-        update();
-    }
-    event->accept();
-}
-
-void UpdateButton::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool wasPressed = std::exchange(pressed_, false);
-    update();
-    if (event->button() == Qt::LeftButton && wasPressed && rect().contains(event->position().toPoint()))
-        tap();
-    event->accept();
-}
-
-void UpdateButton::keyPressEvent(QKeyEvent* event)
-{
-    if (look_.tappable && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-                           event->key() == Qt::Key_Space)) {
-        tap();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void UpdateButton::enterEvent(QEnterEvent* event)
@@ -257,9 +230,8 @@ void UpdateButton::enterEvent(QEnterEvent* event)
 void UpdateButton::leaveEvent(QEvent* event)
 {
     hovered_ = false;
-    pressed_ = false;
     update();
-    QWidget::leaveEvent(event);
+    Tappable::leaveEvent(event);
 }
 
 void UpdateButton::focusInEvent(QFocusEvent* event)

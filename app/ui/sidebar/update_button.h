@@ -10,11 +10,11 @@
 
 #include "core/state/state.h"
 #include "features/update/update_state.h"
+#include "ui/common/tappable.h"
 
 #include <QColor>
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <memory>
 #include <optional>
@@ -26,7 +26,7 @@ namespace quillory {
 class AppLocalizations;
 class ThemeWatch;
 
-class UpdateButton : public QWidget {
+class UpdateButton : public Tappable {
     Q_OBJECT
     Q_PROPERTY(QString text READ text)
 public:
@@ -72,9 +72,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -82,7 +79,7 @@ protected:
 
 private:
     void present(const Ptr<UpdateState>& state);
-    void tap();
+    void openDialog();
     QColor backgroundOf(const Look& look) const;
 
     ProviderContainer* container_;
@@ -93,7 +90,6 @@ private:
     double blend_ = 1;
     QVariantAnimation* colorChange_;
     bool hovered_ = false;
-    bool pressed_ = false;
     std::unique_ptr<ThemeWatch> theme_;
     Watch watch_;
 };

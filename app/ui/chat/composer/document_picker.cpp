@@ -14,8 +14,6 @@
 #include "ui/common/icons.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace quillory {
@@ -30,9 +28,11 @@ QColor accentOf(const DocumentPtr& document)
 } // namespace
 
 DocumentPicker::DocumentPicker(ProviderContainer& container, Props props, QWidget* parent)
-    : QWidget(parent), container_(container), props_(std::move(props))
+    : Tappable(parent), container_(container), props_(std::move(props))
 {
     setObjectName(QStringLiteral("DocumentPicker"));
+    setOnTap([this] { openMenu(); });
+    setTapKeys(enterAndSpace());
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -162,22 +162,7 @@ void DocumentPicker::enterEvent(QEnterEvent* event)
 void DocumentPicker::leaveEvent(QEvent* event)
 {
     update();
-    QWidget::leaveEvent(event);
-}
-
-void DocumentPicker::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        openMenu();
-}
-
-void DocumentPicker::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        openMenu();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    Tappable::leaveEvent(event);
 }
 
 } // namespace quillory

@@ -9,11 +9,11 @@
 #include "features/document/model/quill_document.h"
 #include "ui/chat/choice_menu.h"
 #include "ui/common/binding.h"
+#include "ui/common/tappable.h"
 
 #include <QList>
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -25,7 +25,7 @@ class IconGlyph;
 class WorkspaceState;
 class ViewerState;
 
-class DocumentPicker : public QWidget {
+class DocumentPicker : public Tappable {
     Q_OBJECT
 public:
     static constexpr int iconSize = 13;
@@ -51,10 +51,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // What the chip and the menu show, from the workspace and the page.

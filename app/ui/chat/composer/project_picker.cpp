@@ -10,15 +10,15 @@
 #include "ui/common/icons.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 
 namespace quillory {
 
 ProjectPicker::ProjectPicker(QString tooltip, std::function<void(QString)> onChoose, QWidget* parent)
-    : QWidget(parent), onChoose_(std::move(onChoose))
+    : Tappable(parent), onChoose_(std::move(onChoose))
 {
     setObjectName(QStringLiteral("ProjectPicker"));
+    setOnTap([this] { openMenu(); });
+    setTapKeys(enterAndSpace());
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -76,21 +76,6 @@ void ProjectPicker::paintEvent(QPaintEvent*)
         paintHoverPlate(*this, QRectF(rect()), 8);
 }
 
-void ProjectPicker::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        openMenu();
-}
-
-void ProjectPicker::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        openMenu();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 void ProjectPicker::enterEvent(QEnterEvent* event)
 {
     update();
@@ -100,7 +85,7 @@ void ProjectPicker::enterEvent(QEnterEvent* event)
 void ProjectPicker::leaveEvent(QEvent* event)
 {
     update();
-    QWidget::leaveEvent(event);
+    Tappable::leaveEvent(event);
 }
 
 } // namespace quillory

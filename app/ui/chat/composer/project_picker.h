@@ -5,10 +5,10 @@
 // one checked.
 
 #include "features/workspace/project.h"
+#include "ui/common/tappable.h"
 
 #include <QList>
 #include <QPointer>
-#include <QWidget>
 
 #include <functional>
 
@@ -18,7 +18,7 @@ class ChoiceMenu;
 class ElidedLabel;
 class IconGlyph;
 
-class ProjectPicker : public QWidget {
+class ProjectPicker : public Tappable {
     Q_OBJECT
 public:
     static constexpr int menuIconSize = 14;
@@ -32,8 +32,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 

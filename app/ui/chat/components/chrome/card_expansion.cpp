@@ -6,9 +6,9 @@
 #include "ui/common/hover_plate.h"
 #include "ui/common/icon_glyph.h"
 #include "ui/common/icons.h"
+#include "ui/common/tappable.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -22,11 +22,10 @@ constexpr int arrowSize = 18;
 
 // The header: the whole row answers a press (and Space or Enter with the
 // focus); it tints on hover like a list tile.
-class ExpansionHeader : public QWidget {
+class ExpansionHeader : public Tappable {
     Q_OBJECT
 public:
-    ExpansionHeader(std::function<void()> onToggle, QWidget* parent)
-        : QWidget(parent), onToggle_(std::move(onToggle))
+    ExpansionHeader(std::function<void()> onToggle, QWidget* parent) : Tappable(parent)
     {
         setObjectName(QStringLiteral("CardExpansionHeader"));
         setAttribute(Qt::WA_Hover);
@@ -34,31 +33,22 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         AccessibleRole::set(this, QAccessible::Button);
         AccessibleRole::setExpanded(this, false);
+        setOnTap(std::move(onToggle));
+        setTapKeys(enterAndSpace());
     }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            onToggle_();
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-            onToggle_();
-        else
-            QWidget::keyPressEvent(event);
-    }
     void enterEvent(QEnterEvent*) override { update(); }
-    void leaveEvent(QEvent*) override { update(); }
+    void leaveEvent(QEvent* event) override
+    {
+        Tappable::leaveEvent(event);
+        update();
+    }
     void paintEvent(QPaintEvent*) override
     {
         if (wantsHoverPlate(*this))
             paintHoverPlate(*this, QRectF(rect()).adjusted(4, 1, -4, -1), 6);
     }
-
-private:
-    std::function<void()> onToggle_;
 };
 
 } // namespace

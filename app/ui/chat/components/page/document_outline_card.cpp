@@ -9,9 +9,9 @@
 #include "ui/chat/components/chrome/component_frame.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/pill.h"
+#include "ui/common/tappable.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -54,33 +54,15 @@ private:
 };
 
 // One page's row: a tap target for the whole row.
-class OutlineRow : public QWidget {
+class OutlineRow : public Tappable {
 public:
-    explicit OutlineRow(std::function<void()> tap) : tap_(std::move(tap))
+    explicit OutlineRow(std::function<void()> tap)
     {
         setObjectName(QStringLiteral("OutlineRow"));
         setCursor(Qt::PointingHandCursor);
+        setOnTap(std::move(tap));
+        setTakesEveryPress(true);
     }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        pressed_ = event->button() == Qt::LeftButton;
-        event->accept();
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        const bool tapped = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-        pressed_ = false;
-        if (tapped) {
-            const auto tap = tap_; // the tap may rebuild the card
-            tap();
-        }
-    }
-
-private:
-    std::function<void()> tap_;
-    bool pressed_ = false;
 };
 
 } // namespace

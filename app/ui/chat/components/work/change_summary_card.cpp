@@ -18,10 +18,9 @@
 #include "ui/common/icon_glyph.h"
 #include "ui/common/icons.h"
 #include "ui/common/pill.h"
+#include "ui/common/tappable.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -37,74 +36,44 @@ constexpr const char* activeProperty = "changeRowActive";
 
 // One changed page; when it can be shown it answers a press (and Enter or
 // Space with the focus) with an ink tint.
-class ChangeRow : public QWidget {
+class ChangeRow : public Tappable {
 public:
-    ChangeRow(std::function<void()> onPress, QWidget* parent) : QWidget(parent), onPress_(std::move(onPress))
+    ChangeRow(std::function<void()> onPress, QWidget* parent) : Tappable(parent)
     {
         setObjectName(QStringLiteral("ChangeSummaryRow"));
-        const bool active = static_cast<bool>(onPress_);
+        const bool active = static_cast<bool>(onPress);
         setProperty(activeProperty, active);
         if (active) {
             setAttribute(Qt::WA_Hover);
             setCursor(Qt::PointingHandCursor);
             setFocusPolicy(Qt::StrongFocus);
         }
+        setOnTap(std::move(onPress));
+        setTapKeys(enterAndSpace());
     }
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (onPress_ && event->button() == Qt::LeftButton) {
-            pressed_ = true;
-            update();
-        }
-        QWidget::mousePressEvent(event);
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        const bool wasPressed = std::exchange(pressed_, false);
-        update();
-        if (wasPressed && onPress_ && rect().contains(event->position().toPoint())) {
-            const std::function<void()> run = onPress_;
-            run();
-            return;
-        }
-        QWidget::mouseReleaseEvent(event);
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (onPress_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
-            const std::function<void()> run = onPress_;
-            run();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
     void enterEvent(QEnterEvent*) override { update(); }
-    void leaveEvent(QEvent*) override
+    void leaveEvent(QEvent* event) override
     {
-        pressed_ = false;
+        Tappable::leaveEvent(event);
         update();
     }
     void paintEvent(QPaintEvent*) override
     {
-        if (!onPress_)
+        if (!hasTap())
             return;
         const bool focused = FocusRing::showsFor(this);
-        if (!underMouse() && !pressed_ && !focused)
+        if (!underMouse() && !isPressed() && !focused)
             return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(colorOf(pressed_ ? ColorRole::border : ColorRole::hover));
+        p.setBrush(colorOf(isPressed() ? ColorRole::border : ColorRole::hover));
         // Inset a little, so the tint of the last row stays inside the
         // frame's rounded corners.
         p.drawRoundedRect(QRectF(rect()).adjusted(4, 1, -4, -1), 6, 6);
     }
-
-private:
-    std::function<void()> onPress_;
-    bool pressed_ = false;
 };
 
 struct KindLook {
