@@ -1,5 +1,7 @@
 #include "l10n/model_labels.h"
 
+#include "l10n/card_types.h"
+
 #include <utility>
 
 namespace quillory {
@@ -119,24 +121,8 @@ QString ModelLabels::eventLabel(QStringView kind) const
 
 QString ModelLabels::componentLabel(QStringView cardType) const
 {
-    static const std::pair<const char*, const char*> labels[] = {
-        {"tool_call", "Operazione"},
-        {"pdf_page", "Pagina"},
-        {"pdf_diff", "Confronto delle modifiche"},
-        {"document_card", "Documento"},
-        {"document_outline", "Struttura del documento"},
-        {"chart", "Grafico"},
-        {"export_result", "Esportazione"},
-        {"approval", "Conferma richiesta"},
-        {"change_summary", "Riepilogo delle modifiche"},
-        {"norms", "Riferimenti normativi"},
-        {"case_analysis", "Analisi del fascicolo"},
-        {"progress", "Avanzamento"},
-        {"evidence", "Fonti e riscontri"},
-        {"matrix", "Confronto documentale"},
-    };
-    const char* label = lookupLabel(labels, cardType);
-    return QString::fromUtf8(label ? label : "Scheda");
+    const CardType* card = findCardType(cardType);
+    return card ? card->label.toString() : QStringLiteral("Scheda");
 }
 
 QString ModelLabels::agentBackend(const std::optional<QString>& reason, const QString& displayName) const

@@ -1,5 +1,7 @@
 #include "core/json/json.h"
 #include "features/agent/tools/approvals.h"
+#include "l10n/card_types.h"
+#include "l10n/model_labels.h"
 #include "ui/chat/components/work/approval_card.h"
 #include "ui/chat/components/chrome/card_fence_view.h"
 #include "ui/chat/components/chrome/component_button.h"
@@ -10,6 +12,7 @@
 #include "ui/chat/components/chrome/prop_readers.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/skeleton.h"
+#include "support/qt_print.h"
 #include "ui_cards_fixture.h"
 
 #include <QLayout>
@@ -103,14 +106,36 @@ TEST(PropReaders, CollectionsKeepWhatTheyCanRead)
     EXPECT_EQ(propAt(json::parse(R"({"k": 2})"), "k"), 2);
 }
 
-TEST(ComponentRegistry, HoldsTheFourteenTypesInOrderAndMatchesExactly)
+TEST(ComponentRegistry, BuildsEveryRowOfTheCardTypeTableInItsOrderAndNothingElse)
 {
-    QStringList types;
-    for (const ComponentEntry& entry : componentRegistry())
-        types << entry.type;
-    EXPECT_EQ(types, QStringList({"tool_call", "pdf_page", "pdf_diff", "document_card", "document_outline", "chart",
-                                  "export_result", "approval", "change_summary", "norms", "case_analysis", "progress",
-                                  "matrix", "evidence"}));
+    QStringList table;
+    for (const CardType& row : cardTypeTable()) {
+        EXPECT_FALSE(table.contains(row.name)) << "a second row for " << row.name.toString().toStdString();
+        table << row.name.toString();
+    }
+    ASSERT_FALSE(table.isEmpty());
+
+    QStringList registered;
+    for (const ComponentEntry& entry : componentRegistry()) {
+        EXPECT_TRUE(findCardType(entry.type)) << "a builder for " << entry.type.toStdString()
+                                              << ", which has no row in the card type table";
+        registered << entry.type;
+    }
+    for (const QString& type : table)
+        EXPECT_EQ(registered.count(type), 1) << "builders for the card type " << type.toStdString();
+    EXPECT_EQ(registered, table) << "the registry follows the table's order";
+
+    // Every row shows its own label, not the one of a type nobody knows.
+    const ModelLabels labels(*testing::italian());
+    for (const CardType& row : cardTypeTable()) {
+        EXPECT_EQ(labels.componentLabel(row.name), row.label.toString()) << row.name.toString().toStdString();
+        EXPECT_NE(labels.componentLabel(row.name), QStringLiteral("Scheda")) << row.name.toString().toStdString();
+    }
+    EXPECT_EQ(AgentController::cardTypes(), table) << "a transcript accepts the table's types, in its order";
+}
+
+TEST(ComponentRegistry, IsMadeOnceAndMatchesTypesExactly)
+{
     EXPECT_EQ(&componentRegistry(), &componentRegistry()) << "built once";
 
     std::unique_ptr<ComponentCard> card(buildComponent({}, QStringLiteral("tool_call"), Json::object()));

@@ -5,6 +5,7 @@
 #include "support/qt_print.h"
 
 #include "features/workspace/ui_notifier.h"
+#include "l10n/card_types.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/pill.h"
 #include "ui/settings/settings_section.h"
@@ -140,7 +141,8 @@ TEST_F(SettingsTest, TheAgentSectionCountsToolsAndComponentsAndNamesWhatNeedsApp
     EXPECT_EQ(static_cast<Pill*>(settings->toolsRow()->control())->props().label, "18 strumenti sul documento");
     EXPECT_EQ(settings->toolsRow()->help()->text(),
               "L'agente modifica il documento con strumenti dedicati; Elimino la pagina chiede prima la tua approvazione.");
-    EXPECT_EQ(static_cast<Pill*>(settings->componentsRow()->control())->props().label, "14 componenti");
+    EXPECT_EQ(static_cast<Pill*>(settings->componentsRow()->control())->props().label,
+              QStringLiteral("%1 componenti").arg(cardTypeTable().size()));
     EXPECT_EQ(settings->componentsRow()->help()->text(),
               "Cosa l'agente può mostrare nella conversazione: Operazione, Pagina, Confronto delle modifiche, "
               "Documento, Struttura del documento, Grafico, Esportazione, Conferma richiesta, Riepilogo delle "

@@ -25,6 +25,7 @@
 #include "features/storage/local_store_provider.h"
 #include "features/workspace/chat_thread.h"
 #include "features/document/export/snapshot_store.h"
+#include "l10n/card_types.h"
 #include "l10n/l10n_provider.h"
 #include "l10n/model_labels.h"
 
@@ -46,12 +47,6 @@ bool isHiddenStatusKind(const QString& kind)
 {
     return kind == QLatin1String("thinking") || kind == QLatin1String("tool_prep") ||
            kind == QLatin1String("context_trimmed");
-}
-
-bool isPinnedCard(const QString& type)
-{
-    return type == QLatin1String("pdf_page") || type == QLatin1String("document_card") ||
-           type == QLatin1String("document_outline");
 }
 
 } // namespace
@@ -215,13 +210,12 @@ AgentController::~AgentController() = default;
 
 const QStringList& AgentController::cardTypes()
 {
-    static const QStringList types = {
-        QStringLiteral("tool_call"), QStringLiteral("pdf_page"), QStringLiteral("pdf_diff"),
-        QStringLiteral("document_card"), QStringLiteral("document_outline"), QStringLiteral("chart"),
-        QStringLiteral("export_result"), QStringLiteral("approval"), QStringLiteral("change_summary"),
-        QStringLiteral("norms"), QStringLiteral("case_analysis"), QStringLiteral("progress"),
-        QStringLiteral("evidence"), QStringLiteral("matrix"),
-    };
+    static const QStringList types = [] {
+        QStringList names;
+        for (const CardType& card : cardTypeTable())
+            names << card.name.toString();
+        return names;
+    }();
     return types;
 }
 
@@ -880,12 +874,13 @@ void AgentController::addComponent(const QString& threadId, const QString& type,
     const DocumentPtr& fallback)
 {
     const AppLocalizations& texts = l10n();
-    if (!cardTypes().contains(type)) {
+    const CardType* card = findCardType(type);
+    if (!card) {
         log(threadId, QStringLiteral("error"), texts.unknownComponent(type), props);
         return;
     }
     Json data = props.is_object() ? props : Json::object();
-    if (isPinnedCard(type) && !data.contains("snapshot")) {
+    if (card->pinsVersion && !data.contains("snapshot")) {
         DocumentPtr document = fallback;
         if (data.contains("documentId") && data["documentId"].is_string()) {
             auto ws = workspace();

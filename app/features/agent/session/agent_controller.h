@@ -126,7 +126,8 @@ public:
     // Whether a chat save of the thread is waiting for its quiet time.
     bool savePending(const QString& threadId) const;
 
-    // The card types a transcript accepts.
+    // The card types a transcript accepts: the card type table's names, in
+    // its order.
     static const QStringList& cardTypes();
 
     struct Session;

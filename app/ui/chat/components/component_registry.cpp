@@ -33,6 +33,7 @@ ComponentCard* make(const CardContext& context, const Json& props)
 
 const std::vector<ComponentEntry>& componentRegistry()
 {
+    // In the order of the card type table, one entry for each of its rows.
     static const std::vector<ComponentEntry> registry{
         {QStringLiteral("tool_call"), &make<ToolStep>},
         {QStringLiteral("pdf_page"), &make<PdfPageCard>},
@@ -46,8 +47,8 @@ const std::vector<ComponentEntry>& componentRegistry()
         {QStringLiteral("norms"), &make<NormsCard>},
         {QStringLiteral("case_analysis"), &make<CaseAnalysisCard>},
         {QStringLiteral("progress"), &make<ProgressCard>},
-        {QStringLiteral("matrix"), &make<MatrixCard>},
         {QStringLiteral("evidence"), &make<EvidenceCard>},
+        {QStringLiteral("matrix"), &make<MatrixCard>},
     };
     return registry;
 }

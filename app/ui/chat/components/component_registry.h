@@ -1,8 +1,9 @@
 #pragma once
 
 // The card registry: the table that turns a card type and its props into a
-// card, in the fixed order of the fourteen types, and the renderers the chat
-// message list uses for rich messages (a message whose properties carry
+// card, with one builder for each row of the card type table
+// (l10n/card_types.h) and in its order, and the renderers the chat message
+// list uses for rich messages (a message whose properties carry
 // "resultKind", "resultData" and "id").
 //
 //   ComponentCard* card = buildComponent(context, QStringLiteral("approval"), props);   // null: unknown type
@@ -38,8 +39,8 @@ struct ComponentEntry {
     ComponentBuilder build;
 };
 
-// The fourteen card types in order, each with its builder; made once, on
-// first use, and never changed.
+// The card types of the card type table in its order, each with its builder;
+// made once, on first use, and never changed.
 const std::vector<ComponentEntry>& componentRegistry();
 
 // The card of the type (compared exactly), or null when the type is not in
