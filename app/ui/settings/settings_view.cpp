@@ -216,7 +216,7 @@ SettingsView::SettingsView(ProviderContainer& container, QWidget* parent)
 
     uiWatch_ = Watch(container, uiProvider, [this](const UiStatePtr& ui) {
         showSidebar_->setVisible(!ui->sidebarShown());
-        theme_->setMode(ui->themeMode());
+        theme_->setMode(ui->preferences().themeMode);
     });
     clientWatch_ = Watch(container, agentClientProvider,
                          [this](const std::shared_ptr<AgentClient>& client) { showClient(client); });
