@@ -25,11 +25,16 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     const double radius = trackHeight / 2.0;
     const bool on = isChecked();
     const State now = state();
-    QColor fill = colorOf(on ? ColorRole::primary : ColorRole::borderStrong);
-    if (now == State::disabled)
+    // Off, a mid grey that a knob of the surface colour stands out on in both themes.
+    QColor fill = colorOf(on ? ColorRole::primary : ColorRole::muted);
+    if (now == State::disabled) {
         fill = colorOf(ColorRole::border);
-    else if (now == State::pressed || now == State::hovered)
-        fill = fill.darker(on ? 110 : 120);
+    } else if (now == State::pressed || now == State::hovered) {
+        // Towards the text colour: darker in the light theme, lighter in the dark one.
+        const QColor toward = colorOf(ColorRole::text);
+        fill = QColor::fromRgbF(fill.redF() * 0.82f + toward.redF() * 0.18f, fill.greenF() * 0.82f + toward.greenF() * 0.18f,
+                                fill.blueF() * 0.82f + toward.blueF() * 0.18f);
+    }
     QPainterPath shape;
     shape.addRoundedRect(track, radius, radius);
     p.fillPath(shape, fill);
