@@ -6,11 +6,15 @@
 // shortcuts. It keeps nothing of its own; every row follows its provider.
 // A row of a preference is one call in its section's function: the row
 // shows the field's value as the view state changes and sets it when the
-// control is used.
+// control is used. A new on/off setting takes its Preferences field with
+// its key, its label and hint texts, and such a call (in addAppearance, say):
+//
+//   addToggle(appearance, QStringLiteral("SpellCheck"), l10n.spellCheckRow(), l10n.spellCheckHelp(),
+//             &Preferences::spellCheck);   // a row SpellCheckRow with a switch SpellCheckToggle
+//
+// The screen itself:
 //
 //   auto* settings = new SettingsView(container);
-//   addToggle(appearance, QStringLiteral("SpellCheck"), l10n.spellCheckRow(), l10n.spellCheckHelp(),
-//             &Preferences::spellCheck);   // rows SpellCheckRow, control SpellCheckToggle
 
 #include "core/state/state.h"
 #include "features/workspace/ui_state.h"
