@@ -22,7 +22,7 @@ void readPreference(const Json& value, Field& field)
         if (value.is_string())
             field = json::toQString(value.get<std::string>());
     } else {
-        static_assert(std::is_same_v<Field, bool>, "a preference of this type has no reader yet");
+        static_assert(sizeof(Field) == 0, "a preference of this type has no reader yet");
     }
 }
 
