@@ -264,10 +264,10 @@ QuilloryApp::QuilloryApp(ProviderContainer& container, QWidget* home, FrameActio
     // The saved theme mode, and every later change of it (not of the rest of the view state).
     auto themeMode = std::make_shared<std::optional<ThemeMode>>();
     auto applyTheme = [themeMode](const UiStatePtr& ui) {
-        if (*themeMode == ui->themeMode())
+        if (*themeMode == ui->preferences().themeMode)
             return;
-        *themeMode = ui->themeMode();
-        ThemeController::instance().applyThemeMode(themeModeName(ui->themeMode()));
+        *themeMode = ui->preferences().themeMode;
+        ThemeController::instance().applyThemeMode(themeModeName(ui->preferences().themeMode));
     };
     applyTheme(container.read(uiProvider));
     auto subscription = std::make_shared<Subscription>(

@@ -473,14 +473,14 @@ TEST_F(AppActionsFixture, DeletionsHappenOnlyAfterTheConfirmation)
 TEST_F(AppActionsFixture, ToggleThemeNeedsTheNavigator)
 {
     begin();
-    const ThemeMode before = ui()->themeMode();
+    const ThemeMode before = ui()->preferences().themeMode;
     navigatorKey().attach(nullptr);
     actions().toggleTheme();
-    EXPECT_EQ(ui()->themeMode(), before);
+    EXPECT_EQ(ui()->preferences().themeMode, before);
     navigatorKey().attach(host.get());
     actions().toggleTheme();
     const Brightness shown = ThemeController::instance().current().brightness;
-    EXPECT_EQ(ui()->themeMode(), shown == Brightness::dark ? ThemeMode::light : ThemeMode::dark);
+    EXPECT_EQ(ui()->preferences().themeMode, shown == Brightness::dark ? ThemeMode::light : ThemeMode::dark);
 }
 
 TEST_F(AppActionsFixture, ShortcutsRunTheirActionsAndTheElsewhereBoundOnesHaveNone)

@@ -1,11 +1,14 @@
 #include "ui/chat/components/chrome/card_text_button.h"
 #include "ui/chat/components/chrome/component_button.h"
 #include "ui/chat/suggestion_card.h"
+#include "ui/common/accessible_role.h"
 #include "ui/common/icons.h"
+#include "ui/common/toggle_switch.h"
 #include "ui/common/toolbar_button.h"
 
 #include "ui_common_fixture.h"
 
+#include <QAccessible>
 #include <QEnterEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -158,6 +161,52 @@ TEST_F(UiTest, APaintedButtonWithoutActionShowsNeitherHoverNorPressAndRunsNothin
         EXPECT_TRUE(w.picture() == disabled);
         QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
     }
+}
+
+// The switch of the settings rows: a use flips it and tells of it, the
+// value shown from outside does not; each of its looks differs from the
+// others, and screen readers hear a check box and its state.
+TEST_F(UiTest, AToggleSwitchFlipsWhenUsedAndShowsEachOfItsStates)
+{
+    auto* toggle = new ToggleSwitch(QStringLiteral("SpellCheckToggle"));
+    toggle->setAccessibleName(QStringLiteral("Controllo ortografico"));
+    QList<bool> told;
+    QObject::connect(toggle, &QAbstractButton::clicked, toggle, [&told](bool on) { told << on; });
+    ButtonWindow w(toggle);
+    const QImage off = w.picture();
+
+    toggle->setChecked(true);
+    const QImage on = w.picture();
+    EXPECT_TRUE(on != off);
+    EXPECT_TRUE(told.isEmpty()) << "a value shown from outside is not a use";
+    toggle->setChecked(false);
+
+    QTest::mouseClick(toggle, Qt::LeftButton, Qt::NoModifier, toggle->rect().center());
+    w.field->setFocus();
+    QTest::keyClick(w.field, Qt::Key_Tab);
+    ASSERT_TRUE(toggle->hasFocus());
+    EXPECT_TRUE(w.picture() != on) << "no focus ring";
+    QTest::keyClick(toggle, Qt::Key_Space);
+    QTest::keyClick(toggle, Qt::Key_Return);
+    EXPECT_EQ(told, (QList<bool>{true, false, true}));
+    EXPECT_TRUE(toggle->isChecked());
+
+    w.field->setFocus();
+    EXPECT_TRUE(w.picture() == on);
+    pointerOver(toggle);
+    EXPECT_TRUE(w.picture() != on) << "no hover";
+    pointerAway(toggle);
+    toggle->setEnabled(false);
+    EXPECT_TRUE(w.picture() != on) << "disabled looks enabled";
+
+    EXPECT_EQ(AccessibleRole::of(toggle), QAccessible::CheckBox);
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(toggle);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("Controllo ortografico"));
+    EXPECT_TRUE(reader->state().checkable);
+    EXPECT_TRUE(reader->state().checked);
+    toggle->setChecked(false);
+    EXPECT_FALSE(reader->state().checked);
 }
 
 // Buttons whose action is a prop: the action may replace the props, and

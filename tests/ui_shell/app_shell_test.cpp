@@ -77,7 +77,7 @@ TEST(ShellColumns, FollowTheWindowWidthAndTheViewState)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const UiState ui(c.section, ThemeMode::system, EditorMode::preview, c.panelOpen, c.panelWidth, c.sidebarOpen);
+        const UiState ui(c.section, Preferences{}, EditorMode::preview, c.panelOpen, c.panelWidth, c.sidebarOpen);
         const AppShell::Columns columns = AppShell::columnsFor(c.window, ui, c.thread);
         EXPECT_EQ(columns.sidebar, c.sidebar);
         EXPECT_EQ(columns.panel, c.panel);

@@ -56,7 +56,7 @@ TEST_F(SettingsTest, TheChosenThemeIsStoredAndSurvivesARestart)
     EXPECT_EQ(theme->mode(), ThemeMode::system);
     EXPECT_EQ(theme->button(ThemeMode::dark)->text(), "Scuro");
     QTest::mouseClick(theme->button(ThemeMode::dark), Qt::LeftButton);
-    EXPECT_EQ(container->read(uiProvider)->themeMode(), ThemeMode::dark);
+    EXPECT_EQ(container->read(uiProvider)->preferences().themeMode, ThemeMode::dark);
     EXPECT_TRUE(preferences().contains("\"dark\"")) << preferences().toStdString();
 
     // The selected one again changes nothing.
@@ -66,7 +66,7 @@ TEST_F(SettingsTest, TheChosenThemeIsStoredAndSurvivesARestart)
 
     delete settings;
     openSettings();
-    EXPECT_EQ(container->read(uiProvider)->themeMode(), ThemeMode::dark);
+    EXPECT_EQ(container->read(uiProvider)->preferences().themeMode, ThemeMode::dark);
     EXPECT_EQ(settings->themeChoice()->mode(), ThemeMode::dark);
     EXPECT_TRUE(settings->themeChoice()->button(ThemeMode::dark)->isChecked());
 }

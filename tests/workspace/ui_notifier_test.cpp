@@ -44,8 +44,8 @@ TEST_F(ViewState, TheThemeModeIsReadFromThePreferences)
         if (!bytes.isEmpty())
             putPreferences(bytes);
         start(sample(), true);
-        EXPECT_EQ(uiState()->themeMode(), mode);
-        EXPECT_EQ(uiState()->locale(), QStringLiteral("it"));
+        EXPECT_EQ(uiState()->preferences().themeMode, mode);
+        EXPECT_EQ(uiState()->preferences().locale, QStringLiteral("it"));
         EXPECT_EQ(uiState()->section(), AppSection::chat);
         EXPECT_EQ(uiState()->panelWidth(), 600);
     }
@@ -66,14 +66,14 @@ TEST_F(ViewState, AThemeChangeWritesThePreferencesByteForByte)
     // From system, the toggle flips what is shown.
     ui().setThemeMode(ThemeMode::system);
     ui().toggleTheme(Brightness::dark);
-    EXPECT_EQ(uiState()->themeMode(), ThemeMode::light);
+    EXPECT_EQ(uiState()->preferences().themeMode, ThemeMode::light);
     EXPECT_EQ(preferencesBytes(), QByteArray(R"({"version":1,"themeMode":"light","locale":"it"})"));
     ui().toggleTheme(Brightness::light);
-    EXPECT_EQ(uiState()->themeMode(), ThemeMode::dark);
+    EXPECT_EQ(uiState()->preferences().themeMode, ThemeMode::dark);
 
     container.reset();
     start(sample(), true);
-    EXPECT_EQ(uiState()->themeMode(), ThemeMode::dark);
+    EXPECT_EQ(uiState()->preferences().themeMode, ThemeMode::dark);
 }
 
 // The sidebar toggle follows the room the shell reports: with room for the
@@ -130,7 +130,7 @@ TEST_F(ViewState, AFailedPreferencesWriteKeepsTheThemeAndTellsTheStore)
     // A folder where the file should be: the rename over it fails.
     ASSERT_TRUE(QDir().mkpath(QDir(preferencesPath()).filePath("blocker")));
     ui().setThemeMode(ThemeMode::dark);
-    EXPECT_EQ(uiState()->themeMode(), ThemeMode::dark);
+    EXPECT_EQ(uiState()->preferences().themeMode, ThemeMode::dark);
     EXPECT_TRUE(std::dynamic_pointer_cast<const SaveFailedNotice>(store->notices().value()));
 }
 

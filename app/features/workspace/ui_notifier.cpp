@@ -11,15 +11,12 @@ namespace quillory {
 UiStatePtr UiNotifier::build(Ref& ref)
 {
     store_ = ref.read(localStoreProvider);
-    ThemeMode themeMode = ThemeMode::system;
+    Preferences preferences;
     if (store_) {
-        if (const std::optional<Json> preferences = store_->readPreferences()) {
-            const auto it = preferences->find("themeMode");
-            if (it != preferences->end() && it->is_string())
-                themeMode = themeModeFromName(json::toQString(it->get<std::string>())).value_or(ThemeMode::system);
-        }
+        if (const std::optional<Json> stored = store_->readPreferences())
+            preferences = Preferences::fromJson(*stored);
     }
-    return std::make_shared<const UiState>(AppSection::chat, themeMode);
+    return std::make_shared<const UiState>(AppSection::chat, std::move(preferences));
 }
 
 void UiNotifier::showPanel()
@@ -89,10 +86,17 @@ void UiNotifier::setNewChatProject(const std::optional<QString>& projectId)
     setState(state()->copyWith({.newChatProjectId = [projectId] { return projectId; }}));
 }
 
+void UiNotifier::setPreferences(const Preferences& preferences)
+{
+    setState(state()->copyWith({.preferences = preferences}));
+    savePreferences();
+}
+
 void UiNotifier::setThemeMode(ThemeMode mode)
 {
-    setState(state()->copyWith({.themeMode = mode}));
-    savePreferences();
+    Preferences preferences = state()->preferences();
+    preferences.themeMode = mode;
+    setPreferences(preferences);
 }
 
 void UiNotifier::toggleTheme(Brightness shown)
@@ -106,22 +110,14 @@ void UiNotifier::resizePanel(double delta)
     setState(state()->copyWith({.panelWidth = width}));
 }
 
-Json UiNotifier::preferencesJson(const UiState& state)
-{
-    Json payload = Json::object();
-    payload["themeMode"] = json::toStd(themeModeName(state.themeMode()));
-    payload["locale"] = json::toStd(state.locale());
-    return payload;
-}
-
 void UiNotifier::savePreferences()
 {
     if (!store_)
         return;
     try {
-        store_->writePreferences(preferencesJson(*state()));
+        store_->writePreferences(state()->preferences().toJson());
     } catch (const FileSystemException& error) {
-        // The chosen theme stays in effect; it is lost at the next start.
+        // The choice stays in effect; it is lost at the next start.
         store_->saveFailed(error);
     }
 }

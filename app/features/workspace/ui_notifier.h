@@ -12,9 +12,9 @@
 
 namespace quillory {
 
-// The only writer of the view state. Only the theme mode outlives a run: it
-// is read from preferences.json at the first build and written on each
-// change of it.
+// The only writer of the view state. Only the preferences outlive a run:
+// they are read from preferences.json at the first build and written on
+// each change of them.
 class UiNotifier : public Notifier<UiStatePtr> {
 public:
     UiStatePtr build(Ref& ref) override;
@@ -39,15 +39,13 @@ public:
     // replaces the new-chat project, none keeps it.
     void newChat(const std::optional<QString>& projectId = std::nullopt);
     void setNewChatProject(const std::optional<QString>& projectId);
-    // Replaces the mode, then writes the preferences at once.
+    // Replaces the preferences (the locale stays), then writes them at once.
+    void setPreferences(const Preferences& preferences);
     void setThemeMode(ThemeMode mode);
     // Light when the theme shown is dark, else dark.
     void toggleTheme(Brightness shown);
     // Adds the change to the width, within 360..1100.
     void resizePanel(double delta);
-
-    // The payload of preferences.json, keys in order themeMode, locale.
-    static Json preferencesJson(const UiState& state);
 
 private:
     void savePreferences();

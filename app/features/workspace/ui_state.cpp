@@ -12,24 +12,6 @@ QString editorModeName(EditorMode mode)
     return mode == EditorMode::preview ? QStringLiteral("preview") : QStringLiteral("edit");
 }
 
-QString themeModeName(ThemeMode mode)
-{
-    switch (mode) {
-    case ThemeMode::system: return QStringLiteral("system");
-    case ThemeMode::light: return QStringLiteral("light");
-    case ThemeMode::dark: return QStringLiteral("dark");
-    }
-    return QStringLiteral("system");
-}
-
-std::optional<ThemeMode> themeModeFromName(QStringView name)
-{
-    for (ThemeMode mode : {ThemeMode::system, ThemeMode::light, ThemeMode::dark})
-        if (name == themeModeName(mode))
-            return mode;
-    return std::nullopt;
-}
-
 QString toString(AppSection section)
 {
     return QStringLiteral("AppSection.") + appSectionName(section);
@@ -40,11 +22,10 @@ QString toString(EditorMode mode)
     return QStringLiteral("EditorMode.") + editorModeName(mode);
 }
 
-UiState::UiState(AppSection section, ThemeMode themeMode, EditorMode editorMode, bool panelOpen, double panelWidth,
+UiState::UiState(AppSection section, Preferences preferences, EditorMode editorMode, bool panelOpen, double panelWidth,
                  bool sidebarOpen, std::optional<QString> newChatProjectId)
     : section_(section),
-      themeMode_(themeMode),
-      locale_(QStringLiteral("it")),
+      preferences_(std::move(preferences)),
       editorMode_(editorMode),
       panelOpen_(panelOpen),
       panelWidth_(panelWidth),
@@ -55,7 +36,9 @@ UiState::UiState(AppSection section, ThemeMode themeMode, EditorMode editorMode,
 
 UiStatePtr UiState::copyWith(const UiStateChanges& c) const
 {
-    auto next = std::make_shared<UiState>(c.section.value_or(section_), c.themeMode.value_or(themeMode_),
+    Preferences preferences = c.preferences.value_or(preferences_);
+    preferences.locale = preferences_.locale;
+    auto next = std::make_shared<UiState>(c.section.value_or(section_), std::move(preferences),
                                           c.editorMode.value_or(editorMode_), c.panelOpen.value_or(panelOpen_),
                                           c.panelWidth.value_or(panelWidth_), c.sidebarOpen.value_or(sidebarOpen_),
                                           c.newChatProjectId ? c.newChatProjectId() : newChatProjectId_);

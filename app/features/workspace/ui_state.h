@@ -1,7 +1,8 @@
 #pragma once
 
+#include "features/workspace/preferences.h"
+
 #include <QString>
-#include <QStringView>
 
 #include <functional>
 #include <memory>
@@ -13,15 +14,10 @@ namespace quillory {
 enum class AppSection { chat, settings };
 // What the side panel shows of the active document.
 enum class EditorMode { preview, edit };
-// The theme choice; system follows the operating system.
-enum class ThemeMode { system, light, dark };
 
-// "chat", "settings" / "preview", "edit" / "system", "light", "dark".
+// "chat", "settings" / "preview", "edit".
 QString appSectionName(AppSection section);
 QString editorModeName(EditorMode mode);
-QString themeModeName(ThemeMode mode);
-// The mode whose name equals `name` exactly, else none.
-std::optional<ThemeMode> themeModeFromName(QStringView name);
 // Diagnostic text forms: "AppSection.chat", "EditorMode.preview".
 QString toString(AppSection section);
 QString toString(EditorMode mode);
@@ -39,11 +35,12 @@ struct WindowRoom {
 class UiState;
 using UiStatePtr = std::shared_ptr<const UiState>;
 
-// What UiState::copyWith replaces; the locale never changes.
-// newChatProjectId, which may become none, is a function yielding the value.
+// What UiState::copyWith replaces; the locale of new preferences is not
+// taken: it never changes. newChatProjectId, which may become none, is a
+// function yielding the value.
 struct UiStateChanges {
     std::optional<AppSection> section = {};
-    std::optional<ThemeMode> themeMode = {};
+    std::optional<Preferences> preferences = {};
     std::optional<EditorMode> editorMode = {};
     std::optional<bool> panelOpen = {};
     std::optional<double> panelWidth = {};
@@ -61,15 +58,14 @@ public:
     static constexpr double kMinPanelWidth = 360;
     static constexpr double kMaxPanelWidth = 1100;
 
-    explicit UiState(AppSection section = AppSection::chat, ThemeMode themeMode = ThemeMode::system,
+    explicit UiState(AppSection section = AppSection::chat, Preferences preferences = {},
                      EditorMode editorMode = EditorMode::preview, bool panelOpen = true,
                      double panelWidth = kDefaultPanelWidth, bool sidebarOpen = true,
                      std::optional<QString> newChatProjectId = std::nullopt);
 
     AppSection section() const { return section_; }
-    ThemeMode themeMode() const { return themeMode_; }
-    // Always Italian.
-    const QString& locale() const { return locale_; }
+    // What outlasts the run; the rest of the state starts at its defaults.
+    const Preferences& preferences() const { return preferences_; }
     EditorMode editorMode() const { return editorMode_; }
     bool panelOpen() const { return panelOpen_; }
     double panelWidth() const { return panelWidth_; }
@@ -89,8 +85,7 @@ public:
 
 private:
     AppSection section_;
-    ThemeMode themeMode_;
-    QString locale_;
+    Preferences preferences_;
     EditorMode editorMode_;
     bool panelOpen_;
     double panelWidth_;

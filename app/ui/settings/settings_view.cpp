@@ -20,6 +20,7 @@
 #include "ui/common/elided_label.h"
 #include "ui/common/key_hint.h"
 #include "ui/common/pill.h"
+#include "ui/common/toggle_switch.h"
 #include "ui/common/toolbar_button.h"
 #include "ui/settings/settings_section.h"
 #include "ui/settings/theme_choice.h"
@@ -33,6 +34,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <type_traits>
 
 namespace quillory {
 
@@ -49,6 +52,13 @@ QPushButton* outlinedButton(const QString& text, const char* name)
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoDefault(false);
     return button;
+}
+
+Pill* namedPill(Pill::Props props, const char* name)
+{
+    auto* pill = new Pill(std::move(props));
+    pill->setObjectName(QString::fromLatin1(name));
+    return pill;
 }
 
 } // namespace
@@ -88,26 +98,49 @@ SettingsView::SettingsView(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), container_(&container), l10n_(container.read(l10nProvider))
 {
     setObjectName(QStringLiteral("SettingsView"));
-    const AppLocalizations& l10n = *l10n_;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    outer->addWidget(buildBar());
+    outer->addWidget(buildPage(), 1);
 
+    addTitle();
+    addAppearance();
+    addAgent();
+    addWhatsapp();
+    addUpdates();
+    addShortcuts();
+    column_->addStretch(1);
+
+    uiWatch_ = Watch(container, uiProvider, [this](const UiStatePtr& ui) {
+        showSidebar_->setVisible(!ui->sidebarShown());
+        for (const auto& show : showPreferences_)
+            show(ui->preferences());
+    });
+    clientWatch_ = Watch(container, agentClientProvider,
+                         [this](const std::shared_ptr<AgentClient>& client) { showClient(client); });
+}
+
+QWidget* SettingsView::buildBar()
+{
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("SettingsBar"));
     bar->setFixedHeight(barHeight);
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(10, 0, 10, 0);
     showSidebar_ = new ToolbarButton({.icon = shell_icons::panelLeftOpen,
-                                      .tooltip = l10n.showSidebar(),
+                                      .tooltip = l10n_->showSidebar(),
                                       .shortcut = AppShortcut::toggleSidebar,
                                       .onPressed = [this] { container_->notifier(uiProvider)->toggleSidebar(); }},
                                      bar);
     showSidebar_->setObjectName(QStringLiteral("ShowSidebar"));
     barRow->addWidget(showSidebar_, 0, Qt::AlignVCenter);
     barRow->addStretch(1);
-    outer->addWidget(bar);
+    return bar;
+}
 
+QScrollArea* SettingsView::buildPage()
+{
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("SettingsScroll"));
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -118,108 +151,152 @@ SettingsView::SettingsView(ProviderContainer& container, QWidget* parent)
     page->setObjectName(QStringLiteral("SettingsPage"));
     auto* pageRow = new QHBoxLayout(page);
     pageRow->setContentsMargins(24, 8, 24, 32);
-    auto* columnHost = new QWidget(page);
-    columnHost->setMaximumWidth(columnMaxWidth);
-    columnHost->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* column = new QVBoxLayout(columnHost);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    columnHost_ = new QWidget(page);
+    columnHost_->setMaximumWidth(columnMaxWidth);
+    columnHost_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    column_ = new QVBoxLayout(columnHost_);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
     pageRow->addStretch(1);
-    pageRow->addWidget(columnHost, 100);
+    pageRow->addWidget(columnHost_, 100);
     pageRow->addStretch(1);
     scroll_->setWidget(page);
-    outer->addWidget(scroll_, 1);
+    return scroll_;
+}
 
-    auto* title = new ElidedLabel(l10n.settingsTitle(), TextTheme::of().headlineSmall.font(), columnHost);
+void SettingsView::addTitle()
+{
+    auto* title = new ElidedLabel(l10n_->settingsTitle(), TextTheme::of().headlineSmall.font(), columnHost_);
     AccessibleRole::set(title, QAccessible::Heading);
     title->setObjectName(QStringLiteral("SettingsTitle"));
     title->setMaxLines(1);
-    column->addWidget(title);
-    column->addSpacing(24);
+    column_->addWidget(title);
+    column_->addSpacing(24);
+}
 
-    // Appearance.
-    auto* appearance = new SettingsSection(l10n.appearanceSection(), columnHost);
-    appearance->setObjectName(QStringLiteral("AppearanceSection"));
-    auto* themeRow = appearance->addRow(new SettingsRow(l10n.themeRow()));
-    themeRow->setObjectName(QStringLiteral("ThemeRow"));
-    theme_ = new ThemeChoice(l10n, [this](ThemeMode mode) { container_->notifier(uiProvider)->setThemeMode(mode); });
-    themeRow->setControl(theme_);
-    auto* languageRow = appearance->addRow(new SettingsRow(l10n.languageRow()));
-    languageRow->setObjectName(QStringLiteral("LanguageRow"));
+void SettingsView::addAppearance()
+{
+    const AppLocalizations& l10n = *l10n_;
+    auto* appearance = addSection(l10n.appearanceSection(), QStringLiteral("AppearanceSection"));
+    theme_ = addChoice(appearance, QStringLiteral("Theme"), l10n.themeRow(), {}, new ThemeChoice(l10n),
+                       &Preferences::themeMode);
     auto* language = new ElidedLabel(l10n.languageItalian(), TextTheme::of().bodyMedium.font());
     language->setObjectName(QStringLiteral("LanguageValue"));
     language->setMaxLines(1);
     language->setTint(ColorRole::muted);
-    languageRow->setControl(language);
-    column->addWidget(appearance);
-    sections_ << appearance;
+    addRow(appearance, QStringLiteral("LanguageRow"), l10n.languageRow(), language);
+    place(appearance);
+}
 
-    // Agent.
-    auto* agent = new SettingsSection(l10n.agentSection(), columnHost);
-    agent->setObjectName(QStringLiteral("AgentSection"));
-    server_ = agent->addRow(new SettingsRow(l10n.serverRow()));
-    server_->setObjectName(QStringLiteral("ServerRow"));
-    serverPill_ = new Pill({.icon = shell_icons::server});
-    serverPill_->setObjectName(QStringLiteral("ServerPill"));
-    server_->setControl(serverPill_);
-    accessKey_ = agent->addRow(new SettingsRow(l10n.accessKeyLabel()));
-    accessKey_->setObjectName(QStringLiteral("AccessKeyRow"));
+void SettingsView::addAgent()
+{
+    const AppLocalizations& l10n = *l10n_;
+    auto* agent = addSection(l10n.agentSection(), QStringLiteral("AgentSection"));
+    serverPill_ = namedPill({.icon = shell_icons::server}, "ServerPill");
+    server_ = addRow(agent, QStringLiteral("ServerRow"), l10n.serverRow(), serverPill_);
     accessKeyButton_ = outlinedButton(l10n.replaceKey(), "AccessKeyButton");
-    accessKey_->setControl(accessKeyButton_);
+    accessKey_ = addRow(agent, QStringLiteral("AccessKeyRow"), l10n.accessKeyLabel(), accessKeyButton_);
     connect(accessKeyButton_, &QPushButton::clicked, this, &SettingsView::enterAccessKey);
-    connection_ = agent->addRow(new SettingsRow(l10n.connectionRow()));
-    connection_->setObjectName(QStringLiteral("ConnectionRow"));
-    connection_->setHelp(l10n.resetConnectionHelp());
     reset_ = outlinedButton(l10n.resetConnection(), "ResetConnection");
-    connection_->setControl(reset_);
+    connection_ = addRow(agent, QStringLiteral("ConnectionRow"), l10n.connectionRow(), reset_, l10n.resetConnectionHelp());
     connect(reset_, &QPushButton::clicked, this, &SettingsView::resetAddress);
-    tools_ = agent->addRow(new SettingsRow(l10n.toolsRow()));
-    tools_->setObjectName(QStringLiteral("ToolsRow"));
-    auto* toolsPill = new Pill({.label = l10n.documentToolCount(int(appToolSpecs().size())), .icon = shell_icons::wrench});
-    toolsPill->setObjectName(QStringLiteral("ToolsPill"));
-    tools_->setControl(toolsPill);
-    tools_->setHelp(toolsHelp(l10n));
-    components_ = agent->addRow(new SettingsRow(l10n.chatComponentsRow()));
-    components_->setObjectName(QStringLiteral("ComponentsRow"));
-    auto* componentsPill = new Pill(
-        {.label = l10n.componentCount(int(AgentController::cardTypes().size())), .icon = shell_icons::blocks});
-    componentsPill->setObjectName(QStringLiteral("ComponentsPill"));
-    components_->setControl(componentsPill);
-    components_->setHelp(l10n.componentsHelp(componentLabels(l10n)));
-    column->addWidget(agent);
-    sections_ << agent;
+    tools_ = addRow(agent, QStringLiteral("ToolsRow"), l10n.toolsRow(),
+                    namedPill({.label = l10n.documentToolCount(int(appToolSpecs().size())), .icon = shell_icons::wrench},
+                              "ToolsPill"),
+                    toolsHelp(l10n));
+    components_ = addRow(agent, QStringLiteral("ComponentsRow"), l10n.chatComponentsRow(),
+                         namedPill({.label = l10n.componentCount(int(AgentController::cardTypes().size())),
+                                    .icon = shell_icons::blocks},
+                                   "ComponentsPill"),
+                         l10n.componentsHelp(componentLabels(l10n)));
+    place(agent);
+}
 
-    // WhatsApp.
-    whatsapp_ = new WhatsappSection(container.read(whatsappProvider), l10n_, columnHost);
-    column->addWidget(whatsapp_);
-    sections_ << whatsapp_;
+void SettingsView::addWhatsapp()
+{
+    whatsapp_ = new WhatsappSection(container_->read(whatsappProvider), l10n_, columnHost_);
+    place(whatsapp_);
+}
 
-    // Updates, with the gap every other section keeps after itself.
-    auto* updates = new UpdateSection(container, columnHost);
-    column->addWidget(updates);
-    column->addSpacing(SettingsSection::gapAfter);
+void SettingsView::addUpdates()
+{
+    auto* updates = new UpdateSection(*container_, columnHost_);
+    column_->addWidget(updates);
+    // The gap every other section keeps after itself.
+    column_->addSpacing(SettingsSection::gapAfter);
     sections_ << updates;
+}
 
-    // Keyboard shortcuts.
-    shortcuts_ = new SettingsSection(l10n.shortcutsSection(), columnHost);
-    shortcuts_->setObjectName(QStringLiteral("ShortcutsSection"));
+void SettingsView::addShortcuts()
+{
+    const AppLocalizations& l10n = *l10n_;
+    shortcuts_ = addSection(l10n.shortcutsSection(), QStringLiteral("ShortcutsSection"));
     for (const AppShortcut& shortcut : AppShortcut::values()) {
-        auto* row = shortcuts_->addRow(new SettingsRow(shortcut.label(l10n)));
-        row->setObjectName(QStringLiteral("ShortcutRow_") + shortcut.name());
         auto* keys = new KeyHint(shortcutKeys(int(AppShortcut::Value(shortcut))));
         keys->setObjectName(QStringLiteral("ShortcutKeys"));
-        row->setControl(keys);
+        addRow(shortcuts_, QStringLiteral("ShortcutRow_") + shortcut.name(), shortcut.label(l10n), keys);
     }
-    column->addWidget(shortcuts_);
-    sections_ << shortcuts_;
-    column->addStretch(1);
+    place(shortcuts_);
+}
 
-    uiWatch_ = Watch(container, uiProvider, [this](const UiStatePtr& ui) {
-        showSidebar_->setVisible(!ui->sidebarShown());
-        theme_->setMode(ui->themeMode());
+SettingsSection* SettingsView::addSection(const QString& caption, const QString& name)
+{
+    auto* section = new SettingsSection(caption, columnHost_);
+    section->setObjectName(name);
+    return section;
+}
+
+void SettingsView::place(QWidget* section)
+{
+    column_->addWidget(section);
+    sections_ << section;
+}
+
+SettingsRow* SettingsView::addRow(SettingsSection* section, const QString& name, const QString& label,
+                                  QWidget* control, const QString& hint)
+{
+    auto* row = section->addRow(new SettingsRow(label));
+    row->setObjectName(name);
+    row->setControl(control);
+    if (!hint.isEmpty())
+        row->setHelp(hint);
+    return row;
+}
+
+template<typename Field>
+void SettingsView::setPreference(Field Preferences::*field, Field value)
+{
+    Preferences preferences = container_->read(uiProvider)->preferences();
+    preferences.*field = std::move(value);
+    container_->notifier(uiProvider)->setPreferences(preferences);
+}
+
+template<typename Choice, typename Field>
+Choice* SettingsView::addChoice(SettingsSection* section, const QString& name, const QString& label,
+                                const QString& hint, Choice* choice, Field Preferences::*field)
+{
+    static_assert(std::is_enum_v<Field>, "the segments stand in the order of the field's values");
+    choice->setObjectName(name + QStringLiteral("Choice"));
+    choice->setChoose([this, field](int index) { setPreference(field, Field(index)); });
+    showPreferences_.push_back([choice, field](const Preferences& preferences) {
+        choice->setCurrent(int(preferences.*field));
     });
-    clientWatch_ = Watch(container, agentClientProvider,
-                         [this](const std::shared_ptr<AgentClient>& client) { showClient(client); });
+    addRow(section, name + QStringLiteral("Row"), label, choice, hint);
+    return choice;
+}
+
+ToggleSwitch* SettingsView::addToggle(SettingsSection* section, const QString& name, const QString& label,
+                                      const QString& hint, bool Preferences::*field)
+{
+    auto* toggle = new ToggleSwitch(name + QStringLiteral("Toggle"));
+    toggle->setAccessibleName(label);
+    // A click, not a change: showing the stored value writes nothing.
+    connect(toggle, &QAbstractButton::clicked, this, [this, field](bool on) { setPreference(field, on); });
+    showPreferences_.push_back([toggle, field](const Preferences& preferences) {
+        toggle->setChecked(preferences.*field);
+    });
+    addRow(section, name + QStringLiteral("Row"), label, toggle, hint);
+    return toggle;
 }
 
 SettingsView::~SettingsView() = default;

@@ -4,6 +4,15 @@
 // sidebar is hidden) above a centred column at most 680 wide with the title
 // and the five sections: Appearance, Agent, WhatsApp, Updates and Keyboard
 // shortcuts. It keeps nothing of its own; every row follows its provider.
+// A row of a preference is one call in its section's function: the row
+// shows the field's value as the view state changes and sets it when the
+// control is used. A new on/off setting takes its Preferences field with
+// its key, its label and hint texts, and such a call (in addAppearance, say):
+//
+//   addToggle(appearance, QStringLiteral("SpellCheck"), l10n.spellCheckRow(), l10n.spellCheckHelp(),
+//             &Preferences::spellCheck);   // a row SpellCheckRow with a switch SpellCheckToggle
+//
+// The screen itself:
 //
 //   auto* settings = new SettingsView(container);
 
@@ -12,10 +21,13 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QPushButton;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace quillory {
 
@@ -25,6 +37,7 @@ class Pill;
 class SettingsRow;
 class SettingsSection;
 class ThemeChoice;
+class ToggleSwitch;
 class ToolbarButton;
 class WhatsappSection;
 
@@ -66,12 +79,43 @@ public:
     void enterAccessKey();
 
 private:
+    QWidget* buildBar();
+    QScrollArea* buildPage();
+    void addTitle();
+    void addAppearance();
+    void addAgent();
+    void addWhatsapp();
+    void addUpdates();
+    void addShortcuts();
+
+    // A section named `name` in the column, placed there by place().
+    SettingsSection* addSection(const QString& caption, const QString& name);
+    void place(QWidget* section);
+    // A row named `name` holding `control`, with the hint under its label
+    // when there is one.
+    SettingsRow* addRow(SettingsSection* section, const QString& name, const QString& label, QWidget* control,
+                        const QString& hint = {});
+    // A row `name`Row of an enumerated preference shown by `choice` (a
+    // SegmentChoice, named `name`Choice), its segments in the order of the
+    // field's values.
+    template<typename Choice, typename Field>
+    Choice* addChoice(SettingsSection* section, const QString& name, const QString& label, const QString& hint,
+                      Choice* choice, Field Preferences::*field);
+    // A row `name`Row of an on/off preference, with a switch `name`Toggle.
+    ToggleSwitch* addToggle(SettingsSection* section, const QString& name, const QString& label,
+                            const QString& hint, bool Preferences::*field);
+    // The preferences in force with `field` replaced, written through the notifier.
+    template<typename Field>
+    void setPreference(Field Preferences::*field, Field value);
+
     void showClient(const std::shared_ptr<AgentClient>& client);
 
     ProviderContainer* container_;
     std::shared_ptr<const AppLocalizations> l10n_;
     ToolbarButton* showSidebar_;
     QScrollArea* scroll_;
+    QWidget* columnHost_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
     ThemeChoice* theme_;
     SettingsRow* server_;
     Pill* serverPill_;
@@ -84,6 +128,8 @@ private:
     WhatsappSection* whatsapp_;
     SettingsSection* shortcuts_;
     QList<QWidget*> sections_;
+    // How each preference row shows the value in force.
+    std::vector<std::function<void(const Preferences&)>> showPreferences_;
     Watch uiWatch_;
     Watch clientWatch_;
 };

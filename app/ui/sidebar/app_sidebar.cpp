@@ -202,12 +202,20 @@ AppSidebar::AppSidebar(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), container_(&container), l10n_(container.read(l10nProvider))
 {
     setObjectName(QStringLiteral("AppSidebar"));
-    const AppLocalizations& l10n = *l10n_;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 0, 8, 8);
     column->setSpacing(0);
+    column->addWidget(buildHeader());
+    addNavigation(column);
+    addProjectsCaption(column);
+    addProjectList(column);
+    addFooter(column);
+    follow();
+}
 
-    // Header.
+QWidget* AppSidebar::buildHeader()
+{
+    const AppLocalizations& l10n = *l10n_;
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("SidebarHeader"));
     header->setFixedHeight(headerHeight);
@@ -227,9 +235,12 @@ AppSidebar::AppSidebar(ProviderContainer& container, QWidget* parent)
     headerRow->addWidget(new Logo(header), 0, Qt::AlignVCenter);
     headerRow->addWidget(brand, 1, Qt::AlignVCenter);
     headerRow->addWidget(hide_, 0, Qt::AlignVCenter);
-    column->addWidget(header);
+    return header;
+}
 
-    // Navigation.
+void AppSidebar::addNavigation(QVBoxLayout* column)
+{
+    const AppLocalizations& l10n = *l10n_;
     newChat_ = new NavRow({}, this);
     newChat_->setObjectName(QStringLiteral("NavNewChat"));
     search_ = new NavRow({}, this);
@@ -253,8 +264,11 @@ AppSidebar::AppSidebar(ProviderContainer& container, QWidget* parent)
     column->addSpacing(4);
     column->addWidget(filter_);
     column->addSpacing(12);
+}
 
-    // Projects.
+void AppSidebar::addProjectsCaption(QVBoxLayout* column)
+{
+    const AppLocalizations& l10n = *l10n_;
     auto* captionRow = new QHBoxLayout;
     captionRow->setContentsMargins(10, 0, 0, 0);
     caption_ = new ElidedLabel(l10n.projectsCaption(), TextTheme::of().labelSmall.font(), this);
@@ -270,7 +284,10 @@ AppSidebar::AppSidebar(ProviderContainer& container, QWidget* parent)
     captionRow->addWidget(newProject_, 0, Qt::AlignVCenter);
     column->addLayout(captionRow);
     column->addSpacing(2);
+}
 
+void AppSidebar::addProjectList(QVBoxLayout* column)
+{
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("SidebarProjects"));
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -296,6 +313,12 @@ AppSidebar::AppSidebar(ProviderContainer& container, QWidget* parent)
         w->setPalette(clear);
     }
     column->addWidget(scroll_, 1);
+    listSections();
+}
+
+// One section per project, kept across changes by the project's id.
+void AppSidebar::listSections()
+{
     sections_ = std::make_unique<KeyedList<SidebarProject, ProjectSection, QString>>(
         list_,
         KeyedList<SidebarProject, ProjectSection, QString>::Hooks{
@@ -323,19 +346,22 @@ AppSidebar::AppSidebar(ProviderContainer& container, QWidget* parent)
                     section->present(entry, chat && workspace_ ? workspace_->activeThreadId() : std::nullopt);
                 },
         });
+}
 
-    // The update entry, then the footer.
+// The update entry, then the footer.
+void AppSidebar::addFooter(QVBoxLayout* column)
+{
     column->addSpacing(6);
     column->addWidget(new Hairline(this));
     column->addSpacing(6);
     // Takes no room unless an update is on offer.
-    update_ = new UpdateButton(container, this);
+    update_ = new UpdateButton(*container_, this);
     column->addWidget(update_);
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(10, 0, 0, 0);
-    status_ = new AgentStatus(container, this);
+    status_ = new AgentStatus(*container_, this);
     settings_ = new ToolbarButton({.icon = shell_icons::settings,
-                                   .tooltip = l10n.settingsButton(),
+                                   .tooltip = l10n_->settingsButton(),
                                    .onPressed = [this] { container_->notifier(uiProvider)->show(AppSection::settings); },
                                    .size = buttonSize},
                                   this);
@@ -343,7 +369,10 @@ AppSidebar::AppSidebar(ProviderContainer& container, QWidget* parent)
     footer->addWidget(status_, 1);
     footer->addWidget(settings_, 0, Qt::AlignVCenter);
     column->addLayout(footer);
+}
 
+void AppSidebar::follow()
+{
     connect(filter_, &QLineEdit::textChanged, this, [this] { relist(); });
     // Relative times move on by themselves.
     clock_.setInterval(60000);
@@ -354,12 +383,12 @@ AppSidebar::AppSidebar(ProviderContainer& container, QWidget* parent)
     clock_.start();
     theme_ = std::make_unique<ThemeWatch>(this, [this] { update(); });
 
-    workspaceWatch_ = Watch(container, workspaceProvider, [this](const WorkspaceStatePtr& state) {
+    workspaceWatch_ = Watch(*container_, workspaceProvider, [this](const WorkspaceStatePtr& state) {
         workspace_ = state;
         refreshNav();
         relist();
     });
-    uiWatch_ = Watch(container, uiProvider, [this](const UiStatePtr& ui) {
+    uiWatch_ = Watch(*container_, uiProvider, [this](const UiStatePtr& ui) {
         const bool sectionChanged = !ui_ || ui_->section() != ui->section();
         ui_ = ui;
         refreshNav();

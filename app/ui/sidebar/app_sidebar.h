@@ -75,6 +75,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QWidget* buildHeader();
+    void addNavigation(QVBoxLayout* column);
+    void addProjectsCaption(QVBoxLayout* column);
+    void addProjectList(QVBoxLayout* column);
+    void listSections();
+    void addFooter(QVBoxLayout* column);
+    // The filter, the clock of the relative times, the theme and the providers.
+    void follow();
+
     void relist();
     void refreshNav();
 

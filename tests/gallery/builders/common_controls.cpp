@@ -20,6 +20,7 @@
 #include "ui/common/skeleton.h"
 #include "ui/common/spinner.h"
 #include "ui/common/template_tile.h"
+#include "ui/common/toggle_switch.h"
 #include "ui/common/toolbar_button.h"
 #include "ui/shortcuts/app_shortcut.h"
 
@@ -83,6 +84,12 @@ const Registrar keyHint("KeyHint", [](const Json& spec, GalleryContext&) -> QWid
     if (auto s = shortcutNamed(str(spec, "shortcut")))
         text = s->keys();
     return new KeyHint(text);
+});
+
+const Registrar toggleSwitch("ToggleSwitch", [](const Json& spec, GalleryContext&) -> QWidget* {
+    auto* toggle = new ToggleSwitch(QStringLiteral("ToggleSwitch"));
+    toggle->setChecked(flag(spec, "checked"));
+    return toggle;
 });
 
 const Registrar outlinedBox("OutlinedBox", [](const Json& spec, GalleryContext& context) -> QWidget* {
