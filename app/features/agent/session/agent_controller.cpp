@@ -999,14 +999,14 @@ Task<> AgentController::send(QString threadId, QString text)
         if (active && active->id() == request.document->id())
             request.currentPage = ws->viewerPage();
     }
-    Json names2 = Json::array();
+    Json attachmentNames = Json::array();
     for (const AgentAttachment& a : attachments)
-        names2.push_back(json::toStd(a.name()));
+        attachmentNames.push_back(json::toStd(a.name()));
     Json data = Json::object();
     data["sessionId"] = json::toStd(threadId);
     data["document"] = request.document ? Json(json::toStd(request.document->metadata().title())) : Json(nullptr);
     data["currentPage"] = request.currentPage ? Json(*request.currentPage) : Json(nullptr);
-    data["attachments"] = std::move(names2);
+    data["attachments"] = std::move(attachmentNames);
     data["history"] = history.size();
     log(threadId, QStringLiteral("request"), prompt, data);
 
