@@ -60,8 +60,9 @@ using ToolHandler = std::variant<EditsDocument, MakesDocument, AwaitsHost, Compa
 struct ToolDefinition {
     const char* name;
     const char* description;
-    // A JSON Schema object with exactly "type", "properties" and "required".
-    const char* parameters;
+    // Makes the JSON Schema object, with exactly "type", "properties" and
+    // "required".
+    Json (*parameters)();
     bool requiresApproval = false;
     bool mutates = false;
     ToolHandler handler;

@@ -32,7 +32,7 @@ const std::vector<ToolSpec>& appToolSpecs()
         std::vector<ToolSpec> list;
         for (const ToolDefinition& tool : toolCatalogue())
             list.push_back(ToolSpec{QString::fromUtf8(tool.name), QString::fromUtf8(tool.description),
-                                    json::parse(tool.parameters), tool.requiresApproval, tool.mutates});
+                                    tool.parameters(), tool.requiresApproval, tool.mutates});
         return list;
     }();
     return specs;
