@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 
 namespace quillory {
 namespace {
@@ -143,7 +144,8 @@ TEST(ToolCatalogue, theAgentIsToldTheSameTextByteForByte)
 {
     QFile file(QStringLiteral(QUILLORY_SOURCE_DIR "/tests/tools/tool_catalogue.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QByteArray(toolCatalogueText()), file.readAll());
+    // As text, so that a failure shows the lines that differ.
+    EXPECT_EQ(std::string(toolCatalogueText()), file.readAll().toStdString());
 }
 
 TEST(ToolCatalogue, lookUpByName)

@@ -37,6 +37,7 @@ private:
     QString message_;
 };
 
+// Words for the agent, written here in UTF-8.
 QString agentText(const char* utf8)
 {
     return QString::fromUtf8(utf8);
