@@ -403,6 +403,15 @@ TEST(DocumentTools, withoutADocumentOnlyCreateDocumentRuns)
     EXPECT_EQ(host->exports, 0);
 }
 
+TEST(DocumentTools, everyDocumentToolOfTheCatalogueReachesItsOwnWork)
+{
+    for (const ToolSpec& spec : documentToolSpecs()) {
+        auto host = std::make_shared<FakeToolHost>();
+        const ToolResult result = runTool(host, spec.name, "{}");
+        EXPECT_NE(result.summary, QStringLiteral("Strumento sconosciuto \"%1\".").arg(spec.name)) << spec.name.toStdString();
+    }
+}
+
 TEST(DocumentTools, blocksOfAOnePageDocumentIgnorePage)
 {
     auto host = std::make_shared<FakeToolHost>(testing::onePageDocument());

@@ -1,10 +1,16 @@
 #include "features/agent/tools/describe_tool_call.h"
+#include "features/agent/tools/tool_catalogue.h"
 #include "features/agent/tools/tool_result.h"
 #include "features/agent/tools/tool_spec.h"
+#include "features/document/service/overloaded.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <string>
 
 namespace quillory {
 namespace {
@@ -75,22 +81,71 @@ TEST(ToolCatalogue, holdsEveryToolInOrderWithItsFlagsAndParameters)
     }
 }
 
-TEST(ToolCatalogue, documentToolsAreTheFifteenWithoutWhatsapp)
+TEST(ToolCatalogue, documentToolsAreTheCatalogueWithoutTheCompanionsTools)
 {
+    std::vector<QString> expected;
+    for (const ToolDefinition& tool : toolCatalogue()) {
+        const bool companion = std::holds_alternative<CompanionTool>(tool.handler);
+        // Names outside the catalogue go by this prefix in the runner.
+        EXPECT_EQ(companion, QString::fromLatin1(tool.name).startsWith(QLatin1String("whatsapp_"))) << tool.name;
+        if (!companion)
+            expected.push_back(QString::fromLatin1(tool.name));
+    }
     const auto& tools = documentToolSpecs();
-    ASSERT_EQ(tools.size(), 15u);
+    std::vector<QString> names;
+    for (const ToolSpec& spec : tools)
+        names.push_back(spec.name);
+    EXPECT_EQ(names, expected);
     EXPECT_EQ(tools.front().name, "create_document");
     EXPECT_EQ(tools.back().name, "export_pdf");
     std::vector<QString> needApproval;
+    std::vector<QString> unchanging;
     for (const ToolSpec& spec : tools) {
         if (spec.requiresApproval)
             needApproval.push_back(spec.name);
+        if (!spec.mutates)
+            unchanging.push_back(spec.name);
     }
     EXPECT_EQ(needApproval, std::vector<QString>{QStringLiteral("delete_page")});
-    int mutating = 0;
-    for (const ToolSpec& spec : appToolSpecs())
-        mutating += spec.mutates ? 1 : 0;
-    EXPECT_EQ(mutating, 13);
+    EXPECT_EQ(unchanging, (std::vector<QString>{QStringLiteral("read_document"), QStringLiteral("export_pdf")}));
+    // What the companion does never changes a document.
+    for (const ToolSpec& spec : appToolSpecs()) {
+        if (spec.mutates) {
+            EXPECT_NE(std::find(names.begin(), names.end(), spec.name), names.end()) << spec.name.toStdString();
+        }
+    }
+}
+
+TEST(ToolCatalogue, everyToolHasOneRowWithItsWorkAndItsTitle)
+{
+    ASSERT_EQ(toolCatalogue().size(), appToolSpecs().size());
+    for (std::size_t i = 0; i < toolCatalogue().size(); ++i) {
+        const ToolDefinition& tool = toolCatalogue()[i];
+        SCOPED_TRACE(tool.name);
+        EXPECT_EQ(appToolSpecs()[i].name, QString::fromLatin1(tool.name));
+        EXPECT_EQ(toolDefinition(QString::fromLatin1(tool.name)), &tool);
+        const bool hasWork = std::visit(Overloaded{
+                                            [](const EditsDocument& h) { return h.run != nullptr; },
+                                            [](const MakesDocument& h) { return h.run != nullptr; },
+                                            [](const AwaitsHost& h) { return h.run != nullptr; },
+                                            [](const CompanionTool&) { return true; },
+                                        },
+                                        tool.handler);
+        EXPECT_TRUE(hasWork);
+        EXPECT_NE(tool.title, nullptr);
+    }
+    EXPECT_EQ(toolDefinition(u"format_disk"), nullptr);
+    EXPECT_EQ(toolDefinition(u""), nullptr);
+}
+
+// The specs, descriptions and schemas the agent reads, byte for byte as it
+// has always read them.
+TEST(ToolCatalogue, theAgentIsToldTheSameTextByteForByte)
+{
+    QFile file(QStringLiteral(QUILLORY_SOURCE_DIR "/tests/tools/tool_catalogue.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // As text, so that a failure shows the lines that differ.
+    EXPECT_EQ(std::string(toolCatalogueText()), file.readAll().toStdString());
 }
 
 TEST(ToolCatalogue, lookUpByName)

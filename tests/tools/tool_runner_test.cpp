@@ -2,6 +2,7 @@
 
 #include "core/platform/debug_output.h"
 #include "features/agent/tools/describe_tool_call.h"
+#include "features/agent/tools/tool_catalogue.h"
 
 namespace quillory::testing {
 namespace {
@@ -418,6 +419,22 @@ TEST_F(ToolRunnerTest, whatsappToolsGoToTheCompanionAndSendOnlyToFoundContacts)
     EXPECT_EQ(sent[0].name, "whatsapp_find_contact");
     EXPECT_EQ(sent[1].arguments["contactId"], "39333@c.us");
     EXPECT_EQ(cards("tool_call")[2]["title"], "Cerco un contatto WhatsApp");
+}
+
+TEST_F(ToolRunnerTest, everyCompanionToolOfTheCatalogueGoesToTheCompanion)
+{
+    std::vector<const char*> names;
+    for (const ToolDefinition& tool : toolCatalogue()) {
+        if (std::holds_alternative<CompanionTool>(tool.handler))
+            names.push_back(tool.name);
+    }
+    ASSERT_FALSE(names.empty());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        run(call(("c" + std::to_string(i)).c_str(), names[i]));
+    const std::vector<Json> results = reported();
+    ASSERT_EQ(results.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(results[i]["result"]["summary"], "WhatsApp non disponibile.") << names[i];
 }
 
 TEST_F(ToolRunnerTest, aNameOutsideTheCatalogueReachesTheDocumentTools)

@@ -2,6 +2,8 @@
 #include "workspace_fixture.h"
 
 #include <functional>
+#include <set>
+#include <variant>
 
 namespace quillory::testing {
 namespace {
@@ -70,6 +72,44 @@ TEST_F(WorkspaceHistory, UndoAndRedoFollowTheActiveDocumentWithTheirLabels)
         EXPECT_EQ(doc("a")->metadata().title(), step.titleA);
         EXPECT_EQ(doc("b")->metadata().title(), step.titleB);
     }
+}
+
+// The undo label of each kind of operation, with values that differ from
+// one case to the next: a label read off the wrong operation, or off the
+// wrong field of the right one, shows here.
+TEST(OperationLabels, EveryOperationIsLabelledAsItself)
+{
+    struct Case {
+        DocOperation operation;
+        const char* italian;
+        const char* english;
+    };
+    const std::vector<Case> cases = {
+        {UpdateMetadata{.title = QStringLiteral("T")}, "Aggiorna dettagli", "Update details"},
+        {SetTheme{DocTheme(0xff112233u, QStringLiteral("Studio"))}, "Cambia tema", "Change theme"},
+        {InsertBlock{.pageIndex = 1, .block = std::make_shared<ParagraphBlock>("p", "Testo")},
+         "Inserisci paragrafo", "Insert paragraph"},
+        {UpdateBlock{.block = std::make_shared<HeadingBlock>("h", "Titolo", 2)}, "Modifica titolo", "Edit heading"},
+        {MoveBlock{.blockId = QStringLiteral("b"), .offset = 4}, "Sposta blocco", "Move block"},
+        {RemoveBlock{.blockId = QStringLiteral("b")}, "Rimuovi blocco", "Remove block"},
+        {ReplaceText{.find = QStringLiteral("Alfa"), .replace = QStringLiteral("Beta"), .pageIndex = 6},
+         "Sostituisci «Alfa»", "Replace \"Alfa\""},
+        {AddPage{.index = 7}, "Aggiungi pagina", "Add page"},
+        {UpdatePage{.pageIndex = 1}, "Aggiorna pagina 2", "Update page 2"},
+        {MovePage{.from = 2, .to = 0}, "Sposta pagina 3", "Move page 3"},
+        {DeletePage{.pageIndex = 4}, "Elimina pagina 5", "Delete page 5"},
+    };
+    const auto it = lookupAppLocalizations(QStringLiteral("it"));
+    const auto en = lookupAppLocalizations(QStringLiteral("en"));
+    std::set<std::size_t> covered;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(operationName(c.operation));
+        covered.insert(c.operation.index());
+        const OperationLabelFacts facts = operationLabelFacts(c.operation);
+        EXPECT_EQ(ModelLabels(*it).operation(facts), QString::fromUtf8(c.italian));
+        EXPECT_EQ(ModelLabels(*en).operation(facts), QString::fromUtf8(c.english));
+    }
+    EXPECT_EQ(covered.size(), std::variant_size_v<DocOperation>);
 }
 
 TEST_F(WorkspaceHistory, UndoThenRedoGivesBackTheSameObjects)

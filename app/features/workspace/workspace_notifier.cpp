@@ -1,6 +1,7 @@
 #include "features/workspace/workspace_notifier.h"
 
 #include "core/platform/debug_output.h"
+#include "features/document/service/overloaded.h"
 #include "features/storage/local_store_provider.h"
 #include "features/workspace/document_service_provider.h"
 #include "features/workspace/first_run_workspace_provider.h"
@@ -35,22 +36,34 @@ QString blockType(const BlockPtr& block)
 
 OperationLabelFacts operationLabelFacts(const DocOperation& operation)
 {
-    // The label kinds follow the operations in the same order.
-    OperationLabelFacts facts;
-    facts.kind = OperationLabelKind(operation.index());
-    if (const auto* op = std::get_if<InsertBlock>(&operation))
-        facts.blockType = blockType(op->block);
-    else if (const auto* op = std::get_if<UpdateBlock>(&operation))
-        facts.blockType = blockType(op->block);
-    else if (const auto* op = std::get_if<ReplaceText>(&operation))
-        facts.find = op->find;
-    else if (const auto* op = std::get_if<UpdatePage>(&operation))
-        facts.pageIndex = clampedIndex(op->pageIndex);
-    else if (const auto* op = std::get_if<DeletePage>(&operation))
-        facts.pageIndex = clampedIndex(op->pageIndex);
-    else if (const auto* op = std::get_if<MovePage>(&operation))
-        facts.pageIndex = clampedIndex(op->from);
-    return facts;
+    // One case per operation and none for the rest: a new operation does not
+    // build until it has its label.
+    using Kind = OperationLabelKind;
+    return std::visit(
+        Overloaded{
+            [](const UpdateMetadata&) { return OperationLabelFacts{.kind = Kind::updateMetadata}; },
+            [](const SetTheme&) { return OperationLabelFacts{.kind = Kind::setTheme}; },
+            [](const InsertBlock& op) {
+                return OperationLabelFacts{.kind = Kind::insertBlock, .blockType = blockType(op.block)};
+            },
+            [](const UpdateBlock& op) {
+                return OperationLabelFacts{.kind = Kind::updateBlock, .blockType = blockType(op.block)};
+            },
+            [](const MoveBlock&) { return OperationLabelFacts{.kind = Kind::moveBlock}; },
+            [](const RemoveBlock&) { return OperationLabelFacts{.kind = Kind::removeBlock}; },
+            [](const ReplaceText& op) { return OperationLabelFacts{.kind = Kind::replaceText, .find = op.find}; },
+            [](const AddPage&) { return OperationLabelFacts{.kind = Kind::addPage}; },
+            [](const UpdatePage& op) {
+                return OperationLabelFacts{.kind = Kind::updatePage, .pageIndex = clampedIndex(op.pageIndex)};
+            },
+            [](const MovePage& op) {
+                return OperationLabelFacts{.kind = Kind::movePage, .pageIndex = clampedIndex(op.from)};
+            },
+            [](const DeletePage& op) {
+                return OperationLabelFacts{.kind = Kind::deletePage, .pageIndex = clampedIndex(op.pageIndex)};
+            },
+        },
+        operation);
 }
 
 WorkspaceStatePtr WorkspaceNotifier::build(Ref& ref)

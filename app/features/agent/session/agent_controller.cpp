@@ -1040,14 +1040,14 @@ Task<std::optional<AgentController::TurnRun>> AgentController::buildRequest(QStr
         if (active && active->id() == request.document->id())
             request.currentPage = ws->viewerPage();
     }
-    Json names = Json::array();
+    Json attachmentNames = Json::array();
     for (const AgentAttachment& a : admitted.attachments)
-        names.push_back(json::toStd(a.name()));
+        attachmentNames.push_back(json::toStd(a.name()));
     Json data = Json::object();
     data["sessionId"] = json::toStd(threadId);
     data["document"] = request.document ? Json(json::toStd(request.document->metadata().title())) : Json(nullptr);
     data["currentPage"] = request.currentPage ? Json(*request.currentPage) : Json(nullptr);
-    data["attachments"] = std::move(names);
+    data["attachments"] = std::move(attachmentNames);
     data["history"] = history.size();
     log(threadId, QStringLiteral("request"), admitted.prompt, data);
     co_return TurnRun{.session = s, .toolSet = std::move(toolSet), .host = std::move(host), .turn = std::move(turn),

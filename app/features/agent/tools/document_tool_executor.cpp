@@ -1,5 +1,7 @@
 #include "features/agent/tools/document_tool_executor.h"
 
+#include "features/agent/tools/document_tools.h"
+#include "features/agent/tools/tool_catalogue.h"
 #include "features/document/model/parse_color.h"
 #include "features/document/render/picture_reader.h"
 
@@ -8,10 +10,8 @@
 #include <QSizeF>
 
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <string>
-#include <unordered_map>
 
 namespace quillory {
 
@@ -37,7 +37,8 @@ private:
     QString message_;
 };
 
-QString q(const char* utf8)
+// Words for the agent, written here in UTF-8.
+QString agentText(const char* utf8)
 {
     return QString::fromUtf8(utf8);
 }
@@ -46,22 +47,22 @@ QString q(const char* utf8)
 QString typeWords(const Json* value)
 {
     if (!value || value->is_null())
-        return q("niente");
+        return agentText("niente");
     switch (value->type()) {
     case Json::value_t::string:
-        return q("un testo");
+        return agentText("un testo");
     case Json::value_t::boolean:
-        return q("un valore vero/falso");
+        return agentText("un valore vero/falso");
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
     case Json::value_t::number_float:
-        return q("un numero");
+        return agentText("un numero");
     case Json::value_t::array:
-        return q("un elenco");
+        return agentText("un elenco");
     case Json::value_t::object:
-        return q("un oggetto");
+        return agentText("un oggetto");
     default:
-        return q("un valore sconosciuto");
+        return agentText("un valore sconosciuto");
     }
 }
 
@@ -83,10 +84,12 @@ std::int64_t truncated(const Json& number)
     return std::int64_t(value);
 }
 
+} // namespace
+
 // The arguments of one call, read by name. Absent and null are the same.
-class Arguments {
+class ToolArguments {
 public:
-    explicit Arguments(const Json& json) : json_(json) {}
+    explicit ToolArguments(const Json& json) : json_(json) {}
 
     const Json* value(const char* key) const
     {
@@ -103,14 +106,16 @@ public:
         if (!v)
             return std::nullopt;
         if (!v->is_string())
-            throw ArgumentTypeError(q("\"") + q(key) + q("\" deve essere un testo, ricevuto ") + typeWords(v) + q("."));
+            throw ArgumentTypeError(agentText("\"") + agentText(key) + agentText("\" deve essere un testo, ricevuto ") +
+                                    typeWords(v) + agentText("."));
         return json::toQString(v->get<std::string>());
     }
     const Json* list(const char* key) const
     {
         const Json* v = value(key);
         if (v && !v->is_array())
-            throw ArgumentTypeError(q("\"") + q(key) + q("\" deve essere un elenco, ricevuto ") + typeWords(v) + q("."));
+            throw ArgumentTypeError(agentText("\"") + agentText(key) +
+                                    agentText("\" deve essere un elenco, ricevuto ") + typeWords(v) + agentText("."));
         return v;
     }
     std::optional<double> real(const char* key) const
@@ -119,7 +124,8 @@ public:
         if (!v)
             return std::nullopt;
         if (!v->is_number())
-            throw ArgumentTypeError(q("\"") + q(key) + q("\" deve essere un numero, ricevuto ") + typeWords(v) + q("."));
+            throw ArgumentTypeError(agentText("\"") + agentText(key) +
+                                    agentText("\" deve essere un numero, ricevuto ") + typeWords(v) + agentText("."));
         return v->get<double>();
     }
     // "page", "block", "position": anything but a number counts as absent.
@@ -139,26 +145,30 @@ private:
     const Json& json_;
 };
 
+namespace {
+
 // The value must be an object; anything else is refused by its type.
 const Json& requireObject(const Json* value)
 {
     if (!value || !value->is_object())
-        throw ArgumentError(q("Atteso un oggetto, ricevuto ") + typeWords(value) + q("."));
+        throw ArgumentError(agentText("Atteso un oggetto, ricevuto ") + typeWords(value) + agentText("."));
     return *value;
 }
 
-QString n(std::int64_t number)
+QString numberText(std::int64_t number)
 {
     return QString::number(number);
 }
 
+} // namespace
+
 // One handler invocation: the host, the document as it was when the call
 // was dispatched, and the arguments.
-struct Run {
+struct ToolRun {
     ThreadToolHost& host;
     const DocumentService& service;
     DocumentPtr document;
-    Arguments args;
+    ToolArguments args;
 
     ToolResult apply(std::vector<DocOperation> operations, const QString& summary, std::optional<int> focus) const
     {
@@ -172,13 +182,14 @@ struct Run {
     {
         const Json* page = args.number("page");
         if (!page)
-            throw ArgumentError(q("Manca \"page\"."));
+            throw ArgumentError(agentText("Manca \"page\"."));
         const std::int64_t number = truncated(*page);
         const std::int64_t index = number == std::numeric_limits<std::int64_t>::min() ? number : number - 1;
         if (index < 0 || index >= pageCount())
-            throw ArgumentError(q("La pagina ") + n(number) + q(" non esiste (") + n(pageCount()) +
-                                q(" pagine). \"page\" è un numero di pagina; i blocchi di una pagina si numerano a "
-                                  "parte con \"block\"."));
+            throw ArgumentError(
+                agentText("La pagina ") + numberText(number) + agentText(" non esiste (") + numberText(pageCount()) +
+                agentText(" pagine). \"page\" è un numero di pagina; i blocchi di una pagina si numerano a "
+                          "parte con \"block\"."));
         return index;
     }
 
@@ -205,55 +216,19 @@ struct Run {
         const std::int64_t page = pageCount() == 1 ? 0 : pageIndex();
         const Json* block = args.number("block");
         if (!block)
-            throw ArgumentError(q("Manca \"block\"."));
+            throw ArgumentError(agentText("Manca \"block\"."));
         const std::int64_t number = truncated(*block);
         const std::int64_t index = number == std::numeric_limits<std::int64_t>::min() ? number : number - 1;
         const BlockList& blocks = document->pages()[std::size_t(page)]->blocks();
         if (index < 0 || index >= std::int64_t(blocks.size()))
-            throw ArgumentError(q("Il blocco ") + n(number) + q(" non esiste a pagina ") + n(page + 1) + q(" (") +
-                                n(std::int64_t(blocks.size())) + q(" blocchi)."));
+            throw ArgumentError(agentText("Il blocco ") + numberText(number) + agentText(" non esiste a pagina ") +
+                                numberText(page + 1) + agentText(" (") + numberText(std::int64_t(blocks.size())) +
+                                agentText(" blocchi)."));
         return Located{page, index, blocks[std::size_t(index)]};
     }
 };
 
-using Handler = std::function<ToolResult(const Run&)>;
-
-ToolResult readDocument(const Run& run)
-{
-    return ToolResult::success(q("Lette ") + n(run.pageCount()) + q(" pagine"), std::nullopt, run.document->toJson());
-}
-
-ToolResult addPage(const Run& run)
-{
-    const Json& object = requireObject(run.args.value("page"));
-    PagePtr page = DocPage::fromJson(object);
-    // Named as requested, even where the operation clamps the position.
-    const std::int64_t index = run.position().value_or(run.pageCount());
-    return run.apply({AddPage{page, index}}, q("Aggiunta la pagina ") + n(index + 1), int(index + 1));
-}
-
-ToolResult deletePage(const Run& run)
-{
-    const std::int64_t index = run.pageIndex();
-    const std::int64_t p = index + 1;
-    return run.apply({DeletePage{index}}, q("Eliminata la pagina ") + n(p), int(p == 1 ? 1 : p - 1));
-}
-
-ToolResult updatePage(const Run& run)
-{
-    const std::int64_t index = run.pageIndex();
-    UpdatePage op{index};
-    op.title = run.args.text("title");
-    if (run.args.value("layout"))
-        op.layout = parsePageLayout(run.args.name("layout"));
-    if (const Json* blocks = run.args.list("blocks")) {
-        std::vector<BlockPtr> list;
-        for (const Json& entry : *blocks)
-            list.push_back(DocBlock::fromJson(requireObject(&entry)));
-        op.blocks = BlockList(std::move(list));
-    }
-    return run.apply({op}, q("Aggiornata la pagina ") + n(index + 1), int(index + 1));
-}
+namespace {
 
 // Capitalised names inside a searched text, for the leftovers report.
 const QRegularExpression& namePattern()
@@ -280,7 +255,7 @@ QString leftovers(const DocumentService& service, const QuillDocument& changed, 
             continue;
         const qsizetype count = service.countOccurrences(changed, candidate);
         if (count > 0)
-            found.push_back(q("\"") + candidate + q("\" ×") + n(count));
+            found.push_back(agentText("\"") + candidate + agentText("\" ×") + numberText(count));
     }
     return found.join(QStringLiteral(", "));
 }
@@ -288,21 +263,80 @@ QString leftovers(const DocumentService& service, const QuillDocument& changed, 
 QString notFound(const DocumentService& service, const QuillDocument& document, const QString& find,
                  std::optional<std::int64_t> pageIndex)
 {
-    const QString plain = q("\"") + find + q("\" non trovato.");
+    const QString plain = agentText("\"") + find + agentText("\" non trovato.");
     if (!pageIndex || service.countOccurrences(document, find) == 0)
         return plain;
     QStringList pages;
     for (std::int64_t i = 0; i < std::int64_t(document.pages().size()); ++i) {
         if (service.countOccurrences(document, find, i) > 0)
-            pages.push_back(n(i + 1));
+            pages.push_back(numberText(i + 1));
     }
-    const QString place = pages.isEmpty() ? q("solo nel titolo, nel sottotitolo o nel cliente del documento")
-                                          : q("a pagina ") + pages.join(QStringLiteral(", "));
-    return q("\"") + find + q("\" non è a pagina ") + n(*pageIndex + 1) + q(": è ") + place +
-           q(". Ometti \"page\" per sostituirlo ovunque.");
+    const QString place = pages.isEmpty() ? agentText("solo nel titolo, nel sottotitolo o nel cliente del documento")
+                                          : agentText("a pagina ") + pages.join(QStringLiteral(", "));
+    return agentText("\"") + find + agentText("\" non è a pagina ") + numberText(*pageIndex + 1) + agentText(": è ") +
+           place + agentText(". Ometti \"page\" per sostituirlo ovunque.");
 }
 
-ToolResult replaceText(const Run& run)
+// The image's bytes: kept with the attachment, or read again from its file
+// once the upload has let them go.
+QByteArray imageBytes(const AgentAttachment& attachment)
+{
+    if (!attachment.bytes().isEmpty() || !attachment.path())
+        return attachment.bytes();
+    QFile file(*attachment.path());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QString trimmedText(const ToolArguments& args, const char* key)
+{
+    return args.text(key).value_or(QString()).trimmed();
+}
+
+} // namespace
+
+namespace document_tools {
+
+ToolResult readDocument(const ToolRun& run)
+{
+    return ToolResult::success(agentText("Lette ") + numberText(run.pageCount()) + agentText(" pagine"), std::nullopt,
+                               run.document->toJson());
+}
+
+ToolResult addPage(const ToolRun& run)
+{
+    const Json& object = requireObject(run.args.value("page"));
+    PagePtr page = DocPage::fromJson(object);
+    // Named as requested, even where the operation clamps the position.
+    const std::int64_t index = run.position().value_or(run.pageCount());
+    return run.apply({AddPage{page, index}}, agentText("Aggiunta la pagina ") + numberText(index + 1), int(index + 1));
+}
+
+ToolResult deletePage(const ToolRun& run)
+{
+    const std::int64_t index = run.pageIndex();
+    const std::int64_t p = index + 1;
+    return run.apply({DeletePage{index}}, agentText("Eliminata la pagina ") + numberText(p), int(p == 1 ? 1 : p - 1));
+}
+
+ToolResult updatePage(const ToolRun& run)
+{
+    const std::int64_t index = run.pageIndex();
+    UpdatePage op{index};
+    op.title = run.args.text("title");
+    if (run.args.value("layout"))
+        op.layout = parsePageLayout(run.args.name("layout"));
+    if (const Json* blocks = run.args.list("blocks")) {
+        std::vector<BlockPtr> list;
+        for (const Json& entry : *blocks)
+            list.push_back(DocBlock::fromJson(requireObject(&entry)));
+        op.blocks = BlockList(std::move(list));
+    }
+    return run.apply({op}, agentText("Aggiornata la pagina ") + numberText(index + 1), int(index + 1));
+}
+
+ToolResult replaceText(const ToolRun& run)
 {
     const QString find = run.args.text("find").value_or(QString());
     const QString replacement = run.args.text("replace").value_or(QString());
@@ -312,7 +346,8 @@ ToolResult replaceText(const Run& run)
     const qsizetype count = run.service.countOccurrences(*run.document, find, pageIndex);
     if (count == 0)
         return ToolResult::failure(notFound(run.service, *run.document, find, pageIndex));
-    const QString summary = count == 1 ? q("Sostituita 1 occorrenza") : q("Sostituite ") + n(count) + q(" occorrenze");
+    const QString summary = count == 1 ? agentText("Sostituita 1 occorrenza")
+                                       : agentText("Sostituite ") + numberText(count) + agentText(" occorrenze");
     std::optional<int> focus;
     if (pageIndex)
         focus = int(*pageIndex + 1);
@@ -320,40 +355,42 @@ ToolResult replaceText(const Run& run)
     if (const DocumentPtr changed = run.host.activeDocument()) {
         const QString left = leftovers(run.service, *changed, find, replacement);
         if (!left.isEmpty())
-            result.summary = summary + q(". Ancora nel documento: ") + left +
-                             q(". Se è lo stesso nome o testo, sostituisci anche questo.");
+            result.summary = summary + agentText(". Ancora nel documento: ") + left +
+                             agentText(". Se è lo stesso nome o testo, sostituisci anche questo.");
     }
     return result;
 }
 
-ToolResult insertBlock(const Run& run)
+ToolResult insertBlock(const ToolRun& run)
 {
     const std::int64_t index = run.pageIndex();
     BlockPtr block = DocBlock::fromJson(requireObject(run.args.value("block")));
-    return run.apply({InsertBlock{index, block, run.position()}}, q("Inserito un blocco a pagina ") + n(index + 1),
-                     int(index + 1));
+    return run.apply({InsertBlock{index, block, run.position()}},
+                     agentText("Inserito un blocco a pagina ") + numberText(index + 1), int(index + 1));
 }
 
-ToolResult updateBlock(const Run& run)
+ToolResult updateBlock(const ToolRun& run)
 {
-    const Run::Located located = run.locateBlock();
+    const ToolRun::Located located = run.locateBlock();
     Json content = requireObject(run.args.value("content"));
     content["id"] = json::toStd(located.value->id());
     BlockPtr block = DocBlock::fromJson(content);
     return run.apply({UpdateBlock{block}},
-                     q("Aggiornato il blocco ") + n(located.block + 1) + q(" a pagina ") + n(located.page + 1),
+                     agentText("Aggiornato il blocco ") + numberText(located.block + 1) + agentText(" a pagina ") +
+                         numberText(located.page + 1),
                      int(located.page + 1));
 }
 
-ToolResult removeBlock(const Run& run)
+ToolResult removeBlock(const ToolRun& run)
 {
-    const Run::Located located = run.locateBlock();
+    const ToolRun::Located located = run.locateBlock();
     return run.apply({RemoveBlock{located.value->id()}},
-                     q("Rimosso il blocco ") + n(located.block + 1) + q(" da pagina ") + n(located.page + 1),
+                     agentText("Rimosso il blocco ") + numberText(located.block + 1) + agentText(" da pagina ") +
+                         numberText(located.page + 1),
                      int(located.page + 1));
 }
 
-ToolResult addTable(const Run& run)
+ToolResult addTable(const ToolRun& run)
 {
     const std::int64_t index = run.pageIndex();
     const std::int64_t p = index + 1;
@@ -370,32 +407,22 @@ ToolResult addTable(const Run& run)
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         const auto* table = dynamic_cast<const TableBlock*>(blocks[i].get());
         if (table && table->columns().join(QLatin1Char('|')) == wanted) {
-            const QString b = n(std::int64_t(i) + 1);
-            return ToolResult::failure(q("La pagina ") + n(p) + q(" ha già questa tabella (blocco ") + b +
-                                       q("). Per aggiungere righe chiama update_block sul blocco ") + b +
-                                       q(" con tutte le righe."));
+            const QString b = numberText(std::int64_t(i) + 1);
+            return ToolResult::failure(agentText("La pagina ") + numberText(p) +
+                                       agentText(" ha già questa tabella (blocco ") + b +
+                                       agentText("). Per aggiungere righe chiama update_block sul blocco ") + b +
+                                       agentText(" con tutte le righe."));
         }
     }
     Json object = run.args.all().is_object() ? run.args.all() : Json::object();
     object["type"] = "table";
     object["id"] = json::toStd(newId());
     BlockPtr block = DocBlock::fromJson(object);
-    return run.apply({InsertBlock{index, block, run.position()}}, q("Aggiunta una tabella a pagina ") + n(p), int(p));
+    return run.apply({InsertBlock{index, block, run.position()}},
+                     agentText("Aggiunta una tabella a pagina ") + numberText(p), int(p));
 }
 
-// The image's bytes: kept with the attachment, or read again from its file
-// once the upload has let them go.
-QByteArray imageBytes(const AgentAttachment& attachment)
-{
-    if (!attachment.bytes().isEmpty() || !attachment.path())
-        return attachment.bytes();
-    QFile file(*attachment.path());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-ToolResult addImage(const Run& run)
+ToolResult addImage(const ToolRun& run)
 {
     const std::int64_t index = run.pageIndex();
     const std::int64_t p = index + 1;
@@ -406,44 +433,45 @@ ToolResult addImage(const Run& run)
     if (name) {
         const std::optional<AgentAttachment> attachment = run.host.attachment(*name);
         if (!attachment)
-            throw ArgumentError(q("Allegato \"") + *name + q("\" non trovato."));
+            throw ArgumentError(agentText("Allegato \"") + *name + agentText("\" non trovato."));
         // Only a real picture may reach the page: anything else would break
         // the document's rendering.
         if (!attachment->mimeType().startsWith(QLatin1String("image/")))
-            throw ArgumentError(q("L'allegato \"") + *name +
-                                q("\" non è un'immagine: si possono inserire solo immagini (PNG o JPEG)."));
+            throw ArgumentError(agentText("L'allegato \"") + *name +
+                                agentText("\" non è un'immagine: si possono inserire solo immagini (PNG o JPEG)."));
         QByteArray bytes = imageBytes(*attachment);
         // Decoded small: a large scan is as valid as a small photo.
         if (bytes.isEmpty() || PictureReader::cover(bytes, QSizeF(64, 64)).isNull())
-            throw ArgumentError(q("Impossibile leggere l'immagine \"") + *name +
-                                q("\": chiedi all'utente di allegarla di nuovo."));
+            throw ArgumentError(agentText("Impossibile leggere l'immagine \"") + *name +
+                                agentText("\": chiedi all'utente di allegarla di nuovo."));
         data = std::move(bytes);
     }
     auto block = std::make_shared<ImageBlock>(newId(), std::move(data), caption, height);
-    return run.apply({InsertBlock{index, block, run.position()}}, q("Aggiunta un'immagine a pagina ") + n(p), int(p));
+    return run.apply({InsertBlock{index, block, run.position()}},
+                     agentText("Aggiunta un'immagine a pagina ") + numberText(p), int(p));
 }
 
-ToolResult changeLayout(const Run& run)
+ToolResult changeLayout(const ToolRun& run)
 {
     const std::int64_t index = run.pageIndex();
     UpdatePage op{index};
     op.layout = parsePageLayout(run.args.name("layout"));
-    return run.apply({op}, q("Impaginazione aggiornata a pagina ") + n(index + 1), int(index + 1));
+    return run.apply({op}, agentText("Impaginazione aggiornata a pagina ") + numberText(index + 1), int(index + 1));
 }
 
-ToolResult setTheme(const Run& run)
+ToolResult setTheme(const ToolRun& run)
 {
     std::optional<std::uint32_t> accent;
     if (const Json* given = run.args.value("accent")) {
         accent = parseColor(*given);
         if (!accent)
-            throw ArgumentError(q("Colore non valido \"") + json::scalarText(*given) + q("\"."));
+            throw ArgumentError(agentText("Colore non valido \"") + json::scalarText(*given) + agentText("\"."));
     }
     const DocTheme theme = run.document->theme().copyWith(accent, run.args.text("brandName"));
-    return run.apply({SetTheme{theme}}, q("Tema aggiornato"), std::nullopt);
+    return run.apply({SetTheme{theme}}, agentText("Tema aggiornato"), std::nullopt);
 }
 
-ToolResult updateMetadata(const Run& run)
+ToolResult updateMetadata(const ToolRun& run)
 {
     UpdateMetadata op;
     op.title = run.args.text("title");
@@ -451,38 +479,21 @@ ToolResult updateMetadata(const Run& run)
     op.client = run.args.text("client");
     op.author = run.args.text("author");
     op.status = parseDocumentStatus(run.args.name("status"));
-    return run.apply({op}, q("Dati aggiornati"), std::nullopt);
+    return run.apply({op}, agentText("Dati aggiornati"), std::nullopt);
 }
 
-const std::unordered_map<std::string, Handler>& handlers()
-{
-    static const std::unordered_map<std::string, Handler> table = {
-        {"read_document", readDocument},   {"add_page", addPage},         {"delete_page", deletePage},
-        {"update_page", updatePage},       {"replace_text", replaceText}, {"insert_block", insertBlock},
-        {"update_block", updateBlock},     {"remove_block", removeBlock}, {"add_table", addTable},
-        {"add_image", addImage},           {"change_layout", changeLayout}, {"set_theme", setTheme},
-        {"update_metadata", updateMetadata},
-    };
-    return table;
-}
-
-QString trimmedText(const Arguments& args, const char* key)
-{
-    return args.text(key).value_or(QString()).trimmed();
-}
-
-ToolResult createDocument(ThreadToolHost& host, const Arguments& args)
+ToolResult createDocument(ThreadToolHost& host, const ToolArguments& args)
 {
     const QString title = trimmedText(args, "title");
     if (title.isEmpty())
-        throw ArgumentError(q("Manca il titolo."));
+        throw ArgumentError(agentText("Manca il titolo."));
     std::vector<PagePtr> pages;
     if (const Json* list = args.list("pages")) {
         for (const Json& entry : *list)
             pages.push_back(DocPage::fromJson(requireObject(&entry)));
     }
     if (pages.empty())
-        throw ArgumentError(q("Un documento deve avere almeno una pagina."));
+        throw ArgumentError(agentText("Un documento deve avere almeno una pagina."));
     const DocumentPtr current = host.activeDocument();
     const DateTime now = DateTime::now();
     DocMetadata metadata(title, trimmedText(args, "subtitle"), trimmedText(args, "author"),
@@ -497,9 +508,22 @@ ToolResult createDocument(ThreadToolHost& host, const Arguments& args)
                                                           PageList(std::move(pages)));
     host.openNewDocument(document);
     const QString summary =
-        count == 1 ? q("Creato un documento di 1 pagina") : q("Creato un documento di ") + n(std::int64_t(count)) + q(" pagine");
+        count == 1 ? agentText("Creato un documento di 1 pagina")
+                   : agentText("Creato un documento di ") + numberText(std::int64_t(count)) + agentText(" pagine");
     return ToolResult::success(summary, 1, Json{{"documentId", json::toStd(document->id())}});
 }
+
+Task<ToolResult> exportPdf(std::shared_ptr<ThreadToolHost> host)
+{
+    const std::optional<QString> path = co_await host->exportActiveDocument();
+    if (!path)
+        co_return ToolResult::failure(agentText("Esportazione annullata."));
+    co_return ToolResult::success(agentText("Salvato in ") + *path, std::nullopt, Json{{"path", json::toStd(*path)}});
+}
+
+} // namespace document_tools
+
+namespace {
 
 ToolResult failureOf(std::exception_ptr error)
 {
@@ -510,18 +534,10 @@ ToolResult failureOf(std::exception_ptr error)
     } catch (const ArgumentError& e) {
         return ToolResult::failure(e.message());
     } catch (const ArgumentTypeError& e) {
-        return ToolResult::failure(q("Argomenti non validi: ") + e.message());
+        return ToolResult::failure(agentText("Argomenti non validi: ") + e.message());
     } catch (...) {
-        return ToolResult::failure(q("Argomenti non validi: ") + errorText(std::current_exception()));
+        return ToolResult::failure(agentText("Argomenti non validi: ") + errorText(std::current_exception()));
     }
-}
-
-Task<ToolResult> exportPdf(std::shared_ptr<ThreadToolHost> host)
-{
-    const std::optional<QString> path = co_await host->exportActiveDocument();
-    if (!path)
-        co_return ToolResult::failure(q("Esportazione annullata."));
-    co_return ToolResult::success(q("Salvato in ") + *path, std::nullopt, Json{{"path", json::toStd(*path)}});
 }
 
 // Holds its own copies: the executor may go before the call ends.
@@ -529,18 +545,23 @@ Task<ToolResult> executeCall(std::shared_ptr<ThreadToolHost> host, const Documen
 {
     std::exception_ptr failure;
     try {
-        const Arguments args(call.arguments);
-        if (call.name == QLatin1String("create_document"))
-            co_return createDocument(*host, args);
+        const ToolArguments args(call.arguments);
+        const ToolDefinition* tool = toolDefinition(call.name);
+        const ToolHandler* handler = tool ? &tool->handler : nullptr;
+        if (const auto* making = handler ? std::get_if<MakesDocument>(handler) : nullptr)
+            co_return making->run(*host, args);
         const DocumentPtr document = host->activeDocument();
         if (!document)
-            co_return ToolResult::failure(q("Nessun documento aperto."));
-        if (call.name == QLatin1String("export_pdf"))
-            co_return co_await exportPdf(host);
-        const auto handler = handlers().find(json::toStd(call.name));
-        if (handler == handlers().end())
-            co_return ToolResult::failure(q("Strumento sconosciuto \"") + call.name + q("\"."));
-        co_return handler->second(Run{*host, *service, document, args});
+            co_return ToolResult::failure(agentText("Nessun documento aperto."));
+        if (const auto* awaiting = handler ? std::get_if<AwaitsHost>(handler) : nullptr) {
+            Task<ToolResult> awaited = awaiting->run(host);
+            co_return co_await std::move(awaited);
+        }
+        // The companion's tools go to the companion, not here.
+        const auto* editing = handler ? std::get_if<EditsDocument>(handler) : nullptr;
+        if (!editing)
+            co_return ToolResult::failure(agentText("Strumento sconosciuto \"") + call.name + agentText("\"."));
+        co_return editing->run(ToolRun{*host, *service, document, args});
     } catch (...) {
         failure = std::current_exception();
     }

@@ -10,10 +10,10 @@
 
 namespace quillory {
 
-// Carries out the fifteen document tools on the thread's bound document.
-// Every tool checks all its arguments first and then applies at most one
-// list of operations, so a refused call changes nothing. Summaries are
-// Italian sentences addressed to the agent.
+// Carries out the catalogue's document tools on the thread's bound
+// document. Every tool checks all its arguments first and then applies at
+// most one list of operations, so a refused call changes nothing. Summaries
+// are Italian sentences addressed to the agent.
 class DocumentToolExecutor {
 public:
     explicit DocumentToolExecutor(std::shared_ptr<ThreadToolHost> host,

@@ -9,6 +9,7 @@
 #include "features/agent/session/turn_surface.h"
 #include "features/agent/tools/approvals.h"
 #include "features/agent/tools/describe_tool_call.h"
+#include "features/agent/tools/tool_catalogue.h"
 #include "features/agent/tools/tool_spec.h"
 #include "features/document/export/snapshot_store.h"
 #include "l10n/app_localizations.h"
@@ -201,13 +202,20 @@ Task<ActionReceipts::Outcome> ToolRunner::execute(std::shared_ptr<ToolRunner> se
 
 Task<ToolResult> ToolRunner::dispatch(const AgentToolCall& call)
 {
-    if (!call.name.startsWith(QLatin1String("whatsapp_"))) {
+    // A name the catalogue lacks goes by its prefix: the companion answers
+    // for tools of its own that it does not know.
+    static const CompanionTool unlisted;
+    const ToolDefinition* tool = toolDefinition(call.name);
+    const CompanionTool* companion = tool ? std::get_if<CompanionTool>(&tool->handler)
+                                     : call.name.startsWith(QLatin1String("whatsapp_")) ? &unlisted
+                                                                                        : nullptr;
+    if (!companion) {
         Task<ToolResult> executed = executor_.execute(call);
         co_return co_await std::move(executed);
     }
     if (!parts_.whatsapp)
         co_return ToolResult::failure(utf8Text("WhatsApp non disponibile."));
-    if (call.name == QLatin1String("whatsapp_send_message")) {
+    if (companion->onlyToFoundContact) {
         // Only to a contact that a search of this program run returned.
         const Json* contact = nullptr;
         if (call.arguments.is_object()) {
@@ -224,7 +232,7 @@ Task<ToolResult> ToolRunner::dispatch(const AgentToolCall& call)
     }
     Task<ToolResult> sent = parts_.whatsapp(call);
     const ToolResult result = co_await std::move(sent);
-    if (call.name == QLatin1String("whatsapp_find_contact") && parts_.contacts)
+    if (companion->findsContacts && parts_.contacts)
         parts_.contacts->remember(result);
     co_return result;
 }

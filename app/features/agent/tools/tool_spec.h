@@ -24,14 +24,14 @@ struct ToolSpec {
     Json toJson() const;
 };
 
-// The whole catalogue in its fixed order, decoded once from one JSON text.
+// What the agent is told of each tool of the catalogue, in its order.
 const std::vector<ToolSpec>& appToolSpecs();
-// The catalogue without the WhatsApp tools, in the same order.
+// The same without the WhatsApp companion's tools, in the same order.
 const std::vector<ToolSpec>& documentToolSpecs();
 // The first catalogue entry with that name; nullptr when there is none.
 const ToolSpec* toolSpec(const QString& name);
 
-// The whole catalogue as its JSON text (two-space indent), as it is decoded.
+// Every spec as one JSON text (two-space indent), as the agent is told it.
 const char* toolCatalogueText();
 
 } // namespace quillory
