@@ -15,6 +15,8 @@ namespace {
 // Rows kept for reuse once they leave the screen.
 constexpr std::size_t kSpareRows = 24;
 
+QString logKey(qint64 sequence) { return QString::number(sequence); }
+
 } // namespace
 
 LogList::LogList(Ptr<AppLocalizations> l10n, Hooks hooks, QWidget* parent)
@@ -25,7 +27,7 @@ LogList::LogList(Ptr<AppLocalizations> l10n, Hooks hooks, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setSingleStep(20);
     metrics_ = LogRow::Metrics::of(*l10n_);
-    tops_.push_back(0);
+    column_.setOrigin(topInset);
 }
 
 LogList::~LogList() = default;
@@ -40,12 +42,9 @@ void LogList::setEntries(const QList<AgentLogEntry>& log, qint64 firstSequence, 
     // The row at the top of the view and how far into it the view starts:
     // the oldest entries trimmed, the view stays on that row.
     QScrollBar* bar = verticalScrollBar();
-    std::optional<std::pair<qint64, int>> anchor;
-    if (sized_ && !items_.empty()) {
-        const int y = bar->value() - topInset;
-        const int row = rowAt(y);
-        anchor = {items_[std::size_t(row)].sequence, y - tops_[std::size_t(row)]};
-    }
+    std::optional<LazyColumn::Anchor> anchor;
+    if (sized_)
+        anchor = column_.anchorAt(bar->value());
     std::vector<Item> next;
     next.reserve(std::size_t(log.size()));
     const qint64 oldFirst = items_.empty() ? 0 : items_.front().sequence;
@@ -67,16 +66,14 @@ void LogList::setEntries(const QList<AgentLogEntry>& log, qint64 firstSequence, 
         next.back().expanded = open.contains(sequence) && log[i].data.has_value();
     }
     items_ = std::move(next);
+    column_.clear();
+    for (const Item& item : items_)
+        column_.append(logKey(item.sequence), item.height);
     measure();
     if (anchor && !items_.empty()) {
-        const qint64 index = anchor->first - items_.front().sequence;
-        const int target = index < 0 || index >= qint64(items_.size())
-                               ? 0
-                               : topInset + tops_[std::size_t(index)] +
-                                     std::min(anchor->second, items_[std::size_t(index)].height);
         // The rows stand where they stood: nothing to scroll on screen.
         keepingPlace_ = true;
-        bar->setValue(target);
+        bar->setValue(column_.positionOf(*anchor, LazyColumn::Reflow::withinRow).value_or(0));
         keepingPlace_ = false;
     }
     place();
@@ -106,16 +103,12 @@ void LogList::measure()
     measureAt(rowWidth(surelyTaller));
     if (!surelyTaller && contentHeight() > viewportHeight)
         measureAt(rowWidth(true));
-    QScrollBar* bar = verticalScrollBar();
-    bar->setPageStep(std::max(1, viewportHeight));
-    bar->setRange(0, std::max(0, contentHeight() - viewportHeight));
+    LazyColumn::setScrollRange(verticalScrollBar(), contentHeight(), viewportHeight);
 }
 
 void LogList::measureAt(int width)
 {
     laidWidth_ = width;
-    tops_.resize(items_.size() + 1);
-    int top = 0;
     for (std::size_t i = 0; i < items_.size(); ++i) {
         Item& item = items_[i];
         if (item.measuredWidth != width || item.measuredExpanded != item.expanded) {
@@ -125,22 +118,14 @@ void LogList::measureAt(int width)
             item.measuredExpanded = item.expanded;
             ++measurements_;
         }
-        tops_[i] = top;
-        top += item.height;
+        column_.setHeight(int(i), item.height);
     }
-    tops_[items_.size()] = top;
+    column_.updateTops();
 }
 
 int LogList::contentHeight() const
 {
-    return items_.empty() ? 0 : topInset + tops_.back() + bottomInset;
-}
-
-int LogList::rowAt(int y) const
-{
-    // The last row whose top is at or above y.
-    auto it = std::upper_bound(tops_.begin(), tops_.end() - 1, y);
-    return std::max(0, int(it - tops_.begin()) - 1);
+    return items_.empty() ? 0 : topInset + column_.rowsHeight() + bottomInset;
 }
 
 LogRow* LogList::takeRow()
@@ -155,69 +140,60 @@ LogRow* LogList::takeRow()
     return row;
 }
 
+void LogList::keepRow(QWidget* widget)
+{
+    auto* row = static_cast<LogRow*>(widget);
+    shown_.remove(row);
+    if (spare_.size() < kSpareRows)
+        spare_.push_back(row);
+    else
+        row->deleteLater();
+}
+
 void LogList::place()
 {
     if (!sized_)
         return;
     const int scroll = verticalScrollBar()->value();
-    const int width = laidWidth_;
-    QHash<qint64, Live> kept;
-    if (!items_.empty()) {
-        const int first = rowAt(scroll - margin - topInset);
-        const int last = rowAt(scroll + viewport()->height() + margin - topInset);
-        for (int i = first; i <= last && i < int(items_.size()); ++i) {
-            const Item& item = items_[std::size_t(i)];
-            Live live = live_.take(item.sequence);
-            if (!live.row)
-                live.row = takeRow();
-            if (live.message != item.message.get() || live.expanded != item.expanded) {
-                const qint64 sequence = item.sequence;
-                live.row->setEntry(
-                    item.entry, item.message, item.expanded,
-                    [this, sequence] {
-                        if (hooks_.toggle)
-                            hooks_.toggle(sequence);
-                    },
-                    [this, sequence] {
-                        if (hooks_.copy)
-                            hooks_.copy(sequence);
-                    });
-                live.message = item.message.get();
-                live.expanded = item.expanded;
-            }
-            live.row->setGeometry(0, topInset + tops_[std::size_t(i)] - scroll, width, item.height);
-            live.row->show();
-            kept.insert(item.sequence, live);
+    const LazyColumn::Window window = column_.windowAt(scroll, viewport()->height(), margin);
+    for (int i = window.first; i <= window.last; ++i) {
+        const Item& item = items_[std::size_t(i)];
+        auto* row = column_.widgetOf<LogRow>(column_.key(i));
+        if (!row) {
+            row = takeRow();
+            column_.addWidget(column_.key(i), row);
         }
+        Shown& shown = shown_[row];
+        if (shown.message != item.message.get() || shown.expanded != item.expanded) {
+            const qint64 sequence = item.sequence;
+            row->setEntry(
+                item.entry, item.message, item.expanded,
+                [this, sequence] {
+                    if (hooks_.toggle)
+                        hooks_.toggle(sequence);
+                },
+                [this, sequence] {
+                    if (hooks_.copy)
+                        hooks_.copy(sequence);
+                });
+            shown = {item.message.get(), item.expanded};
+        }
+        row->setGeometry(0, column_.rowTop(i) - scroll, laidWidth_, item.height);
+        row->show();
     }
     // What left the screen waits for reuse.
-    for (const Live& gone : std::as_const(live_)) {
-        gone.row->hide();
-        if (spare_.size() < kSpareRows)
-            spare_.push_back(gone.row);
-        else
-            gone.row->deleteLater();
-    }
-    live_ = std::move(kept);
+    column_.dropOutside(window, [this](QWidget* row) { keepRow(row); });
 }
 
 QList<LogRow*> LogList::liveRows() const
 {
-    QList<std::pair<qint64, LogRow*>> rows;
-    for (auto it = live_.begin(); it != live_.end(); ++it)
-        rows.push_back({it.key(), it->row});
-    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     QList<LogRow*> ordered;
-    for (const auto& [sequence, row] : rows)
-        ordered.push_back(row);
+    for (const auto& [index, row] : column_.liveInOrder())
+        ordered.push_back(static_cast<LogRow*>(row));
     return ordered;
 }
 
-LogRow* LogList::rowFor(qint64 sequence) const
-{
-    const auto it = live_.find(sequence);
-    return it == live_.end() ? nullptr : it->row;
-}
+LogRow* LogList::rowFor(qint64 sequence) const { return column_.widgetOf<LogRow>(logKey(sequence)); }
 
 LogRow* LogList::revealRow(qint64 sequence)
 {
@@ -226,7 +202,7 @@ LogRow* LogList::revealRow(qint64 sequence)
     const qint64 index = sequence - items_.front().sequence;
     if (index < 0 || index >= qint64(items_.size()))
         return nullptr;
-    const int top = topInset + tops_[std::size_t(index)];
+    const int top = column_.rowTop(int(index));
     const int bottom = top + items_[std::size_t(index)].height;
     QScrollBar* bar = verticalScrollBar();
     if (top < bar->value())
@@ -243,19 +219,16 @@ void LogList::resizeEvent(QResizeEvent* event)
     QScrollBar* bar = verticalScrollBar();
     const bool atEnd = sized_ && bar->value() >= bar->maximum();
     // The row at the top of the view stays there when the width changes.
-    int anchor = -1;
-    int offset = 0;
-    if (sized_ && !items_.empty() && viewport()->width() != viewportWidth_) {
-        anchor = rowAt(bar->value() - topInset);
-        offset = bar->value() - topInset - tops_[std::size_t(anchor)];
-    }
+    std::optional<LazyColumn::Anchor> anchor;
+    if (sized_ && viewport()->width() != viewportWidth_)
+        anchor = column_.anchorAt(bar->value());
     sized_ = true;
     viewportWidth_ = viewport()->width();
     measure();
     if (atEnd)
         bar->setValue(bar->maximum());
-    else if (anchor >= 0)
-        bar->setValue(topInset + tops_[std::size_t(anchor)] + std::min(offset, items_[std::size_t(anchor)].height));
+    else if (anchor)
+        bar->setValue(*column_.positionOf(*anchor, LazyColumn::Reflow::withinRow));
     place();
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/state/provider_container.h"
 #include "features/agent/session/session_state.h"
+#include "ui/common/lazy_column.h"
 #include "ui/panel/log_row.h"
 
 #include <QAbstractScrollArea>
@@ -74,8 +75,8 @@ private:
         int measuredWidth = -1;
         bool measuredExpanded = false;
     };
-    struct Live {
-        LogRow* row = nullptr;
+    // What a row widget shows now.
+    struct Shown {
         const LogTextLayout* message = nullptr;
         bool expanded = false;
     };
@@ -84,16 +85,16 @@ private:
     void measure();
     void measureAt(int width);
     void place();
-    int rowAt(int y) const;
     LogRow* takeRow();
+    void keepRow(QWidget* row);
 
     Ptr<AppLocalizations> l10n_;
     Hooks hooks_;
     LogRow::Metrics metrics_;
     std::vector<Item> items_;
-    // tops_[i] is row i's top; tops_[n] the rows' whole height.
-    std::vector<int> tops_;
-    QHash<qint64, Live> live_;
+    // Keyed by the entries' sequences.
+    LazyColumn column_;
+    QHash<const LogRow*, Shown> shown_;
     std::vector<LogRow*> spare_;
     // The rows' width, and the viewport's when they were last measured.
     int laidWidth_ = -1;
