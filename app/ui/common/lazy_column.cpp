@@ -147,6 +147,13 @@ std::vector<std::pair<int, QWidget*>> LazyColumn::liveInOrder() const
     return rows;
 }
 
+std::vector<QPointer<QWidget>> LazyColumn::takeWidgets()
+{
+    std::vector<QPointer<QWidget>> widgets(live_.cbegin(), live_.cend());
+    live_.clear();
+    return widgets;
+}
+
 void LazyColumn::dropWidgets(const std::function<bool(const QString&, int, QWidget*)>& drop,
                              const std::function<void(QWidget*)>& dispose)
 {

@@ -105,9 +105,6 @@ public:
     bool measured(int row) const { return measured_[std::size_t(row)]; }
     void setMeasured(int row, bool measured) { measured_[std::size_t(row)] = measured; }
     int measuredCount() const;
-    // The tops from this row on are to be recomputed (a row's height came
-    // back to what it was, yet the rows below are to be placed again).
-    void touch(int row) { dirtyFrom_ = std::min(dirtyFrom_, row); }
 
     void updateTops();
     // Where a row stands: below the origin, the rooms above and its gap.
@@ -146,6 +143,8 @@ public:
     const QHash<QString, QPointer<QWidget>>& live() const { return live_; }
     void addWidget(const QString& key, QWidget* widget) { live_.insert(key, widget); }
     QWidget* takeWidget(const QString& key) { return live_.take(key).data(); }
+    // Every widget, the live set left empty.
+    std::vector<QPointer<QWidget>> takeWidgets();
     // The live rows in row order, with the rows they stand for.
     std::vector<std::pair<int, QWidget*>> liveInOrder() const;
     // Drops the widgets for which `drop` holds (given the key, its row or

@@ -121,9 +121,8 @@ OutlineEditor::~OutlineEditor()
     document_.stop();
     // A field that goes with the editor commits; its edit runs after.
     const DocumentEdit::Rebuild rebuild;
-    for (const QPointer<QWidget>& card : column_.live())
+    for (const QPointer<QWidget>& card : column_.takeWidgets())
         delete card.data();
-    column_.dropWidgets([](const QString&, int, QWidget*) { return true; });
     delete details_;
     details_ = nullptr;
 }
