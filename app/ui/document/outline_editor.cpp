@@ -379,23 +379,8 @@ void OutlineEditor::layoutNow(Builds builds)
     // What a pass may build, in steps of a one-line field (a card's header
     // counts as a few).
     int budget = builds == Builds::none ? 0 : builds == Builds::one ? kInputsPerTurn : std::numeric_limits<int>::max();
-    // Cards out of the window go, but not one the user is typing in. Taking
-    // a card down costs about as much as building it: a frame of scrolling
-    // leaves them to the idle turns, and once the screen is built (or too
-    // many wait) an idle turn takes one down, then and there, and builds
-    // nothing else (a deletion left for later would fall in whatever turn
-    // comes next, as likely a frame as not).
-    if (builds == Builds::one && !column_.empty()) {
-        const LazyColumn::Window around = column_.windowAt(scroll, viewHeight, buildMargin);
-        bool screenBuilt = true;
-        for (int i = around.firstShown; i <= around.lastShown && screenBuilt; ++i)
-            screenBuilt = cardAt(i) && cardAt(i)->isComplete();
-        const QStringList out = leaving(around.first, around.last);
-        if (!out.isEmpty() && (screenBuilt || out.size() > kLeavingAtMost)) {
-            dropCard(out.front(), true);
-            budget = 0;
-        }
-    }
+    if (builds == Builds::one && dropOneLeaving(column_.windowAt(scroll, viewHeight, buildMargin)))
+        budget = 0;
     const bool onScreenOnly = builds == Builds::onScreen;
     const LazyColumn::Window window = column_.settle(
         scroll, {.viewHeight = viewHeight,
@@ -406,9 +391,7 @@ void OutlineEditor::layoutNow(Builds builds)
                      buildAndMeasure(i, w.shows(i), onScreenOnly, budget);
                  },
                  .target = [&] { return clampScroll(scrollFor(anchor)); }});
-    bool waiting = false;
-    for (int i = window.first; i <= window.last; ++i)
-        waiting = waiting || !cardAt(i) || !cardAt(i)->isComplete();
+    bool waiting = !builtAll(window.first, window.last);
 
     settingScroll_ = true;
     verticalScrollBar()->setSingleStep(48);
@@ -449,6 +432,31 @@ void OutlineEditor::buildAndMeasure(int row, bool shown, bool onScreenOnly, int&
         height = std::max(height, estimate(*pages_[std::size_t(row)], laidWidth_));
     column_.setHeight(row, height);
     column_.setMeasured(row, card->isComplete());
+}
+
+bool OutlineEditor::builtAll(int from, int to) const
+{
+    for (int i = from; i <= to; ++i)
+        if (!cardAt(i) || !cardAt(i)->isComplete())
+            return false;
+    return true;
+}
+
+bool OutlineEditor::dropOneLeaving(const LazyColumn::Window& window)
+{
+    // Cards out of the window go, but not one the user is typing in. Taking
+    // a card down costs about as much as building it: a frame of scrolling
+    // leaves them to the idle turns, and once the screen is built (or too
+    // many wait) an idle turn takes one down, then and there, and builds
+    // nothing else (a deletion left for later would fall in whatever turn
+    // comes next, as likely a frame as not).
+    if (window.empty())
+        return false;
+    const QStringList out = leaving(window.first, window.last);
+    if (out.isEmpty() || (!builtAll(window.firstShown, window.lastShown) && out.size() <= kLeavingAtMost))
+        return false;
+    dropCard(out.front(), true);
+    return true;
 }
 
 QStringList OutlineEditor::leaving(int from, int to) const

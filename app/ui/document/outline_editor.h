@@ -115,6 +115,11 @@ private:
     // The cards that wait to go: those out of the rows from..to, but not
     // one that holds typing.
     QStringList leaving(int from, int to) const;
+    // Whether the cards of the rows from..to are all built.
+    bool builtAll(int from, int to) const;
+    // An idle turn's taking down of one card that waits to go: gives
+    // whether it took one (and so builds nothing else).
+    bool dropOneLeaving(const LazyColumn::Window& window);
     void placeCards(int scroll, int width);
     bool holdsEditing(const PageCard* card) const;
     void dropCard(const QString& key, bool now = false);

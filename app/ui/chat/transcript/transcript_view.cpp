@@ -293,10 +293,10 @@ TranscriptRow* TranscriptView::ensureWidget(int row)
     return w;
 }
 
-void TranscriptView::measure(int row, int width)
+void TranscriptView::buildRow(int row, int width)
 {
-    auto* w = column_.widgetOf<TranscriptRow>(column_.key(row));
-    if (!w)
+    TranscriptRow* w = ensureWidget(row);
+    if (column_.measured(row))
         return;
     const int h = std::max(0, w->heightFor(width));
     column_.setMeasured(row, true);
@@ -342,6 +342,19 @@ void TranscriptView::showStale()
 
 void TranscriptView::readAt(int scroll) { reading_ = column_.anchorAt(scroll); }
 
+void TranscriptView::reflow(int width)
+{
+    if (width == laidWidth_)
+        return;
+    for (int i = 0; i < column_.rowCount(); ++i) {
+        const auto cached = cache_.constFind(column_.key(i));
+        const bool fits = cached != cache_.cend() && cached->width == width;
+        column_.setMeasured(i, fits);
+        column_.setHeight(i, fits ? cached->height : estimate(messageAt(i), width));
+    }
+    laidWidth_ = width;
+}
+
 int TranscriptView::keptScroll(int current, int viewHeight) const
 {
     const int most = std::max(0, contentHeight() - viewHeight);
@@ -375,15 +388,7 @@ void TranscriptView::layoutNow()
     // or a message replaced above move every top below them.
     if (!follow_ && !column_.empty() && !(reading_ && column_.contains(reading_->key)))
         readAt(current);
-    if (width != laidWidth_) {
-        for (int i = 0; i < column_.rowCount(); ++i) {
-            const auto cached = cache_.constFind(column_.key(i));
-            const bool fits = cached != cache_.cend() && cached->width == width;
-            column_.setMeasured(i, fits);
-            column_.setHeight(i, fits ? cached->height : estimate(messageAt(i), width));
-        }
-        laidWidth_ = width;
-    }
+    reflow(width);
     column_.updateTops();
 
     int scroll = keptScroll(current, viewHeight);
@@ -397,17 +402,12 @@ void TranscriptView::layoutNow()
     spent.start();
     bool marginLeft = false;
     const auto visit = [&](int i, const LazyColumn::Window&) {
-        if (!column_.isLive(column_.key(i))) {
-            const int top = column_.rowTop(i);
-            const bool onShow = top < scroll + viewHeight && top + column_.height(i) > scroll;
-            if (follow_ && !onShow && spent.elapsed() >= marginBuildMs) {
-                marginLeft = true;
-                return;
-            }
-        }
-        ensureWidget(i);
-        if (!column_.measured(i))
-            measure(i, width);
+        const int top = column_.rowTop(i);
+        const bool onShow = top < scroll + viewHeight && top + column_.height(i) > scroll;
+        if (!column_.isLive(column_.key(i)) && follow_ && !onShow && spent.elapsed() >= marginBuildMs)
+            marginLeft = true;
+        else
+            buildRow(i, width);
     };
     const LazyColumn::Window window = column_.settle(
         scroll, {.viewHeight = viewHeight, .margin = margin, .passes = 4, .visit = visit, .target = [&] {

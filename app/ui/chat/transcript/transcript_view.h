@@ -109,7 +109,10 @@ private:
     int estimate(const ChatMessage& message, int width) const;
     const ChatMessage& messageAt(int row) const;
     TranscriptRow* ensureWidget(int row);
-    void measure(int row, int width);
+    // The row's widget, measured at the width unless it is already.
+    void buildRow(int row, int width);
+    // Heights for a new width: measured ones from the cache, estimates for the rest.
+    void reflow(int width);
     // The scroll position that keeps what stays still: the bottom, or the
     // message being read.
     int keptScroll(int current, int viewHeight) const;
