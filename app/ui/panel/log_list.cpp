@@ -140,33 +140,21 @@ LogRow* LogList::takeRow()
     return row;
 }
 
-void LogList::keepRow(QWidget* widget)
-{
-    auto* row = static_cast<LogRow*>(widget);
-    shown_.remove(row);
-    if (spare_.size() < kSpareRows)
-        spare_.push_back(row);
-    else
-        row->deleteLater();
-}
-
 void LogList::place()
 {
     if (!sized_)
         return;
     const int scroll = verticalScrollBar()->value();
     const LazyColumn::Window window = column_.windowAt(scroll, viewport()->height(), margin);
+    QHash<qint64, Live> kept;
     for (int i = window.first; i <= window.last; ++i) {
         const Item& item = items_[std::size_t(i)];
-        auto* row = column_.widgetOf<LogRow>(column_.key(i));
-        if (!row) {
-            row = takeRow();
-            column_.addWidget(column_.key(i), row);
-        }
-        Shown& shown = shown_[row];
-        if (shown.message != item.message.get() || shown.expanded != item.expanded) {
+        Live live = live_.take(item.sequence);
+        if (!live.row)
+            live.row = takeRow();
+        if (live.message != item.message.get() || live.expanded != item.expanded) {
             const qint64 sequence = item.sequence;
-            row->setEntry(
+            live.row->setEntry(
                 item.entry, item.message, item.expanded,
                 [this, sequence] {
                     if (hooks_.toggle)
@@ -176,24 +164,41 @@ void LogList::place()
                     if (hooks_.copy)
                         hooks_.copy(sequence);
                 });
-            shown = {item.message.get(), item.expanded};
+            live.message = item.message.get();
+            live.expanded = item.expanded;
         }
-        row->setGeometry(0, column_.rowTop(i) - scroll, laidWidth_, item.height);
-        row->show();
+        live.row->setGeometry(0, column_.rowTop(i) - scroll, laidWidth_, item.height);
+        live.row->show();
+        kept.insert(item.sequence, live);
     }
     // What left the screen waits for reuse.
-    column_.dropOutside(window, [this](QWidget* row) { keepRow(row); });
+    for (const Live& gone : std::as_const(live_)) {
+        gone.row->hide();
+        if (spare_.size() < kSpareRows)
+            spare_.push_back(gone.row);
+        else
+            gone.row->deleteLater();
+    }
+    live_ = std::move(kept);
 }
 
 QList<LogRow*> LogList::liveRows() const
 {
+    QList<std::pair<qint64, LogRow*>> rows;
+    for (auto it = live_.begin(); it != live_.end(); ++it)
+        rows.push_back({it.key(), it->row});
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     QList<LogRow*> ordered;
-    for (const auto& [index, row] : column_.liveInOrder())
-        ordered.push_back(static_cast<LogRow*>(row));
+    for (const auto& [sequence, row] : rows)
+        ordered.push_back(row);
     return ordered;
 }
 
-LogRow* LogList::rowFor(qint64 sequence) const { return column_.widgetOf<LogRow>(logKey(sequence)); }
+LogRow* LogList::rowFor(qint64 sequence) const
+{
+    const auto it = live_.find(sequence);
+    return it == live_.end() ? nullptr : it->row;
+}
 
 LogRow* LogList::revealRow(qint64 sequence)
 {

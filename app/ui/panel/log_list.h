@@ -75,8 +75,8 @@ private:
         int measuredWidth = -1;
         bool measuredExpanded = false;
     };
-    // What a row widget shows now.
-    struct Shown {
+    struct Live {
+        LogRow* row = nullptr;
         const LogTextLayout* message = nullptr;
         bool expanded = false;
     };
@@ -86,15 +86,15 @@ private:
     void measureAt(int width);
     void place();
     LogRow* takeRow();
-    void keepRow(QWidget* row);
 
     Ptr<AppLocalizations> l10n_;
     Hooks hooks_;
     LogRow::Metrics metrics_;
     std::vector<Item> items_;
-    // Keyed by the entries' sequences.
     LazyColumn column_;
-    QHash<const LogRow*, Shown> shown_;
+    // The rows with widgets, by sequence. Not the column's: a row that
+    // leaves is recycled, and which one comes back first follows this set.
+    QHash<qint64, Live> live_;
     std::vector<LogRow*> spare_;
     // The rows' width, and the viewport's when they were last measured.
     int laidWidth_ = -1;
