@@ -19,7 +19,9 @@ void LazyColumn::clear()
 
 void LazyColumn::append(const QString& key, int height, bool measured)
 {
-    rowOf_.insert(key, int(keys_.size()));
+    // A column whose rows are found by place needs no index of keys.
+    if (!key.isNull())
+        rowOf_.insert(key, int(keys_.size()));
     keys_.push_back(key);
     heights_.push_back(height);
     measured_.push_back(measured);

@@ -91,7 +91,8 @@ public:
     int rowCount() const { return int(keys_.size()); }
     bool empty() const { return keys_.empty(); }
     void clear();
-    // A row at the end; its top is known at the next updateTops().
+    // A row at the end; its top is known at the next updateTops(). A null
+    // key leaves the row to be found by its place only.
     void append(const QString& key, int height, bool measured = false);
     const QString& key(int row) const { return keys_[std::size_t(row)]; }
     // The row of a key, or -1.

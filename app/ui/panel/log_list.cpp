@@ -15,8 +15,6 @@ namespace {
 // Rows kept for reuse once they leave the screen.
 constexpr std::size_t kSpareRows = 24;
 
-QString logKey(qint64 sequence) { return QString::number(sequence); }
-
 } // namespace
 
 LogList::LogList(Ptr<AppLocalizations> l10n, Hooks hooks, QWidget* parent)
@@ -42,9 +40,11 @@ void LogList::setEntries(const QList<AgentLogEntry>& log, qint64 firstSequence, 
     // The row at the top of the view and how far into it the view starts:
     // the oldest entries trimmed, the view stays on that row.
     QScrollBar* bar = verticalScrollBar();
-    std::optional<LazyColumn::Anchor> anchor;
-    if (sized_)
-        anchor = column_.anchorAt(bar->value());
+    std::optional<std::pair<qint64, int>> anchor;
+    if (sized_ && !items_.empty()) {
+        const int row = column_.rowAtY(bar->value());
+        anchor = {items_[std::size_t(row)].sequence, bar->value() - column_.rowTop(row)};
+    }
     std::vector<Item> next;
     next.reserve(std::size_t(log.size()));
     const qint64 oldFirst = items_.empty() ? 0 : items_.front().sequence;
@@ -66,14 +66,16 @@ void LogList::setEntries(const QList<AgentLogEntry>& log, qint64 firstSequence, 
         next.back().expanded = open.contains(sequence) && log[i].data.has_value();
     }
     items_ = std::move(next);
+    // Rows by place: the entries' sequences find them.
     column_.clear();
     for (const Item& item : items_)
-        column_.append(logKey(item.sequence), item.height);
+        column_.append(QString(), item.height);
     measure();
     if (anchor && !items_.empty()) {
+        const qint64 index = anchor->first - items_.front().sequence;
         // The rows stand where they stood: nothing to scroll on screen.
         keepingPlace_ = true;
-        bar->setValue(column_.positionOf(*anchor, LazyColumn::Reflow::withinRow).value_or(0));
+        bar->setValue(index < 0 || index >= qint64(items_.size()) ? 0 : rowPosition(int(index), anchor->second));
         keepingPlace_ = false;
     }
     place();
@@ -121,6 +123,12 @@ void LogList::measureAt(int width)
         column_.setHeight(int(i), item.height);
     }
     column_.updateTops();
+}
+
+int LogList::rowPosition(int row, int offset) const
+{
+    // As far into the row as before, but not past its end.
+    return column_.rowTop(row) + std::min(offset, column_.height(row));
 }
 
 int LogList::contentHeight() const
@@ -224,16 +232,19 @@ void LogList::resizeEvent(QResizeEvent* event)
     QScrollBar* bar = verticalScrollBar();
     const bool atEnd = sized_ && bar->value() >= bar->maximum();
     // The row at the top of the view stays there when the width changes.
-    std::optional<LazyColumn::Anchor> anchor;
-    if (sized_ && viewport()->width() != viewportWidth_)
-        anchor = column_.anchorAt(bar->value());
+    int anchor = -1;
+    int offset = 0;
+    if (sized_ && !items_.empty() && viewport()->width() != viewportWidth_) {
+        anchor = column_.rowAtY(bar->value());
+        offset = bar->value() - column_.rowTop(anchor);
+    }
     sized_ = true;
     viewportWidth_ = viewport()->width();
     measure();
     if (atEnd)
         bar->setValue(bar->maximum());
-    else if (anchor)
-        bar->setValue(*column_.positionOf(*anchor, LazyColumn::Reflow::withinRow));
+    else if (anchor >= 0)
+        bar->setValue(rowPosition(anchor, offset));
     place();
 }
 

@@ -86,6 +86,7 @@ private:
     void measureAt(int width);
     void place();
     LogRow* takeRow();
+    int rowPosition(int row, int offset) const;
 
     Ptr<AppLocalizations> l10n_;
     Hooks hooks_;
