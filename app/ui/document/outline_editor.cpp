@@ -109,6 +109,8 @@ OutlineEditor::OutlineEditor(ProviderContainer& container, QWidget* parent)
         DocumentEdit(container_, documentId_).apply(AddPage{.page = newSectionPage(*texts)});
     });
     addPage_->hide();
+    column_.setOrigin(margin);
+    column_.setGap(cardGap);
 
     document_.bind([](const DocumentPtr& d) { return d; }, [this](const DocumentPtr& d) { showDocument(d); });
     document_.watch(container, activeDocumentProvider);
@@ -119,85 +121,59 @@ OutlineEditor::~OutlineEditor()
     document_.stop();
     // A field that goes with the editor commits; its edit runs after.
     const DocumentEdit::Rebuild rebuild;
-    for (const QPointer<PageCard>& card : live_)
+    for (const QPointer<QWidget>& card : column_.takeWidgets())
         delete card.data();
-    live_.clear();
     delete details_;
     details_ = nullptr;
 }
 
 std::vector<PageCard*> OutlineEditor::pageCards() const
 {
-    std::vector<std::pair<int, PageCard*>> built;
-    for (auto it = live_.cbegin(); it != live_.cend(); ++it)
-        if (it.value() && rowOf_.contains(it.key()))
-            built.emplace_back(rowOf_.value(it.key()), it.value().data());
-    std::sort(built.begin(), built.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<PageCard*> cards;
-    cards.reserve(built.size());
-    for (const auto& [row, card] : built)
-        cards.push_back(card);
+    for (const auto& [row, card] : column_.liveInOrder())
+        cards.push_back(static_cast<PageCard*>(card));
     return cards;
 }
 
-PageCard* OutlineEditor::pageCardFor(const QString& pageId) const { return live_.value(pageId).data(); }
+PageCard* OutlineEditor::pageCardFor(const QString& pageId) const { return column_.widgetOf<PageCard>(pageId); }
+
+PageCard* OutlineEditor::cardAt(int row) const { return column_.widgetOf<PageCard>(column_.key(row)); }
 
 int OutlineEditor::columnWidth() const
 {
     return std::max(0, std::min(maxContentWidth, viewport()->width() - 2 * margin));
 }
 
-int OutlineEditor::pagesTop() const { return margin + detailsHeight_; }
-
-int OutlineEditor::pageTop(int row) const { return pagesTop() + tops_[std::size_t(row)] + cardGap; }
+void OutlineEditor::setDetailsHeight(int height)
+{
+    detailsHeight_ = height;
+    column_.setOrigin(margin + height);
+}
 
 int OutlineEditor::contentHeight() const
 {
     if (!details_)
         return 0;
-    return pagesTop() + (tops_.empty() ? 0 : tops_.back()) + cardGap + addPage_->sizeHint().height() + endGap;
+    return column_.origin() + column_.rowsHeight() + cardGap + addPage_->sizeHint().height() + endGap;
 }
 
 int OutlineEditor::scrollY() const { return verticalScrollBar()->value(); }
 
-int OutlineEditor::measuredPages() const
-{
-    return int(std::count_if(rows_.begin(), rows_.end(), [](const Row& r) { return r.measured; }));
-}
-
-void OutlineEditor::updateTops()
-{
-    tops_.assign(rows_.size() + 1, 0);
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        tops_[i + 1] = tops_[i] + cardGap + rows_[i].height;
-}
-
-int OutlineEditor::rowAtY(int y) const
-{
-    if (rows_.empty())
-        return -1;
-    // The last page whose room (its gap above included) starts at or above y.
-    const int at = y - pagesTop();
-    const auto it = std::upper_bound(tops_.begin(), tops_.end() - 1, at);
-    return std::clamp(int(it - tops_.begin()) - 1, 0, int(rows_.size()) - 1);
-}
+int OutlineEditor::measuredPages() const { return column_.measuredCount(); }
 
 OutlineEditor::Anchor OutlineEditor::anchorAt(int scroll) const
 {
-    if (rows_.empty() || scroll < pageTop(0))
+    if (column_.empty() || scroll < column_.rowTop(0))
         return {QString(), scroll};
-    const int row = rowAtY(scroll);
-    return {rows_[std::size_t(row)].key, scroll - pageTop(row)};
+    return *column_.anchorAt(scroll);
 }
 
 int OutlineEditor::scrollFor(const Anchor& anchor) const
 {
     if (anchor.key.isEmpty())
         return anchor.offset;
-    const auto row = rowOf_.constFind(anchor.key);
-    if (row == rowOf_.cend())
-        return scrollY(); // the page went: the view stays where it was
-    return pageTop(*row) + anchor.offset;
+    // A page that went leaves the view where it was.
+    return column_.positionOf(anchor, LazyColumn::Reflow::keepOffset).value_or(scrollY());
 }
 
 int OutlineEditor::estimate(const DocPage& page, int width) const
@@ -218,11 +194,10 @@ void OutlineEditor::showDocument(const DocumentPtr& document)
     if (!anchor_ && details_)
         anchor_ = anchorAt(scrollY());
     if (!document || document->id() != documentId_) {
-        for (const QString& key : live_.keys())
+        for (const QString& key : column_.live().keys())
             dropCard(key);
-        rows_.clear();
-        rowOf_.clear();
-        tops_.assign(1, 0);
+        column_.clear();
+        pages_.clear();
         anchor_.reset();
         setScroll(0);
     }
@@ -231,7 +206,7 @@ void OutlineEditor::showDocument(const DocumentPtr& document)
         delete details_;
         details_ = nullptr;
         detailsDocument_.clear();
-        detailsHeight_ = 0;
+        setDetailsHeight(0);
         addPage_->hide();
         layoutNow();
         return;
@@ -249,54 +224,48 @@ void OutlineEditor::showDocument(const DocumentPtr& document)
     // estimate) and its card; a new version of it is measured again.
     const PageList& pages = document->pages();
     const int width = columnWidth();
-    const bool samePlaces = pages.size() == rows_.size() && [&] {
+    const bool samePlaces = int(pages.size()) == column_.rowCount() && [&] {
         for (std::size_t i = 0; i < pages.size(); ++i)
-            if (pages.at(i)->id() != rows_[i].key)
+            if (pages.at(i)->id() != column_.key(int(i)))
                 return false;
         return true;
     }();
     if (samePlaces) {
         for (std::size_t i = 0; i < pages.size(); ++i) {
-            Row& row = rows_[i];
-            if (row.page != pages.at(i)) {
-                row.page = pages.at(i);
-                row.measured = false;
+            if (pages_[i] != pages.at(i)) {
+                pages_[i] = pages.at(i);
+                column_.setMeasured(int(i), false);
             }
         }
     } else {
-        std::vector<Row> previous = std::move(rows_);
-        const QHash<QString, int> previousOf = std::move(rowOf_);
-        rows_.clear();
-        rowOf_.clear();
-        rows_.reserve(pages.size());
+        const LazyColumn previous = column_;
+        const std::vector<PagePtr> previousPages = std::move(pages_);
+        column_.clear();
+        pages_.clear();
+        pages_.reserve(pages.size());
         for (std::size_t i = 0; i < pages.size(); ++i) {
             const PagePtr& page = pages.at(i);
-            Row row;
-            row.key = page->id();
+            QString key = page->id();
             // A repeated id keeps a card of its own.
-            if (rowOf_.contains(row.key))
-                row.key = page->id() + QStringLiteral("#%1").arg(i);
-            row.page = page;
-            if (const auto was = previousOf.constFind(row.key); was != previousOf.cend()) {
-                const Row& old = previous[std::size_t(*was)];
-                row.height = old.height;
-                row.measured = old.measured && old.page == page;
-            } else {
-                row.height = estimate(*page, width);
-            }
-            rowOf_.insert(row.key, int(rows_.size()));
-            rows_.push_back(std::move(row));
+            if (column_.contains(key))
+                key = page->id() + QStringLiteral("#%1").arg(i);
+            if (const int was = previous.rowOf(key); was >= 0)
+                column_.append(key, previous.height(was),
+                               previous.measured(was) && previousPages[std::size_t(was)] == page);
+            else
+                column_.append(key, estimate(*page, width));
+            pages_.push_back(page);
         }
-        for (const QString& key : live_.keys())
-            if (!rowOf_.contains(key))
+        for (const QString& key : column_.live().keys())
+            if (!column_.contains(key))
                 dropCard(key);
     }
     // The built cards show their page's new version, number and neighbours.
-    const int count = int(rows_.size());
-    for (auto it = live_.cbegin(); it != live_.cend(); ++it) {
-        const int row = rowOf_.value(it.key());
-        if (PageCard* card = it.value().data())
-            card->showPage(rows_[std::size_t(row)].page, row, count);
+    const int count = column_.rowCount();
+    for (auto it = column_.live().cbegin(); it != column_.live().cend(); ++it) {
+        const int row = column_.rowOf(it.key());
+        if (auto* card = static_cast<PageCard*>(it.value().data()))
+            card->showPage(pages_[std::size_t(row)], row, count);
     }
     addPage_->show();
     layoutNow();
@@ -304,13 +273,12 @@ void OutlineEditor::showDocument(const DocumentPtr& document)
 
 PageCard* OutlineEditor::ensureCard(int row)
 {
-    const Row& r = rows_[std::size_t(row)];
-    if (PageCard* card = live_.value(r.key).data())
+    if (PageCard* card = cardAt(row))
         return card;
     auto* card = new PageCard(container_, EditorContext{&container_.scheduler(), container_.read(l10nProvider)},
                               DocumentEdit(container_, documentId_), viewport());
-    card->showPage(r.page, row, int(rows_.size()));
-    live_.insert(r.key, card);
+    card->showPage(pages_[std::size_t(row)], row, column_.rowCount());
+    column_.addWidget(column_.key(row), card);
     return card;
 }
 
@@ -349,7 +317,7 @@ bool OutlineEditor::holdsEditing(const PageCard* card) const
 
 void OutlineEditor::dropCard(const QString& key, bool now)
 {
-    if (PageCard* card = live_.take(key).data()) {
+    if (QWidget* card = column_.takeWidget(key)) {
         card->hide();
         // Mostly not at once: the card may hold the widget an event is being
         // delivered to, and its deletion waits for this turn to end. The
@@ -399,133 +367,45 @@ void OutlineEditor::layoutNow(Builds builds)
         return;
     }
     if (width != laidWidth_) {
-        for (Row& r : rows_)
-            r.measured = false;
+        for (int i = 0; i < column_.rowCount(); ++i)
+            column_.setMeasured(i, false);
         laidWidth_ = width;
     }
-    detailsHeight_ = measure(details_, width);
-    updateTops();
+    setDetailsHeight(measure(details_, width));
+    column_.updateTops();
 
     auto clampScroll = [&](int value) { return std::clamp(value, 0, std::max(0, contentHeight() - viewHeight)); };
     int scroll = clampScroll(scrollFor(anchor));
-    int first = -1;
-    int last = -2;
     // What a pass may build, in steps of a one-line field (a card's header
     // counts as a few).
-    const bool onScreenOnly = builds == Builds::onScreen;
     int budget = builds == Builds::none ? 0 : builds == Builds::one ? kInputsPerTurn : std::numeric_limits<int>::max();
-    bool waiting = false;
-    // Cards out of the window go, but not one the user is typing in. Taking
-    // a card down costs about as much as building it: a frame of scrolling
-    // leaves them to the idle turns, and once the screen is built (or too
-    // many wait) an idle turn takes one down, then and there, and builds
-    // nothing else (a deletion left for later would fall in whatever turn
-    // comes next, as likely a frame as not).
-    auto leaving = [&](int from, int to) {
-        QStringList out;
-        for (auto it = live_.cbegin(); it != live_.cend(); ++it) {
-            const int row = rowOf_.value(it.key(), -1);
-            const PageCard* card = it.value().data();
-            if (!card || ((row < from || row > to) && !holdsEditing(card)))
-                out.push_back(it.key());
-        }
-        return out;
-    };
-    if (builds == Builds::one && !rows_.empty()) {
-        bool screenBuilt = true;
-        for (int i = rowAtY(scroll); i <= rowAtY(scroll + viewHeight) && screenBuilt; ++i) {
-            const PageCard* card = live_.value(rows_[std::size_t(i)].key).data();
-            screenBuilt = card && card->isComplete();
-        }
-        const QStringList out = leaving(rowAtY(scroll - buildMargin), rowAtY(scroll + viewHeight + buildMargin));
-        if (!out.isEmpty() && (screenBuilt || out.size() > kLeavingAtMost)) {
-            dropCard(out.front(), true);
-            budget = 0;
-        }
-    }
-    // Building and measuring the pages that come into the window changes
-    // heights and with them the window; a few passes settle it.
-    for (int pass = 0; pass < 8 && !rows_.empty(); ++pass) {
-        first = rowAtY(scroll - buildMargin);
-        last = rowAtY(scroll + viewHeight + buildMargin);
-        const int firstShown = rowAtY(scroll);
-        const int lastShown = rowAtY(scroll + viewHeight);
-        // The pages to build, those on screen first, then the nearest.
-        std::vector<int> wanted;
-        for (int i = firstShown; i <= lastShown; ++i)
-            wanted.push_back(i);
-        for (int d = 1; firstShown - d >= first || lastShown + d <= last; ++d) {
-            if (lastShown + d <= last)
-                wanted.push_back(lastShown + d);
-            if (firstShown - d >= first)
-                wanted.push_back(firstShown - d);
-        }
-        bool changed = false;
-        waiting = false;
-        for (const int i : wanted) {
-            Row& r = rows_[std::size_t(i)];
-            const bool shown = i >= firstShown && i <= lastShown;
-            const bool mayBuild = budget > 0 && (!onScreenOnly || shown);
-            PageCard* card = live_.value(r.key).data();
-            if (!card && mayBuild) {
-                card = ensureCard(i);
-                budget -= kHeaderInputs;
-            }
-            if (card && !card->isComplete() && mayBuild)
-                budget -= card->buildRows(std::max(1, budget));
-            if (!card || !card->isComplete())
-                waiting = true;
-            if (!card)
-                continue;
-            // A card on its way keeps at least the room its page is
-            // thought to take, so that what follows does not move twice.
-            int height = measure(card, width);
-            if (!card->isComplete())
-                height = std::max(height, estimate(*r.page, width));
-            changed = changed || height != r.height;
-            r.height = height;
-            r.measured = card->isComplete();
-        }
-        if (!changed)
-            break;
-        updateTops();
-        scroll = clampScroll(scrollFor(anchor));
-    }
+    if (builds == Builds::one && dropOneLeaving(column_.windowAt(scroll, viewHeight, buildMargin)))
+        budget = 0;
+    const bool onScreenOnly = builds == Builds::onScreen;
+    const LazyColumn::Window window = column_.settle(
+        scroll, {.viewHeight = viewHeight,
+                 .margin = buildMargin,
+                 .passes = 8,
+                 .order = LazyColumn::Order::onScreenFirst,
+                 .visit = [&](int i, const LazyColumn::Window& w) {
+                     buildAndMeasure(i, w.shows(i), onScreenOnly, budget);
+                 },
+                 .target = [&] { return clampScroll(scrollFor(anchor)); }});
+    bool waiting = !builtAll(window.first, window.last);
 
     settingScroll_ = true;
-    verticalScrollBar()->setPageStep(std::max(1, viewHeight));
     verticalScrollBar()->setSingleStep(48);
-    verticalScrollBar()->setRange(0, std::max(0, contentHeight() - viewHeight));
+    LazyColumn::setScrollRange(verticalScrollBar(), contentHeight(), viewHeight);
     verticalScrollBar()->setValue(scroll);
     settingScroll_ = false;
 
-    const QStringList out = leaving(first, last);
+    const QStringList out = leaving(window.first, window.last);
     if ((builds == Builds::none || builds == Builds::one) && !out.isEmpty())
         waiting = true;
     else
         for (const QString& key : out)
             dropCard(key);
-
-    const int x = (viewport()->width() - width) / 2;
-    details_->setGeometry(x, margin - scroll, width, detailsHeight_);
-    if (details_->isHidden())
-        details_->show();
-    for (auto it = live_.cbegin(); it != live_.cend(); ++it) {
-        const int row = rowOf_.value(it.key());
-        PageCard* card = it.value().data();
-        const QRect geometry(x, pageTop(row) - scroll, width, rows_[std::size_t(row)].height);
-        if (card->geometry() != geometry)
-            card->setGeometry(geometry);
-        if (card->isHidden())
-            card->show();
-    }
-    const QSize button = addPage_->sizeHint();
-    addPage_->setGeometry(x, pagesTop() + tops_.back() + cardGap - scroll, button.width(), button.height());
-    // The outlines of pages on screen without a card yet.
-    if (!rows_.empty())
-        for (int i = rowAtY(scroll); i <= rowAtY(scroll + viewHeight); ++i)
-            if (!live_.contains(rows_[std::size_t(i)].key))
-                viewport()->update(QRect(x, pageTop(i) - scroll, width, rows_[std::size_t(i)].height));
+    placeCards(scroll, width);
     // The rest of the window is built ahead, a card per idle turn.
     if (waiting)
         buildTimer_.start();
@@ -533,10 +413,93 @@ void OutlineEditor::layoutNow(Builds builds)
     emit laidOut();
 }
 
+void OutlineEditor::buildAndMeasure(int row, bool shown, bool onScreenOnly, int& budget)
+{
+    const bool mayBuild = budget > 0 && (!onScreenOnly || shown);
+    PageCard* card = cardAt(row);
+    if (!card && mayBuild) {
+        card = ensureCard(row);
+        budget -= kHeaderInputs;
+    }
+    if (card && !card->isComplete() && mayBuild)
+        budget -= card->buildRows(std::max(1, budget));
+    if (!card)
+        return;
+    // A card on its way keeps at least the room its page is thought to
+    // take, so that what follows does not move twice.
+    int height = measure(card, laidWidth_);
+    if (!card->isComplete())
+        height = std::max(height, estimate(*pages_[std::size_t(row)], laidWidth_));
+    column_.setHeight(row, height);
+    column_.setMeasured(row, card->isComplete());
+}
+
+bool OutlineEditor::builtAll(int from, int to) const
+{
+    for (int i = from; i <= to; ++i)
+        if (!cardAt(i) || !cardAt(i)->isComplete())
+            return false;
+    return true;
+}
+
+bool OutlineEditor::dropOneLeaving(const LazyColumn::Window& window)
+{
+    // Cards out of the window go, but not one the user is typing in. Taking
+    // a card down costs about as much as building it: a frame of scrolling
+    // leaves them to the idle turns, and once the screen is built (or too
+    // many wait) an idle turn takes one down, then and there, and builds
+    // nothing else (a deletion left for later would fall in whatever turn
+    // comes next, as likely a frame as not).
+    if (window.empty())
+        return false;
+    const QStringList out = leaving(window.first, window.last);
+    if (out.isEmpty() || (!builtAll(window.firstShown, window.lastShown) && out.size() <= kLeavingAtMost))
+        return false;
+    dropCard(out.front(), true);
+    return true;
+}
+
+QStringList OutlineEditor::leaving(int from, int to) const
+{
+    QStringList out;
+    for (auto it = column_.live().cbegin(); it != column_.live().cend(); ++it) {
+        const int row = column_.rowOf(it.key());
+        const auto* card = static_cast<const PageCard*>(it.value().data());
+        if (!card || ((row < from || row > to) && !holdsEditing(card)))
+            out.push_back(it.key());
+    }
+    return out;
+}
+
+void OutlineEditor::placeCards(int scroll, int width)
+{
+    const int x = (viewport()->width() - width) / 2;
+    details_->setGeometry(x, margin - scroll, width, detailsHeight_);
+    if (details_->isHidden())
+        details_->show();
+    for (auto it = column_.live().cbegin(); it != column_.live().cend(); ++it) {
+        const int row = column_.rowOf(it.key());
+        QWidget* card = it.value().data();
+        const QRect geometry(x, column_.rowTop(row) - scroll, width, column_.height(row));
+        if (card->geometry() != geometry)
+            card->setGeometry(geometry);
+        if (card->isHidden())
+            card->show();
+    }
+    const QSize button = addPage_->sizeHint();
+    addPage_->setGeometry(x, column_.origin() + column_.rowsHeight() + cardGap - scroll, button.width(),
+                          button.height());
+    // The outlines of pages on screen without a card yet.
+    const LazyColumn::Window window = column_.windowAt(scroll, viewport()->height(), 0);
+    for (int i = window.firstShown; i <= window.lastShown; ++i)
+        if (!column_.isLive(column_.key(i)))
+            viewport()->update(QRect(x, column_.rowTop(i) - scroll, width, column_.height(i)));
+}
+
 void OutlineEditor::paintEvent(QPaintEvent* event)
 {
     // A page on screen whose card is not built yet shows a card's outline.
-    if (rows_.empty() || !details_)
+    if (column_.empty() || !details_)
         return;
     QPainter p(viewport());
     p.setRenderHint(QPainter::Antialiasing);
@@ -544,10 +507,12 @@ void OutlineEditor::paintEvent(QPaintEvent* event)
     const int x = (viewport()->width() - width) / 2;
     const int scroll = scrollY();
     const QRect exposed = event->rect();
-    for (int i = rowAtY(scroll + exposed.top()); i >= 0 && i <= rowAtY(scroll + exposed.bottom()); ++i) {
-        if (live_.contains(rows_[std::size_t(i)].key))
+    const int last = column_.rowAtY(scroll + exposed.bottom());
+    for (int i = column_.rowAtY(scroll + exposed.top()); i >= 0 && i <= last; ++i) {
+        if (column_.isLive(column_.key(i)))
             continue;
-        const QRectF card = QRectF(x, pageTop(i) - scroll, width, rows_[std::size_t(i)].height).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QRectF card =
+            QRectF(x, column_.rowTop(i) - scroll, width, column_.height(i)).adjusted(0.5, 0.5, -0.5, -0.5);
         p.setPen(QPen(colorOf(ColorRole::border), 1));
         p.setBrush(colorOf(ColorRole::surface));
         p.drawRoundedRect(card, 12, 12);
@@ -560,11 +525,11 @@ void OutlineEditor::paintEvent(QPaintEvent* event)
 
 PageCard* OutlineEditor::revealPage(int index)
 {
-    if (index < 0 || index >= int(rows_.size()))
+    if (index < 0 || index >= column_.rowCount())
         return nullptr;
-    anchor_ = Anchor{rows_[std::size_t(index)].key, -cardGap};
+    anchor_ = Anchor{.key = column_.key(index), .offset = -cardGap};
     layoutNow();
-    return live_.value(rows_[std::size_t(index)].key).data();
+    return cardAt(index);
 }
 
 void OutlineEditor::ensureVisible(const QWidget* widget, int yMargin)

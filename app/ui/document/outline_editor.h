@@ -21,10 +21,9 @@
 #include "core/state/provider_container.h"
 #include "features/document/model/quill_document.h"
 #include "ui/common/binding.h"
+#include "ui/common/lazy_column.h"
 
 #include <QAbstractScrollArea>
-#include <QHash>
-#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -56,9 +55,9 @@ public:
     std::vector<PageCard*> pageCards() const;
     // The card of a page when it is built.
     PageCard* pageCardFor(const QString& pageId) const;
-    int pageCount() const { return int(rows_.size()); }
+    int pageCount() const { return column_.rowCount(); }
     // The page at this height of the viewport (0: its top), or -1.
-    int rowAtScroll(int y = 0) const { return rowAtY(scrollY() + y); }
+    int rowAtScroll(int y = 0) const { return column_.rowAtY(scrollY() + y); }
     // Scrolls the page's card into view (building it) and gives it.
     PageCard* revealPage(int index);
     // Scrolls a widget of a built card into view.
@@ -90,18 +89,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    struct Row {
-        QString key;
-        PagePtr page;
-        int height = 0;
-        bool measured = false;
-    };
-    // What stays still while heights change: a page's top (or the top of
-    // the column) and how far below it the view starts.
-    struct Anchor {
-        QString key;
-        int offset = 0;
-    };
+    // What stays still while heights change: a page's top (or, with no
+    // key, the top of the column) and how far below it the view starts.
+    using Anchor = LazyColumn::Anchor;
 
     // Which cards a layout pass builds: every one on screen (a new
     // document, a new size, a jump asked for), none (a scroll: the frame
@@ -113,15 +103,24 @@ private:
     void showDocument(const DocumentPtr& document);
     void scheduleLayout();
     void layoutNow(Builds builds = Builds::onScreen);
-    void updateTops();
-    int pagesTop() const;
-    int pageTop(int row) const;
-    int rowAtY(int y) const;
+    void setDetailsHeight(int height);
     Anchor anchorAt(int scroll) const;
     int scrollFor(const Anchor& anchor) const;
     int estimate(const DocPage& page, int width) const;
     PageCard* ensureCard(int row);
+    PageCard* cardAt(int row) const;
     int measure(QWidget* card, int width) const;
+    // Builds what the budget allows of a page's card and measures it.
+    void buildAndMeasure(int row, bool shown, bool onScreenOnly, int& budget);
+    // The cards that wait to go: those out of the rows from..to, but not
+    // one that holds typing.
+    QStringList leaving(int from, int to) const;
+    // Whether the cards of the rows from..to are all built.
+    bool builtAll(int from, int to) const;
+    // An idle turn's taking down of one card that waits to go: gives
+    // whether it took one (and so builds nothing else).
+    bool dropOneLeaving(const LazyColumn::Window& window);
+    void placeCards(int scroll, int width);
     bool holdsEditing(const PageCard* card) const;
     void dropCard(const QString& key, bool now = false);
     void setScroll(int value);
@@ -132,12 +131,10 @@ private:
     int detailsHeight_ = 0;
     QPushButton* addPage_;
     QString documentId_;
-    std::vector<Row> rows_;
-    // tops_[i] is the offset of page i's card below the details card, its
-    // gap included; tops_[n] the pages' whole height.
-    std::vector<int> tops_;
-    QHash<QString, int> rowOf_;
-    QHash<QString, QPointer<PageCard>> live_;
+    // The pages below the details card, each room a gap and a card, keyed
+    // by page id; pages_ holds each row's page.
+    LazyColumn column_;
+    std::vector<PagePtr> pages_;
     std::optional<Anchor> anchor_;
     QTimer layoutTimer_;
     QTimer buildTimer_;

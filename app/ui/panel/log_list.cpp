@@ -25,7 +25,7 @@ LogList::LogList(Ptr<AppLocalizations> l10n, Hooks hooks, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setSingleStep(20);
     metrics_ = LogRow::Metrics::of(*l10n_);
-    tops_.push_back(0);
+    column_.setOrigin(topInset);
 }
 
 LogList::~LogList() = default;
@@ -42,9 +42,8 @@ void LogList::setEntries(const QList<AgentLogEntry>& log, qint64 firstSequence, 
     QScrollBar* bar = verticalScrollBar();
     std::optional<std::pair<qint64, int>> anchor;
     if (sized_ && !items_.empty()) {
-        const int y = bar->value() - topInset;
-        const int row = rowAt(y);
-        anchor = {items_[std::size_t(row)].sequence, y - tops_[std::size_t(row)]};
+        const int row = column_.rowAtY(bar->value());
+        anchor = {items_[std::size_t(row)].sequence, bar->value() - column_.rowTop(row)};
     }
     std::vector<Item> next;
     next.reserve(std::size_t(log.size()));
@@ -67,16 +66,16 @@ void LogList::setEntries(const QList<AgentLogEntry>& log, qint64 firstSequence, 
         next.back().expanded = open.contains(sequence) && log[i].data.has_value();
     }
     items_ = std::move(next);
+    // Rows by place: the entries' sequences find them.
+    column_.clear();
+    for (const Item& item : items_)
+        column_.append(QString(), item.height);
     measure();
     if (anchor && !items_.empty()) {
         const qint64 index = anchor->first - items_.front().sequence;
-        const int target = index < 0 || index >= qint64(items_.size())
-                               ? 0
-                               : topInset + tops_[std::size_t(index)] +
-                                     std::min(anchor->second, items_[std::size_t(index)].height);
         // The rows stand where they stood: nothing to scroll on screen.
         keepingPlace_ = true;
-        bar->setValue(target);
+        bar->setValue(index < 0 || index >= qint64(items_.size()) ? 0 : rowPosition(int(index), anchor->second));
         keepingPlace_ = false;
     }
     place();
@@ -106,16 +105,12 @@ void LogList::measure()
     measureAt(rowWidth(surelyTaller));
     if (!surelyTaller && contentHeight() > viewportHeight)
         measureAt(rowWidth(true));
-    QScrollBar* bar = verticalScrollBar();
-    bar->setPageStep(std::max(1, viewportHeight));
-    bar->setRange(0, std::max(0, contentHeight() - viewportHeight));
+    LazyColumn::setScrollRange(verticalScrollBar(), contentHeight(), viewportHeight);
 }
 
 void LogList::measureAt(int width)
 {
     laidWidth_ = width;
-    tops_.resize(items_.size() + 1);
-    int top = 0;
     for (std::size_t i = 0; i < items_.size(); ++i) {
         Item& item = items_[i];
         if (item.measuredWidth != width || item.measuredExpanded != item.expanded) {
@@ -125,22 +120,20 @@ void LogList::measureAt(int width)
             item.measuredExpanded = item.expanded;
             ++measurements_;
         }
-        tops_[i] = top;
-        top += item.height;
+        column_.setHeight(int(i), item.height);
     }
-    tops_[items_.size()] = top;
+    column_.updateTops();
+}
+
+int LogList::rowPosition(int row, int offset) const
+{
+    // As far into the row as before, but not past its end.
+    return column_.rowTop(row) + std::min(offset, column_.height(row));
 }
 
 int LogList::contentHeight() const
 {
-    return items_.empty() ? 0 : topInset + tops_.back() + bottomInset;
-}
-
-int LogList::rowAt(int y) const
-{
-    // The last row whose top is at or above y.
-    auto it = std::upper_bound(tops_.begin(), tops_.end() - 1, y);
-    return std::max(0, int(it - tops_.begin()) - 1);
+    return items_.empty() ? 0 : topInset + column_.rowsHeight() + bottomInset;
 }
 
 LogRow* LogList::takeRow()
@@ -160,35 +153,31 @@ void LogList::place()
     if (!sized_)
         return;
     const int scroll = verticalScrollBar()->value();
-    const int width = laidWidth_;
+    const LazyColumn::Window window = column_.windowAt(scroll, viewport()->height(), margin);
     QHash<qint64, Live> kept;
-    if (!items_.empty()) {
-        const int first = rowAt(scroll - margin - topInset);
-        const int last = rowAt(scroll + viewport()->height() + margin - topInset);
-        for (int i = first; i <= last && i < int(items_.size()); ++i) {
-            const Item& item = items_[std::size_t(i)];
-            Live live = live_.take(item.sequence);
-            if (!live.row)
-                live.row = takeRow();
-            if (live.message != item.message.get() || live.expanded != item.expanded) {
-                const qint64 sequence = item.sequence;
-                live.row->setEntry(
-                    item.entry, item.message, item.expanded,
-                    [this, sequence] {
-                        if (hooks_.toggle)
-                            hooks_.toggle(sequence);
-                    },
-                    [this, sequence] {
-                        if (hooks_.copy)
-                            hooks_.copy(sequence);
-                    });
-                live.message = item.message.get();
-                live.expanded = item.expanded;
-            }
-            live.row->setGeometry(0, topInset + tops_[std::size_t(i)] - scroll, width, item.height);
-            live.row->show();
-            kept.insert(item.sequence, live);
+    for (int i = window.first; i <= window.last; ++i) {
+        const Item& item = items_[std::size_t(i)];
+        Live live = live_.take(item.sequence);
+        if (!live.row)
+            live.row = takeRow();
+        if (live.message != item.message.get() || live.expanded != item.expanded) {
+            const qint64 sequence = item.sequence;
+            live.row->setEntry(
+                item.entry, item.message, item.expanded,
+                [this, sequence] {
+                    if (hooks_.toggle)
+                        hooks_.toggle(sequence);
+                },
+                [this, sequence] {
+                    if (hooks_.copy)
+                        hooks_.copy(sequence);
+                });
+            live.message = item.message.get();
+            live.expanded = item.expanded;
         }
+        live.row->setGeometry(0, column_.rowTop(i) - scroll, laidWidth_, item.height);
+        live.row->show();
+        kept.insert(item.sequence, live);
     }
     // What left the screen waits for reuse.
     for (const Live& gone : std::as_const(live_)) {
@@ -226,7 +215,7 @@ LogRow* LogList::revealRow(qint64 sequence)
     const qint64 index = sequence - items_.front().sequence;
     if (index < 0 || index >= qint64(items_.size()))
         return nullptr;
-    const int top = topInset + tops_[std::size_t(index)];
+    const int top = column_.rowTop(int(index));
     const int bottom = top + items_[std::size_t(index)].height;
     QScrollBar* bar = verticalScrollBar();
     if (top < bar->value())
@@ -246,8 +235,8 @@ void LogList::resizeEvent(QResizeEvent* event)
     int anchor = -1;
     int offset = 0;
     if (sized_ && !items_.empty() && viewport()->width() != viewportWidth_) {
-        anchor = rowAt(bar->value() - topInset);
-        offset = bar->value() - topInset - tops_[std::size_t(anchor)];
+        anchor = column_.rowAtY(bar->value());
+        offset = bar->value() - column_.rowTop(anchor);
     }
     sized_ = true;
     viewportWidth_ = viewport()->width();
@@ -255,7 +244,7 @@ void LogList::resizeEvent(QResizeEvent* event)
     if (atEnd)
         bar->setValue(bar->maximum());
     else if (anchor >= 0)
-        bar->setValue(topInset + tops_[std::size_t(anchor)] + std::min(offset, items_[std::size_t(anchor)].height));
+        bar->setValue(rowPosition(anchor, offset));
     place();
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/state/provider_container.h"
 #include "features/agent/session/session_state.h"
+#include "ui/common/lazy_column.h"
 #include "ui/panel/log_row.h"
 
 #include <QAbstractScrollArea>
@@ -84,15 +85,16 @@ private:
     void measure();
     void measureAt(int width);
     void place();
-    int rowAt(int y) const;
     LogRow* takeRow();
+    int rowPosition(int row, int offset) const;
 
     Ptr<AppLocalizations> l10n_;
     Hooks hooks_;
     LogRow::Metrics metrics_;
     std::vector<Item> items_;
-    // tops_[i] is row i's top; tops_[n] the rows' whole height.
-    std::vector<int> tops_;
+    LazyColumn column_;
+    // The rows with widgets, by sequence. Not the column's: a row that
+    // leaves is recycled, and which one comes back first follows this set.
     QHash<qint64, Live> live_;
     std::vector<LogRow*> spare_;
     // The rows' width, and the viewport's when they were last measured.

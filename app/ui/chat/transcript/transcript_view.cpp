@@ -55,6 +55,7 @@ TranscriptView::TranscriptView(ProviderContainer& container, std::shared_ptr<Cha
     connect(t, &ChatTranscript::disposed, this, &TranscriptView::onDisposed);
     announcer_ = new LiveRegion(LiveRegion::Politeness::polite, this);
     announcer_->setObjectName(QStringLiteral("TranscriptAnnouncer"));
+    column_.setOrigin(topInset);
     rebuildRows();
 }
 
@@ -63,7 +64,7 @@ TranscriptView::~TranscriptView() = default;
 QString TranscriptView::keyOf(const ChatMessage& message, int index) const
 {
     QString key = message.id();
-    if (key.isEmpty() || rowOf_.contains(key))
+    if (key.isEmpty() || column_.contains(key))
         key = QStringLiteral("#%1").arg(index);
     return key;
 }
@@ -71,45 +72,28 @@ QString TranscriptView::keyOf(const ChatMessage& message, int index) const
 void TranscriptView::rebuildRows()
 {
     const int width = columnWidth();
-    rows_.clear();
-    rowOf_.clear();
+    column_.clear();
+    indices_.clear();
     const std::vector<ChatMessage>& messages = transcript_->messages();
-    rows_.reserve(messages.size());
+    indices_.reserve(messages.size());
     for (int i = 0; i < int(messages.size()); ++i) {
         const ChatMessage& m = messages[std::size_t(i)];
         if (!ConversationPresentation::visible(m))
             continue;
-        Row row;
-        row.key = keyOf(m, i);
-        row.index = i;
-        const auto cached = cache_.constFind(row.key);
-        if (cached != cache_.cend() && cached->width == width) {
-            row.height = cached->height;
-            row.measured = true;
-        } else {
-            row.height = estimate(m, width);
-        }
-        rowOf_.insert(row.key, int(rows_.size()));
-        rows_.push_back(std::move(row));
+        const QString key = keyOf(m, i);
+        const auto cached = cache_.constFind(key);
+        if (cached != cache_.cend() && cached->width == width)
+            column_.append(key, cached->height, true);
+        else
+            column_.append(key, estimate(m, width));
+        indices_.push_back(i);
     }
     // Widgets and heights of messages that are gone go with them.
-    for (auto it = live_.begin(); it != live_.end();) {
-        if (!rowOf_.contains(it.key())) {
-            if (TranscriptRow* w = it.value().data()) {
-                w->hide();
-                w->deleteLater();
-            }
-            it = live_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    column_.dropWidgets([](const QString&, int row, QWidget*) { return row < 0; });
     for (auto it = cache_.begin(); it != cache_.end();)
-        it = rowOf_.contains(it.key()) ? std::next(it) : cache_.erase(it);
+        it = column_.contains(it.key()) ? std::next(it) : cache_.erase(it);
     laidWidth_ = width;
-    tops_.assign(rows_.size() + 1, 0);
-    updateTops(0);
-    dirtyFrom_ = 0;
+    column_.updateTops();
     scheduleLayout();
 }
 
@@ -157,21 +141,15 @@ void TranscriptView::onAdded(int index)
     const std::vector<ChatMessage>& messages = transcript_->messages();
     if (index >= 0 && index < int(messages.size()))
         followReply(messages[std::size_t(index)]);
-    if (index != int(messages.size()) - 1 || (!rows_.empty() && rows_.back().index >= index)) {
+    if (index != int(messages.size()) - 1 || (!indices_.empty() && indices_.back() >= index)) {
         rebuildRows();
         return;
     }
     const ChatMessage& m = messages[std::size_t(index)];
     if (!ConversationPresentation::visible(m))
         return;
-    Row row;
-    row.key = keyOf(m, index);
-    row.index = index;
-    row.height = estimate(m, columnWidth());
-    rowOf_.insert(row.key, int(rows_.size()));
-    rows_.push_back(std::move(row));
-    tops_.push_back(tops_.back());
-    dirtyFrom_ = std::min(dirtyFrom_, int(rows_.size()) - 1);
+    column_.append(keyOf(m, index), estimate(m, columnWidth()));
+    indices_.push_back(index);
     // Sending a prompt brings the bottom back into view.
     if (m.author.isUser())
         follow_ = true;
@@ -185,30 +163,28 @@ void TranscriptView::onReplaced(int index)
     const bool visible = ConversationPresentation::visible(m);
     // Rows are in transcript order: the replaced message's row is found by its place.
     int row = -1;
-    const auto it = std::lower_bound(rows_.begin(), rows_.end(), index,
-                                     [](const Row& r, int i) { return r.index < i; });
-    if (it != rows_.end() && it->index == index)
-        row = int(it - rows_.begin());
+    const auto it = std::lower_bound(indices_.begin(), indices_.end(), index);
+    if (it != indices_.end() && *it == index)
+        row = int(it - indices_.begin());
     if ((row >= 0) != visible) {
         rebuildRows();
         return;
     }
     if (row < 0)
         return;
-    Row& r = rows_[std::size_t(row)];
-    cache_.remove(r.key);
-    r.measured = false;
-    if (TranscriptRow* w = live_.value(r.key).data()) {
+    const QString& key = column_.key(row);
+    cache_.remove(key);
+    column_.setMeasured(row, false);
+    if (auto* w = column_.widgetOf<TranscriptRow>(key)) {
         if (m.isStreaming()) {
-            stale_.insert(r.key);
+            stale_.insert(key);
         } else {
-            stale_.remove(r.key);
+            stale_.remove(key);
             w->showMessage(m);
         }
     } else {
-        r.height = estimate(m, columnWidth());
+        column_.setHeight(row, estimate(m, columnWidth()));
     }
-    dirtyFrom_ = std::min(dirtyFrom_, row);
     scheduleLayout();
 }
 
@@ -224,18 +200,12 @@ void TranscriptView::onPrepended(int count)
     // one) now stand for other messages: their widgets and heights go, and
     // the message being read keeps its key at its new place.
     const auto byPlace = [](const QString& key) { return key.startsWith(u'#'); };
-    for (auto it = live_.begin(); it != live_.end();) {
-        if (!byPlace(it.key())) {
-            ++it;
-            continue;
-        }
-        if (TranscriptRow* w = it.value().data()) {
-            w->hide();
-            w->deleteLater();
-        }
-        stale_.remove(it.key());
-        it = live_.erase(it);
-    }
+    column_.dropWidgets([&](const QString& key, int, QWidget*) {
+        if (!byPlace(key))
+            return false;
+        stale_.remove(key);
+        return true;
+    });
     for (auto it = cache_.begin(); it != cache_.end();)
         it = byPlace(it.key()) ? cache_.erase(it) : std::next(it);
     // An id that also stands among the messages before is theirs now.
@@ -245,7 +215,7 @@ void TranscriptView::onPrepended(int count)
         if (id.isEmpty())
             continue;
         cache_.remove(id);
-        if (QPointer<TranscriptRow> w = live_.take(id)) {
+        if (QWidget* w = column_.takeWidget(id)) {
             w->hide();
             w->deleteLater();
         }
@@ -260,14 +230,12 @@ void TranscriptView::onPrepended(int count)
 
 void TranscriptView::onDisposed()
 {
-    rows_.clear();
-    rowOf_.clear();
+    column_.clear();
+    indices_.clear();
     stale_.clear();
-    tops_.assign(1, 0);
-    for (auto& w : live_)
+    for (const QPointer<QWidget>& w : column_.takeWidgets())
         if (w)
             w->deleteLater();
-    live_.clear();
     scheduleLayout();
 }
 
@@ -276,23 +244,19 @@ int TranscriptView::columnWidth() const
     return std::max(0, std::min(maxWidth, viewport()->width() - 2 * sideInset));
 }
 
-int TranscriptView::contentHeight() const { return topInset + (tops_.empty() ? 0 : tops_.back()) + bottomInset; }
+int TranscriptView::contentHeight() const { return topInset + column_.rowsHeight() + bottomInset; }
 
 int TranscriptView::scrollY() const { return verticalScrollBar()->value(); }
 
-int TranscriptView::measuredRows() const
-{
-    return int(std::count_if(rows_.begin(), rows_.end(), [](const Row& r) { return r.measured; }));
-}
+int TranscriptView::measuredRows() const { return column_.measuredCount(); }
 
-TranscriptRow* TranscriptView::rowFor(const QString& id) const { return live_.value(id).data(); }
+TranscriptRow* TranscriptView::rowFor(const QString& id) const { return column_.widgetOf<TranscriptRow>(id); }
 
-QStringList TranscriptView::rowIds() const
+QStringList TranscriptView::rowIds() const { return QStringList(column_.keys().begin(), column_.keys().end()); }
+
+const ChatMessage& TranscriptView::messageAt(int row) const
 {
-    QStringList ids;
-    for (const Row& r : rows_)
-        ids << r.key;
-    return ids;
+    return transcript_->messages()[std::size_t(indices_[std::size_t(row)])];
 }
 
 int TranscriptView::estimate(const ChatMessage& message, int width) const
@@ -310,60 +274,34 @@ int TranscriptView::estimate(const ChatMessage& message, int width) const
     return text + actionsRow;
 }
 
-void TranscriptView::updateTops(int from)
-{
-    if (tops_.size() != rows_.size() + 1)
-        tops_.resize(rows_.size() + 1, 0);
-    from = std::clamp(from, 0, int(rows_.size()));
-    tops_[0] = 0;
-    for (std::size_t i = std::size_t(from); i < rows_.size(); ++i)
-        tops_[i + 1] = tops_[i] + rows_[i].height;
-}
-
-int TranscriptView::rowAtY(int y) const
-{
-    if (rows_.empty())
-        return -1;
-    // The last row whose top is at or above y.
-    const auto it = std::upper_bound(tops_.begin(), tops_.end() - 1, y);
-    return std::clamp(int(it - tops_.begin()) - 1, 0, int(rows_.size()) - 1);
-}
-
 TranscriptRow* TranscriptView::ensureWidget(int row)
 {
-    const Row& r = rows_[std::size_t(row)];
-    if (TranscriptRow* w = live_.value(r.key).data())
+    const QString& key = column_.key(row);
+    if (auto* w = column_.widgetOf<TranscriptRow>(key))
         return w;
     auto* w = new TranscriptRow(container_, threadId_, l10n_, viewport());
-    const QString key = r.key;
     connect(w, &TranscriptRow::contentChanged, this, [this, key] {
-        const auto it = rowOf_.constFind(key);
-        if (it == rowOf_.cend())
+        const int changed = column_.rowOf(key);
+        if (changed < 0)
             return;
-        Row& changed = rows_[std::size_t(*it)];
-        changed.measured = false;
+        column_.setMeasured(changed, false);
         cache_.remove(key);
-        dirtyFrom_ = std::min(dirtyFrom_, *it);
         scheduleLayout();
     });
-    w->showMessage(transcript_->messages()[std::size_t(r.index)]);
-    live_.insert(key, w);
+    w->showMessage(messageAt(row));
+    column_.addWidget(key, w);
     return w;
 }
 
-bool TranscriptView::measure(int row, int width)
+void TranscriptView::buildRow(int row, int width)
 {
-    Row& r = rows_[std::size_t(row)];
-    TranscriptRow* w = live_.value(r.key).data();
-    if (!w)
-        return false;
+    TranscriptRow* w = ensureWidget(row);
+    if (column_.measured(row))
+        return;
     const int h = std::max(0, w->heightFor(width));
-    r.measured = true;
-    cache_.insert(r.key, {width, h});
-    if (h == r.height)
-        return false;
-    r.height = h;
-    return true;
+    column_.setMeasured(row, true);
+    cache_.insert(column_.key(row), {width, h});
+    column_.setHeight(row, h);
 }
 
 void TranscriptView::scheduleLayout()
@@ -395,22 +333,37 @@ void TranscriptView::showStale()
 {
     const QSet<QString> stale = std::exchange(stale_, {});
     for (const QString& key : stale) {
-        const auto row = rowOf_.constFind(key);
-        TranscriptRow* w = live_.value(key).data();
-        if (row != rowOf_.cend() && w)
-            w->showMessage(transcript_->messages()[std::size_t(rows_[std::size_t(*row)].index)]);
+        const int row = column_.rowOf(key);
+        auto* w = column_.widgetOf<TranscriptRow>(key);
+        if (row >= 0 && w)
+            w->showMessage(messageAt(row));
     }
 }
 
-void TranscriptView::readAt(int scroll)
+void TranscriptView::readAt(int scroll) { reading_ = column_.anchorAt(scroll); }
+
+void TranscriptView::reflow(int width)
 {
-    if (rows_.empty()) {
-        reading_.reset();
+    if (width == laidWidth_)
         return;
+    for (int i = 0; i < column_.rowCount(); ++i) {
+        const auto cached = cache_.constFind(column_.key(i));
+        const bool fits = cached != cache_.cend() && cached->width == width;
+        column_.setMeasured(i, fits);
+        column_.setHeight(i, fits ? cached->height : estimate(messageAt(i), width));
     }
-    const int row = rowAtY(scroll - topInset);
-    const Row& r = rows_[std::size_t(row)];
-    reading_ = Reading{.key = r.key, .offset = scroll - (topInset + tops_[std::size_t(row)]), .height = r.height};
+    laidWidth_ = width;
+}
+
+int TranscriptView::keptScroll(int current, int viewHeight) const
+{
+    const int most = std::max(0, contentHeight() - viewHeight);
+    if (follow_)
+        return most;
+    if (column_.empty())
+        return std::clamp(current, 0, most);
+    // A message wrapped anew keeps the same share of it above the view.
+    return std::clamp(*column_.positionOf(*reading_, LazyColumn::Reflow::keepShare), 0, most);
 }
 
 void TranscriptView::layoutNow()
@@ -433,48 +386,12 @@ void TranscriptView::layoutNow()
     // read and how far into it the view starts. It is the one the last pass
     // left at the top, found by its id: heights re-estimated for a new width
     // or a message replaced above move every top below them.
-    int anchorRow = -1;
-    if (!follow_ && !rows_.empty()) {
-        const auto it = reading_ ? rowOf_.constFind(reading_->key) : rowOf_.cend();
-        if (it == rowOf_.cend())
-            readAt(current);
-        anchorRow = rowOf_.value(reading_->key);
-    }
+    if (!follow_ && !column_.empty() && !(reading_ && column_.contains(reading_->key)))
+        readAt(current);
+    reflow(width);
+    column_.updateTops();
 
-    if (width != laidWidth_) {
-        for (Row& r : rows_) {
-            const auto cached = cache_.constFind(r.key);
-            if (cached != cache_.cend() && cached->width == width) {
-                r.height = cached->height;
-                r.measured = true;
-            } else {
-                r.measured = false;
-                r.height = estimate(transcript_->messages()[std::size_t(r.index)], width);
-            }
-        }
-        laidWidth_ = width;
-        dirtyFrom_ = 0;
-    }
-    updateTops(dirtyFrom_);
-    dirtyFrom_ = int(rows_.size());
-
-    auto target = [&] {
-        const int most = std::max(0, contentHeight() - viewHeight);
-        if (follow_)
-            return most;
-        if (anchorRow < 0)
-            return std::clamp(current, 0, most);
-        // A message wrapped anew keeps the same share of it above the view.
-        const int height = rows_[std::size_t(anchorRow)].height;
-        const int offset = reading_->height > 0 && height != reading_->height
-                               ? int(std::lround(double(reading_->offset) * height / reading_->height))
-                               : reading_->offset;
-        return std::clamp(topInset + tops_[std::size_t(anchorRow)] + offset, 0, most);
-    };
-
-    int scroll = target();
-    int first = -1;
-    int last = -2;
+    int scroll = keptScroll(current, viewHeight);
     // The rows on show are built at once. At the bottom, those of the margin
     // above them, there only for scrolling up, as far as this pass's share
     // of the turn allows, and the rest on the next turns: a long transcript
@@ -484,40 +401,27 @@ void TranscriptView::layoutNow()
     QElapsedTimer spent;
     spent.start();
     bool marginLeft = false;
-    // Measuring the rows that come into the window changes heights and with
-    // them the window; a few passes settle it.
-    for (int pass = 0; pass < 4 && !rows_.empty(); ++pass) {
-        first = rowAtY(scroll - margin - topInset);
-        last = rowAtY(scroll + viewHeight + margin - topInset);
-        int changedFrom = int(rows_.size());
-        for (int i = first; i <= last; ++i) {
-            if (!live_.contains(rows_[std::size_t(i)].key)) {
-                const int top = topInset + tops_[std::size_t(i)];
-                const bool onShow = top < scroll + viewHeight && top + rows_[std::size_t(i)].height > scroll;
-                if (follow_ && !onShow && spent.elapsed() >= marginBuildMs) {
-                    marginLeft = true;
-                    continue;
-                }
-            }
-            ensureWidget(i);
-            if (!rows_[std::size_t(i)].measured && measure(i, width))
-                changedFrom = std::min(changedFrom, i);
-        }
-        if (changedFrom == int(rows_.size()))
-            break;
-        updateTops(changedFrom);
-        scroll = target();
-    }
+    const auto visit = [&](int i, const LazyColumn::Window&) {
+        const int top = column_.rowTop(i);
+        const bool onShow = top < scroll + viewHeight && top + column_.height(i) > scroll;
+        if (!column_.isLive(column_.key(i)) && follow_ && !onShow && spent.elapsed() >= marginBuildMs)
+            marginLeft = true;
+        else
+            buildRow(i, width);
+    };
+    const LazyColumn::Window window = column_.settle(
+        scroll, {.viewHeight = viewHeight, .margin = margin, .passes = 4, .visit = visit, .target = [&] {
+                     return keptScroll(current, viewHeight);
+                 }});
 
     settingScroll_ = true;
-    verticalScrollBar()->setPageStep(std::max(1, viewHeight));
     verticalScrollBar()->setSingleStep(48);
-    verticalScrollBar()->setRange(0, std::max(0, contentHeight() - viewHeight));
+    LazyColumn::setScrollRange(verticalScrollBar(), contentHeight(), viewHeight);
     verticalScrollBar()->setValue(scroll);
     settingScroll_ = false;
 
-    dropWidgetsOutside(first, last);
-    place(first, last);
+    column_.dropOutside(window);
+    place(window);
     if (!follow_)
         readAt(scroll);
     if (marginLeft)
@@ -525,37 +429,16 @@ void TranscriptView::layoutNow()
     emit laidOut();
 }
 
-void TranscriptView::dropWidgetsOutside(int first, int last)
+void TranscriptView::place(const LazyColumn::Window& window)
 {
-    for (auto it = live_.begin(); it != live_.end();) {
-        const auto row = rowOf_.constFind(it.key());
-        const bool keep = row != rowOf_.cend() && *row >= first && *row <= last && it.value();
-        if (keep) {
-            ++it;
-            continue;
-        }
-        // Later, not now: the widget may be the one an event is being delivered to.
-        if (TranscriptRow* w = it.value().data()) {
-            w->hide();
-            w->deleteLater();
-        }
-        it = live_.erase(it);
-    }
-}
-
-void TranscriptView::place(int first, int last)
-{
-    if (first < 0)
-        return;
     const int width = columnWidth();
     const int x = (viewport()->width() - width) / 2;
     const int scroll = verticalScrollBar()->value();
-    for (int i = first; i <= last; ++i) {
-        const Row& r = rows_[std::size_t(i)];
-        TranscriptRow* w = live_.value(r.key).data();
+    for (int i = window.first; i <= window.last; ++i) {
+        QWidget* w = column_.widget(column_.key(i));
         if (!w)
             continue;
-        const QRect geometry(x, topInset + tops_[std::size_t(i)] - scroll, width, r.height);
+        const QRect geometry(x, column_.rowTop(i) - scroll, width, column_.height(i));
         if (w->geometry() != geometry)
             w->setGeometry(geometry);
         if (w->isHidden())

@@ -12,10 +12,10 @@
 
 #include "core/state/provider_container.h"
 #include "features/agent/chat/chat_message.h"
+#include "ui/common/lazy_column.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>
-#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -51,9 +51,9 @@ public:
 
     const QString& threadId() const { return threadId_; }
     // Messages shown (those ConversationPresentation lets through).
-    int rowCount() const { return int(rows_.size()); }
+    int rowCount() const { return column_.rowCount(); }
     // Rows that have widgets now.
-    int liveRows() const { return int(live_.size()); }
+    int liveRows() const { return column_.liveCount(); }
     // The row widget of a message id, when it has one.
     TranscriptRow* rowFor(const QString& id) const;
     // The ids of the rows shown, in order.
@@ -89,23 +89,13 @@ public:
 private:
     void followReply(const ChatMessage& message);
 
-    struct Row {
-        QString key;
-        int index = 0; // in the transcript
-        int height = 0;
-        bool measured = false;
-    };
     struct CachedHeight {
         int width = 0;
         int height = 0;
     };
     // The message at the top of the view, how far into it the view starts
     // and how high it was then.
-    struct Reading {
-        QString key;
-        int offset = 0;
-        int height = 0;
-    };
+    using Reading = LazyColumn::Anchor;
 
     void rebuildRows();
     void onAdded(int index);
@@ -116,13 +106,17 @@ private:
     void scheduleLayout();
     void layoutNow();
     void showStale();
-    void updateTops(int from);
     int estimate(const ChatMessage& message, int width) const;
-    int rowAtY(int y) const;
+    const ChatMessage& messageAt(int row) const;
     TranscriptRow* ensureWidget(int row);
-    bool measure(int row, int width);
-    void place(int first, int last);
-    void dropWidgetsOutside(int first, int last);
+    // The row's widget, measured at the width unless it is already.
+    void buildRow(int row, int width);
+    // Heights for a new width: measured ones from the cache, estimates for the rest.
+    void reflow(int width);
+    // The scroll position that keeps what stays still: the bottom, or the
+    // message being read.
+    int keptScroll(int current, int viewHeight) const;
+    void place(const LazyColumn::Window& window);
     void setScroll(int value);
     // Takes the message at a scroll position as the one being read.
     void readAt(int scroll);
@@ -132,12 +126,11 @@ private:
     std::shared_ptr<ChatTranscript> transcript_;
     QString threadId_;
     std::shared_ptr<const AppLocalizations> l10n_;
-    std::vector<Row> rows_;
-    // tops_[i] is row i's top within the column; tops_[n] the column's height.
-    std::vector<int> tops_;
-    QHash<QString, int> rowOf_;
+    // The messages shown, keyed by id; indices_ holds each row's place in
+    // the transcript.
+    LazyColumn column_;
+    std::vector<int> indices_;
     QHash<QString, CachedHeight> cache_;
-    QHash<QString, QPointer<TranscriptRow>> live_;
     // Live rows whose streaming message grew since they last showed it: shown
     // once at the next layout pass, however many pieces came in meanwhile.
     QSet<QString> stale_;
@@ -145,7 +138,6 @@ private:
     QSet<QString> streamingReplies_;
     LiveRegion* announcer_ = nullptr;
     QTimer layoutTimer_;
-    int dirtyFrom_ = 0;
     int laidWidth_ = -1;
     std::optional<Reading> reading_;
     bool follow_ = true;
