@@ -77,7 +77,7 @@ int blockEstimate(const DocBlock& block, int width)
 } // namespace
 
 OutlineEditor::OutlineEditor(ProviderContainer& container, QWidget* parent)
-    : QAbstractScrollArea(parent), container_(container)
+    : LazyScrollArea(parent), container_(container)
 {
     setObjectName(QStringLiteral("OutlineEditor"));
     setFrameShape(QFrame::NoFrame);
@@ -339,13 +339,6 @@ void OutlineEditor::scheduleLayout()
 
 void OutlineEditor::flushLayout() { layoutNow(Builds::window); }
 
-void OutlineEditor::setScroll(int value)
-{
-    settingScroll_ = true;
-    verticalScrollBar()->setValue(value);
-    settingScroll_ = false;
-}
-
 void OutlineEditor::layoutNow(Builds builds)
 {
     layoutTimer_.stop();
@@ -393,11 +386,7 @@ void OutlineEditor::layoutNow(Builds builds)
                  .target = [&] { return clampScroll(scrollFor(anchor)); }});
     bool waiting = !builtAll(window.first, window.last);
 
-    settingScroll_ = true;
-    verticalScrollBar()->setSingleStep(48);
-    LazyColumn::setScrollRange(verticalScrollBar(), contentHeight(), viewHeight);
-    verticalScrollBar()->setValue(scroll);
-    settingScroll_ = false;
+    setScrollRange(contentHeight(), viewHeight, scroll);
 
     const QStringList out = leaving(window.first, window.last);
     if ((builds == Builds::none || builds == Builds::one) && !out.isEmpty())
@@ -559,27 +548,12 @@ bool OutlineEditor::focusNextPrevChild(bool next)
     return moved;
 }
 
-void OutlineEditor::resizeEvent(QResizeEvent* event)
+void OutlineEditor::userScrolled(int dx, int dy)
 {
-    QAbstractScrollArea::resizeEvent(event);
-    layoutNow();
-}
-
-void OutlineEditor::scrollContentsBy(int dx, int dy)
-{
-    if (settingScroll_)
-        return;
     // What stays on screen moves as it is; only what comes in is painted.
     viewport()->scroll(dx, dy);
     // Place the cards; what is not built yet comes with the idle turns.
     layoutNow(Builds::none);
-}
-
-void OutlineEditor::showEvent(QShowEvent* event)
-{
-    QAbstractScrollArea::showEvent(event);
-    // The first frame already shows the cards.
-    layoutNow();
 }
 
 bool OutlineEditor::viewportEvent(QEvent* event)

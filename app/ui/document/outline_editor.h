@@ -22,8 +22,8 @@
 #include "features/document/model/quill_document.h"
 #include "ui/common/binding.h"
 #include "ui/common/lazy_column.h"
+#include "ui/common/lazy_scroll_area.h"
 
-#include <QAbstractScrollArea>
 #include <QTimer>
 
 #include <memory>
@@ -37,7 +37,7 @@ namespace quillory {
 class DetailsCard;
 class PageCard;
 
-class OutlineEditor : public QAbstractScrollArea {
+class OutlineEditor : public LazyScrollArea {
     Q_OBJECT
 public:
     static constexpr int margin = 24;
@@ -76,14 +76,9 @@ public:
     // Cards the window wants that are not built yet.
     bool buildsPending() const { return buildTimer_.isActive(); }
 
-signals:
-    // After each layout pass.
-    void laidOut();
-
 protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
-    void showEvent(QShowEvent* event) override;
+    void relayout() override { layoutNow(); }
+    void userScrolled(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent* event) override;
@@ -123,7 +118,6 @@ private:
     void placeCards(int scroll, int width);
     bool holdsEditing(const PageCard* card) const;
     void dropCard(const QString& key, bool now = false);
-    void setScroll(int value);
 
     ProviderContainer& container_;
     DetailsCard* details_ = nullptr;
@@ -139,7 +133,6 @@ private:
     QTimer layoutTimer_;
     QTimer buildTimer_;
     int laidWidth_ = -1;
-    bool settingScroll_ = false;
     bool laying_ = false;
     Binding<DocumentPtr> document_;
 };

@@ -31,7 +31,7 @@ constexpr int cardEstimate = 140;
 
 TranscriptView::TranscriptView(ProviderContainer& container, std::shared_ptr<ChatTranscript> transcript,
                                QString threadId, QWidget* parent)
-    : QAbstractScrollArea(parent), container_(container), transcript_(std::move(transcript)),
+    : LazyScrollArea(parent), container_(container), transcript_(std::move(transcript)),
       threadId_(std::move(threadId)), l10n_(container.read(l10nProvider))
 {
     setObjectName(QStringLiteral("Transcript"));
@@ -316,13 +316,6 @@ void TranscriptView::flushLayout()
         layoutNow();
 }
 
-void TranscriptView::setScroll(int value)
-{
-    settingScroll_ = true;
-    verticalScrollBar()->setValue(value);
-    settingScroll_ = false;
-}
-
 void TranscriptView::scrollToBottom()
 {
     follow_ = true;
@@ -414,11 +407,7 @@ void TranscriptView::layoutNow()
                      return keptScroll(current, viewHeight);
                  }});
 
-    settingScroll_ = true;
-    verticalScrollBar()->setSingleStep(48);
-    LazyColumn::setScrollRange(verticalScrollBar(), contentHeight(), viewHeight);
-    verticalScrollBar()->setValue(scroll);
-    settingScroll_ = false;
+    setScrollRange(contentHeight(), viewHeight, scroll);
 
     column_.dropOutside(window);
     place(window);
@@ -446,28 +435,13 @@ void TranscriptView::place(const LazyColumn::Window& window)
     }
 }
 
-void TranscriptView::resizeEvent(QResizeEvent* event)
+void TranscriptView::userScrolled(int, int)
 {
-    QAbstractScrollArea::resizeEvent(event);
-    layoutNow();
-}
-
-void TranscriptView::scrollContentsBy(int, int)
-{
-    if (settingScroll_)
-        return;
     // Only the user moves the list: off the bottom it stays where they put it.
     follow_ = verticalScrollBar()->value() >= verticalScrollBar()->maximum() - bottomSlack;
     // What the user scrolled to is what they read now.
     readAt(verticalScrollBar()->value());
     // Build what came into the window, and move the rows.
-    layoutNow();
-}
-
-void TranscriptView::showEvent(QShowEvent* event)
-{
-    QAbstractScrollArea::showEvent(event);
-    // The first frame already shows the messages.
     layoutNow();
 }
 

@@ -13,8 +13,8 @@
 #include "core/state/provider_container.h"
 #include "features/agent/chat/chat_message.h"
 #include "ui/common/lazy_column.h"
+#include "ui/common/lazy_scroll_area.h"
 
-#include <QAbstractScrollArea>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -31,7 +31,7 @@ class ChatTranscript;
 class LiveRegion;
 class TranscriptRow;
 
-class TranscriptView : public QAbstractScrollArea {
+class TranscriptView : public LazyScrollArea {
     Q_OBJECT
 public:
     static constexpr int maxWidth = 760;
@@ -72,14 +72,9 @@ public:
     void flushLayout();
     bool layoutPending() const { return layoutTimer_.isActive(); }
 
-signals:
-    // After each layout pass.
-    void laidOut();
-
 protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
-    void showEvent(QShowEvent* event) override;
+    void relayout() override { layoutNow(); }
+    void userScrolled(int dx, int dy) override;
 
 public:
     // What a reply that ended is announced by: its first sentence.
@@ -117,7 +112,6 @@ private:
     // message being read.
     int keptScroll(int current, int viewHeight) const;
     void place(const LazyColumn::Window& window);
-    void setScroll(int value);
     // Takes the message at a scroll position as the one being read.
     void readAt(int scroll);
     QString keyOf(const ChatMessage& message, int index) const;
@@ -141,7 +135,6 @@ private:
     int laidWidth_ = -1;
     std::optional<Reading> reading_;
     bool follow_ = true;
-    bool settingScroll_ = false;
 };
 
 } // namespace quillory
