@@ -463,20 +463,21 @@ TEST_F(AppShellTest, ANarrowWindowHidesTheSidebarAndWideningSlidesItBack)
 // Below the sidebar's column the chats stay in reach: the header's sidebar
 // button stays and opens the sidebar over the main area, which a press on
 // the scrim, Escape, a choice or a window wide enough for the column closes.
-// The panel's button says why it cannot open where the panel has no room.
-TEST_F(AppShellTest, ANarrowWindowOpensTheSidebarOverTheMainAreaAndThePanelButtonSaysWhyItCannotOpen)
+// The panel's button is never disabled for want of width: where the panel
+// has no room beside the chat, it (and its shortcut) brings it over the chat.
+TEST_F(AppShellTest, ANarrowWindowOpensTheSidebarOverTheMainAreaAndThePanelButtonStaysAtHand)
 {
     struct Case {
         int width;
         bool narrow;
         const char* panelTooltip;
-        bool panelEnabled;
+        bool panelFits;
     };
     const Case cases[] = {
-        {640, true, "Allarga la finestra per mostrare il pannello laterale", false},
-        {759, true, "Allarga la finestra per mostrare il pannello laterale", false},
-        {760, false, "Allarga la finestra per mostrare il pannello laterale", false},
-        {900, false, "Allarga la finestra o nascondi la barra laterale per mostrare il pannello laterale", false},
+        {640, true, "Mostra il pannello laterale", false},
+        {759, true, "Mostra il pannello laterale", false},
+        {760, false, "Mostra il pannello laterale", false},
+        {900, false, "Mostra il pannello laterale", false},
         {1480, false, "Nascondi il pannello laterale", true},
     };
     for (const Case& c : cases) {
@@ -493,10 +494,14 @@ TEST_F(AppShellTest, ANarrowWindowOpensTheSidebarOverTheMainAreaAndThePanelButto
         ToolbarButton* panelButton = header->findChild<ToolbarButton*>(QStringLiteral("ChatHeaderPanel"));
         ASSERT_TRUE(panelButton);
         EXPECT_TRUE(panelButton->toolTip().startsWith(QString::fromUtf8(c.panelTooltip))) << panelButton->toolTip().toStdString();
-        EXPECT_EQ(panelButton->isEnabled(), c.panelEnabled);
-        if (!c.panelEnabled) {
+        EXPECT_TRUE(panelButton->isEnabled());
+        if (!c.panelFits) {
             AppActions(*container).forShortcut(AppShortcut::togglePanel)();
-            EXPECT_TRUE(ui()->panelOpen()) << "the shortcut does nothing either";
+            EXPECT_TRUE(ui()->panelOverlay()) << "the shortcut brings the panel over the chat";
+            EXPECT_TRUE(waitUntil([&] { return panelButton->toolTip().startsWith(QStringLiteral("Nascondi il pannello laterale")); }));
+            AppActions(*container).forShortcut(AppShortcut::togglePanel)();
+            EXPECT_FALSE(ui()->panelOverlay()) << "and takes it away";
+            EXPECT_TRUE(ui()->panelOpen());
         }
         EXPECT_EQ(sidebarButton->isVisible(), c.narrow) << "the way to the chats";
         if (!c.narrow) {
@@ -507,7 +512,8 @@ TEST_F(AppShellTest, ANarrowWindowOpensTheSidebarOverTheMainAreaAndThePanelButto
             EXPECT_FALSE(shell->sidebarDrawer() && shell->sidebarDrawer()->isVisible());
             EXPECT_TRUE(sidebarButton->isVisible());
             // Without the sidebar there is room for the panel from 780 on.
-            EXPECT_EQ(panelButton->isEnabled(), c.width >= AppShell::panelMinRoom);
+            EXPECT_TRUE(panelButton->isEnabled());
+            EXPECT_EQ(ui()->panelFits(), c.width >= AppShell::panelMinRoom);
             delete opened.data();
             continue;
         }

@@ -25,8 +25,11 @@
 #include "ui/app_actions/confirm_delete_dialog.h"
 #include "ui/common/color_role.h"
 #include "ui/common/focus_ring.h"
+#include "ui/chat/chat_header.h"
+#include "ui/common/toolbar_button.h"
 #include "ui/panel/side_panel.h"
 #include "ui/shell/app_shell.h"
+#include "ui/shell/panel_overlay.h"
 
 #include "../tivex/src/safe_reading_order.h"
 #include "../tivex/src/tivex.h"
@@ -454,6 +457,91 @@ TEST_F(KeyboardWalk, TheShellsControlsCarryTheirRolesNamesAndStates)
         }
     EXPECT_GE(radios, 3);
     EXPECT_EQ(checked, 1) << "one choice of the group is on";
+}
+
+// Over the chat, where the panel has no room beside it: opening it puts the
+// keyboard on the tab asked for, Tab and Shift+Tab go round the panel's own
+// controls only (each a control with its ring, name and role), the chat
+// under the scrim is never reached, and closing gives the keyboard back to
+// the control that opened the panel.
+TEST_F(KeyboardWalk, ThePanelOverTheChatHoldsTheKeyboardUntilItClosesAndGivesItBack)
+{
+    window->resize(1000, 800);
+    makeContainer();
+    chatWithAReply();
+    storeGoodKey();
+    ASSERT_NO_FATAL_FAILURE(openFrame());
+    ASSERT_TRUE(waitUntil([&] { return gate->shell() && gate->shell()->isLoaded(); }));
+    settleScreen();
+    AppShell* shell = gate->shell();
+    auto overlayOpen = [&] {
+        PanelOverlay* o = shell->panelOverlay();
+        return o && o->isOpen() && !o->slide()->isSliding() && o->isAncestorOf(QApplication::focusWidget());
+    };
+    auto overlayGone = [&] { return !shell->panelOverlay() || !shell->panelOverlay()->isVisible(); };
+    QStringList faults;
+
+    struct Way {
+        const char* how;
+        std::function<QWidget*()> opener;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        PanelTabKind kind;
+        Qt::Key closeKey;
+        Qt::KeyboardModifiers closeModifiers;
+    };
+    const Way ways[] = {
+        {"the header's panel button by Space, closed by Escape",
+         [&] { return static_cast<QWidget*>(shell->findChild<ChatHeader*>()->panelButton()); }, Qt::Key_Space,
+         Qt::NoModifier, PanelTabKind::preview, Qt::Key_Escape, Qt::NoModifier},
+        {"the library's keys in the composer, closed by the panel's keys",
+         [&] { return shell->findChild<QWidget*>(QStringLiteral("agent-input")); }, Qt::Key_T, Qt::ControlModifier,
+         PanelTabKind::library, Qt::Key_J, Qt::ControlModifier},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.how);
+        QWidget* opener = way.opener();
+        ASSERT_TRUE(opener);
+        opener->setFocus(Qt::TabFocusReason);
+        settle();
+        QTest::keyClick(opener, way.key, way.modifiers);
+        ASSERT_TRUE(waitUntil(overlayOpen)) << "the keyboard goes into the panel";
+        settleScreen();
+        PanelOverlay* overlay = shell->panelOverlay();
+        auto* tab = qobject_cast<PanelTabButton*>(QApplication::focusWidget());
+        ASSERT_TRUE(tab) << "on the tab, not " << describe(QApplication::focusWidget()).toStdString();
+        EXPECT_TRUE(tab->isActive());
+        const ChatThreadPtr thread = container->read(workspaceProvider)->activeThread();
+        ASSERT_TRUE(thread && thread->activeTab());
+        EXPECT_EQ(thread->activeTab()->kind, way.kind);
+
+        const QString screen = QStringLiteral("panel over the chat, ") + QString::fromLatin1(way.how);
+        const QList<QWidget*> forth = round(window.get(), true, faults, screen);
+        EXPECT_GE(forth.size(), 3);
+        EXPECT_EQ(forth.back(), tab) << "the round comes back to the tab";
+        for (QWidget* w : forth)
+            if (!overlay->isAncestorOf(w))
+                faults << screen + QStringLiteral(": Tab left the panel for ") + describe(w);
+        for (QWidget* w : overlay->findChildren<QWidget*>())
+            if (tivex::SafeReadingOrderTraversalPolicy::traversable(w, window.get()) && !forth.contains(w))
+                faults << screen + QStringLiteral(": never reached ") + describe(w);
+        QList<QWidget*> back = round(window.get(), false, faults, screen);
+        std::reverse(back.begin(), back.end());
+        QList<QWidget*> rotated = back;
+        while (!rotated.isEmpty() && !forth.isEmpty() && rotated.front() != forth.front())
+            rotated.push_back(rotated.takeFirst());
+        EXPECT_EQ(rotated, forth) << "Shift+Tab retraces Tab";
+
+        // A click that would put the focus in the chat under the scrim.
+        opener->setFocus(Qt::MouseFocusReason);
+        EXPECT_TRUE(overlay->isAncestorOf(QApplication::focusWidget())) << "the chat under the scrim takes no focus";
+
+        QTest::keyClick(QApplication::focusWidget(), way.closeKey, way.closeModifiers);
+        ASSERT_TRUE(waitUntil(overlayGone)) << "it closes";
+        EXPECT_EQ(QApplication::focusWidget(), opener) << "the keyboard is back on the opener, not "
+                                                       << describe(QApplication::focusWidget()).toStdString();
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -79,7 +79,11 @@ TEST_F(ViewState, AThemeChangeWritesThePreferencesByteForByte)
 // The sidebar toggle follows the room the shell reports: with room for the
 // sidebar's column it shows or hides the column, without it it opens or
 // closes the sidebar over the main area, which a choice or a window that got
-// room closes. The panel toggle does nothing where the panel has no room.
+// room closes. Where the panel has no room beside the chat, asking for it
+// (the toggle, a tab opened) brings it over the main area instead; a choice
+// that leaves the chat, the toggle again or room beside the chat closes it
+// there, and panelOpen is what a window with room shows. Only one of the two
+// stands over the main area at a time. The agent's own reveal covers nothing.
 TEST_F(ViewState, TheTogglesFollowTheRoomTheWindowHas)
 {
     const WindowRoom wide;
@@ -92,6 +96,7 @@ TEST_F(ViewState, TheTogglesFollowTheRoomTheWindowHas)
         bool sidebarOpen;
         bool drawer;
         bool panelOpen;
+        bool panelOverlay = false;
     };
     const Case cases[] = {
         {"wide: the column hides", wide, [](UiNotifier& u) { u.toggleSidebar(); }, false, false, true},
@@ -105,11 +110,42 @@ TEST_F(ViewState, TheTogglesFollowTheRoomTheWindowHas)
         {"narrow: room for the column closes it", narrow,
          [wide](UiNotifier& u) { u.toggleSidebar(); u.setWindowRoom(wide); }, true, false, true},
         {"narrow: closed on request", narrow, [](UiNotifier& u) { u.toggleSidebar(); u.closeSidebarDrawer(); }, true, false, true},
-        {"narrow: the panel toggle does nothing", narrow, [](UiNotifier& u) { u.togglePanel(); }, true, false, true},
-        {"medium: nothing beside the sidebar", medium, [](UiNotifier& u) { u.togglePanel(); }, true, false, true},
+        {"narrow: the panel toggle brings the panel over the chat", narrow, [](UiNotifier& u) { u.togglePanel(); },
+         true, false, true, true},
+        {"narrow: the panel toggle again takes it away", narrow, [](UiNotifier& u) { u.togglePanel(); u.togglePanel(); },
+         true, false, true, false},
+        {"narrow: a panel hidden before comes over the chat, and opens", narrow,
+         [wide](UiNotifier& u) {
+             u.setWindowRoom(wide);
+             u.togglePanel();
+             u.setWindowRoom(WindowRoom{.sidebar = false, .panelBesideSidebar = false, .panelAlone = false});
+             u.togglePanel();
+         },
+         true, false, true, true},
+        {"narrow: a tab asked for comes over the chat", narrow, [](UiNotifier& u) { u.showPanel(); }, true, false, true, true},
+        {"narrow: the agent's reveal covers nothing", narrow, [](UiNotifier& u) { u.openPanelBeside(); }, true, false, true,
+         false},
+        {"narrow: closed on request, panelOpen kept", narrow, [](UiNotifier& u) { u.showPanel(); u.closePanelOverlay(); },
+         true, false, true, false},
+        {"narrow: the settings close the panel over the chat", narrow,
+         [](UiNotifier& u) { u.showPanel(); u.show(AppSection::settings); }, true, false, true, false},
+        {"narrow: the chat section again keeps it", narrow, [](UiNotifier& u) { u.showPanel(); u.show(AppSection::chat); },
+         true, false, true, true},
+        {"narrow: a new chat closes it", narrow, [](UiNotifier& u) { u.showPanel(); u.newChat(); }, true, false, true, false},
+        {"narrow: room beside the chat docks it", narrow, [wide](UiNotifier& u) { u.showPanel(); u.setWindowRoom(wide); },
+         true, false, true, false},
+        {"narrow: the sidebar over the main area closes the panel there", narrow,
+         [](UiNotifier& u) { u.showPanel(); u.toggleSidebar(); }, true, true, true, false},
+        {"narrow: the panel over the main area closes the sidebar there", narrow,
+         [](UiNotifier& u) { u.toggleSidebar(); u.showPanel(); }, true, false, true, true},
+        {"medium: over the chat beside the sidebar", medium, [](UiNotifier& u) { u.togglePanel(); }, true, false, true, true},
+        {"medium: hiding the sidebar makes room and docks it", medium,
+         [](UiNotifier& u) { u.togglePanel(); u.toggleSidebar(); }, false, false, true, false},
         {"medium: without the sidebar there is room", medium,
          [](UiNotifier& u) { u.toggleSidebar(); u.togglePanel(); }, false, false, false},
         {"wide: the panel hides", wide, [](UiNotifier& u) { u.togglePanel(); }, true, false, false},
+        {"wide: a tab asked for docks it", wide, [](UiNotifier& u) { u.togglePanel(); u.showPanel(); }, true, false, true,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -120,6 +156,8 @@ TEST_F(ViewState, TheTogglesFollowTheRoomTheWindowHas)
         EXPECT_EQ(uiState()->sidebarOpen(), c.sidebarOpen);
         EXPECT_EQ(uiState()->sidebarDrawer(), c.drawer);
         EXPECT_EQ(uiState()->panelOpen(), c.panelOpen);
+        EXPECT_EQ(uiState()->panelOverlay(), c.panelOverlay);
+        EXPECT_EQ(uiState()->panelShown(), uiState()->panelFits() ? c.panelOpen : c.panelOverlay);
     }
 }
 

@@ -21,20 +21,46 @@ UiStatePtr UiNotifier::build(Ref& ref)
 
 void UiNotifier::showPanel()
 {
+    UiStateChanges changes{.panelOpen = true};
+    if (!state()->panelFits()) {
+        changes.panelOverlay = true;
+        changes.sidebarDrawer = false;
+    }
+    setState(state()->copyWith(changes));
+}
+
+void UiNotifier::openPanelBeside()
+{
     setState(state()->copyWith({.panelOpen = true}));
 }
 
 void UiNotifier::togglePanel()
 {
-    if (!state()->panelFits())
+    if (state()->panelFits()) {
+        setState(state()->copyWith({.panelOpen = !state()->panelOpen()}));
         return;
-    setState(state()->copyWith({.panelOpen = !state()->panelOpen()}));
+    }
+    if (state()->panelOverlay()) {
+        closePanelOverlay();
+        return;
+    }
+    showPanel();
+}
+
+void UiNotifier::closePanelOverlay()
+{
+    if (state()->panelOverlay())
+        setState(state()->copyWith({.panelOverlay = false}));
 }
 
 void UiNotifier::toggleSidebar()
 {
     if (!state()->room().sidebar) {
-        setState(state()->copyWith({.sidebarDrawer = !state()->sidebarDrawer()}));
+        const bool open = !state()->sidebarDrawer();
+        UiStateChanges changes{.sidebarDrawer = open};
+        if (open)
+            changes.panelOverlay = false;
+        setState(state()->copyWith(changes));
         return;
     }
     setState(state()->copyWith({.sidebarOpen = !state()->sidebarOpen(), .sidebarDrawer = false}));
@@ -63,7 +89,10 @@ void UiNotifier::setEditorMode(EditorMode mode)
 
 void UiNotifier::show(AppSection section)
 {
-    setState(state()->copyWith({.section = section, .sidebarDrawer = false}));
+    UiStateChanges changes{.section = section, .sidebarDrawer = false};
+    if (section != AppSection::chat)
+        changes.panelOverlay = false;
+    setState(state()->copyWith(changes));
 }
 
 void UiNotifier::openThread(const std::optional<QString>& threadId)
@@ -75,7 +104,7 @@ void UiNotifier::openThread(const std::optional<QString>& threadId)
 void UiNotifier::newChat(const std::optional<QString>& projectId)
 {
     ref().notifier(workspaceProvider)->selectThread(std::nullopt);
-    UiStateChanges changes{.section = AppSection::chat, .sidebarDrawer = false};
+    UiStateChanges changes{.section = AppSection::chat, .sidebarDrawer = false, .panelOverlay = false};
     if (projectId)
         changes.newChatProjectId = [projectId] { return projectId; };
     setState(state()->copyWith(changes));

@@ -44,6 +44,7 @@ UiStatePtr UiState::copyWith(const UiStateChanges& c) const
                                           c.newChatProjectId ? c.newChatProjectId() : newChatProjectId_);
     next->sidebarDrawer_ = c.sidebarDrawer.value_or(sidebarDrawer_);
     next->room_ = c.room.value_or(room_);
+    next->panelOverlay_ = c.panelOverlay.value_or(panelOverlay_) && !next->panelFits();
     return next;
 }
 

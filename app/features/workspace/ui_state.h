@@ -46,6 +46,7 @@ struct UiStateChanges {
     std::optional<double> panelWidth = {};
     std::optional<bool> sidebarOpen = {};
     std::optional<bool> sidebarDrawer = {};
+    std::optional<bool> panelOverlay = {};
     std::optional<WindowRoom> room = {};
     std::function<std::optional<QString>()> newChatProjectId = {};
 };
@@ -79,6 +80,13 @@ public:
     bool sidebarShown() const { return sidebarOpen_ && room_.sidebar; }
     // The side panel has room beside the main area at this width.
     bool panelFits() const { return sidebarShown() ? room_.panelBesideSidebar : room_.panelAlone; }
+    // Where the panel has no room beside the main area, it is shown over it
+    // on demand: this is that demand. It holds only while the panel does not
+    // fit (a window that makes room docks the panel, as panelOpen says) and
+    // never outlives a run.
+    bool panelOverlay() const { return panelOverlay_; }
+    // The panel is out for the user: beside the chat where it fits, else over it.
+    bool panelShown() const { return panelFits() ? panelOpen_ : panelOverlay_; }
     const std::optional<QString>& newChatProjectId() const { return newChatProjectId_; }
 
     UiStatePtr copyWith(const UiStateChanges& changes) const;
@@ -92,6 +100,7 @@ private:
     bool sidebarOpen_;
     std::optional<QString> newChatProjectId_;
     bool sidebarDrawer_ = false;
+    bool panelOverlay_ = false;
     WindowRoom room_;
 };
 

@@ -27,8 +27,6 @@
     TEXT(chatShowSidebar)                                                                                          \
     TEXT(chatShowPanel)                                                                                            \
     TEXT(chatHidePanel)                                                                                            \
-    TEXT(chatPanelNeedsRoom)                                                                                       \
-    TEXT(chatPanelNeedsRoomBesideSidebar)                                                                          \
     TEXT(chatActions)                                                                                              \
     TEXT(chatRename)                                                                                               \
     TEXT(chatRenameTitle)                                                                                          \

@@ -48,6 +48,7 @@ TEXT(chatMenuRename, "Rename")
 TEXT(chatMenuDelete, "Delete")
 TEXT(renameChatTitle, "Rename chat")
 TEXT(agentReady, "Agent ready")
+TEXT(sidePanelRegion, "Side panel")
 
 TEXT(showSidebar, "Show sidebar")
 TEXT(settingsTitle, "Settings")

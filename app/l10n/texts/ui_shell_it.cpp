@@ -51,6 +51,7 @@ TEXT(chatMenuRename, "Rinomina")
 TEXT(chatMenuDelete, "Elimina")
 TEXT(renameChatTitle, "Rinomina la conversazione")
 TEXT(agentReady, "Agente pronto")
+TEXT(sidePanelRegion, "Pannello laterale")
 
 TEXT(showSidebar, "Mostra la barra laterale")
 TEXT(settingsTitle, "Impostazioni")

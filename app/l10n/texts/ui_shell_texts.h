@@ -43,6 +43,8 @@
     TEXT(chatMenuDelete)                                                                                           \
     TEXT(renameChatTitle)                                                                                          \
     TEXT(agentReady)                                                                                               \
+    /* the side panel over the chat */                                                                             \
+    TEXT(sidePanelRegion)                                                                                          \
     /* settings */                                                                                                 \
     TEXT(showSidebar)                                                                                              \
     TEXT(settingsTitle)                                                                                            \

@@ -114,15 +114,8 @@ void ChatHeader::showUi(const UiStatePtr& ui)
     const auto l10n = container_.read(l10nProvider);
     // Below the sidebar's column the button stays: it opens the sidebar over the main area.
     sidebar_->setVisible(!ui->sidebarShown());
-    if (!ui->panelFits()) {
-        // No room for the panel beside the chat: the button says why instead of doing nothing.
-        const bool sidebarInTheWay = ui->sidebarShown() && ui->room().panelAlone;
-        panel_->setProps({.icon = icons::panelRightOpen,
-                          .tooltip = sidebarInTheWay ? l10n->chatPanelNeedsRoomBesideSidebar() : l10n->chatPanelNeedsRoom(),
-                          .shortcut = AppShortcut::togglePanel});
-        return;
-    }
-    const bool open = ui->panelOpen();
+    // Beside the chat where it fits, else over it.
+    const bool open = ui->panelShown();
     panel_->setProps({.icon = open ? icons::panelRightClose : icons::panelRightOpen,
                       .tooltip = open ? l10n->chatHidePanel() : l10n->chatShowPanel(),
                       .shortcut = AppShortcut::togglePanel,

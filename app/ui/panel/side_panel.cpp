@@ -159,6 +159,16 @@ PanelTabButton::Look lookOf(const PanelTab& tab, const WorkspaceState& workspace
     return look;
 }
 
+// The content area, in the surface colour of the theme in force when it
+// paints: a colour set once would keep the theme it was made in.
+class ContentArea : public QWidget {
+public:
+    explicit ContentArea(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colorOf(ColorRole::surface)); }
+};
+
 } // namespace
 
 // --- one tab ---------------------------------------------------------------
@@ -600,9 +610,8 @@ SidePanel::SidePanel(ProviderContainer& container, QWidget* parent) : QWidget(pa
     divider->setFrameShape(QFrame::HLine);
     divider->setFixedHeight(1);
     column->addWidget(divider);
-    area_ = new QWidget(this);
+    area_ = new ContentArea(this);
     area_->setObjectName(QStringLiteral("panelContent"));
-    area_->setAutoFillBackground(true);
     auto* areaLayout = new QVBoxLayout(area_);
     areaLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(area_, 1);
@@ -614,9 +623,6 @@ SidePanel::~SidePanel() { threadWatch_.reset(); }
 void SidePanel::showThread(const ChatThreadPtr& thread)
 {
     strip_->setThread(thread);
-    QPalette palette = area_->palette();
-    palette.setColor(QPalette::Window, colorOf(ColorRole::surface));
-    area_->setPalette(palette);
 
     const std::optional<PanelTab> tab = thread ? thread->activeTab() : std::nullopt;
     const QString key = panelContentKey(thread, tab);

@@ -17,7 +17,10 @@
 #include "ui/common/color_role.h"
 #include "ui/pdf/pdf_page_view.h"
 #include "ui/settings/settings_view.h"
+#include "l10n/l10n_provider.h"
+#include "ui/common/accessible_role.h"
 #include "ui/shell/activity_region.h"
+#include "ui/shell/panel_overlay.h"
 #include "ui/shell/resize_handle.h"
 #include "ui/shell/shell_preload.h"
 #include "ui/shell/sidebar_drawer.h"
@@ -287,28 +290,41 @@ void AppShell::build()
             return;
         relayout();
         followDrawer();
+        followPanelOverlay();
         showMain();
     });
     threadWatch_ = Watch(container, activeThreadProvider, [this](const ChatThreadPtr& thread) {
         // Another chat opened (from the sidebar over the main area, or by a
         // new document): a choice, which closes that sidebar.
+        // and so does the panel over it. The panel over the chat closes with
+        // its last tab too.
         const std::optional<QString> before = threadId_;
+        const qsizetype tabsBefore = tabCount_;
         threadId_ = thread ? std::optional<QString>(thread->id()) : std::nullopt;
-        if (watching_ && before != threadId_)
+        tabCount_ = thread ? thread->tabs().size() : 0;
+        if (watching_ && before != threadId_) {
             container_->notifier(uiProvider)->closeSidebarDrawer();
+            container_->notifier(uiProvider)->closePanelOverlay();
+        } else if (watching_ && tabsBefore > 0 && tabCount_ == 0) {
+            container_->notifier(uiProvider)->closePanelOverlay();
+        }
         activeTabKind_ = thread && thread->activeTab() ? std::optional<PanelTabKind>(thread->activeTab()->kind)
                                                        : std::nullopt;
         if (!watching_)
             return;
         if (panelRegion_)
             panelRegion_->setArea(panelArea());
+        if (overlayRegion_)
+            overlayRegion_->setArea(panelArea());
         relayout();
+        followPanelOverlay();
         showMain();
     });
     watching_ = true;
     if (!reportRoom()) {
         relayout();
         followDrawer();
+        followPanelOverlay();
         showMain();
     }
     bridgeWatch_ = Watch(container, whatsappProvider,
@@ -358,6 +374,40 @@ void AppShell::followDrawer()
                                     [this] { container_->notifier(uiProvider)->closeSidebarDrawer(); }, this);
     }
     drawer_->setOpen(open);
+    // The pairing overlay stays above everything.
+    if (open && overlay_)
+        overlay_->raise();
+}
+
+void AppShell::followPanelOverlay()
+{
+    if (!ui_ || !mainRegion_)
+        return;
+    const bool open = ui_->panelOverlay() && ui_->section() == AppSection::chat && threadId_.has_value();
+    if (!open && !panelOverlay_)
+        return;
+    if (!panelOverlay_) {
+        panelOverlay_ = new PanelOverlay(
+            [this](QWidget* parent) {
+                auto* region = new ActivityRegion(panelArea(), nullptr, parent);
+                region->setObjectName(QStringLiteral("PanelOverlayArea"));
+                // Over the chat it stands apart from the rest: a region a reader
+                // names (the role first: naming it makes its interface).
+                AccessibleRole::set(region, QAccessible::Section);
+                region->setAccessibleName(container_->read(l10nProvider)->sidePanelRegion());
+                region->setChild(views_.sidePanel(*container_, region));
+                overlayRegion_ = region;
+                return region;
+            },
+            [this] { container_->notifier(uiProvider)->closePanelOverlay(); }, this);
+        panelOverlay_->setCovered(mainRegion_);
+    }
+    if (!open && ui_->panelFits() && panelOverlay_->isOpen()) {
+        // Room beside the chat: the panel stands there now, as panelOpen says.
+        panelOverlay_->closeAtOnce();
+        return;
+    }
+    panelOverlay_->setOpen(open, ui_->panelWidth());
     // The pairing overlay stays above everything.
     if (open && overlay_)
         overlay_->raise();

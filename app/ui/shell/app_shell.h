@@ -7,7 +7,8 @@
 // pairing is asked for. It keeps the review of every document running while
 // it exists. It tells the view state what its width leaves room for; in a
 // window too narrow for the sidebar's column the sidebar comes over the
-// main area on demand (SidebarDrawer).
+// main area on demand (SidebarDrawer), and where the panel has no room
+// beside the chat, the panel does (PanelOverlay).
 //
 // The workspace is read off the interface thread when the shell is first
 // made: until it arrives the shell is an empty frame in the canvas colour,
@@ -32,6 +33,7 @@
 namespace quillory {
 
 class ActivityRegion;
+class PanelOverlay;
 class ResizeHandle;
 class SidebarDrawer;
 class Slide;
@@ -78,6 +80,10 @@ public:
     QWidget* pairingOverlay() const { return overlay_; }
     // The sidebar over the main area in a narrow window, once asked for.
     SidebarDrawer* sidebarDrawer() const { return drawer_; }
+    // The panel over the main area where it has no room beside it, once asked for.
+    PanelOverlay* panelOverlay() const { return panelOverlay_; }
+    // The region around the side panel over the main area while it is built.
+    ActivityRegion* overlayRegion() const { return overlayRegion_; }
 
 signals:
     void loaded();
@@ -95,6 +101,7 @@ private:
     // Tells the view state what the width leaves room for; true when that changed it.
     bool reportRoom();
     void followDrawer();
+    void followPanelOverlay();
     void showMain();
     void followBridge(const std::shared_ptr<WhatsappBridge>& bridge);
     void refreshOverlay();
@@ -118,10 +125,13 @@ private:
     QPointer<ActivityRegion> panelRegion_;
     QPointer<QWidget> overlay_;
     SidebarDrawer* drawer_ = nullptr;
+    PanelOverlay* panelOverlay_ = nullptr;
+    QPointer<ActivityRegion> overlayRegion_;
 
     UiStatePtr ui_;
     std::optional<QString> threadId_;
     std::optional<PanelTabKind> activeTabKind_;
+    qsizetype tabCount_ = 0;
     std::shared_ptr<WhatsappBridge> bridge_;
     QMetaObject::Connection bridgeChanged_;
     Subscription reviews_;

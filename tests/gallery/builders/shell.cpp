@@ -9,11 +9,15 @@
 #include "ui/access/access_form.h"
 #include "ui/access/service_banner.h"
 #include "ui/settings/settings_view.h"
+#include "ui/app_actions/app_actions.h"
+#include "ui/pdf/pdf_page_view.h"
 #include "ui/shell/app_shell.h"
+#include "ui/shell/panel_overlay.h"
 #include "ui/shell/sidebar_drawer.h"
 #include "ui/shell/slide.h"
 #include "ui/sidebar/app_sidebar.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -138,6 +142,30 @@ const Registrar shell("AppShell", [](const Json& spec, GalleryContext& context) 
             while (shown && shown->sidebarDrawer() && shown->sidebarDrawer()->slide()->isSliding() && !deadline.hasExpired())
                 QTest::qWait(10);
             QTest::qWait(20);
+        });
+    }
+    // "panelOverlay": where the panel has no room beside the chat, the
+    // document's preview asked for over it, all in and its pages drawn.
+    if (flag(spec, "panelOverlay")) {
+        QPointer<AppShell> shown(shell);
+        context.afterShow([shown, &container] {
+            QDeadlineTimer deadline(10000);
+            while (shown && !shown->isLoaded() && !deadline.hasExpired())
+                QTest::qWait(10);
+            AppActions(container).openDocument(QStringLiteral("a"));
+            auto standing = [&] {
+                PanelOverlay* overlay = shown ? shown->panelOverlay() : nullptr;
+                if (!overlay || !overlay->isOpen() || overlay->slide()->isSliding() || !overlay->panel())
+                    return false;
+                const QList<PdfPageView*> views = overlay->panel()->findChildren<PdfPageView*>();
+                return !views.isEmpty() && views.front()->isSettled();
+            };
+            while (shown && !standing() && !deadline.hasExpired())
+                QTest::qWait(10);
+            // No focus ring: the picture shows the panel as a pointer opened it.
+            if (QWidget* focused = QApplication::focusWidget())
+                focused->clearFocus();
+            QTest::qWait(50);
         });
     }
     return shell;

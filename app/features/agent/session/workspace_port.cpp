@@ -63,7 +63,9 @@ public:
     {
         auto ui = c_.notifier(uiProvider);
         ui->setEditorMode(EditorMode::preview);
-        ui->showPanel();
+        // The agent's own doing: where the panel has no room it does not
+        // come over the reply being read.
+        ui->openPanelBeside();
     }
 
 private:
