@@ -92,6 +92,13 @@ protected:
 
     void show(const Screen& screen)
     {
+        // The screen's tab alone in the strip, whatever the workspace kept.
+        auto workspace = container->notifier(workspaceProvider);
+        while (const ChatThreadPtr thread = container->read(workspaceProvider)->activeThread()) {
+            if (thread->tabs().isEmpty())
+                break;
+            workspace->closeTab(thread->tabs().front());
+        }
         container->notifier(uiProvider)->setEditorMode(screen.mode);
         AppActions(*container).openTab(screen.tab);
         settle();
@@ -133,8 +140,16 @@ protected:
         QStringList stale;
         for (const auto& [path, palette] : now.palettes) {
             const auto it = fresh.palettes.find(path);
-            if (it != fresh.palettes.end() && it->second != palette)
-                stale << path;
+            if (it != fresh.palettes.end() && it->second != palette) {
+                QStringList roles;
+                for (qsizetype i = 0; i < palette.size(); ++i)
+                    if (palette[i] != it->second[i])
+                        roles << QStringLiteral("role %1: %2 not %3")
+                                     .arg(i)
+                                     .arg(QColor::fromRgba(palette[i]).name(QColor::HexArgb),
+                                          QColor::fromRgba(it->second[i]).name(QColor::HexArgb));
+                stale << path + QStringLiteral(" (") + roles.join(QStringLiteral(", ")) + QLatin1Char(')');
+            }
         }
         EXPECT_TRUE(stale.isEmpty()) << what.toStdString() << ": the old theme's palette in\n"
                                      << stale.join(QLatin1Char('\n')).toStdString();
@@ -190,44 +205,64 @@ TEST_F(ThemeSwitch, EveryPanelTabAfterOneTwoAndSevenSwitchesLooksAsStartedInThat
 TEST_F(ThemeSwitch, AfterSwitchesAndADragThePanelKeepsToTheWindowsRightEdgeAtEveryWidth)
 {
     ASSERT_NO_FATAL_FAILURE(openFrame(1480));
-    ASSERT_NO_FATAL_FAILURE(show(screens().front()));
-    for (int i = 0; i < 3; ++i)
-        ASSERT_NO_FATAL_FAILURE(switchTheme());
-    // The handle dragged left, as far as the room lets the panel grow.
-    ResizeHandle* handle = shell()->resizeHandle();
-    ASSERT_TRUE(handle->isVisible());
-    const QPointF start = handle->mapToGlobal(QPointF(2, handle->height() / 2.0));
-    auto send = [handle](QEvent::Type type, QPointF global) {
-        QMouseEvent event(type, handle->mapFromGlobal(global), global, Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(handle, &event);
-    };
-    send(QEvent::MouseButtonPress, start);
-    send(QEvent::MouseMove, start - QPointF(150, 0));
-    send(QEvent::MouseMove, start - QPointF(300, 0));
-    send(QEvent::MouseButtonRelease, start - QPointF(300, 0));
-    const UiStatePtr ui = container->read(uiProvider);
-    EXPECT_DOUBLE_EQ(ui->panelWidth(), 900);
-    QStringList faults;
-    for (int width = 1480; width >= 1040; --width) {
-        window->resize(width, 800);
-        settle();
-        SidePanel* panel = shell()->findChild<SidePanel*>();
-        const AppShell::Columns columns = AppShell::columnsFor(width, *container->read(uiProvider), true);
-        if (!panel || !panel->isVisible()) {
-            faults << QStringLiteral("%1 px: no panel").arg(width);
-            continue;
+    for (const Screen& screen : {screens()[0], screens()[1]}) {
+        SCOPED_TRACE(screen.name);
+        window->resize(1480, 800);
+        ASSERT_NO_FATAL_FAILURE(show(screen));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_NO_FATAL_FAILURE(switchTheme());
+        // The handle dragged left, as far as the room lets the panel grow.
+        ResizeHandle* handle = shell()->resizeHandle();
+        ASSERT_TRUE(handle->isVisible());
+        const QPointF start = handle->mapToGlobal(QPointF(2, handle->height() / 2.0));
+        auto send = [handle](QEvent::Type type, QPointF global) {
+            QMouseEvent event(type, handle->mapFromGlobal(global), global, Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(handle, &event);
+        };
+        send(QEvent::MouseButtonPress, start);
+        send(QEvent::MouseMove, start - QPointF(150, 0));
+        send(QEvent::MouseMove, start - QPointF(300, 0));
+        send(QEvent::MouseButtonRelease, start - QPointF(300, 0));
+        EXPECT_DOUBLE_EQ(container->read(uiProvider)->panelWidth(), screen.mode == EditorMode::preview ? 900 : 1100);
+        QStringList faults;
+        for (int width = 1480; width >= 1040; --width) {
+            window->resize(width, 800);
+            settle();
+            SidePanel* panel = shell()->findChild<SidePanel*>();
+            const AppShell::Columns columns = AppShell::columnsFor(width, *container->read(uiProvider), true);
+            if (!panel || !panel->isVisible()) {
+                faults << QStringLiteral("%1 px: no panel").arg(width);
+                continue;
+            }
+            const QRect box = boxOf(panel);
+            if (box.right() != window->width() - 1 || box.width() != columns.panel || box.left() < 0)
+                faults << QStringLiteral("%1 px: the panel stands at %2..%3, %4 wide, not %5 wide at the right edge")
+                              .arg(width)
+                              .arg(box.left())
+                              .arg(box.right())
+                              .arg(box.width())
+                              .arg(columns.panel);
+            // Nor is anything of the panel's rows cut off inside it.
+            for (const char* name : {"panelTabStrip", "panelHide", "previewToolbar", "previewModePreview", "previewModeEdit",
+                                     "previewTitle", "previewUndo", "previewRedo", "previewExport", "DocumentReviewStrip",
+                                     "previewStatusBar"}) {
+                QWidget* part = panel->findChild<QWidget*>(QString::fromLatin1(name));
+                if (!part || !part->isVisible())
+                    continue;
+                const QRect partBox = boxOf(part);
+                if (!box.contains(partBox))
+                    faults << QStringLiteral("%1 px: %2 stands at %3..%4, out of the panel's %5..%6")
+                                  .arg(width)
+                                  .arg(QString::fromLatin1(name))
+                                  .arg(partBox.left())
+                                  .arg(partBox.right())
+                                  .arg(box.left())
+                                  .arg(box.right());
+            }
         }
-        const QRect box = boxOf(panel);
-        if (box.right() != window->width() - 1 || box.width() != columns.panel || box.left() < 0)
-            faults << QStringLiteral("%1 px: the panel stands at %2..%3, %4 wide, not %5 wide at the right edge")
-                          .arg(width)
-                          .arg(box.left())
-                          .arg(box.right())
-                          .arg(box.width())
-                          .arg(columns.panel);
+        EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.mid(0, 20).join(QLatin1Char('\n')).toStdString();
     }
-    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " widths:\n" << faults.mid(0, 20).join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -65,9 +65,14 @@ QLabel* plainLabel(const QString& text, const TextStyle& style, ColorRole role, 
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colorOf(role));
-    label->setPalette(palette);
+    // Its colour follows every switch of theme, as a painted text's does.
+    auto tint = [label, role] {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, colorOf(role));
+        label->setPalette(palette);
+    };
+    tint();
+    QObject::connect(&ThemeController::instance(), &ThemeController::changed, label, tint);
     return label;
 }
 

@@ -174,12 +174,18 @@ void PanelOverlay::focusPanel()
     if (!open_)
         return;
     QWidget* target = nullptr;
-    // The tab that was asked for is the active one, the strip's one stop.
+    // The tab that was asked for is the active one, the strip's one stop;
+    // it may show a turn after the rest. Without an active tab, the first
+    // control.
+    PanelTabButton* active = nullptr;
     if (auto* strip = panel() ? panel()->findChild<PanelTabStrip*>() : nullptr)
         for (PanelTabButton* tab : strip->tabs())
-            if (tab->isActive() && tivex::SafeReadingOrderTraversalPolicy::traversable(tab, slide_))
-                target = tab;
-    if (!target) {
+            if (tab->isActive())
+                active = tab;
+    if (active) {
+        if (tivex::SafeReadingOrderTraversalPolicy::traversable(active, slide_))
+            target = active;
+    } else {
         const QList<QWidget*> order = stops();
         target = order.isEmpty() ? nullptr : order.front();
     }

@@ -304,14 +304,6 @@ void AppSidebar::addProjectList(QVBoxLayout* column)
     // setWidget turns the content's own fill on: off again, after it.
     content->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
-    // The style sheet's polish fills viewports again; the sidebar's own
-    // colour shows through a transparent one whatever the theme.
-    for (QWidget* w : {static_cast<QWidget*>(scroll_), scroll_->viewport(), content}) {
-        QPalette clear = w->palette();
-        clear.setColor(QPalette::Base, Qt::transparent);
-        clear.setColor(QPalette::Window, Qt::transparent);
-        w->setPalette(clear);
-    }
     column->addWidget(scroll_, 1);
     listSections();
 }
@@ -381,7 +373,17 @@ void AppSidebar::follow()
             section->refreshTimes();
     });
     clock_.start();
-    theme_ = std::make_unique<ThemeWatch>(this, [this] { update(); });
+    theme_ = std::make_unique<ThemeWatch>(this, [this] {
+        // The style sheet's polish fills viewports again, at every switch of
+        // theme; the sidebar's own colour shows through a transparent one.
+        for (QWidget* w : {static_cast<QWidget*>(scroll_), scroll_->viewport(), scroll_->widget()}) {
+            QPalette clear = w->palette();
+            clear.setColor(QPalette::Base, Qt::transparent);
+            clear.setColor(QPalette::Window, Qt::transparent);
+            w->setPalette(clear);
+        }
+        update();
+    });
 
     workspaceWatch_ = Watch(*container_, workspaceProvider, [this](const WorkspaceStatePtr& state) {
         workspace_ = state;
