@@ -253,7 +253,7 @@ void PanelOverlay::paintEvent(QPaintEvent*)
     shadow.setColorAt(0, QColor(0, 0, 0, 0));
     shadow.setColorAt(1, QColor(0, 0, 0, int(70 * in + 0.5)));
     painter.fillRect(QRect(edge - shadowWidth, 0, shadowWidth, height()), shadow);
-    painter.fillRect(QRect(edge - 1, 0, 1, height()), colorOf(ColorRole::border));
+    painter.fillRect(QRect(edge - 1, 0, 1, height()), colorOf(ColorRole::borderStrong));
 }
 
 void PanelOverlay::mousePressEvent(QMouseEvent* event)

@@ -152,7 +152,7 @@ const Registrar shell("AppShell", [](const Json& spec, GalleryContext& context) 
             QDeadlineTimer deadline(10000);
             while (shown && !shown->isLoaded() && !deadline.hasExpired())
                 QTest::qWait(10);
-            AppActions(container).openDocument(QStringLiteral("a"));
+            AppActions(container).setMode(EditorMode::preview);
             auto standing = [&] {
                 PanelOverlay* overlay = shown ? shown->panelOverlay() : nullptr;
                 if (!overlay || !overlay->isOpen() || overlay->slide()->isSliding() || !overlay->panel())
