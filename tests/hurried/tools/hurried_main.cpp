@@ -358,10 +358,15 @@ private:
     // (the chat itself never sees it), then the window's close.
     std::optional<Failure> close()
     {
-        for (int i = 0; i < 3 && !otherWindows().isEmpty(); ++i) {
+        for (int i = 0; i < 4 && !otherWindows().isEmpty(); ++i) {
+            // Without a window manager a dialog has the keys only once it is given them.
+            for (const XLink::Shown& w : x_.windowsOf(process_->processId()))
+                if (!w.popup && w.window != *window_)
+                    x_.focus(w.window);
             xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-            pause(150);
+            pause(200);
         }
+        x_.focus(*window_);
         QElapsedTimer clock;
         clock.start();
         const QString before = otherWindows();
