@@ -151,7 +151,8 @@ QString tail(const QString& path, int lines)
 // restart, driven by actions.
 class Session {
 public:
-    Session(QString program, QString folder) : program_(std::move(program)), folder_(std::move(folder))
+    Session(QString program, QString folder, bool keepClipboardFull)
+        : program_(std::move(program)), folder_(std::move(folder)), keepClipboardFull_(keepClipboardFull)
     {
         for (const char* sub : {"data", "home", "config", "run"})
             QDir().mkpath(folder_ + QLatin1Char('/') + QLatin1String(sub));
@@ -200,6 +201,11 @@ public:
                            stacksOfProcess(process_->processId())};
         if (auto frozen = check())
             return frozen;
+        if (keepClipboardFull_) {
+            // What the program copied went with it: a Ctrl+V finds text all the same.
+            for (const QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection})
+                QGuiApplication::clipboard()->setText(clipText(Clip::text, 200, quint64(starts_)), mode);
+        }
         if (!signedIn())
             return signIn();
         return std::nullopt;
@@ -456,6 +462,7 @@ private:
 
     QString program_;
     QString folder_;
+    bool keepClipboardFull_ = false;
     XLink x_;
     std::unique_ptr<QProcess> process_;
     std::optional<xcb_window_t> window_;
@@ -500,7 +507,7 @@ bool drive(const QString& program, const QString& logs, std::optional<quint64> s
                {QStringLiteral("noRestarts"), avoid.restarts},
                {QStringLiteral("seconds"), seconds}});
 
-    Session session(program, folder);
+    Session session(program, folder, avoid.emptyPastes);
     std::optional<Failure> failure = session.start();
     Plan plan(seed.value_or(0), avoid);
     QElapsedTimer clock;

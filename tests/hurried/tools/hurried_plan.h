@@ -43,7 +43,7 @@ struct Action {
 
 // Which actions a plan leaves out (a known fault being mended elsewhere).
 struct Avoid {
-    bool emptyPastes = false; // pastes of a clipboard without text
+    bool emptyPastes = false; // pastes of a clipboard without text (the driver then always holds text)
     bool restarts = false;
 };
 
