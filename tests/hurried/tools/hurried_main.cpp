@@ -46,6 +46,7 @@ namespace {
 // Generous: the machine may be loaded, and a slow answer is not a fault;
 // a window that does not answer for this long is frozen.
 constexpr int kAnswerMs = 20000;
+constexpr int kSlowAnswerMs = 2000;
 constexpr int kStartMs = 120000;
 constexpr int kCloseMs = 30000;
 
@@ -304,8 +305,12 @@ private:
         window_ = now;
         QElapsedTimer clock;
         clock.start();
-        if (x_.ping(*window_, kAnswerMs, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 2); }))
+        if (x_.ping(*window_, kAnswerMs, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 2); })) {
+            // Slow, not frozen: noted, as a user would notice it.
+            if (clock.elapsed() >= kSlowAnswerMs)
+                say(QStringLiteral("the window answered after %1 ms").arg(clock.elapsed()));
             return std::nullopt;
+        }
         // Frozen: read the stacks while it is stuck, then see whether it comes back.
         Failure f{QStringLiteral("freeze"), {}, stacksOfProcess(process_->processId())};
         const bool back = x_.ping(*window_, 120000, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 2); });
