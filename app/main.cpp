@@ -12,6 +12,7 @@
 #include "core/platform/user_folders.h"
 #include "core/state/state.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/font_probe_filter.h"
 #include "engine/app_host.h"
 #include "engine/method_channel.h"
 #include "engine/window_channel.h"
@@ -110,6 +111,7 @@ Task<> startApplication(engine::AppHost* host)
         return std::function<void()>([host] { host->allowFirstFrame(); });
     });
 
+    static const FontProbeFilter fontProbeFilter;
     loadInterFonts(host->assetsPath());
     loadIconFont(host->assetsPath());
     // The access gate is the home: the sign-in form, or the shell once a key is accepted.

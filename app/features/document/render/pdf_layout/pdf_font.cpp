@@ -1,8 +1,14 @@
 #include "features/document/render/pdf_layout/pdf_font.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QRawFont>
+#include <QThread>
 #include <QtEndian>
+
+#ifdef QUILLORY_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <mutex>
@@ -280,6 +286,60 @@ std::vector<std::shared_ptr<const PdfFont::Face>>& registry()
     return faces;
 }
 
+#ifdef QUILLORY_FONTCONFIG
+// Takes the face's pattern out of fontconfig's set of application fonts; the
+// pattern itself is kept (never freed), as a sort running elsewhere may still
+// be reading the set. The caller holds the registry's lock, under which faces
+// are added to the set.
+void withdrawFromFontconfig(const QByteArray& family)
+{
+    static std::vector<FcPattern*> withdrawn;
+    FcFontSet* set = FcConfigGetFonts(nullptr, FcSetApplication);
+    if (!set)
+        return;
+    int kept = 0;
+    for (int i = 0; i < set->nfont; ++i) {
+        FcChar8* name = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch &&
+            family == reinterpret_cast<const char*>(name)) {
+            withdrawn.push_back(set->fonts[i]);
+            continue;
+        }
+        set->fonts[kept++] = set->fonts[i];
+    }
+    set->nfont = kept;
+}
+#endif
+
+// Qt hands every application font to the platform's font configuration as
+// well, whose sorted list of all fonts is what the interface's text falls
+// back on for a character or a script its own faces lack. These faces are
+// for the pages only: a page's text names them and merges no other font, so
+// Qt's own database, which keeps them, is all it needs. Taken out of the
+// platform's list, they are never offered to the interface. The set is
+// changed on the interface's thread, where Qt adds the interface's fonts and
+// sorts the fallbacks of its text, never beside either. Called with the
+// registry's lock held.
+void keepOutOfFallbacks(const QString& family)
+{
+#ifdef QUILLORY_FONTCONFIG
+    const QByteArray name = family.toUtf8();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        withdrawFromFontconfig(name);
+    else
+        QMetaObject::invokeMethod(
+            app,
+            [name] {
+                std::lock_guard lock(registryMutex());
+                withdrawFromFontconfig(name);
+            },
+            Qt::QueuedConnection);
+#else
+    Q_UNUSED(family);
+#endif
+}
+
 } // namespace
 
 PdfFont PdfFont::fromTrueType(const QByteArray& bytes)
@@ -313,6 +373,7 @@ PdfFont PdfFont::fromTrueType(const QByteArray& bytes)
     if (!families.isEmpty())
         face->family = families.first();
     registry().push_back(face);
+    keepOutOfFallbacks(face->family);
     return PdfFont(std::move(face));
 }
 
