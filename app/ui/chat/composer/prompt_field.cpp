@@ -7,13 +7,16 @@
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
+
+#include <utility>
 
 #include <cmath>
 
 namespace quillory {
 
-PromptField::PromptField(QWidget* parent) : QPlainTextEdit(parent)
+PromptField::PromptField(QWidget* parent) : PasteGuarded<QPlainTextEdit>(parent)
 {
     setObjectName(QString::fromLatin1(ComposerInputs::focusLabel));
     setFrameShape(QFrame::NoFrame);
@@ -45,6 +48,13 @@ void PromptField::setDraft(QTextDocument* draft)
         return;
     disconnect(sizeConnection_);
     setDocument(draft);
+    // A document keeps the font it was made with; the field passes its own
+    // to the document it shows only when its font changes. A draft made
+    // before (or shown first in another field) would type smaller than the
+    // placeholder. Setting a font lays the whole draft out again: only when
+    // it differs.
+    if (draft->defaultFont() != font())
+        draft->setDefaultFont(font());
     // Drafts are laid out again at this field's width; their line count decides the height.
     sizeConnection_ = connect(draft->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
                               &PromptField::fit);
@@ -54,8 +64,19 @@ void PromptField::setDraft(QTextDocument* draft)
 
 int PromptField::textLines() const
 {
-    // The plain-text layout counts laid-out lines as its height.
-    return int(std::lround(document()->documentLayout()->documentSize().height()));
+    // Only the first lines decide the height, so the count stops one past the
+    // most the field shows. A paragraph the layout has not reached yet (after
+    // a change of width it lays out on paint) is laid out here.
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    int lines = 0;
+    for (QTextBlock block = document()->firstBlock(); block.isValid() && lines <= maxLines; block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        if (block.layout()->lineCount() == 0)
+            layout->blockBoundingRect(block);
+        lines += std::max(1, block.layout()->lineCount());
+    }
+    return std::min(lines, maxLines + 1);
 }
 
 int PromptField::shownLines() const { return std::clamp(textLines(), 1, maxLines); }
@@ -69,13 +90,41 @@ int PromptField::heightFor(int lines) const
 
 void PromptField::fit()
 {
-    const int h = heightFor(shownLines());
-    if (h != height() || minimumHeight() != h)
+    // A fit changes the height and perhaps the scroll bar, and both resize
+    // the field; asked for while that runs, it waits for the loop.
+    if (fitting_ || resizing_) {
+        queueFit();
+        return;
+    }
+    fitting_ = true;
+    const int lines = textLines();
+    const int h = heightFor(std::clamp(lines, 1, maxLines));
+    if (h != height() || minimumHeight() != h || maximumHeight() != h)
         setFixedHeight(h);
-    // Up to eight lines the field grows instead of scrolling.
-    const Qt::ScrollBarPolicy policy = textLines() > maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
-    if (verticalScrollBarPolicy() != policy)
-        setVerticalScrollBarPolicy(policy);
+    // Beyond eight lines the field scrolls. The bar narrows the text, which
+    // can only add lines: it comes when the text at the full width takes more
+    // than eight and goes only when the text beside it fits in eight, so
+    // neither change can undo itself whatever the width.
+    const bool bar = verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+    if (!bar && lines > maxLines)
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    else if (bar && lines <= maxLines)
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fitting_ = false;
+}
+
+void PromptField::queueFit()
+{
+    if (fitQueued_)
+        return;
+    fitQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            fitQueued_ = false;
+            fit();
+        },
+        Qt::QueuedConnection);
 }
 
 QSize PromptField::sizeHint() const { return {240, heightFor(shownLines())}; }
@@ -96,8 +145,13 @@ void PromptField::keyPressEvent(QKeyEvent* event)
 
 void PromptField::resizeEvent(QResizeEvent* event)
 {
+    // The text is laid out again at the new width here; the height follows
+    // from the loop, never from inside the resize.
+    const bool outer = !std::exchange(resizing_, true);
     QPlainTextEdit::resizeEvent(event);
-    fit();
+    if (outer)
+        resizing_ = false;
+    queueFit();
 }
 
 } // namespace quillory
