@@ -30,7 +30,13 @@ PromptField::PromptField(QWidget* parent) : PasteGuarded<QPlainTextEdit>(parent)
     // field has none of them and the reading style. It is not inside a list.
     theme_ = std::make_unique<ThemeWatch>(this, [this] {
         const TextStyle& prose = AppText::of().prose;
-        setFont(prose.font());
+        // A prompt can be a pasted document of a hundred thousand characters
+        // in one paragraph, laid out again on every key. Shaping it through
+        // the face's tables takes four fifths of that (40 ms a key at that
+        // length); scripts that need shaping to be legible keep it.
+        QFont face = prose.font();
+        face.setStyleStrategy(QFont::StyleStrategy(face.styleStrategy() | QFont::PreferNoShaping));
+        setFont(face);
         setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; background: transparent; padding: 0px; "
                                      "font-size: %1px; color: %2; }")
                           .arg(prose.size)
