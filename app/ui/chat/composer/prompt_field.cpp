@@ -91,7 +91,10 @@ int PromptField::heightFor(int lines) const
 {
     const QFontMetricsF metrics(font());
     const double margins = 2 * document()->documentMargin() + contentsMargins().top() + contentsMargins().bottom();
-    return int(std::ceil(lines * metrics.lineSpacing() + margins));
+    // The layout gives each line a whole number of pixels, and the edit
+    // scrolls so that the last line clears the bottom margin by one more:
+    // short of either, eight lines show as seven and a blank.
+    return int(std::ceil(lines * std::ceil(metrics.lineSpacing()) + margins)) + 1;
 }
 
 void PromptField::fit()
