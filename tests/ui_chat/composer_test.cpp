@@ -119,7 +119,11 @@ TEST_F(ComposerTest, ThePromptFieldSettlesAtEveryWidthWithTextAtTheEdgeOfItsEigh
     // further turn of the loop changes anything.
     auto settleField = [&](const char* what, int width) {
         const int before = resizes.count;
-        ASSERT_TRUE(testing::waitUntil([&] { settle(); return !field->fitPending(); })) << what << " at " << width;
+        ASSERT_TRUE(testing::waitUntil([&] {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            return !field->fitPending();
+        })) << what << " at " << width;
         const int taken = resizes.count - before;
         EXPECT_LE(taken, 4) << what << " at " << width << ": the height keeps changing";
         const int height = field->height();
