@@ -17,6 +17,9 @@
 
 #include "support/tap_gestures.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 namespace quillory {
 namespace {
 
@@ -158,6 +161,31 @@ TEST_F(ChatViewTest, APromptThatIsNotSentStaysInTheField)
     EXPECT_EQ(draft(QStringLiteral("ta")), QStringLiteral("   "));
     EXPECT_EQ(chat(QStringLiteral("ta"))->size(), before);
     EXPECT_FALSE(composer->sendButton()->isEnabled());
+}
+
+TEST_F(ChatViewTest, APastedDocumentOfAHundredThousandCharactersIsRefusedOnSendAndStaysInTheField)
+{
+    ChatView* view = open(QStringLiteral("ta"));
+    PromptField* field = view->composer()->field();
+    // One paragraph, as a document copied out of a viewer arrives.
+    const QString pasted = QStringLiteral("Il conduttore corrisponde il canone entro il cinque del mese; ")
+                               .repeated(1700)
+                               .left(100000);
+    QGuiApplication::clipboard()->setText(pasted);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(pasted.size(), 100000);
+    ASSERT_EQ(draft(QStringLiteral("ta")), pasted);
+    EXPECT_TRUE(view->composer()->sendButton()->isEnabled());
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !transcript(QStringLiteral("ta")).isEmpty(); }));
+    const QString refusal = transcript(QStringLiteral("ta")).last();
+    // The session counts the prompt without its surrounding blanks.
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("agent:Il messaggio è troppo lungo (99999 caratteri, al massimo 20000)")))
+        << refusal.toStdString();
+    EXPECT_TRUE(prompts.isEmpty()) << "nothing reached the service";
+    EXPECT_EQ(draft(QStringLiteral("ta")), pasted) << "the text stays to be shortened";
+    QGuiApplication::clipboard()->clear();
 }
 
 TEST_F(ChatViewTest, DraftsFollowTheirThreadAndTheNewChatAndLastOnlyAsLongAsTheApplication)

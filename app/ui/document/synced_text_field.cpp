@@ -1,5 +1,7 @@
 #include "ui/document/synced_text_field.h"
 
+#include "ui/common/paste_guarded.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QStyle>
 #include <QEvent>
@@ -97,7 +99,7 @@ void SyncedTextField::build()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (config_.multiline) {
-        area_ = new QTextEdit(this);
+        area_ = new PasteGuarded<QTextEdit>(this);
         area_->setObjectName(QStringLiteral("fieldInput"));
         area_->setAcceptRichText(false);
         area_->setLineWrapMode(QTextEdit::WidgetWidth);

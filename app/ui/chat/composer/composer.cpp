@@ -190,6 +190,19 @@ void Composer::bindDraft()
 
 QString Composer::fieldText() const { return draft_ ? draft_->toPlainText() : QString(); }
 
+bool Composer::hasWords() const
+{
+    // Asked on every key: a copy of a long prompt each time would cost more
+    // than the key itself. The first character that is no blank settles it.
+    if (!draft_)
+        return false;
+    const int end = draft_->characterCount();
+    for (int i = 0; i < end; ++i)
+        if (!draft_->characterAt(i).isSpace())
+            return true;
+    return false;
+}
+
 QList<AttachmentChip*> Composer::chips() const
 {
     QList<AttachmentChip*> out;
@@ -223,7 +236,7 @@ void Composer::refreshSend()
     } else {
         send_->setMode(SendButton::Mode::send);
         send_->setToolTip(l10n->composerSend());
-        send_->setEnabled(!fieldText().trimmed().isEmpty());
+        send_->setEnabled(hasWords());
     }
     send_->setAccessibleName(send_->toolTip());
 }

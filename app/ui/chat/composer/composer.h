@@ -90,6 +90,8 @@ private:
     void refreshPickerRoom();
     void pickFiles();
     QString fieldText() const;
+    // Whether the field holds more than blanks.
+    bool hasWords() const;
 
     ProviderContainer& container_;
     Props props_;

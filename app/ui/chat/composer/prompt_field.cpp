@@ -7,13 +7,16 @@
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
+
+#include <utility>
 
 #include <cmath>
 
 namespace quillory {
 
-PromptField::PromptField(QWidget* parent) : QPlainTextEdit(parent)
+PromptField::PromptField(QWidget* parent) : PasteGuarded<QPlainTextEdit>(parent)
 {
     setObjectName(QString::fromLatin1(ComposerInputs::focusLabel));
     setFrameShape(QFrame::NoFrame);
@@ -27,7 +30,13 @@ PromptField::PromptField(QWidget* parent) : QPlainTextEdit(parent)
     // field has none of them and the reading style. It is not inside a list.
     theme_ = std::make_unique<ThemeWatch>(this, [this] {
         const TextStyle& prose = AppText::of().prose;
-        setFont(prose.font());
+        // A prompt can be a pasted document of a hundred thousand characters
+        // in one paragraph, laid out again on every key. Shaping it through
+        // the face's tables takes four fifths of that (40 ms a key at that
+        // length); scripts that need shaping to be legible keep it.
+        QFont face = prose.font();
+        face.setStyleStrategy(QFont::StyleStrategy(face.styleStrategy() | QFont::PreferNoShaping));
+        setFont(face);
         setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; background: transparent; padding: 0px; "
                                      "font-size: %1px; color: %2; }")
                           .arg(prose.size)
@@ -45,6 +54,13 @@ void PromptField::setDraft(QTextDocument* draft)
         return;
     disconnect(sizeConnection_);
     setDocument(draft);
+    // A document keeps the font it was made with; the field passes its own
+    // to the document it shows only when its font changes. A draft made
+    // before (or shown first in another field) would type smaller than the
+    // placeholder. Setting a font lays the whole draft out again: only when
+    // it differs.
+    if (draft->defaultFont() != font())
+        draft->setDefaultFont(font());
     // Drafts are laid out again at this field's width; their line count decides the height.
     sizeConnection_ = connect(draft->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
                               &PromptField::fit);
@@ -54,8 +70,19 @@ void PromptField::setDraft(QTextDocument* draft)
 
 int PromptField::textLines() const
 {
-    // The plain-text layout counts laid-out lines as its height.
-    return int(std::lround(document()->documentLayout()->documentSize().height()));
+    // Only the first lines decide the height, so the count stops one past the
+    // most the field shows. A paragraph the layout has not reached yet (after
+    // a change of width it lays out on paint) is laid out here.
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    int lines = 0;
+    for (QTextBlock block = document()->firstBlock(); block.isValid() && lines <= maxLines; block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        if (block.layout()->lineCount() == 0)
+            layout->blockBoundingRect(block);
+        lines += std::max(1, block.layout()->lineCount());
+    }
+    return std::min(lines, maxLines + 1);
 }
 
 int PromptField::shownLines() const { return std::clamp(textLines(), 1, maxLines); }
@@ -64,18 +91,49 @@ int PromptField::heightFor(int lines) const
 {
     const QFontMetricsF metrics(font());
     const double margins = 2 * document()->documentMargin() + contentsMargins().top() + contentsMargins().bottom();
-    return int(std::ceil(lines * metrics.lineSpacing() + margins));
+    // The layout gives each line a whole number of pixels, and the edit
+    // scrolls so that the last line clears the bottom margin by one more:
+    // short of either, eight lines show as seven and a blank.
+    return int(std::ceil(lines * std::ceil(metrics.lineSpacing()) + margins)) + 1;
 }
 
 void PromptField::fit()
 {
-    const int h = heightFor(shownLines());
-    if (h != height() || minimumHeight() != h)
+    // A fit changes the height and perhaps the scroll bar, and both resize
+    // the field; asked for while that runs, it waits for the loop.
+    if (fitting_ || resizing_) {
+        queueFit();
+        return;
+    }
+    fitting_ = true;
+    const int lines = textLines();
+    const int h = heightFor(std::clamp(lines, 1, maxLines));
+    if (h != height() || minimumHeight() != h || maximumHeight() != h)
         setFixedHeight(h);
-    // Up to eight lines the field grows instead of scrolling.
-    const Qt::ScrollBarPolicy policy = textLines() > maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
-    if (verticalScrollBarPolicy() != policy)
-        setVerticalScrollBarPolicy(policy);
+    // Beyond eight lines the field scrolls. The bar narrows the text, which
+    // can only add lines: it comes when the text at the full width takes more
+    // than eight and goes only when the text beside it fits in eight, so
+    // neither change can undo itself whatever the width.
+    const bool bar = verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+    if (!bar && lines > maxLines)
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    else if (bar && lines <= maxLines)
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fitting_ = false;
+}
+
+void PromptField::queueFit()
+{
+    if (fitQueued_)
+        return;
+    fitQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            fitQueued_ = false;
+            fit();
+        },
+        Qt::QueuedConnection);
 }
 
 QSize PromptField::sizeHint() const { return {240, heightFor(shownLines())}; }
@@ -96,8 +154,13 @@ void PromptField::keyPressEvent(QKeyEvent* event)
 
 void PromptField::resizeEvent(QResizeEvent* event)
 {
+    // The text is laid out again at the new width here; the height follows
+    // from the loop, never from inside the resize.
+    const bool outer = !std::exchange(resizing_, true);
     QPlainTextEdit::resizeEvent(event);
-    fit();
+    if (outer)
+        resizing_ = false;
+    queueFit();
 }
 
 } // namespace quillory

@@ -5,6 +5,8 @@
 // Enter alone submits; Shift+Enter and every other combination reach the
 // field, so Shift+Enter breaks the line.
 
+#include "ui/common/paste_guarded.h"
+
 #include <QPlainTextEdit>
 
 #include <memory>
@@ -13,7 +15,7 @@ namespace quillory {
 
 class ThemeWatch;
 
-class PromptField : public QPlainTextEdit {
+class PromptField : public PasteGuarded<QPlainTextEdit> {
     Q_OBJECT
 public:
     static constexpr int maxLines = 8;
@@ -21,12 +23,17 @@ public:
     explicit PromptField(QWidget* parent = nullptr);
     ~PromptField() override;
 
-    // Shows the draft (owned elsewhere); the previous one is left as it is.
+    // Shows the draft (owned elsewhere) in this field's font; the previous
+    // one is left as it is.
     void setDraft(QTextDocument* draft);
     // The lines the field is high for: the text's lines, 1 to 8.
     int shownLines() const;
-    // The lines the text takes at the field's width.
+    // The lines the text takes at the field's width, counted up to one more
+    // than the field shows.
     int textLines() const;
+    // Whether a fit waits for the event loop (one asked for while the field
+    // was being resized).
+    bool fitPending() const { return fitQueued_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -41,10 +48,14 @@ protected:
 
 private:
     void fit();
+    void queueFit();
     int heightFor(int lines) const;
 
     std::unique_ptr<ThemeWatch> theme_;
     QMetaObject::Connection sizeConnection_;
+    bool fitting_ = false;
+    bool resizing_ = false;
+    bool fitQueued_ = false;
 };
 
 } // namespace quillory
