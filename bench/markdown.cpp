@@ -12,7 +12,8 @@
 // 100,000 characters (three ways) and a reply of a megabyte; and a thread
 // whose reply is that megabyte opened in the transcript: the time to its
 // first painted frame and the longest turn of the loop while the rest is
-// built; the same for a reply that holds the list of 1,200 items.
+// built; the same for a reply that holds the list of 1,200 items and for a
+// megabyte of paragraphs that each hold a link, a citation and a formula.
 #include "ui/chat/markdown/agent_markdown.h"
 #include "ui/chat/markdown/markdown_parser.h"
 #include "ui/chat/markdown/tex/tex_formula.h"
@@ -37,6 +38,8 @@
 #include <cmark-gfm.h>
 
 #include <benchmark/benchmark.h>
+
+#include <ctime>
 
 using namespace quillory;
 
@@ -311,10 +314,59 @@ void BM_LongAnswerStreamed(benchmark::State& state)
 }
 BENCHMARK(BM_LongAnswerStreamed)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// CPU time of the calling thread: the busy part of a turn, where the
+// wall-clock gap also holds the time a loaded machine gave to others.
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+struct Turns {
+    double longestMs = 0;    // the longest gap between two ticks
+    double longestCpuMs = 0; // the most CPU time between two ticks
+    double busyForMs = 0;    // until the last turn that did anything
+};
+
+// Runs the loop while the user reads: ticks of a 1 ms timer for two seconds
+// after the last turn that did anything.
+Turns idleTurns()
+{
+    Turns turns;
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer gap;
+    qint64 cpuAtTick = threadCpuNs();
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+        turns.longestMs = std::max(turns.longestMs, gap.nsecsElapsed() / 1e6);
+        gap.restart();
+        const qint64 cpu = threadCpuNs();
+        turns.longestCpuMs = std::max(turns.longestCpuMs, (cpu - cpuAtTick) / 1e6);
+        cpuAtTick = cpu;
+    });
+    gap.start();
+    tick.start();
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (gap.nsecsElapsed() > 3'000'000)
+            quiet.restart();
+    }
+    tick.stop();
+    turns.busyForMs = clock.nsecsElapsed() / 1e6 - 2000;
+    return turns;
+}
+
 // A thread whose last reply is `reply`, opened: from showing the
 // transcript to its first painted frame; then the loop runs until the
 // rest is built, and its longest turn (the gap between two ticks of a 1 ms
-// timer) is the frame the user could have waited for.
+// timer, and the most CPU time between two) is the frame the user could
+// have waited for. Then the window is narrowed: the turn that lays it out,
+// and the longest turn while the rest is laid out again.
 void openThreadWithReply(benchmark::State& state, const QString& reply)
 {
     const DateTime at = DateTime::now();
@@ -323,9 +375,9 @@ void openThreadWithReply(benchmark::State& state, const QString& reply)
         ChatCards::say(ChatAuthor::agent(), reply, at, QStringLiteral("a1")),
     };
     double firstFrame = 0;
-    double longestTurn = 0;
-    double settled = 0;
+    Turns built;
     double resized = 0;
+    Turns relaid;
     for (auto _ : state) {
         ProviderContainer container;
         auto transcript = std::make_shared<ChatTranscript>();
@@ -340,28 +392,9 @@ void openThreadWithReply(benchmark::State& state, const QString& reply)
         view->flushLayout();
         window.repaint();
         firstFrame = std::max(firstFrame, clock.nsecsElapsed() / 1e6);
-        // The rest, while the user reads: ticks of a 1 ms timer for two
-        // seconds after the last turn that did anything.
-        QElapsedTimer gap;
-        QTimer tick;
-        tick.setInterval(1);
-        double worst = 0;
-        QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
-            worst = std::max(worst, gap.nsecsElapsed() / 1e6);
-            gap.restart();
-        });
-        gap.start();
-        tick.start();
-        QElapsedTimer quiet;
-        quiet.start();
-        while (quiet.elapsed() < 2000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (gap.nsecsElapsed() > 3'000'000)
-                quiet.restart();
-        }
-        tick.stop();
-        longestTurn = std::max(longestTurn, worst);
-        settled = std::max(settled, clock.nsecsElapsed() / 1e6 - 2000);
+        const Turns b = idleTurns();
+        built = {std::max(built.longestMs, b.longestMs), std::max(built.longestCpuMs, b.longestCpuMs),
+                 std::max(built.busyForMs, clock.nsecsElapsed() / 1e6 - 2000)};
         view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
         // Once built whole, the window narrowed below the reading column:
         // every segment is laid out again at the new width.
@@ -372,11 +405,18 @@ void openThreadWithReply(benchmark::State& state, const QString& reply)
         view->flushLayout();
         window.repaint();
         resized = std::max(resized, narrowing.nsecsElapsed() / 1e6);
+        const Turns r = idleTurns();
+        relaid = {std::max(relaid.longestMs, r.longestMs), std::max(relaid.longestCpuMs, r.longestCpuMs),
+                  std::max(relaid.busyForMs, r.busyForMs)};
     }
     state.counters["first_frame_ms"] = firstFrame;
-    state.counters["longest_turn_after_ms"] = longestTurn;
-    state.counters["built_whole_ms"] = settled;
+    state.counters["longest_turn_after_ms"] = built.longestMs;
+    state.counters["longest_turn_cpu_after_ms"] = built.longestCpuMs;
+    state.counters["built_whole_ms"] = built.busyForMs;
     state.counters["narrowed_once_built_ms"] = resized;
+    state.counters["longest_turn_after_narrowing_ms"] = relaid.longestMs;
+    state.counters["longest_turn_cpu_after_narrowing_ms"] = relaid.longestCpuMs;
+    state.counters["relaid_whole_after_ms"] = relaid.busyForMs;
 }
 
 void BM_OpenThreadWithAMegabyteReply(benchmark::State& state)
@@ -384,6 +424,18 @@ void BM_OpenThreadWithAMegabyteReply(benchmark::State& state)
     openThreadWithReply(state, quillory::testing::megabyteReply());
 }
 BENCHMARK(BM_OpenThreadWithAMegabyteReply)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same with a megabyte of paragraphs that each hold a web link, a
+// citation and an inline formula: apart, as one loose list, and apart with
+// their links by reference (one block).
+void BM_OpenThreadWithADenseMegabyteReply(benchmark::State& state)
+{
+    using quillory::testing::DenseForm;
+    const DenseForm form = DenseForm(state.range(0));
+    state.SetLabel(form == DenseForm::paragraphs ? "paragraphs" : form == DenseForm::listItems ? "list_items" : "reference_links");
+    openThreadWithReply(state, quillory::testing::denseReply(1'000'000, form));
+}
+BENCHMARK(BM_OpenThreadWithADenseMegabyteReply)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same with a reply that holds the list of 1,200 items between two
 // hundred kilobytes of sections, so that the list is built in the

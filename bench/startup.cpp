@@ -12,6 +12,11 @@
 // of 20 pages and on 10,000, each with 200 threads of 500 messages.
 // QUILLORY_BENCH_PROGRAM names another build's program to start instead (a
 // copy of the build before a change, for runs taken in turn with this one).
+// Each benchmark run starts on a fresh copy of its data folder and one home
+// kept over its iterations: the first iteration is the first start on that
+// data (first_start_on_screen_ms), the others a second start
+// (later_start_on_screen_ms). QUILLORY_BENCH_COLD=1 drops the page cache
+// before every start (as root), as a machine just booted has it.
 
 #include "bench_transcript.h"
 
@@ -297,15 +302,31 @@ void ProgramStartToWorkspaceOnScreen(benchmark::State& state)
     static const QRegularExpression firstFrame(QStringLiteral("first frame after (\\d+) ms"));
     static const QRegularExpression painted(QStringLiteral("workspace painted, resident (\\d+) kB"));
     static const QRegularExpression stall(QStringLiteral("longest stall (\\d+) ms"));
+    const bool cold = qEnvironmentVariableIntValue("QUILLORY_BENCH_COLD") == 1;
+    QTemporaryDir home;
+    QTemporaryDir data;
+    if (workload.data
+        && QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), s.*workload.data + QStringLiteral("/."), data.path()}) != 0) {
+        state.SkipWithError("could not copy the data folder");
+        return;
+    }
+    double firstStart = 0, laterStarts = 0, firstStall = 0, laterStall = 0;
     for (auto _ : state) {
-        QTemporaryDir home;
+        if (cold) {
+            ::sync();
+            QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
+            if (!drop.open(QIODevice::WriteOnly) || drop.write("3\n") != 2) {
+                state.SkipWithError("dropping the page cache needs root");
+                return;
+            }
+        }
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());
         for (const char* moved : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "APPDATA", "QUILLORY_DATA"})
             env.remove(QString::fromLatin1(moved));
         if (workload.data)
-            env.insert(QStringLiteral("QUILLORY_DATA"), s.*workload.data);
+            env.insert(QStringLiteral("QUILLORY_DATA"), data.path());
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), s.busAddress);
         env.insert(QStringLiteral("QUILLORY_URL"), s.serviceUrl);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -372,6 +393,8 @@ void ProgramStartToWorkspaceOnScreen(benchmark::State& state)
         notAtRest += rested ? 0 : 1;
         firstFrameTotal += first->captured(1).toDouble();
         paintedTotal += double(shownAt) / 1e6;
+        (runs == 1 ? firstStart : laterStarts) += double(shownAt) / 1e6;
+        (runs == 1 ? firstStall : laterStall) += stalled->captured(1).toDouble();
         paintedRssTotal += shown->captured(1).toDouble();
         const double longest = stalled->captured(1).toDouble();
         stallTotal += longest;
@@ -396,6 +419,12 @@ void ProgramStartToWorkspaceOnScreen(benchmark::State& state)
         state.counters["at_rest_resident_MB"] = restRssTotal / runs / 1024;
         state.counters["resident_3s_MB"] = earlyRssTotal / runs / 1024;
         state.counters["runs_not_at_rest"] = notAtRest;
+        state.counters["first_start_on_screen_ms"] = firstStart;
+        state.counters["first_start_stall_ms"] = firstStall;
+        if (runs > 1) {
+            state.counters["later_start_on_screen_ms"] = laterStarts / (runs - 1);
+            state.counters["later_start_stall_ms"] = laterStall / (runs - 1);
+        }
     }
 }
 

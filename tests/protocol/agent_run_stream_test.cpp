@@ -167,7 +167,26 @@ INSTANTIATE_TEST_SUITE_P(Bodies, RunStreamRules,
         StreamCase{"SilenceEvenAfterDone", "{\"type\":\"done\"}\n", Ending::Silence, {"done", "failure:SILENT"}},
         StreamCase{"ReadErrorInsideALine", "{\"type\":\"text\",\"text\":\"a\"}\n{\"type\":", Ending::ReadError,
             {"text:a", "failure:BROKEN(CUT)"}},
-        StreamCase{"EmptyBodyEndsEarly", "", Ending::Body, {"failure:ENDED"}}),
+        StreamCase{"EmptyBodyEndsEarly", "", Ending::Body, {"failure:ENDED"}},
+        // Text deltas in the service's own form and near it: each reads as
+        // the JSON it is, or breaks the run as broken JSON does.
+        StreamCase{"TextDeltasOfEveryForm",
+            "{\"type\":\"text\",\"text\":\"\"}\n"
+            "{\"type\":\"text\",\"text\":\"a\\\"b\\\\c\\u00e8\\n\"}\n"
+            "{\"type\":\"text\",\"text\":\"x\",\"extra\":1}\n"
+            "{\"text\":\"y\",\"type\":\"text\"}\n"
+            "{ \"type\" : \"text\" , \"text\" : \"z\" }  \n"
+            "{\"type\":\"text\",\"text\":\"}\"}\n"
+            "{\"type\":\"done\"}\n",
+            Ending::Body, {"text:", "text:a\"b\\c\u00e8\n", "text:x", "text:y", "text:z", "text:}", "done"}},
+        StreamCase{"TextWithARawControlCharacterIsBroken", "{\"type\":\"text\",\"text\":\"a\tb\"}\n", Ending::Body,
+            {"failure:BROKEN(UNREADABLE)"}},
+        StreamCase{"TextWithALoneBackslashIsBroken", "{\"type\":\"text\",\"text\":\"a\\\"}\n", Ending::Body,
+            {"failure:BROKEN(UNREADABLE)"}},
+        StreamCase{"TextWithTrailingBytesIsBroken", "{\"type\":\"text\",\"text\":\"a\"}\"}\n", Ending::Body,
+            {"failure:BROKEN(UNREADABLE)"}},
+        StreamCase{"TextWithAnEscapedSurrogatePairIsOneCharacter", "{\"type\":\"text\",\"text\":\"\\ud834\\udd1e\"}\n{\"type\":\"done\"}\n",
+            Ending::Body, {"text:𝄞", "done"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunStream, ReadsAOneMegabyteLineArrivingInSmallChunks)

@@ -615,10 +615,10 @@ TEST_F(TranscriptTest, ALongReplyCopiesWholeWhileItBuildsAndBuildsTheSameAfterAR
     auto buildAll = [](AgentMarkdown* markdown) {
         QElapsedTimer waited;
         waited.start();
-        while (markdown->pendingSegments() > 0 && waited.elapsed() < 60'000)
+        while ((markdown->pendingSegments() > 0 || markdown->heldSegments() > 0) && waited.elapsed() < 60'000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         settle();
-        return markdown->pendingSegments() == 0;
+        return markdown->pendingSegments() == 0 && markdown->heldSegments() == 0;
     };
 
     auto [view, markdown] = open();

@@ -91,6 +91,39 @@ inline QString megabyteReply(int bytes = 1'000'000)
     return text;
 }
 
+// How the paragraphs of a dense reply stand: apart, each its own block; as
+// the items of one loose list; or apart but with the links written by
+// reference, their definitions at the end, so that the whole reply is one
+// block.
+enum class DenseForm { paragraphs, listItems, referenceLinks };
+
+// A reply of at least `bytes` bytes of nothing but paragraphs, each with a
+// web link, a citation and an inline formula of its own (no two alike), as
+// an agent writes a long commentary on the documents.
+inline QString denseReply(int bytes = 1'000'000, DenseForm form = DenseForm::paragraphs)
+{
+    QString text;
+    QString definitions;
+    for (int p = 1; text.size() + definitions.size() < bytes; ++p) {
+        const QString link = form == DenseForm::referenceLinks ? QStringLiteral("[la massima][m%1]").arg(p)
+                                                               : QStringLiteral("[la massima](https://example.com/massime/%1)").arg(p);
+        if (form == DenseForm::listItems)
+            text += QStringLiteral("%1. ").arg(p);
+        text += QStringLiteral(
+                    "Al punto %1 il contratto fissa il termine di pagamento, come si legge in «il canone è dovuto entro "
+                    "il giorno %2» [Contratto_%3.pdf, p. %4]; la penale per il ritardo vale $p_{%1} = c_0 \\cdot %2 / 100$ "
+                    "e la giurisprudenza la ritiene congrua (vedi %5) quando non supera il danno prevedibile.\n\n")
+                    .arg(p)
+                    .arg(1 + p % 28)
+                    .arg(1 + p % 12)
+                    .arg(1 + p % 40)
+                    .arg(link);
+        if (form == DenseForm::referenceLinks)
+            definitions += QStringLiteral("[m%1]: https://example.com/massime/%1\n").arg(p);
+    }
+    return text + definitions;
+}
+
 // The text cut into pieces of random lengths in [1, most], as a stream
 // delivers it; the same seed gives the same pieces.
 inline std::vector<QString> randomChunks(const QString& text, int most, unsigned seed = 54)

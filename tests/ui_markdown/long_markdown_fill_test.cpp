@@ -48,7 +48,7 @@ struct FillScreen {
     {
         QElapsedTimer waited;
         waited.start();
-        while (markdown->pendingSegments() > 0 && waited.elapsed() < 120'000)
+        while ((markdown->pendingSegments() > 0 || markdown->heldSegments() > 0) && waited.elapsed() < 120'000)
             turn();
         layOut(bottomScroll());
     }
@@ -181,6 +181,75 @@ TEST_P(BackgroundBuild, EndsExactlyAsTheReplyBuiltAtOnce)
 INSTANTIATE_TEST_SUITE_P(Cases, BackgroundBuild, ::testing::ValuesIn(kTransitions),
                          [](const ::testing::TestParamInfo<Transition>& info) { return std::string(info.param.name); });
 
+struct Reflow {
+    const char* name;
+    int toWidth;
+};
+
+class LaidOutAnew : public LongMarkdownFillTest, public ::testing::WithParamInterface<Reflow> {};
+
+// A reply built whole, then laid out at another width: what is on screen is
+// laid out at the new width before it paints, the rest holds its place and is
+// laid out over the next turns, and the reply ends as the same reply built at
+// once at that width.
+TEST_P(LaidOutAnew, LaysOutWhatIsOnScreenAtOnceAndEndsAsTheReplyBuiltAtThatWidth)
+{
+    const Reflow& r = GetParam();
+    FillScreen screen;
+    screen.markdown->setMarkdown(reply(), false);
+    screen.markdown->flush();
+    screen.layOut(screen.bottomScroll());
+    ASSERT_EQ(screen.markdown->heldSegments(), 0);
+
+    screen.width = r.toWidth;
+    screen.layOut(screen.bottomScroll());
+    screen.viewport.repaint();
+    EXPECT_GT(screen.markdown->heldSegments(), 0) << "the rest is laid out over the next turns";
+    // Where the renderer stands now: measuring what was on screen changed
+    // its height, which its owner takes up at its next layout.
+    const std::vector<int> on = segmentsOnScreen(screen, -screen.markdown->y());
+    ASSERT_FALSE(on.empty());
+    for (int i = on.front(); i <= on.back(); ++i) {
+        const QWidget* w = screen.markdown->segmentWidget(i);
+        EXPECT_LE(w->width(), r.toWidth) << i;
+        EXPECT_EQ(w->height(), w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->height()) << i;
+    }
+    int turns = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (screen.markdown->heldSegments() > 0 && waited.elapsed() < 120'000) {
+        FillScreen::turn();
+        ++turns;
+    }
+    EXPECT_GT(turns, 1) << "laid out over several turns";
+    screen.layOut(screen.bottomScroll());
+
+    FillScreen whole(r.toWidth);
+    whole.markdown->setMarkdown(reply(), false);
+    whole.markdown->flush();
+    whole.layOut(whole.bottomScroll());
+    const QStringList laid = screen.geometry();
+    const QStringList reference = whole.geometry();
+    ASSERT_EQ(laid.size(), reference.size());
+    for (qsizetype i = 0; i < laid.size(); ++i)
+        ASSERT_EQ(laid[i].toStdString(), reference[i].toStdString()) << "widget " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LaidOutAnew, ::testing::Values(Reflow{"narrowed", 320}, Reflow{"widened", 1400}),
+                         [](const ::testing::TestParamInfo<Reflow>& info) { return std::string(info.param.name); });
+
+// A short reply is laid out again whole at once: nothing waits.
+TEST_F(LongMarkdownFillTest, AShortReplyIsLaidOutAgainWholeAtOnce)
+{
+    FillScreen screen;
+    screen.markdown->setMarkdown(megabyteReply(3'000), false);
+    screen.markdown->flush();
+    screen.layOut();
+    screen.width = 320;
+    screen.layOut();
+    EXPECT_EQ(screen.markdown->heldSegments(), 0);
+}
+
 // While the rest builds above the end on screen, what the estimates missed
 // is taken up by the places still held: the end does not move and the
 // message asks for new room only when the last places are filled, not at
@@ -311,5 +380,61 @@ TEST_P(ColumnArrangement, MeasuresOnlyWhatChangedAndPlacesWhatMoved)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ColumnArrangement, ::testing::ValuesIn(kColumnCases),
                          [](const ::testing::TestParamInfo<ColumnCase>& info) { return std::string(info.param.name); });
+
+// Held at a new width, the column measures nothing until asked: each entry
+// stands by its estimate, and measuring one moves only what is below it.
+TEST(GapColumnHeld, HoldsEstimatesAtANewWidthAndMeasuresOnlyWhatIsAskedFor)
+{
+    QWidget owner;
+    owner.resize(200, 1000);
+    owner.show();
+    GapColumn column(&owner);
+    int heldTold = 0;
+    column.setHeldReflow([](int, int height, int from, int to) { return height * from / to; }, [&] { ++heldTold; });
+    std::vector<Probe*> probes{new Probe(20'000), new Probe(40'000), new Probe(60'000)};
+    column.append(probes[0], 0);
+    column.append(probes[1], 10);
+    column.appendPlaceholder(50, 10);
+    column.append(probes[2], 10);
+    for (Probe* p : probes) {
+        p->setParent(&owner);
+        p->show();
+    }
+    column.place(200);
+    for (Probe* p : probes)
+        p->measured = 0;
+    // Estimated 1.6 times the area over 320 again, measured 1: 62, 125, 187.
+    for (Probe* p : probes)
+        p->setArea(p->heightForWidth(200) * 320);
+    for (Probe* p : probes)
+        p->measured = 0;
+
+    owner.resize(125, 1000);
+    column.place(125);
+    EXPECT_EQ(heldTold, 1);
+    EXPECT_EQ(column.heldCount(), 3);
+    for (Probe* p : probes)
+        EXPECT_EQ(p->measured, 0);
+    // 100 * 200 / 125 = 160, 200 * 200 / 125 = 320, 300 * 200 / 125 = 480.
+    EXPECT_EQ(probes[1]->y(), 170);
+    EXPECT_EQ(probes[2]->y(), 170 + 320 + 10 + 50 + 10);
+    EXPECT_LE(probes[0]->height(), 160) << "no taller than the place it holds";
+
+    EXPECT_EQ(column.measureHeld(1), probes[1]->heightForWidth(125) - 320);
+    column.place(125);
+    EXPECT_EQ(probes[0]->measured, 0);
+    EXPECT_EQ(probes[2]->measured, 0);
+    EXPECT_EQ(column.heldCount(), 2);
+    EXPECT_EQ(probes[1]->height(), probes[1]->heightForWidth(125));
+    EXPECT_EQ(probes[2]->y(), 170 + probes[1]->height() + 10 + 50 + 10);
+
+    // Invalidated whole, the held entries stay held; the measured one is measured again.
+    probes[1]->measured = 0;
+    column.invalidate();
+    column.place(125);
+    EXPECT_EQ(column.heldCount(), 2);
+    EXPECT_EQ(probes[1]->measured, 1);
+    EXPECT_EQ(probes[0]->measured, 0);
+}
 
 } // namespace

@@ -373,7 +373,7 @@ TEST_F(LazyListTest, AReplyHoldingALongListBuildsItInTheBackground)
     ASSERT_GT(screen.markdown->pendingSegments(), 0);
     QElapsedTimer waited;
     waited.start();
-    while (screen.markdown->pendingSegments() > 0 && waited.elapsed() < 60'000)
+    while ((screen.markdown->pendingSegments() > 0 || screen.markdown->heldSegments() > 0) && waited.elapsed() < 60'000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(screen.markdown->pendingSegments(), 0);
     screen.layOut(screen.markdown->height() - 900);

@@ -51,7 +51,7 @@ struct LongScreen {
     {
         QElapsedTimer waited;
         waited.start();
-        while (markdown->pendingSegments() > 0 && waited.elapsed() < 120'000)
+        while ((markdown->pendingSegments() > 0 || markdown->heldSegments() > 0) && waited.elapsed() < 120'000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         layOut();
     }

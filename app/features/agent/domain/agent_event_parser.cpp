@@ -29,13 +29,38 @@ QString requiredString(const Json& object, std::string_view key)
     throw JsonError("\"" + std::string(key) + "\" is missing");
 }
 
-// "arguments", "props" and "audit" of any other type are not errors.
-Json objectOrEmpty(const Json& object, std::string_view key)
+// "arguments", "props" and "audit" of any other type are not errors. Taken
+// out of the line's object, which is dropped after: a tool call's arguments
+// or a card's properties are not copied node by node.
+Json takeObjectOrEmpty(Json& object, std::string_view key)
 {
     const auto it = object.find(key);
     if (it != object.end() && it->is_object())
-        return *it;
+        return std::move(*it);
     return Json::object();
+}
+
+// A text delta as the service writes it, {"type":"text","text":"..."} with
+// no space, no other key and no escape in its text: its text, read without
+// building the line's JSON (most of a run's lines are these). Any other line,
+// also a broken one, is left to the full parser.
+std::optional<std::string_view> plainTextDelta(std::string_view line)
+{
+    constexpr std::string_view head = R"({"type":"text","text":")";
+    constexpr std::string_view tail = R"("})";
+    if (line.size() < head.size() + tail.size() || line.substr(0, head.size()) != head
+        || line.substr(line.size() - tail.size()) != tail)
+        return std::nullopt;
+    const std::string_view text = line.substr(head.size(), line.size() - head.size() - tail.size());
+    for (const char c : text) {
+        // A quote, an escape or a control character (which JSON refuses raw).
+        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
+            return std::nullopt;
+    }
+    // Broken UTF-8 is for the parser to refuse, as on any other line.
+    if (!isValidUtf8(text))
+        return std::nullopt;
+    return text;
 }
 
 } // namespace
@@ -49,7 +74,9 @@ std::optional<AgentEvent> parseAgentEventLine(std::string_view line, const std::
 {
     if (isBlank(line))
         return std::nullopt;
-    const Json object = json::parse(line);
+    if (const std::optional<std::string_view> text = plainTextDelta(line))
+        return AgentTextDelta{QString::fromUtf8(text->data(), qsizetype(text->size()))};
+    Json object = json::parse(line);
     if (!object.is_object())
         throw JsonError(std::string("an event line must be a JSON object, not ") + json::typeName(object));
     const auto typeIt = object.find("type");
@@ -71,17 +98,17 @@ std::optional<AgentEvent> parseAgentEventLine(std::string_view line, const std::
         AgentToolCall call;
         call.id = requiredString(object, "id");
         call.name = requiredString(object, "name");
-        call.arguments = objectOrEmpty(object, "arguments");
+        call.arguments = takeObjectOrEmpty(object, "arguments");
         return call;
     }
     if (type == "ui") {
         AgentUiEvent ui;
         ui.component = requiredString(object, "component");
-        ui.props = objectOrEmpty(object, "props");
+        ui.props = takeObjectOrEmpty(object, "props");
         return ui;
     }
     if (type == "evidence")
-        return AgentEvidenceEvent{objectOrEmpty(object, "audit")};
+        return AgentEvidenceEvent{takeObjectOrEmpty(object, "audit")};
     if (type == "done")
         return AgentDone{};
     if (type == "error")

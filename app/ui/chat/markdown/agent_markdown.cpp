@@ -45,6 +45,15 @@ AgentMarkdown::AgentMarkdown(QWidget* parent) : QWidget(parent), column_(this)
     fill_.setSingleShot(true);
     fill_.setInterval(0);
     connect(&fill_, &QTimer::timeout, this, [this] { fill(fillBudgetMs); });
+    // A long reply laid out at a new width (the window narrowed) measures
+    // what is on screen at once and the rest over the next turns, each
+    // segment holding its place meanwhile.
+    column_.setHeldReflow([this](int index, int height, int from, int to) { return heldHeight(index, height, from, to); },
+                          [this] {
+                              watchAncestors(true);
+                              if (!fill_.isActive())
+                                  fill_.start();
+                          });
     connect(&ThemeController::instance(), &ThemeController::changed, this, &AgentMarkdown::rebuildAll);
 }
 
@@ -85,10 +94,12 @@ void AgentMarkdown::flush()
     if (frame_.isActive())
         frame_.stop();
     apply();
-    if (pending_ > 0) {
+    if (waiting()) {
         fill_.stop();
-        for (std::size_t k = 0; k < widgets_.size(); ++k)
+        for (std::size_t k = 0; k < widgets_.size(); ++k) {
             fillAt(k);
+            column_.measureHeld(int(k));
+        }
         watchAncestors(false);
         relayout();
         emit updated();
@@ -303,6 +314,35 @@ int AgentMarkdown::pendingSegments() const
     return pending_;
 }
 
+int AgentMarkdown::heldSegments() const
+{
+    return column_.heldCount();
+}
+
+bool AgentMarkdown::waiting() const
+{
+    return pending_ > 0 || column_.heldCount() > 0;
+}
+
+int AgentMarkdown::heldHeight(int index, int height, int from, int to) const
+{
+    // A short reply is measured again at once, as is what is not a segment
+    // (the caret).
+    if (widgets_.size() <= std::size_t(eagerSegments) || index < 0 || std::size_t(index) >= shown_.size())
+        return -1;
+    // Formulas and code scroll sideways, cards keep their height near
+    // enough; text wraps into as many more lines as the width shrank.
+    if (shown_[std::size_t(index)].kind != MarkdownSegment::Kind::text)
+        return height;
+    constexpr int oneLine = 24;
+    return std::max(std::min(height, oneLine), int(std::lround(double(height) * from / std::max(1, to))));
+}
+
+void AgentMarkdown::measureAt(std::size_t index)
+{
+    passOn(index, column_.measureHeld(int(index)));
+}
+
 int AgentMarkdown::estimateHeight(const MarkdownSegment& segment) const
 {
     // Rough metrics of the reading style, near enough for a place held a
@@ -385,7 +425,7 @@ void AgentMarkdown::passOn(std::size_t index, int grown)
     // what follows them (the end on screen) stays where it is and the
     // message keeps its height until the last place is filled.
     for (std::size_t k = index + 1; k < widgets_.size() && grown != 0; ++k) {
-        if (widgets_[k])
+        if (widgets_[k] && !column_.isHeld(int(k)))
             continue;
         const int held = column_.placeholderHeight(int(k));
         const int now = std::max(0, held - grown);
@@ -401,7 +441,7 @@ QRect AgentMarkdown::shownRect() const
 
 void AgentMarkdown::fill(int budgetMs)
 {
-    if (pending_ <= 0 || filling_ || widgets_.empty())
+    if (!waiting() || filling_ || widgets_.empty())
         return;
     filling_ = true;
     const int w = testAttribute(Qt::WA_Resized) && width() > 0 ? width() : 700;
@@ -427,6 +467,9 @@ void AgentMarkdown::fill(int budgetMs)
         if (!widgets_[std::size_t(k)]) {
             fillAt(std::size_t(k));
             built = true;
+        } else if (column_.isHeld(k)) {
+            measureAt(std::size_t(k));
+            built = true;
         }
     }
     if (budgetMs > 0) {
@@ -439,17 +482,23 @@ void AgentMarkdown::fill(int budgetMs)
         spent.start();
         bool any = false;
         for (std::size_t k = 0; k < widgets_.size(); ++k) {
-            if (widgets_[k])
+            const bool held = widgets_[k] && column_.isHeld(int(k));
+            if (widgets_[k] && !held)
                 continue;
-            const double work = buildWork(shown_[k]);
+            // Measuring a segment again costs a part of building it.
+            const double work = buildWork(shown_[k]) * (held ? measureShare : 1.0);
+            double& rate = held ? msPerMeasure_ : msPerWork_;
             const double elapsed = double(spent.nsecsElapsed()) / 1e6;
-            if (any && elapsed + work * msPerWork_ > budgetMs)
+            if (any && elapsed + work * rate > budgetMs)
                 break;
             QElapsedTimer one;
             one.start();
-            fillAt(k);
+            if (held)
+                measureAt(k);
+            else
+                fillAt(k);
             // What a unit of work takes on this machine now, as it goes.
-            msPerWork_ = std::clamp(0.75 * msPerWork_ + 0.25 * (double(one.nsecsElapsed()) / 1e6 / work), 0.05, 20.0);
+            rate = std::clamp(0.75 * rate + 0.25 * (double(one.nsecsElapsed()) / 1e6 / work), 0.05, 20.0);
             built = any = true;
         }
     }
@@ -463,7 +512,7 @@ void AgentMarkdown::fill(int budgetMs)
         if (grew)
             updateGeometry();
     }
-    if (pending_ > 0) {
+    if (waiting()) {
         if (budgetMs > 0)
             fill_.start();
     } else {
@@ -497,11 +546,11 @@ bool AgentMarkdown::eventFilter(QObject*, QEvent* event)
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Show:
-        if (pending_ > 0)
+        if (waiting())
             fill(0);
         break;
     case QEvent::ParentChange:
-        watchAncestors(pending_ > 0);
+        watchAncestors(waiting());
         break;
     default:
         break;
@@ -535,7 +584,7 @@ void AgentMarkdown::placeChildren()
 void AgentMarkdown::resizeEvent(QResizeEvent* event)
 {
     placeChildren();
-    if (pending_ > 0)
+    if (waiting())
         fill(0);
     QWidget::resizeEvent(event);
 }
@@ -545,7 +594,7 @@ bool AgentMarkdown::event(QEvent* event)
     // A child that changed its size asks its parent to lay out again.
     if (event->type() == QEvent::LayoutRequest)
         relayout();
-    if ((event->type() == QEvent::Move || event->type() == QEvent::Show) && pending_ > 0)
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Show) && waiting())
         fill(0);
     return QWidget::event(event);
 }

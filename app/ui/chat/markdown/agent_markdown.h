@@ -45,6 +45,9 @@ public:
     // is built at once.
     static constexpr int eagerSegments = 24;
     static constexpr int fillBudgetMs = 4;
+    // Laid out at a new width, a reply of more segments than eagerSegments
+    // measures those on screen at once and the others the same way, each
+    // holding an estimated place meanwhile.
 
     explicit AgentMarkdown(QWidget* parent = nullptr);
     AgentMarkdown(const QString& text, bool streaming, QWidget* parent = nullptr);
@@ -68,6 +71,8 @@ public:
     QWidget* segmentWidget(int index) const { return widgets_.at(std::size_t(index)); }
     // Segments that wait for their widget.
     int pendingSegments() const;
+    // Segments that wait to be measured at the width they have now.
+    int heldSegments() const;
     TypingCaret* caret() const { return caret_; }
 
     bool hasHeightForWidth() const override { return true; }
@@ -97,6 +102,13 @@ private:
     int estimateHeight(const MarkdownSegment& segment) const;
     // Builds the waiting segment at `index` in its place.
     void fillAt(std::size_t index);
+    // Measures the held segment at `index` in its place.
+    void measureAt(std::size_t index);
+    // What a segment measured at `from` most likely takes at `to` (-1: it
+    // is measured at once).
+    int heldHeight(int index, int height, int from, int to) const;
+    // Segments wait to be built or measured.
+    bool waiting() const;
     // The work of building a segment, in milliseconds of an idle machine.
     static double buildWork(const MarkdownSegment& segment);
     // Gives what a segment built at `index` grew by beyond its place to the
@@ -125,8 +137,11 @@ private:
     QTimer fill_;
     int pending_ = 0;
     bool filling_ = false;
-    // Milliseconds a unit of buildWork takes here, learnt while filling.
+    // Milliseconds a unit of buildWork takes here, learnt while filling, and
+    // the same for measuring a segment again, a share of that work.
+    static constexpr double measureShare = 0.3;
     double msPerWork_ = 1.0;
+    double msPerMeasure_ = 1.0;
     std::vector<QPointer<QWidget>> watched_;
 };
 

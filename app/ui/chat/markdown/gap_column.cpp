@@ -25,6 +25,7 @@ void GapColumn::setWidget(int index, QWidget* widget)
         return;
     if (widget && widget->parentWidget() != owner_)
         widget->setParent(owner_);
+    release(items_[std::size_t(index)]);
     items_[std::size_t(index)].widget = widget;
     invalidate(index);
 }
@@ -34,6 +35,7 @@ QWidget* GapColumn::take(int index)
     if (index < 0 || index >= count())
         return nullptr;
     QWidget* w = items_[std::size_t(index)].widget;
+    release(items_[std::size_t(index)]);
     items_.erase(items_.begin() + index);
     dirtyFrom(index);
     return w;
@@ -70,8 +72,38 @@ void GapColumn::invalidate(int index)
 {
     if (index < 0 || index >= count())
         return;
+    release(items_[std::size_t(index)]);
     items_[std::size_t(index)].measured = false;
     dirtyFrom(index);
+}
+
+void GapColumn::invalidate() const
+{
+    for (Entry& e : items_) {
+        if (!e.held)
+            e.measured = false;
+    }
+    dirtyFrom(0);
+}
+
+void GapColumn::release(Entry& e) const
+{
+    if (!e.held)
+        return;
+    e.held = false;
+    --held_;
+}
+
+int GapColumn::measureHeld(int index)
+{
+    if (!isHeld(index) || cachedWidth_ <= 0)
+        return 0;
+    Entry& e = items_[std::size_t(index)];
+    const int before = e.gap + e.height;
+    release(e);
+    measure(e, cachedWidth_);
+    dirtyFrom(index);
+    return (e.hidden ? 0 : e.gap + e.height) - before;
 }
 
 void GapColumn::dirtyFrom(int index) const
@@ -99,7 +131,7 @@ int GapColumn::extent(int index, int width) const
     if (index < 0 || index >= count() || width != cachedWidth_)
         return -1;
     Entry& e = items_[std::size_t(index)];
-    if (!e.widget)
+    if (!e.widget || e.held)
         return e.gap + e.height;
     if (!e.measured)
         measure(e, width);
@@ -108,12 +140,16 @@ int GapColumn::extent(int index, int width) const
 
 int GapColumn::placeholderHeight(int index) const
 {
-    return index >= 0 && index < count() && !items_[std::size_t(index)].widget ? items_[std::size_t(index)].height : 0;
+    if (index < 0 || index >= count())
+        return 0;
+    const Entry& e = items_[std::size_t(index)];
+    return !e.widget || e.held ? e.height : 0;
 }
 
 void GapColumn::setPlaceholderHeight(int index, int height)
 {
-    if (index < 0 || index >= count() || items_[std::size_t(index)].widget || items_[std::size_t(index)].height == height)
+    if (index < 0 || index >= count() || (items_[std::size_t(index)].widget && !items_[std::size_t(index)].held)
+        || items_[std::size_t(index)].height == height)
         return;
     items_[std::size_t(index)].height = height;
     dirtyFrom(index);
@@ -122,10 +158,31 @@ void GapColumn::setPlaceholderHeight(int index, int height)
 int GapColumn::arrange(int width, bool place) const
 {
     if (width != cachedWidth_) {
-        for (Entry& e : items_)
-            e.measured = false;
+        // Held at the new width where the owner can tell a height: measuring
+        // thousands of texts again at once held the loop for half a second.
+        const bool hold = reflow_ && cachedWidth_ > 0 && width > 0;
+        bool anyHeld = false;
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            Entry& e = items_[i];
+            if (!e.widget)
+                continue;
+            const int estimate = hold && (e.measured || e.held) && !e.hidden ? reflow_(int(i), e.height, cachedWidth_, width) : -1;
+            if (estimate < 0) {
+                release(e);
+                e.measured = false;
+                continue;
+            }
+            if (!e.held) {
+                e.held = true;
+                ++held_;
+            }
+            e.height = estimate;
+            anyHeld = true;
+        }
         arranged_ = placed_ = 0;
         cachedWidth_ = width;
+        if (anyHeld && onHeld_)
+            onHeld_();
     }
     const int n = count();
     tops_.resize(items_.size());
@@ -140,6 +197,21 @@ int GapColumn::arrange(int width, bool place) const
         if (!w) {
             y += e.gap;
             tops_[std::size_t(i)] = y;
+            y += e.height;
+            ends_[std::size_t(i)] = y;
+            continue;
+        }
+        if (e.held) {
+            // At its place, at the width it was laid out at, and no taller
+            // than the place it holds: off screen, it covers nothing that is
+            // on it.
+            y += e.gap;
+            tops_[std::size_t(i)] = y;
+            if (place) {
+                const QRect at(0, y, w->width(), std::min(w->height(), e.height));
+                if (w->geometry() != at)
+                    w->setGeometry(at);
+            }
             y += e.height;
             ends_[std::size_t(i)] = y;
             continue;

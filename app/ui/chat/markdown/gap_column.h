@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 namespace quillory {
@@ -15,9 +16,30 @@ namespace quillory {
 // width last arranged, so after an entry changes only it is measured again
 // and only the entries from it down are placed again: a reply of thousands
 // of segments that gains one does not ask every other for its height.
+//
+// A column of very many entries may hold them at a new width instead of
+// measuring every one at once: each measured widget then keeps an estimated
+// height (held) until its owner measures it again with measureHeld(), those
+// on screen first and the others over the next turns of the loop.
 class GapColumn {
 public:
     explicit GapColumn(QWidget* owner) : owner_(owner) {}
+
+    // The height a measured widget most likely has at `toWidth`, having
+    // `height` at `fromWidth`; below 0: measured again at once. Asked for
+    // every widget entry when the width changes; `held` is told afterwards
+    // when some entries are held.
+    using Reflow = std::function<int(int index, int height, int fromWidth, int toWidth)>;
+    void setHeldReflow(Reflow estimate, std::function<void()> held)
+    {
+        reflow_ = std::move(estimate);
+        onHeld_ = std::move(held);
+    }
+    bool isHeld(int index) const { return index >= 0 && index < count() && items_[std::size_t(index)].held; }
+    int heldCount() const { return held_; }
+    // Measures a held entry at the width last arranged; the growth of its
+    // extent.
+    int measureHeld(int index);
 
     void insert(int index, QWidget* widget, int gapAbove);
     void append(QWidget* widget, int gapAbove) { insert(count(), widget, gapAbove); }
@@ -44,11 +66,12 @@ public:
     // widget's as measured at `width` (measured now when it is not yet);
     // -1 when the column was last arranged at another width.
     int extent(int index, int width) const;
-    // The height a placeholder holds.
+    // The height a placeholder or a held entry holds.
     int placeholderHeight(int index) const;
     void setPlaceholderHeight(int index, int height);
-    // Every entry is measured again at the next arrangement.
-    void invalidate() const { cachedWidth_ = -1; }
+    // Every entry is measured again at the next arrangement (a held one when
+    // its owner measures it).
+    void invalidate() const;
     // Only this entry's widget is measured again (its content changed).
     void invalidate(int index);
 
@@ -60,7 +83,9 @@ private:
         int width = 0;  // of a widget, as last measured
         bool measured = false;
         bool hidden = false;
+        bool held = false; // a widget standing by an estimated height
     };
+    void release(Entry& entry) const;
     int arrange(int width, bool place) const;
     void measure(Entry& entry, int width) const;
     void dirtyFrom(int index) const;
@@ -69,6 +94,9 @@ private:
     // Measured heights are kept in the entries; mutable as the cache they are.
     mutable std::vector<Entry> items_;
     mutable int cachedWidth_ = -1;
+    mutable int held_ = 0;
+    Reflow reflow_;
+    std::function<void()> onHeld_;
     mutable int cachedHeight_ = 0;
     // Entries before these have their tops (and, placed, their geometry)
     // right at cachedWidth_.
