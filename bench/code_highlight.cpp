@@ -17,6 +17,8 @@
 #include <QImage>
 #include <QFile>
 
+#include <memory>
+
 #include <benchmark/benchmark.h>
 
 using namespace quillory;
@@ -72,6 +74,28 @@ QString longString(const char* before, const char* after)
     return QString::fromLatin1(before) + QString(24'000, u'x') + QString::fromLatin1(after);
 }
 
+// A yaml list of 5,000 items written as prose, some a paragraph long,
+// with a few keys, quoted items and nested bullets among them.
+QString yamlListItems()
+{
+    const QString items[] = {
+        QStringLiteral("- Il contratto di locazione n. %1 del 12/03/2024 tra Alfa S.r.l. e Beta S.p.A. prevede un "
+                       "canone mensile di 1.200 euro, da versare entro il giorno 5 di ogni mese con bonifico sul conto "
+                       "indicato dal locatore; il ritardo oltre 20 giorni costituisce inadempimento grave ai sensi "
+                       "dell'art. 5 della legge n. 392 del 1978, e il conduttore rinuncia fin d'ora a ogni eccezione "
+                       "che non sia stata sollevata per iscritto entro trenta giorni dalla consegna dell'immobile"),
+        QStringLiteral("- verificare la notifica della diffida n. %1 e la data di ricezione della raccomandata"),
+        QStringLiteral("- termine: 30 giorni dalla ricezione"),
+        QStringLiteral("  - - parte ricorrente %1, rappresentata e difesa dall'avv. Mario Rossi"),
+        QStringLiteral("- \"Art. %1\" comma 2, lettera b) del codice"),
+        QStringLiteral("- allegati depositati: procura, visura camerale, copia del contratto e delle fatture insolute"),
+    };
+    QString out;
+    for (int i = 0; i < 5000; ++i)
+        out += items[i % std::size(items)].arg(i) + u'\n';
+    return out;
+}
+
 QString manyAttributes()
 {
     QString tag = QStringLiteral("<item");
@@ -83,14 +107,14 @@ QString manyAttributes()
 // What building the block holds the interface thread for (its tokens and
 // the first slice of its code), then the longest of the later slices, the
 // time until the last one went in, and the first paint of the whole.
-void buildCodeBlock(benchmark::State& state, const char* language)
+void buildCodeBlock(benchmark::State& state, const char* language, const QString& code)
 {
-    const QString code = corpus(language);
     double longest = 0;
     double untilLaidOut = 0;
     double paint = 0;
     for (auto _ : state) {
-        CodeBlock block(code, QString::fromLatin1(language), false);
+        auto owned = std::make_unique<CodeBlock>(code, QString::fromLatin1(language), false);
+        CodeBlock& block = *owned;
         block.resize(720, block.heightForWidth(720));
         benchmark::DoNotOptimize(block.codeView()->sizeHint());
         state.PauseTiming();
@@ -109,6 +133,7 @@ void buildCodeBlock(benchmark::State& state, const char* language)
         clock.restart();
         text->render(&picture, QPoint(), QRegion(0, 0, 720, CodeBlock::maxCodeHeight));
         paint = clock.nsecsElapsed() / 1e6;
+        owned.reset(); // its end is no part of its building
         state.ResumeTiming();
     }
     state.counters["longest_slice_ms"] = longest;
@@ -142,10 +167,12 @@ BENCHMARK_CAPTURE(highlightText, bash_long_string, "bash", longString("echo \"",
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(highlightText, python_long_string, "python", longString("s = '", "'\nprint(s)"))
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(highlightText, yaml_list_items, "yaml", yamlListItems())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(highlightText, xml_many_attributes, "xml", manyAttributes())->Unit(benchmark::kMillisecond);
 
-BENCHMARK_CAPTURE(buildCodeBlock, python, "python")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(buildCodeBlock, javascript, "javascript")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(buildCodeBlock, python, "python", corpus("python"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(buildCodeBlock, javascript, "javascript", corpus("javascript"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(buildCodeBlock, yaml_list_items, "yaml", yamlListItems())->Unit(benchmark::kMillisecond);
 
 // The same file unhighlighted, all of it at once.
 void buildPlainCodeBlock(benchmark::State& state)

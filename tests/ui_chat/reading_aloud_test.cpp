@@ -172,6 +172,58 @@ TEST_F(ReadingAloud, TheReplyIsReadParagraphByParagraphWithItsHeadingListTableCo
     EXPECT_EQ(text->offsetAtPoint(b.center()), 5);
 }
 
+// The transcript is the conversation: a list named as such, which takes no
+// focus, whose items are the messages in their order, each named by its
+// author and holding what the message shows.
+TEST_F(ReadingAloud, TheTranscriptReadsAsANamedListOfItsMessages)
+{
+    for (const bool english : {false, true}) {
+        SCOPED_TRACE(english ? "en" : "it");
+        if (english)
+            begin({l10nProvider.overrideWithValue(testing::english())});
+        auto log = chat(QStringLiteral("ta"));
+        log->add(ChatCards::say(ChatAuthor::user(), QStringLiteral("Prepara la diffida"), kWhen, QStringLiteral("u1")));
+        log->add(ChatCards::reply(QStringLiteral("r1"), kWhen, QStringLiteral("Ecco la bozza per Alfa."), false));
+        log->add(ChatCards::say(ChatAuthor::user(), QStringLiteral("Grazie"), kWhen, QStringLiteral("u2")));
+        auto* view = show(new TranscriptView(*container, log, QStringLiteral("ta")));
+        settle();
+
+        EXPECT_EQ(view->focusPolicy(), Qt::NoFocus);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->role(), QAccessible::List);
+        EXPECT_EQ(list->text(QAccessible::Name), english ? QStringLiteral("Conversation") : QStringLiteral("Conversazione"));
+        EXPECT_FALSE(list->state().focusable);
+
+        QStringList items;
+        QStringList said;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* item = list->child(i);
+            ASSERT_TRUE(item);
+            EXPECT_EQ(list->indexOfChild(item), i);
+            if (item->role() != QAccessible::ListItem)
+                continue; // what the list announces, last
+            EXPECT_EQ(item->parent()->object(), view) << "an item's parent is the list, not the scroll area's viewport";
+            items << item->text(QAccessible::Name);
+            std::vector<QAccessibleInterface*> inside;
+            collect(item, inside);
+            QString text;
+            for (QAccessibleInterface* i : inside) {
+                const QString t = textOf(i).isEmpty() ? i->text(QAccessible::Name) : textOf(i);
+                if (!t.isEmpty() && !text.contains(t))
+                    text += t + u'\n';
+            }
+            said << text;
+        }
+        EXPECT_EQ(items, (QStringList{"Tu", ChatAuthor::agent().name, "Tu"}));
+        ASSERT_EQ(said.size(), 3);
+        EXPECT_TRUE(said[0].contains(QStringLiteral("Prepara la diffida"))) << said[0].toStdString();
+        EXPECT_TRUE(said[1].contains(QStringLiteral("Ecco la bozza per Alfa."))) << said[1].toStdString();
+        EXPECT_TRUE(said[2].contains(QStringLiteral("Grazie"))) << said[2].toStdString();
+        delete view;
+    }
+}
+
 TEST_F(ReadingAloud, AStreamedReplyIsAnnouncedOnceWhenItEndsWithItsFirstSentence)
 {
     Listener listener;

@@ -248,7 +248,7 @@ TEST_F(AgentMarkdownTest, CodeBlocksHighlightOnceClosedAndLabelTheirLanguage)
     EXPECT_EQ(code->label(), QStringLiteral("Py"));
     EXPECT_FALSE(code->isHighlighted()); // plain while the fence streams
     CodeText* text = code->codeView();
-    EXPECT_EQ(text->colorAt(0), AppText::of().mono.color);
+    EXPECT_EQ(text->colorAt(0), QColor(0x383A42)); // the base of Atom One Light, coloured or not
     w.show(QStringLiteral("```Py\ndef f(x):\n    return None\n```"), true);
     EXPECT_EQ(w.markdown->segmentWidget(0), code); // the same block, now closed
     EXPECT_TRUE(code->isHighlighted());

@@ -39,11 +39,14 @@ TEST_F(LongCodeBlockTest, FillsLongCodeOverSeveralTurnsAtItsFinalSize)
 {
     const QString code = repeatedLines(QStringLiteral("def f%1(x):\n    return x * 2  # double\n"), 2500);
     MarkdownWindow w;
-    w.show(QStringLiteral("```python\n") + code + QStringLiteral("```"));
+    // Looked at before the event loop turns: a few turns may already fill it.
+    w.markdown->setMarkdown(QStringLiteral("```python\n") + code + QStringLiteral("```"), false);
+    w.markdown->flush();
     auto* block = qobject_cast<CodeBlock*>(w.markdown->segmentWidget(0));
     ASSERT_NE(block, nullptr);
     CodeText* text = block->codeView();
     EXPECT_FALSE(text->isLaidOut()); // far more than one slice
+    MarkdownWindow::settle();
     const QSize before = text->sizeHint();
     EXPECT_EQ(block->height(), 2 + CodeBlock::headerHeight + CodeBlock::maxCodeHeight);
     ASSERT_TRUE(waitLaidOut(*text));

@@ -297,6 +297,12 @@ const char* const kHeldFormulas[] = {
     "f(x) = \\frac{1}{\\sigma\\sqrt{2\\pi}} e^{-\\frac{(x-\\mu)^2}{2\\sigma^2}}", "x_{\\left. a \\right|}",
     // Colon relations typed as themselves.
     "a \xe2\x89\x94 b \xe2\x89\x95 c \xe2\xa9\xb4 d",
+    // A relation of the AMS face whose ink is not its box.
+    "\\eqcirc", "display:x \\eqcirc y",
+    // Mathematical italic letters typed in text and in math.
+    "\\text{\xf0\x9d\x90\xb4-\xf0\x9d\x91\x8d \xf0\x9d\x91\x8e-\xf0\x9d\x91\xa7}",
+    "\xf0\x9d\x90\xb4 + \xf0\x9d\x91\x8e", "\xf0\x9d\x91\x8d_{\xf0\x9d\x91\x97}",
+    "\\text{\xf0\x9d\x90\x80\xf0\x9d\x90\x9a \xf0\x9d\x96\xa0\xf0\x9d\x96\xba \xf0\x9d\x9a\x8a \xf0\x9d\x9f\x8f}",
 };
 
 // Glyphs whose ink reaches below the box TeX's font gives them (the stroke

@@ -16,6 +16,7 @@
 #include "ui/sidebar/row_surface.h"
 #include "ui/sidebar/sidebar_projects.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QScreen>
 #include <QPushButton>
@@ -225,6 +226,53 @@ TEST_F(SidebarTest, TheNavigationRowsAndTheFooterDoWhatTheySay)
     EXPECT_TRUE(sidebar->settingsButton()->isSelected());
     QTest::mouseClick(sidebar->hideButton(), Qt::LeftButton);
     EXPECT_FALSE(container->read(uiProvider)->sidebarOpen());
+}
+
+// Without an open chat (the new-chat screen) "Libreria" is disabled alike
+// for the eye, the keyboard and a screen reader; with one it acts for all.
+TEST_F(SidebarTest, LibraryIsDisabledForEveryoneWithoutAnOpenChat)
+{
+    openSidebar();
+    RowSurface* library = sidebar->libraryRow()->surface();
+    RowSurface* newDocument = sidebar->newDocumentRow()->surface();
+    struct Look {
+        bool enabled;
+        bool tabStop;
+        bool readerDisabled;
+        bool presses;
+        bool muted;
+    };
+    auto look = [&] {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(library);
+        QAccessibleActionInterface* actions = a->actionInterface();
+        newDocument->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(newDocument, Qt::Key_Tab);
+        const ElidedLabel* label = sidebar->libraryRow()->label();
+        return Look{library->isEnabled(), QApplication::focusWidget() == library, a->state().disabled,
+                    actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction()),
+                    label->tint() == Tint(ColorRole::muted)};
+    };
+    auto shows = [](const Look& l, bool acts) {
+        return l.enabled == acts && l.tabStop == acts && l.readerDisabled == !acts && l.presses == acts
+               && l.muted == !acts;
+    };
+
+    ASSERT_TRUE(ws()->activeThreadId());
+    EXPECT_TRUE(shows(look(), true));
+
+    sidebar->newChatRow()->surface()->tap();
+    ASSERT_FALSE(ws()->activeThreadId());
+    EXPECT_TRUE(shows(look(), false));
+    // A tap, Space or the reader's press does nothing; the hint still shows on hover.
+    library->tap();
+    QTest::keyClick(library, Qt::Key_Space);
+    EXPECT_FALSE(ws()->activeThreadId());
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+    QApplication::sendEvent(library, &enter);
+    EXPECT_TRUE(sidebar->libraryRow()->hint()->isVisibleTo(sidebar));
+
+    rowOf(QStringLiteral("tb"))->surface()->tap();
+    EXPECT_TRUE(shows(look(), true));
 }
 
 TEST_F(SidebarTest, ProjectsCollapseAndOpenNewChats)

@@ -46,6 +46,8 @@
     /* message actions */                                                                                          \
     TEXT(messageCopy)                                                                                              \
     TEXT(messageCopied)                                                                                            \
+    /* the transcript as a screen reader names it */                                                              \
+    TEXT(transcriptName)                                                                                           \
     /* WhatsApp pairing overlay */                                                                                 \
     TEXT(whatsappTitle)                                                                                            \
     TEXT(whatsappClose)                                                                                            \

@@ -47,6 +47,9 @@ void NavRow::setProps(Props props)
 void NavRow::refresh()
 {
     const bool enabled = bool(props_.onTap);
+    // Disabled for everyone alike: drawn muted, skipped by Tab and told to
+    // screen readers; the pointer still shows the shortcut's keys on hover.
+    surface_->setEnabled(enabled);
     icon_->setTint(enabled ? ColorRole::text : ColorRole::muted);
     label_->setTint(enabled ? ColorRole::text : ColorRole::muted);
     hint_->setVisible(props_.shortcut && surface_->isHovered());

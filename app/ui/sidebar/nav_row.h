@@ -2,7 +2,8 @@
 
 // One navigation row of the sidebar: a 15-pixel icon, the label, and while
 // hovered the key text of its shortcut at the right. A row without a tap
-// action is disabled: muted, and a tap does nothing.
+// action is disabled: muted, out of the Tab order, disabled for screen
+// readers, and a tap does nothing.
 
 #include "ui/shortcuts/app_shortcut.h"
 

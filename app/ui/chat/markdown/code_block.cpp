@@ -73,7 +73,7 @@ void CodeBlock::highlight()
     std::optional<std::vector<CodeToken>> tokens;
     if (!streaming_ && !mapped.isEmpty())
         tokens = CodeHighlighter::highlight(code_, mapped);
-    text_->setCode(code_, tokens);
+    text_->setCode(code_, std::move(tokens));
     updateGeometry();
 }
 

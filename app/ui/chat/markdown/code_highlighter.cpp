@@ -1363,7 +1363,10 @@ qsizetype yamlNumber(const CodeScanner& sc, qsizetype k)
 }
 
 // key: (a key may hold blanks and colons; the last colon before a blank ends it); the end or k.
-qsizetype yamlKeyEnd(const CodeScanner& sc, qsizetype k)
+// `noKeyBefore` keeps where the last search that found no key stopped: a
+// word after that start and before that stop finds none either, so the words
+// of a line of prose are not each searched to the line's end.
+qsizetype yamlKeyEnd(const CodeScanner& sc, qsizetype k, qsizetype& noKeyBefore)
 {
     qsizetype j = k;
     qsizetype end = k;
@@ -1373,7 +1376,7 @@ qsizetype yamlKeyEnd(const CodeScanner& sc, qsizetype k)
         }
         return sc.at(j) == q && sc.at(j + 1) == u':' && yamlTerminator(sc.at(j + 2), false) ? j + 2 : k;
     }
-    if (!CodeScanner::isWord(sc.at(k)))
+    if (!CodeScanner::isWord(sc.at(k)) || k < noKeyBefore)
         return k;
     for (; j < sc.n; ++j) {
         const char16_t c = sc.s[j].unicode();
@@ -1383,12 +1386,47 @@ qsizetype yamlKeyEnd(const CodeScanner& sc, qsizetype k)
                    || c == u'/' || c == u'-'))
             break;
     }
+    if (end == k)
+        noKeyBefore = j;
     return end;
 }
+
+// What stands before a position on its line, followed forward as the
+// scanner goes (positions never go back), so that no token looks back over
+// its line: only blanks, or only blanks and bullets.
+class YamlLinePrefix {
+public:
+    explicit YamlLinePrefix(const CodeScanner& sc) : sc_(sc) {}
+
+    void moveTo(qsizetype k)
+    {
+        for (; at_ < k && at_ < sc_.n; ++at_) {
+            const char16_t c = sc_.s[at_].unicode();
+            if (c == u'\n') {
+                blanks_ = bullets_ = true;
+                continue;
+            }
+            if (!CodeScanner::isBlank(c))
+                blanks_ = false;
+            if (!CodeScanner::isBlank(c) && c != u'-')
+                bullets_ = false;
+        }
+    }
+    bool onlyBlanks() const { return blanks_; }
+    bool onlyBullets() const { return bullets_; }
+
+private:
+    const CodeScanner& sc_;
+    qsizetype at_ = 0;
+    bool blanks_ = true;
+    bool bullets_ = true;
+};
 
 void yaml(CodeScanner& sc)
 {
     int flow = 0;
+    YamlLinePrefix prefix(sc);
+    qsizetype noKeyBefore = 0;
     while (!sc.done()) {
         const char16_t c = sc.cur();
         const qsizetype start = sc.i;
@@ -1401,23 +1439,18 @@ void yaml(CodeScanner& sc)
             sc.put(start, sc.i, K::comment);
             continue;
         }
-        const bool lineStart = sc.atLineStart(start);
-        if (lineStart && start == sc.lineEnd(start) - 3 + 0 && sc.here(QLatin1StringView("---"))
+        prefix.moveTo(start);
+        if (prefix.onlyBlanks() && sc.here(QLatin1StringView("---")) && sc.lineEnd(start) == start + 3
             && sc.at(start - 1) != u' ') {
             sc.i = start + 3;
             sc.put(start, sc.i, K::meta);
             continue;
         }
-        if (c == u'-' && yamlTerminator(sc.next(), false) && !flow) {
-            // a bullet at the start of the line or after another
-            qsizetype b = start - 1;
-            while (b >= 0 && (sc.s[b] == u' ' || sc.s[b] == u'-' || sc.s[b] == u'\t'))
-                --b;
-            if (b < 0 || sc.s[b] == u'\n') {
-                sc.put(start, start + 1, K::bullet);
-                sc.i = start + 1;
-                continue;
-            }
+        // a bullet at the start of the line or after another
+        if (c == u'-' && yamlTerminator(sc.next(), false) && !flow && prefix.onlyBullets()) {
+            sc.put(start, start + 1, K::bullet);
+            sc.i = start + 1;
+            continue;
         }
         if (flow && (c == u',' || c == u']' || c == u'}')) {
             if (c != u',')
@@ -1430,7 +1463,7 @@ void yaml(CodeScanner& sc)
             ++sc.i;
             continue;
         }
-        const qsizetype key = yamlKeyEnd(sc, start);
+        const qsizetype key = yamlKeyEnd(sc, start, noKeyBefore);
         if (key > start) {
             sc.put(start, key, K::attr);
             sc.i = key;
@@ -1797,6 +1830,9 @@ std::optional<std::vector<CodeToken>> CodeHighlighter::highlight(QStringView cod
     if (found == grammars().end())
         return std::nullopt;
     std::vector<CodeToken> out;
+    // Room for a token every few characters at once: growing the list step
+    // by step copied it and touched fresh memory at every step.
+    out.reserve(std::size_t(code.size() / 4 + 16));
     CodeScanner scanner(code, out);
     found->second(scanner);
     return out;

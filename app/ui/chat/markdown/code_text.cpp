@@ -15,6 +15,18 @@
 
 namespace quillory {
 
+namespace {
+
+bool onlyBlanks(const QString& code, qsizetype from, qsizetype to)
+{
+    for (qsizetype i = from; i < to; ++i)
+        if (code[i] != u' ' && code[i] != u'\t')
+            return false;
+    return true;
+}
+
+} // namespace
+
 CodeText::CodeText(QWidget* parent) : SelectableTextView(parent)
 {
     setObjectName(QStringLiteral("CodeBlockCode"));
@@ -25,7 +37,7 @@ CodeText::CodeText(QWidget* parent) : SelectableTextView(parent)
 
 CodeText::~CodeText() = default;
 
-void CodeText::setCode(const QString& code, const std::optional<std::vector<CodeToken>>& tokens)
+void CodeText::setCode(const QString& code, std::optional<std::vector<CodeToken>> tokens)
 {
     code_ = code;
     estimate_.reset();
@@ -53,11 +65,11 @@ void CodeText::setCode(const QString& code, const std::optional<std::vector<Code
     QTextCharFormat plain;
     plain.setFont(font);
     highlighted_ = tokens && !tokens->empty();
-    // Highlighted code takes the theme's root colour; plain code the code style's.
-    plain.setForeground(highlighted_ ? theme.root : style.codeBlock.color);
+    // Highlighted or not, code outside tokens is in the code theme's root colour.
+    plain.setForeground(style.codeBlock.color);
     fill_->plain = plain;
     if (highlighted_) {
-        fill_->tokens = *tokens;
+        fill_->tokens = std::move(*tokens);
         for (std::size_t kind = 0; kind < std::size(fill_->formats); ++kind) {
             const CodeTokenStyle ts = theme.style(CodeTokenKind(kind));
             QTextCharFormat& f = fill_->formats[kind];
@@ -94,8 +106,13 @@ bool CodeText::fillSlice(bool whole)
     // than formatting ranges of a document already filled. A slice ends at
     // a line's end once its time is spent.
     int runs = 0;
+    bool timeUp = false;
     while (f.at < end) {
-        if (!whole && ++runs % 64 == 0 && clock.elapsed() >= sliceMs && code_.at(f.at - 1) == u'\n')
+        // The clock is read every few runs; once the time is spent the slice
+        // ends at the next line's end (a line may hold any number of runs).
+        if (!whole && !timeUp && ++runs % 64 == 0)
+            timeUp = clock.elapsed() >= sliceMs;
+        if (timeUp && code_.at(f.at - 1) == u'\n')
             break;
         qsizetype stop = end;
         const QTextCharFormat* format = &f.plain;
@@ -105,9 +122,18 @@ bool CodeText::fillSlice(bool whole)
                 stop = t.start;
             } else {
                 stop = t.start + t.length;
-                const auto kind = std::size_t(t.kind);
-                format = kind < std::size(f.formats) ? &f.formats[kind] : &f.plain;
+                const CodeTokenKind kind = t.kind;
+                format = std::size_t(kind) < std::size(f.formats) ? &f.formats[std::size_t(kind)] : &f.plain;
                 ++f.next;
+                // Tokens of one kind with only blanks between them (the words
+                // of a yaml item, of a comment) go in as one run: the blanks
+                // look the same in either format, unless it underlines them.
+                if (!format->fontUnderline())
+                    while (f.next < f.tokens.size() && f.tokens[f.next].kind == kind
+                           && onlyBlanks(code_, stop, f.tokens[f.next].start)) {
+                        stop = f.tokens[f.next].start + f.tokens[f.next].length;
+                        ++f.next;
+                    }
             }
         }
         if (!whole && format == &f.plain) {
@@ -200,9 +226,14 @@ void CodeText::append(const QString& more)
 
 QColor CodeText::colorAt(int position) const
 {
+    return formatAt(position).foreground().color();
+}
+
+QTextCharFormat CodeText::formatAt(int position) const
+{
     QTextCursor c(doc_.get());
     c.setPosition(position + 1);
-    return c.charFormat().foreground().color();
+    return c.charFormat();
 }
 
 void CodeText::setPadding(QMargins padding)

@@ -32,7 +32,7 @@ public:
     static constexpr int sliceMs = 6;
 
     // Lays the code out again; `tokens` none: plain in the root colour.
-    void setCode(const QString& code, const std::optional<std::vector<CodeToken>>& tokens);
+    void setCode(const QString& code, std::optional<std::vector<CodeToken>> tokens);
     // Whether all of the code is in its document (long code: once the last slice went in).
     bool isLaidOut() const { return doc_ && !fill_; }
     // Puts in what is left at once.
@@ -43,6 +43,8 @@ public:
     bool isHighlighted() const { return highlighted_; }
     // The colour drawn at a position of the code (for the tests).
     QColor colorAt(int position) const;
+    // The whole format drawn at a position of the code (for the tests).
+    QTextCharFormat formatAt(int position) const;
 
     // Space around the code, inside the widget.
     void setPadding(QMargins padding);

@@ -1,5 +1,7 @@
 #include "ui/chat/markdown/markdown_style.h"
 
+#include "ui/chat/markdown/code_theme.h"
+
 namespace quillory {
 
 MarkdownStyle markdownStyle(const AppThemeData& theme)
@@ -19,8 +21,11 @@ MarkdownStyle markdownStyle(const AppThemeData& theme)
         s.heading[i].lineHeight = heights[i];
     }
     s.link = theme.colors.primary;
+    // Code, inline or in a block, coloured or not, is in the code theme's
+    // own foreground, as the tokens' colours are set against it.
+    const QColor codeBase = CodeTheme::forDark(s.dark).root;
     s.code = text.mono;
-    s.code.color = text.prose.color;
+    s.code.color = codeBase;
     s.codeBackground = s.dark ? QColor::fromRgbF(1, 1, 1, 0.08f) : QColor::fromRgbF(0, 0, 0, 0.05f);
     s.bullet = text.prose;
     s.quote = text.prose;
@@ -34,6 +39,7 @@ MarkdownStyle markdownStyle(const AppThemeData& theme)
     s.rule = tokens.border;
     s.math = text.math;
     s.codeBlock = text.mono;
+    s.codeBlock.color = codeBase;
     s.codeLabel = text.monoSmall;
     s.codeLabel.color = tokens.muted;
     s.inset = tokens.codeBackground;

@@ -13,7 +13,7 @@ struct MarkdownStyle {
     double blockSpacing = 10;
     int strongWeight = 600;
     QColor link;             // links that cannot be followed
-    TextStyle code;          // inline code, in the reading colour
+    TextStyle code;          // inline code, in the code theme's foreground
     QColor codeBackground;
     TextStyle bullet;
     double listIndent = 22;
@@ -28,7 +28,7 @@ struct MarkdownStyle {
     QColor tableBorder;
     QColor rule;
     TextStyle math;          // display formulas, size 16
-    TextStyle codeBlock;     // code of code blocks
+    TextStyle codeBlock;     // code of code blocks, in the code theme's foreground
     TextStyle codeLabel;     // the language of code blocks, muted
     QColor inset;            // the background of code blocks
     QColor caret;            // the streaming caret: the surface's text at 70 %

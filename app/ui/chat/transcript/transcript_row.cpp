@@ -40,6 +40,7 @@ void TranscriptRow::showMessage(const ChatMessage& message)
 {
     const QString type = message.author.isUser() ? QString() : message.resultKind();
     const Kind kind = !type.isEmpty() ? Kind::card : message.author.isUser() ? Kind::user : Kind::agent;
+    author_ = message.author.name;
     if (kind != kind_) {
         clear();
         kind_ = kind;

@@ -32,6 +32,8 @@ public:
     // Shows the message: in place when its kind is the one shown.
     void showMessage(const ChatMessage& message);
     Kind kind() const { return kind_; }
+    // Who wrote the message shown ("Tu" for the user), as a reader names the row.
+    const QString& author() const { return author_; }
     const QString& cardType() const { return cardType_; }
     // The height the row needs at a width.
     int heightFor(int width) const;
@@ -58,6 +60,7 @@ private:
     std::shared_ptr<const AppLocalizations> l10n_;
     Kind kind_ = Kind::none;
     QString cardType_;
+    QString author_;
     MessageActions* actions_ = nullptr;
     UserMessage* user_ = nullptr;
     AgentMessage* agent_ = nullptr;

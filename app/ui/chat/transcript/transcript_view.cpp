@@ -4,6 +4,7 @@
 #include "features/agent/chat/conversation_presentation.h"
 #include "l10n/l10n_provider.h"
 #include "ui/chat/markdown/markdown_parser.h"
+#include "ui/chat/transcript/transcript_accessible.h"
 #include "ui/chat/transcript/transcript_row.h"
 #include "ui/chat/transcript/user_message.h"
 #include "ui/common/live_region.h"
@@ -38,7 +39,11 @@ TranscriptView::TranscriptView(ProviderContainer& container, std::shared_ptr<Cha
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setFocusPolicy(Qt::ClickFocus);
+    // Read as the conversation, a list of its messages; it is no control,
+    // so it takes no focus (its texts and buttons take their own).
+    setFocusPolicy(Qt::NoFocus);
+    TranscriptAccessible::install();
+    setAccessibleName(l10n_->transcriptName());
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_TranslucentBackground);
@@ -253,6 +258,15 @@ int TranscriptView::measuredRows() const { return column_.measuredCount(); }
 TranscriptRow* TranscriptView::rowFor(const QString& id) const { return column_.widgetOf<TranscriptRow>(id); }
 
 QStringList TranscriptView::rowIds() const { return QStringList(column_.keys().begin(), column_.keys().end()); }
+
+std::vector<TranscriptRow*> TranscriptView::liveRowsInOrder() const
+{
+    std::vector<TranscriptRow*> out;
+    for (const auto& [row, widget] : column_.liveInOrder())
+        if (auto* r = qobject_cast<TranscriptRow*>(widget))
+            out.push_back(r);
+    return out;
+}
 
 const ChatMessage& TranscriptView::messageAt(int row) const
 {

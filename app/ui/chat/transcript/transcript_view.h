@@ -58,6 +58,8 @@ public:
     TranscriptRow* rowFor(const QString& id) const;
     // The ids of the rows shown, in order.
     QStringList rowIds() const;
+    // The rows that have widgets now, in order.
+    std::vector<TranscriptRow*> liveRowsInOrder() const;
     // Whether the list follows the bottom.
     bool followsBottom() const { return follow_; }
     // The column's width for the viewport's width.

@@ -368,11 +368,53 @@ TexSymbol TexSymbols::character(char32_t code)
     };
     if (auto it = lookalikes.constFind(code); it != lookalikes.constEnd())
         return TexSymbol{it->first, TexClass::ord, it->second};
+    if (const auto letter = alphabetLetter(code))
+        return TexSymbol{letter->first, TexClass::ord, letter->second};
     const bool latin = (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z');
     const bool greekLower = code >= 0x3B1 && code <= 0x3C9;
     if (latin || greekLower)
         return TexSymbol{code, TexClass::ord, TexFace::mathItalic};
     return TexSymbol{code, TexClass::ord, TexFace::main};
+}
+
+std::optional<std::pair<char32_t, TexFace>> TexSymbols::alphabetLetter(char32_t code)
+{
+    // The letters come in rows of 26 capitals and 26 small letters per
+    // alphabet from U+1D400, the digits in rows of ten from U+1D7CE; a
+    // letter that was in Unicode before (the italic h, script B…) leaves a
+    // hole in its row and is not one of these.
+    using Face = std::optional<TexFace>;
+    if (code >= 0x1D400 && code < 0x1D6A4) {
+        static const Face rows[] = {
+            F::mainBold,   F::mainBold,       // bold
+            F::mathItalic, F::mathItalic,     // italic
+            F::mathBoldItalic, F::mathBoldItalic, // bold italic
+            F::script,     std::nullopt,      // script capitals; no face has small script letters
+            std::nullopt,  std::nullopt,      // bold script
+            F::fraktur,    F::fraktur,        // fraktur
+            F::ams,        std::nullopt,      // double-struck capitals
+            F::fraktur,    F::fraktur,        // bold fraktur, drawn as fraktur
+            F::sansSerif,  F::sansSerif,      // sans serif
+            std::nullopt,  std::nullopt,      // bold sans serif
+            std::nullopt,  std::nullopt,      // italic sans serif
+            std::nullopt,  std::nullopt,      // bold italic sans serif
+            F::typewriter, F::typewriter,     // monospace
+        };
+        const int row = int((code - 0x1D400) / 26);
+        const Face face = rows[row];
+        if (!face)
+            return std::nullopt;
+        const char32_t first = row % 2 == 0 ? U'A' : U'a';
+        return std::pair{char32_t(first + (code - 0x1D400) % 26), *face};
+    }
+    if (code >= 0x1D7CE && code <= 0x1D7FF) {
+        static const Face rows[] = {F::mainBold, std::nullopt, F::sansSerif, std::nullopt, F::typewriter};
+        const Face face = rows[(code - 0x1D7CE) / 10];
+        if (!face)
+            return std::nullopt;
+        return std::pair{char32_t(U'0' + (code - 0x1D7CE) % 10), *face};
+    }
+    return std::nullopt;
 }
 
 bool TexSymbols::operatorName(QStringView name, QString* text, bool* limits)

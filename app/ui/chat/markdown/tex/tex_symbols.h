@@ -28,6 +28,10 @@ public:
     static std::optional<char32_t> delimiter(QStringView token);
     // The glyph of an accent command and whether it stretches, or none.
     static std::optional<std::pair<char32_t, bool>> accent(QStringView name);
+    // A letter or digit of the mathematical alphabets (bold 𝐀, italic 𝐴,
+    // script 𝒜…) as the plain letter in the face that draws that alphabet,
+    // in math and in text alike; none for an alphabet no face draws.
+    static std::optional<std::pair<char32_t, TexFace>> alphabetLetter(char32_t code);
 };
 
 } // namespace quillory

@@ -1,6 +1,7 @@
 #include "ui/chat/markdown/tex/tex_typesetter.h"
 
 #include "ui/chat/markdown/tex/math_fonts.h"
+#include "ui/chat/markdown/tex/tex_symbols.h"
 
 #include <QHash>
 #include <QPainterPathStroker>
@@ -159,6 +160,16 @@ std::optional<std::pair<double, double>> joinedArrowBox(char32_t code)
         return std::pair{0.525, 0.024};
     if ((code >= 0x27F5 && code <= 0x27F7) || code == 0x21A6 || code == 0x27FC || code == 0x21A9 || code == 0x21AA)
         return std::pair{0.511, 0.011};
+    return std::nullopt;
+}
+
+// The box, in em, TeX's AMS font gives a relation whose ink it does not
+// follow: the ring in the equals sign stands on the baseline as tall as a
+// capital, though its ink reaches only the upper bar.
+std::optional<std::pair<double, double>> amsRelationBox(char32_t code)
+{
+    if (code == 0x2256)
+        return std::pair{0.69224, 0.0};
     return std::nullopt;
 }
 
@@ -829,6 +840,10 @@ TexBox TexTypesetter::symbol(const TexAtom& a, Ctx ctx)
         box.height = joined->first * px;
         box.depth = joined->second * px;
     }
+    if (const auto ams = amsRelationBox(a.code); ams && a.face == TexFace::ams) {
+        box.height = ams->first * px;
+        box.depth = ams->second * px;
+    }
     if (hasEqualsBox(a.code) && a.face == TexFace::main) {
         if (const std::optional<Glyph> equals = glyph(TexFace::main, '=', px, false)) {
             box.height = -equals->ink.top();
@@ -1388,7 +1403,9 @@ TexBox TexTypesetter::text(const QString& text, TexFace face, Ctx ctx)
             x += space && space->advance > 0 ? space->advance : 0.25 * px;
             continue;
         }
-        const Glyph g = requireGlyph(face, char32_t(code), px);
+        // A letter of a mathematical alphabet is its alphabet's face's letter.
+        const auto letter = TexSymbols::alphabetLetter(char32_t(code));
+        const Glyph g = letter ? requireGlyph(letter->second, letter->first, px) : requireGlyph(face, char32_t(code), px);
         out.add(glyphBox(g), x, 0);
         x += g.advance;
     }
