@@ -330,9 +330,9 @@ TEST_F(KeyboardWalk, EveryScreenOfTheWindowByTabAndBack)
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("agent-input"))
         << "after sign-in the composer has the focus, not " << describe(QApplication::focusWidget()).toStdString();
 
-    // The chat with its reply and the panel's preview.
-    // The panel and its preview come after the chat: the walk waits for
-    // the PDF and the viewer's controls over it.
+    // The chat with its reply and the panel's preview. The panel and its
+    // preview come after the chat, the PDF and the viewer's controls over
+    // it after its first render: the walk waits for them.
     ASSERT_TRUE(waitUntil([&] { return previewShown(); }, 30000)) << "the preview never shows its PDF";
     settleScreen();
     stops = walk(window.get(), QStringLiteral("chat"), faults);
