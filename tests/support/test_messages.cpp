@@ -65,10 +65,12 @@ class CaseLines : public ::testing::EmptyTestEventListener {
         }
         if (!info.result()->Failed() || lines.isEmpty())
             return;
-        std::fprintf(stderr, "debug output of %s.%s:\n", info.test_suite_name(), info.name());
+        // Beside the case's own report, which goes to the standard output.
+        std::fflush(stdout);
+        std::printf("debug output of %s.%s:\n", info.test_suite_name(), info.name());
         for (const QString& line : lines)
-            std::fprintf(stderr, "  %s\n", line.toLocal8Bit().constData());
-        std::fflush(stderr);
+            std::printf("  %s\n", line.toLocal8Bit().constData());
+        std::fflush(stdout);
     }
 };
 
