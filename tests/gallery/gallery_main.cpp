@@ -16,6 +16,7 @@
 #include "l10n/qt_translations.h"
 #include "ui/common/focus_ring.h"
 #include "support/markup_check.h"
+#include "support/test_messages.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -183,6 +184,8 @@ int main(int argc, char** argv)
         return 2;
     }
     useTemporaryHome(home.path());
+    // Without the offscreen platform's notes, which every window prints.
+    quillory::testing::TestMessages messages;
     QApplication app(argc, argv);
     FocusRing::install();
 

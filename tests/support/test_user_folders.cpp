@@ -40,6 +40,13 @@ TestUserFolders::TestUserFolders() : dir_(QDir::tempPath() + QStringLiteral("/qu
     qputenv("XDG_DATA_HOME", QFile::encodeName(made(home + QStringLiteral("/.local/share"))));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(made(home + QStringLiteral("/.cache"))));
     qputenv("XDG_STATE_HOME", QFile::encodeName(made(home + QStringLiteral("/.local/state"))));
+    // Without a runtime folder Qt warns and makes one of its own in /tmp,
+    // shared between runs; a session's own is kept (its bus lives there).
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString runtime = made(dir_.filePath(QStringLiteral("runtime")));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    }
     for (const char* name : {"QUILLORY_DATA", "QUILLORY_URL", "QUILLORY_TOKEN"})
         qunsetenv(name);
 }

@@ -7,7 +7,8 @@ namespace quillory::testing {
 
 // For the life of the object, the user folders of the process (and of every
 // program it starts) lie in a fresh temporary folder: HOME and the XDG
-// config, data, cache and state homes point into it (on Windows
+// config, data, cache and state homes point into it, and so does
+// XDG_RUNTIME_DIR when the session has none (on Windows
 // USERPROFILE, APPDATA and LOCALAPPDATA), and the variables that would lead
 // elsewhere (QUILLORY_DATA,
 // QUILLORY_URL, QUILLORY_TOKEN; APPDATA and USERPROFILE outside Windows) are

@@ -42,7 +42,22 @@ protected:
         settle();
     }
 
-    void settle() { ASSERT_TRUE(waitUntil([&] { return view->isSettled(); })) << "the pages on show got their images"; }
+    // The pages on show have their images, at the width the scroll bars
+    // leave: Qt shows or hides a bar a turn after its range changed, and
+    // the pages are laid out again then.
+    void settle()
+    {
+        ASSERT_TRUE(waitUntil([&] { return barsFollowRanges() && view->isSettled(); }))
+            << "the pages on show got their images";
+    }
+
+    bool barsFollowRanges() const
+    {
+        for (const QScrollBar* bar : {view->horizontalScrollBar(), view->verticalScrollBar()})
+            if (bar->isVisibleTo(view.get()) != (bar->maximum() > bar->minimum()))
+                return false;
+        return true;
+    }
 
     // The colour on screen at a point of a page (from 1), given as a fraction of the page.
     QColor shownAt(int page, QPointF fraction)

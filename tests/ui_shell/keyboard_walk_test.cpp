@@ -17,6 +17,7 @@
 #include "features/agent/chat/chat_cards.h"
 #include "features/agent/session/agent_controller.h"
 #include "features/workspace/ui_notifier.h"
+#include "features/workspace/viewer/viewer_notifier.h"
 #include "features/workspace/workspace_notifier.h"
 #include "ui/access/access_dialog.h"
 #include "ui/access/access_form.h"
@@ -24,12 +25,19 @@
 #include "ui/app_actions/app_actions.h"
 #include "ui/app_actions/confirm_delete_dialog.h"
 #include "ui/common/color_role.h"
+#include "ui/common/cross_fade_stack.h"
+#include "ui/common/empty_state.h"
 #include "ui/common/focus_ring.h"
 #include "ui/chat/chat_header.h"
 #include "ui/common/toolbar_button.h"
 #include "ui/panel/side_panel.h"
+#include "ui/pdf/pdf_page_view.h"
+#include "ui/pdf/pdf_preview.h"
+#include "ui/pdf/pdf_preview_controls.h"
 #include "ui/shell/app_shell.h"
 #include "ui/shell/panel_overlay.h"
+#include "ui/shell/slide.h"
+#include "ui/shell/view_switcher.h"
 
 #include "../tivex/src/safe_reading_order.h"
 #include "../tivex/src/tivex.h"
@@ -139,11 +147,50 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
 
-    // A screen changed: laid out, and no view fading in over another.
-    static void settleScreen()
+    // A screen changed: laid out, no view fading in over another and no
+    // column sliding, and the preview on show (if any) showing its PDF with
+    // the viewer's controls over it: they come only with the first render,
+    // which a loaded machine may finish after the screen itself.
+    void settleScreen()
     {
-        QTest::qWait(250);
+        EXPECT_TRUE(waitUntil([&] { return atRest(); }, 30000))
+            << "the screen does not come to rest: " << unrest().toStdString();
         settle();
+    }
+
+    bool atRest() const { return unrest().isEmpty(); }
+
+    // A preview on show, with its PDF.
+    bool previewShown() const
+    {
+        const QList<PdfPreview*> previews = window->findChildren<PdfPreview*>();
+        return std::any_of(previews.begin(), previews.end(), [](PdfPreview* p) { return p->isVisible() && p->isReady(); })
+               && atRest();
+    }
+
+    // What still moves or loads, or nothing.
+    QString unrest() const
+    {
+        for (CrossFadeStack* s : window->findChildren<CrossFadeStack*>())
+            if (s->isFading())
+                return QStringLiteral("a view fading in");
+        for (ViewSwitcher* s : window->findChildren<ViewSwitcher*>())
+            if (s->isFading())
+                return QStringLiteral("the main view fading in");
+        for (Slide* s : window->findChildren<Slide*>())
+            if (s->isSliding())
+                return QStringLiteral("a column sliding");
+        for (PdfPreview* p : window->findChildren<PdfPreview*>()) {
+            if (!p->isVisible() || p->failure()->isVisible())
+                continue;
+            PdfPageView* pages = p->pageView();
+            if (!pages || pages->pageCount() == 0 || !p->controls()->isVisible())
+                return QStringLiteral("the preview still rendering");
+            // The controls follow the viewer, which follows the pages loaded.
+            if (container->read(viewerProvider)->pageCount() != pages->pageCount())
+                return QStringLiteral("the preview's controls not yet told the pages");
+        }
+        return {};
     }
 
     static void settle()
@@ -286,7 +333,11 @@ TEST_F(KeyboardWalk, EveryScreenOfTheWindowByTabAndBack)
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("agent-input"))
         << "after sign-in the composer has the focus, not " << describe(QApplication::focusWidget()).toStdString();
 
-    // The chat with its reply and the panel's preview.
+    // The chat with its reply and the panel's preview. The panel and its
+    // preview come after the chat, the PDF and the viewer's controls over
+    // it after its first render: the walk waits for them.
+    ASSERT_TRUE(waitUntil([&] { return previewShown(); }, 30000)) << "the preview never shows its PDF";
+    settleScreen();
     stops = walk(window.get(), QStringLiteral("chat"), faults);
     for (const char* name : {"MessageCopy", "panelTab", "HideSidebar", "NewProject", "SidebarSettings"})
         EXPECT_TRUE(has(stops, QString::fromLatin1(name))) << name << " is never reached";
