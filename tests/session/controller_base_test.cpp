@@ -1,6 +1,7 @@
 #include "turn_fixture.h"
 
 #include "features/agent/chat/chat_cards.h"
+#include "l10n/card_types.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -142,6 +143,35 @@ TEST_F(TurnTest, UnknownCardTypesAndPinnedCards)
     EXPECT_FALSE(messages[0].resultData()->contains("snapshot")) << "a named document that does not exist";
     EXPECT_EQ((*messages[1].resultData())["snapshot"], json::toStd(versionKey(*ws.documents.value(docId))));
     EXPECT_EQ((*messages[2].resultData())["snapshot"], "kept@1");
+}
+
+// Every card type the agent may send, added with no version of its own: the
+// ones that show a document pin the version it had when the card came, so a
+// later edit does not change what they show; the others carry no version.
+TEST_F(TurnTest, EveryCardTypePinsTheDocumentVersionOnlyWhenItShowsTheDocument)
+{
+    const QStringList showsTheDocument = {"pdf_page", "document_card", "document_outline"};
+    addThread("t1");
+    const DocumentPtr document = ws.documents.value(ws.boundDocument.value("t1"));
+    const std::string version = json::toStd(versionKey(*document));
+    QStringList seen;
+    for (const CardType& type : cardTypeTable()) {
+        const QString name = type.name.toString();
+        seen << name;
+        const std::size_t before = chat("t1")->messages().size();
+        controller().addComponent("t1", name, Json{{"title", "x"}}, document);
+        const auto& messages = chat("t1")->messages();
+        ASSERT_EQ(messages.size(), before + 1) << name.toStdString();
+        const Json& props = *messages.back().resultData();
+        if (showsTheDocument.contains(name)) {
+            EXPECT_EQ(props.value("snapshot", ""), version) << name.toStdString() << " shows the live document";
+            EXPECT_EQ(props.value("documentId", ""), json::toStd(document->id())) << name.toStdString();
+        } else {
+            EXPECT_FALSE(props.contains("snapshot")) << name.toStdString() << " pins a version it never shows";
+        }
+    }
+    for (const QString& name : showsTheDocument)
+        EXPECT_TRUE(seen.contains(name)) << name.toStdString() << " is no longer a card type";
 }
 
 TEST_F(TurnTest, DeleteChatStopsTheRunAndForgetsTheThread)
