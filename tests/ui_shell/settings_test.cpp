@@ -71,6 +71,40 @@ TEST_F(SettingsTest, TheChosenThemeIsStoredAndSurvivesARestart)
     EXPECT_TRUE(settings->themeChoice()->button(ThemeMode::dark)->isChecked());
 }
 
+// Each mode keeps its own segment, stored name and label, wherever its
+// segment stands: choosing a segment stores the mode it shows.
+TEST_F(SettingsTest, EveryThemeSegmentChoosesTheModeItShows)
+{
+    struct Case {
+        ThemeMode mode;
+        const char* stored;
+        const char* label;
+        const char* segment;
+    };
+    const Case cases[] = {
+        {ThemeMode::system, "system", "Sistema", "ThemeSystem"},
+        {ThemeMode::light, "light", "Chiaro", "ThemeLight"},
+        {ThemeMode::dark, "dark", "Scuro", "ThemeDark"},
+    };
+    openSettings();
+    ThemeChoice* theme = settings->themeChoice();
+    EXPECT_EQ(theme->findChildren<QPushButton*>().size(), qsizetype(std::size(cases))) << "one segment per mode";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(themeModeName(c.mode), c.stored);
+        EXPECT_EQ(themeModeFromName(QString::fromLatin1(c.stored)), c.mode);
+        QPushButton* button = theme->button(c.mode);
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->text(), QString::fromUtf8(c.label));
+        EXPECT_EQ(button->objectName(), c.segment);
+        if (theme->mode() != c.mode)
+            QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(container->read(uiProvider)->preferences().themeMode, c.mode);
+        EXPECT_EQ(theme->mode(), c.mode);
+        EXPECT_TRUE(button->isChecked());
+    }
+}
+
 TEST_F(SettingsTest, TheColumnStandsWhereItsFirstFrameDrewIt)
 {
     makeContainer();

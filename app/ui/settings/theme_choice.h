@@ -16,13 +16,17 @@ class AppLocalizations;
 class ThemeChoice : public SegmentChoice {
     Q_OBJECT
 public:
-    // The segments stand in the order of the modes.
+    // One segment per mode, each knowing its mode.
     explicit ThemeChoice(const AppLocalizations& l10n, std::function<void(ThemeMode)> choose = {},
                          QWidget* parent = nullptr);
 
-    void setMode(ThemeMode mode) { setCurrent(int(mode)); }
-    ThemeMode mode() const { return ThemeMode(current()); }
-    QPushButton* button(ThemeMode mode) const { return segment(int(mode)); }
+    void setMode(ThemeMode mode) { setCurrent(indexOf(mode)); }
+    ThemeMode mode() const;
+    QPushButton* button(ThemeMode mode) const { return segment(indexOf(mode)); }
+
+private:
+    // The segment of the mode; -1 for a mode without one.
+    static int indexOf(ThemeMode mode);
 };
 
 } // namespace quillory

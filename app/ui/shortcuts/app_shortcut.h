@@ -27,7 +27,9 @@ using ShortcutChord = QKeyCombination;
 
 class AppShortcut {
 public:
-    // In table order. `export_` is the shortcut named "export" (a C++ keyword).
+    // In listing order; each row of the table names its value, and the table
+    // fails to compile unless every value has exactly one row. `export_` is
+    // the shortcut named "export" (a C++ keyword).
     enum Value {
         newChat,
         newDocument,
