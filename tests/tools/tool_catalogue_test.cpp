@@ -2,13 +2,20 @@
 #include "features/agent/tools/tool_catalogue.h"
 #include "features/agent/tools/tool_result.h"
 #include "features/agent/tools/tool_spec.h"
+#include "features/document/model/doc_block.h"
+#include "features/document/model/doc_metadata.h"
+#include "features/document/model/doc_page.h"
 #include "features/document/service/overloaded.h"
+#include "l10n/app_localizations.h"
+#include "l10n/model_labels.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -232,6 +239,57 @@ TEST(ToolCatalogue, pagesOfANewDocumentDescribeEveryBlockForm)
                   "{\"type\":\"metrics\",\"items\":[{\"label\":str,\"value\":str,\"delta\":str}]} | "
                   "{\"type\":\"quote\",\"text\":str,\"author\":str} | {\"type\":\"callout\",\"title\":str,\"text\":str} | "
                   "{\"type\":\"image\",\"caption\":str,\"height\":number}"));
+}
+
+// Each vocabulary of the document model as the agent is told it and as the
+// user reads it: the names the agent is offered are exactly the model's, in
+// its order, and every one of them has a label of its own.
+TEST(ToolCatalogue, theAgentIsOfferedExactlyTheModelsNamesAndEachHasALabel)
+{
+    auto namesOf = [](const auto& values, auto nameOf) {
+        std::vector<std::string> names;
+        for (const auto value : values)
+            names.push_back(json::toStd(nameOf(value)));
+        return names;
+    };
+    auto property = [](const char* tool, const char* name) {
+        return toolSpec(QString::fromLatin1(tool))->parameters["properties"][name];
+    };
+    // The block forms are prose: the type of each form, in the order told.
+    const std::string blockForms =
+        property("create_document", "pages")["items"]["properties"]["blocks"]["items"]["description"];
+    std::vector<std::string> toldBlockTypes;
+    const QRegularExpression formType(QStringLiteral(R"re(\{"type":"(\w+)")re"));
+    for (const auto& match : formType.globalMatch(QString::fromStdString(blockForms)))
+        toldBlockTypes.push_back(match.captured(1).toStdString());
+
+    const AppLocalizationsIt it;
+    const ModelLabels labels(it);
+    struct Vocabulary {
+        const char* name;
+        std::vector<std::string> model;
+        std::vector<std::string> told;
+        std::function<QString(QStringView)> label;
+    };
+    const Vocabulary vocabularies[] = {
+        {"page layouts", namesOf(kPageLayouts, pageLayoutName), stringsOf(property("change_layout", "layout")["enum"]),
+         [&](QStringView name) { return labels.layout(name); }},
+        {"block kinds", namesOf(kBlockKinds, blockKindType), toldBlockTypes,
+         [&](QStringView name) { return labels.blockKind(name); }},
+        {"document statuses", namesOf(kDocumentStatuses, documentStatusName),
+         stringsOf(property("update_metadata", "status")["enum"]),
+         [&](QStringView name) { return labels.docStatus(name); }},
+    };
+    for (const Vocabulary& v : vocabularies) {
+        SCOPED_TRACE(v.name);
+        EXPECT_EQ(v.told, v.model);
+        std::set<QString> seen;
+        for (const std::string& name : v.model) {
+            const QString label = v.label(QString::fromStdString(name));
+            EXPECT_FALSE(label.isEmpty()) << name << " has no label";
+            EXPECT_TRUE(seen.insert(label).second) << name << " shares its label " << label.toStdString();
+        }
+    }
 }
 
 TEST(ToolCatalogue, catalogueTextIsPrettyPrintedWithTwoSpaces)

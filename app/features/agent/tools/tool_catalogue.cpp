@@ -1,6 +1,8 @@
 #include "features/agent/tools/tool_catalogue.h"
 
 #include "features/agent/tools/document_tools.h"
+#include "features/document/model/doc_metadata.h"
+#include "features/document/model/doc_page.h"
 
 #include <initializer_list>
 #include <utility>
@@ -45,18 +47,21 @@ Json colourSchema()
     return described(stringSchema(), "#RRGGBB");
 }
 
-Json choiceSchema(std::initializer_list<const char*> names)
+// One of the model's values, by the JSON names the model gives them, in the
+// model's order: a value added to the model is offered to the agent too.
+template <typename Values, typename NameOf>
+Json choiceSchema(const Values& values, NameOf nameOf)
 {
     Json schema = stringSchema();
     schema["enum"] = Json::array();
-    for (const char* name : names)
-        schema["enum"].push_back(name);
+    for (const auto value : values)
+        schema["enum"].push_back(json::toStd(nameOf(value)));
     return schema;
 }
 
 Json layoutSchema()
 {
-    return choiceSchema({"cover", "standard", "twoColumn", "premium"});
+    return choiceSchema(kPageLayouts, pageLayoutName);
 }
 
 // A whole number from 1, as people count pages and blocks.
@@ -276,7 +281,7 @@ const ToolDefinition kTools[] = {
                                     {"subtitle", stringSchema()},
                                     {"client", stringSchema()},
                                     {"author", stringSchema()},
-                                    {"status", choiceSchema({"draft", "review", "approved"})}},
+                                    {"status", choiceSchema(kDocumentStatuses, documentStatusName)}},
                                    {});
          },
      .mutates = true,
