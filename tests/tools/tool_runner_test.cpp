@@ -3,6 +3,11 @@
 #include "core/platform/debug_output.h"
 #include "features/agent/tools/describe_tool_call.h"
 #include "features/agent/tools/tool_catalogue.h"
+#include "support/qt_print.h"
+
+#include <algorithm>
+#include <set>
+#include <string_view>
 
 namespace quillory::testing {
 namespace {
@@ -214,6 +219,95 @@ TEST_F(ToolRunnerTest, aDocumentChangedDuringTheTurnRefusesChangingTools)
     EXPECT_EQ(host->document, edited);
     EXPECT_TRUE(host->opened.empty());
     EXPECT_EQ(cards("tool_call")[1]["status"], "error");
+}
+
+// Every tool of the catalogue, once on the document as the turn found it and
+// once after the user edited it by hand. A tool that changes the document
+// changes it in a fresh turn, which records it; on an edited document it is
+// refused and leaves the user's edit alone. Every other tool changes nothing
+// and runs whatever the document's state.
+TEST_F(ToolRunnerTest, everyToolThatChangesTheDocumentIsRefusedOnAnEditedOneAndNoOtherIs)
+{
+    struct ToolCase {
+        const char* tool;
+        const char* arguments;
+        bool changesTheDocument;
+    };
+    const std::vector<ToolCase> cases = {
+        {"create_document", R"({"title":"Lettera","pages":[{"title":"Testo"}]})", true},
+        {"read_document", "{}", false},
+        {"add_page", R"({"page":{"title":"Allegati"}})", true},
+        {"delete_page", R"({"page":2})", true},
+        {"update_page", R"({"page":1,"title":"Premessa"})", true},
+        {"replace_text", R"({"find":"contratto","replace":"accordo"})", true},
+        {"insert_block", R"({"page":1,"block":{"type":"paragraph","text":"Riservato"}})", true},
+        {"update_block", R"({"page":1,"block":1,"content":{"type":"paragraph","text":"Nuovo"}})", true},
+        {"remove_block", R"({"page":1,"block":1})", true},
+        {"add_table", R"({"page":1,"columns":["A"],"rows":[["1"]]})", true},
+        {"add_image", R"({"page":1})", true},
+        {"change_layout", R"({"page":2,"layout":"premium"})", true},
+        {"set_theme", R"({"brandName":"Studio Nuovo"})", true},
+        {"update_metadata", R"({"title":"Parere rivisto"})", true},
+        {"export_pdf", "{}", false},
+        {"whatsapp_status", "{}", false},
+        {"whatsapp_find_contact", R"({"query":"Rossi"})", false},
+        {"whatsapp_send_message", R"({"contactId":"c1","message":"Ciao"})", false},
+    };
+    const std::string stale = "Il documento è cambiato dopo la richiesta. Nessuna modifica applicata: chiedi di avviare "
+                              "una nuova richiesta sul documento aggiornato.";
+    const DocumentPtr original = host->document;
+    int callNumber = 0;
+    // One call in a turn of its own, approved when it asks; its reported
+    // result. The turn starts on the host's document, which the user may
+    // then edit by hand before the call.
+    auto runInNewTurn = [&](const ToolCase& c, DocumentPtr editedByHand = nullptr) {
+        surface = std::make_shared<TestSurface>(client, chat, l10n);
+        makeRunner();
+        if (editedByHand)
+            host->document = editedByHand;
+        const std::string id = "e" + std::to_string(++callNumber);
+        Started started = start(call(id.c_str(), c.tool, c.arguments));
+        EXPECT_TRUE(waitUntil([&] { return *started.done || !pendingApproval().isEmpty(); }));
+        if (!*started.done)
+            approvals->resolve(pendingApproval(), true, false);
+        EXPECT_TRUE(waitUntil([&] { return *started.done; }));
+        const std::vector<Json> results = reported();
+        return results.empty() ? Json() : results.back()["result"];
+    };
+
+    std::set<std::string> covered;
+    for (const ToolDefinition& tool : toolCatalogue()) {
+        const auto found = std::ranges::find(cases, std::string_view(tool.name), &ToolCase::tool);
+        ASSERT_NE(found, cases.end()) << tool.name << " needs a case here";
+        const ToolCase& c = *found;
+        covered.insert(c.tool);
+        SCOPED_TRACE(c.tool);
+
+        host->document = original;
+        host->opened.clear();
+        const Json fresh = runInNewTurn(c);
+        EXPECT_NE(fresh.value("summary", ""), stale);
+        const bool changed = host->document != original;
+        EXPECT_EQ(changed, c.changesTheDocument) << fresh.dump();
+        if (changed && host->document->id() == original->id()) {
+            EXPECT_EQ(surface->turn()->changedDocuments(), QList<QString>{host->document->id()})
+                << "the turn keeps the change for its review";
+        }
+
+        // The turn starts on the original; the user edits it before the call runs.
+        host->document = original;
+        host->opened.clear();
+        const DocumentPtr edited =
+            DocumentService::instance().apply(original, UpdateMetadata{QStringLiteral("A mano")});
+        const Json onEdited = runInNewTurn(c, edited);
+        EXPECT_EQ(onEdited.value("summary", "") == stale, c.changesTheDocument) << onEdited.dump();
+        if (c.changesTheDocument) {
+            EXPECT_TRUE(host->document == edited) << "the user's edit stays as it is";
+            EXPECT_TRUE(host->opened.empty());
+            EXPECT_TRUE(surface->turn()->changedDocuments().isEmpty());
+        }
+    }
+    EXPECT_EQ(covered.size(), cases.size()) << "a case for a tool the catalogue no longer has";
 }
 
 TEST_F(ToolRunnerTest, aNewDocumentInAThreadWithoutOneBecomesTheBaseline)
