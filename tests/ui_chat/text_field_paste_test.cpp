@@ -192,8 +192,9 @@ TEST_F(TextFieldPasteTest, EveryFieldTakesOnlyTextFromTheClipboardAndADropAndNev
             std::unique_ptr<QMenu> menu(pasteMenuOf(f));
             QAction* paste = pasteEntryOf(*menu);
             ASSERT_NE(paste, nullptr);
-            if (f.multiLine)
+            if (f.multiLine) {
                 EXPECT_EQ(paste->isEnabled(), c.offered) << "the paste entry";
+            }
             paste->trigger();
             EXPECT_EQ(pastedText(f), expected) << "the paste entry";
 

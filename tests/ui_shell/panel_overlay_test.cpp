@@ -305,9 +305,10 @@ TEST_F(PanelOverTheChat, EveryWayOfAskingShowsTheTabAskedForInsideTheWindowAtThe
             if (!way.ask(s))
                 continue;
             ASSERT_NO_FATAL_FAILURE(expectShown(s, way.kind));
-            if (!fits(s))
+            if (!fits(s)) {
                 EXPECT_FALSE(shell()->sidebarDrawer() && shell()->sidebarDrawer()->isOpen())
                     << "one thing over the main area at a time";
+            }
         }
         delete frame;
         frame = nullptr;

@@ -248,7 +248,7 @@ TEST_F(SidebarTest, LibraryIsDisabledForEveryoneWithoutAnOpenChat)
         newDocument->setFocus(Qt::TabFocusReason);
         QTest::keyClick(newDocument, Qt::Key_Tab);
         const ElidedLabel* label = sidebar->libraryRow()->label();
-        return Look{library->isEnabled(), QApplication::focusWidget() == library, a->state().disabled,
+        return Look{library->isEnabled(), QApplication::focusWidget() == library, bool(a->state().disabled),
                     actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction()),
                     label->tint() == Tint(ColorRole::muted)};
     };

@@ -3,47 +3,112 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <type_traits>
+#include <vector>
+
 namespace quillory::testing {
 namespace {
 
-// What a stored payload reads as, and what writing that back gives: the
-// file's own keys in their order, each bad value replaced by its default,
-// the envelope's version and every unknown key left out.
-TEST(PreferencesJson, AStoredPayloadReadsAndWritesBackAsTheFileExpects)
+// A value of the field's type that differs from `value`.
+template<typename Field>
+Field otherThan(const Field& value)
+{
+    if constexpr (std::is_same_v<Field, ThemeMode>)
+        return value == ThemeMode::dark ? ThemeMode::light : ThemeMode::dark;
+    else if constexpr (std::is_same_v<Field, bool>)
+        return !value;
+    else if constexpr (std::is_same_v<Field, QString>)
+        return value + QStringLiteral("-altro");
+    else
+        static_assert(sizeof(Field) == 0, "give otherThan a value for this preference's type");
+}
+
+std::vector<std::string> keysOf(const Json& object)
+{
+    std::vector<std::string> keys;
+    for (const auto& item : object.items())
+        keys.push_back(item.key());
+    return keys;
+}
+
+std::vector<std::string> listedKeys()
+{
+    std::vector<std::string> keys;
+    Preferences defaults;
+    Preferences::forEachField(defaults, [&](std::string_view key, auto&, PreferenceRead) { keys.emplace_back(key); });
+    return keys;
+}
+
+// Every field set away from its default comes back from the file as it was
+// written; one that is only written comes back as its default.
+TEST(PreferencesJson, EveryFieldWithAValueOtherThanItsDefaultSurvivesARoundTrip)
+{
+    const Json defaults = Preferences{}.toJson();
+    Preferences changed;
+    Preferences::forEachField(changed, [](std::string_view, auto& field, PreferenceRead) { field = otherThan(field); });
+
+    const Json written = changed.toJson();
+    EXPECT_EQ(keysOf(written), listedKeys()) << "every field is written, under its own key, and nothing else";
+    const Preferences read = Preferences::fromJson(written);
+    const Json readBack = read.toJson();
+    Preferences::forEachField(changed, [&](std::string_view name, auto&, PreferenceRead how) {
+        const std::string key(name);
+        SCOPED_TRACE(key);
+        EXPECT_NE(written.at(key), defaults.at(key)) << "the changed value is written";
+        EXPECT_EQ(readBack.at(key), how == PreferenceRead::never ? defaults.at(key) : written.at(key));
+    });
+    EXPECT_EQ(Preferences::fromJson(readBack), read) << "a second round changed it";
+}
+
+// The file's keys, in the order they are written.
+TEST(PreferencesJson, TheFileIsWrittenWithItsKeysInOrder)
+{
+    EXPECT_EQ(keysOf(Preferences{}.toJson()), (std::vector<std::string>{"themeMode", "locale"}));
+    const Json written = Preferences{.themeMode = ThemeMode::dark}.toJson();
+    EXPECT_EQ(written.at("themeMode"), "dark");
+    EXPECT_EQ(written.at("locale"), "it");
+}
+
+// Stored forms that must still load: old files with the envelope's version,
+// missing keys, keys in another order or unknown, values of another type or
+// an unknown name. Each bad value reads as its default, and what is written
+// back holds the list's keys only.
+TEST(PreferencesJson, StoredFormsLoadWithEachBadValueReplacedByItsDefault)
 {
     struct Case {
         const char* what;
         const char* stored;
-        ThemeMode themeMode;
-        const char* written;
+        Preferences read;
     };
     const Case cases[] = {
-        {"nothing stored", "{}", ThemeMode::system, R"({"themeMode":"system","locale":"it"})"},
-        {"as written", R"({"version":1,"themeMode":"dark","locale":"it"})", ThemeMode::dark,
-         R"({"themeMode":"dark","locale":"it"})"},
-        {"light", R"({"themeMode":"light"})", ThemeMode::light, R"({"themeMode":"light","locale":"it"})"},
-        {"system", R"({"themeMode":"system"})", ThemeMode::system, R"({"themeMode":"system","locale":"it"})"},
-        {"keys in another order", R"({"locale":"it","themeMode":"dark"})", ThemeMode::dark,
-         R"({"themeMode":"dark","locale":"it"})"},
+        {"nothing stored", "{}", {}},
+        {"as written, with the envelope's version", R"({"version":1,"themeMode":"dark","locale":"it"})",
+         {.themeMode = ThemeMode::dark}},
+        {"light", R"({"themeMode":"light"})", {.themeMode = ThemeMode::light}},
+        {"system", R"({"themeMode":"system"})", {.themeMode = ThemeMode::system}},
+        {"keys in another order", R"({"locale":"it","themeMode":"dark"})", {.themeMode = ThemeMode::dark}},
         {"unknown keys are not kept", R"({"version":1,"fontSize":14,"themeMode":"light","extra":{"a":[1]}})",
-         ThemeMode::light, R"({"themeMode":"light","locale":"it"})"},
-        {"another language is not read", R"({"themeMode":"dark","locale":"en"})", ThemeMode::dark,
-         R"({"themeMode":"dark","locale":"it"})"},
-        {"a name with other capitals", R"({"themeMode":"Dark"})", ThemeMode::system,
-         R"({"themeMode":"system","locale":"it"})"},
-        {"a number", R"({"themeMode":3})", ThemeMode::system, R"({"themeMode":"system","locale":"it"})"},
-        {"null", R"({"themeMode":null})", ThemeMode::system, R"({"themeMode":"system","locale":"it"})"},
-        {"a boolean", R"({"themeMode":true})", ThemeMode::system, R"({"themeMode":"system","locale":"it"})"},
-        {"a list", R"({"themeMode":["dark"]})", ThemeMode::system, R"({"themeMode":"system","locale":"it"})"},
-        {"not an object", R"(["dark"])", ThemeMode::system, R"({"themeMode":"system","locale":"it"})"},
+         {.themeMode = ThemeMode::light}},
+        {"another language is not read", R"({"themeMode":"dark","locale":"en"})", {.themeMode = ThemeMode::dark}},
+        {"a language of another type", R"({"themeMode":"light","locale":7})", {.themeMode = ThemeMode::light}},
+        {"a name with other capitals", R"({"themeMode":"Dark"})", {}},
+        {"a number", R"({"themeMode":3})", {}},
+        {"null", R"({"themeMode":null})", {}},
+        {"a boolean", R"({"themeMode":true})", {}},
+        {"a list", R"({"themeMode":["dark"]})", {}},
+        {"not an object", R"(["dark"])", {}},
+        {"null for the whole file", "null", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Preferences read = Preferences::fromJson(json::parse(c.stored));
-        EXPECT_EQ(read.themeMode, c.themeMode);
+        EXPECT_EQ(read, c.read);
         EXPECT_EQ(read.locale, QStringLiteral("it"));
-        EXPECT_EQ(json::dump(read.toJson()), c.written);
-        EXPECT_EQ(json::dump(Preferences::fromJson(read.toJson()).toJson()), c.written) << "a second round changed it";
+        const Json written = read.toJson();
+        EXPECT_EQ(keysOf(written), listedKeys()) << "the version and unknown keys are left out";
+        EXPECT_EQ(json::dump(written), json::dump(c.read.toJson()));
+        EXPECT_EQ(Preferences::fromJson(written), read) << "a second round changed it";
     }
 }
 

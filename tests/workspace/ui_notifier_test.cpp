@@ -24,6 +24,12 @@ protected:
     }
     UiNotifier& ui() { return *container->notifier(uiProvider); }
     UiStatePtr uiState() { return container->read(uiProvider); }
+    // The file's bytes for these preferences: the envelope's version, then
+    // the payload's keys in their order, compact.
+    static QByteArray fileOf(const Preferences& preferences)
+    {
+        return QByteArray(R"({"version":1,)") + json::dumpBytes(preferences.toJson()).mid(1);
+    }
 };
 
 TEST_F(ViewState, TheThemeModeIsReadFromThePreferences)
@@ -61,13 +67,13 @@ TEST_F(ViewState, AThemeChangeWritesThePreferencesByteForByte)
     EXPECT_TRUE(preferencesBytes().isEmpty()) << "only a theme change writes";
 
     ui().setThemeMode(ThemeMode::dark);
-    EXPECT_EQ(preferencesBytes(), QByteArray(R"({"version":1,"themeMode":"dark","locale":"it"})"));
+    EXPECT_EQ(preferencesBytes(), fileOf({.themeMode = ThemeMode::dark}));
 
     // From system, the toggle flips what is shown.
     ui().setThemeMode(ThemeMode::system);
     ui().toggleTheme(Brightness::dark);
     EXPECT_EQ(uiState()->preferences().themeMode, ThemeMode::light);
-    EXPECT_EQ(preferencesBytes(), QByteArray(R"({"version":1,"themeMode":"light","locale":"it"})"));
+    EXPECT_EQ(preferencesBytes(), fileOf({.themeMode = ThemeMode::light}));
     ui().toggleTheme(Brightness::light);
     EXPECT_EQ(uiState()->preferences().themeMode, ThemeMode::dark);
 

@@ -37,6 +37,27 @@ Json writtenPreference(const Field& field)
         return field;
 }
 
+// A member declared beside the list rather than in it would be neither read
+// nor written: the struct must have exactly the list's fields.
+struct AnyField {
+    template<typename T>
+    operator T() const;
+};
+
+template<typename T, typename... Fields>
+constexpr std::size_t fieldCount()
+{
+    if constexpr (requires { T{Fields{}..., AnyField{}}; })
+        return fieldCount<T, Fields..., AnyField>();
+    else
+        return sizeof...(Fields);
+}
+
+#define QUILLORY_PREFERENCE_ROW(type, name, fallback, read) +1
+static_assert(fieldCount<Preferences>() == 0 QUILLORY_PREFERENCES(QUILLORY_PREFERENCE_ROW),
+              "every preference is a row of QUILLORY_PREFERENCES");
+#undef QUILLORY_PREFERENCE_ROW
+
 } // namespace
 
 QString themeModeName(ThemeMode mode)
@@ -62,9 +83,8 @@ Preferences Preferences::fromJson(const Json& payload)
     Preferences preferences;
     if (!payload.is_object())
         return preferences;
-    forEachField(preferences, [&payload](std::string_view key, auto& field) {
-        // The interface speaks Italian whatever the file says.
-        if (key == "locale")
+    forEachField(preferences, [&payload](std::string_view key, auto& field, PreferenceRead read) {
+        if (read == PreferenceRead::never)
             return;
         if (const auto it = payload.find(key); it != payload.end())
             readPreference(*it, field);
@@ -75,7 +95,7 @@ Preferences Preferences::fromJson(const Json& payload)
 Json Preferences::toJson() const
 {
     Json payload = Json::object();
-    forEachField(*this, [&payload](std::string_view key, const auto& field) {
+    forEachField(*this, [&payload](std::string_view key, const auto& field, PreferenceRead) {
         payload[std::string(key)] = writtenPreference(field);
     });
     return payload;

@@ -13,6 +13,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <string_view>
 
 namespace quillory {
 
@@ -24,25 +25,39 @@ QString themeModeName(ThemeMode mode);
 // The mode whose name equals `name` exactly, else none.
 std::optional<ThemeMode> themeModeFromName(QStringView name);
 
-struct Preferences {
-    ThemeMode themeMode = ThemeMode::system;
-    // Always Italian: written to the file, never read back from it.
-    QString locale = QStringLiteral("it");
+// Whether a stored value is read back or only written.
+enum class PreferenceRead { fromFile, never };
 
-    // Each stored field with its key, in the file's order. Reading and
-    // writing both walk this one list, so a field is read under the key it
-    // is written with.
+// Every stored preference, in the file's order: its type, its name (the
+// member's and the file's key), its default and whether it is read back.
+// The members, their defaults, the reader and the writer all come from this
+// one list, so a preference cannot be declared and left unstored.
+#define QUILLORY_PREFERENCES(FIELD)                                                                                   \
+    FIELD(ThemeMode, themeMode, ThemeMode::system, PreferenceRead::fromFile)                                          \
+    /* Always Italian: written to the file, never read back from it. */                                              \
+    FIELD(QString, locale, QStringLiteral("it"), PreferenceRead::never)
+
+struct Preferences {
+#define QUILLORY_PREFERENCE_MEMBER(type, name, fallback, read) type name = fallback;
+    QUILLORY_PREFERENCES(QUILLORY_PREFERENCE_MEMBER)
+#undef QUILLORY_PREFERENCE_MEMBER
+
+    // Each stored field with its key and whether it is read, in the file's
+    // order: visit(key, field, read).
     template<typename Self, typename Visit>
     static void forEachField(Self& self, Visit&& visit)
     {
-        visit("themeMode", self.themeMode);
-        visit("locale", self.locale);
+#define QUILLORY_PREFERENCE_VISIT(type, name, fallback, read) visit(std::string_view(#name), self.name, read);
+        QUILLORY_PREFERENCES(QUILLORY_PREFERENCE_VISIT)
+#undef QUILLORY_PREFERENCE_VISIT
     }
 
     // The fields from a payload (the store's envelope key "version" among
     // those it does not know).
     static Preferences fromJson(const Json& payload);
     Json toJson() const;
+
+    bool operator==(const Preferences&) const = default;
 };
 
 } // namespace quillory

@@ -25,9 +25,6 @@ namespace quillory {
 
 namespace {
 
-// The longest prompt the session sends; a longer one is refused with a note.
-constexpr qsizetype promptLimit = 20000;
-
 void reportSendFailure(std::exception_ptr error)
 {
     debugLine(QStringLiteral("chat send: ") + errorText(error));
@@ -164,7 +161,7 @@ bool ChatView::sendPrompt(const QString& text)
     for (int i = before; i < chat->size(); ++i)
         posted = posted || chat->messages()[std::size_t(i)].author.isUser();
     // A prompt refused as too long stays in the field to be shortened.
-    return posted && text.trimmed().size() <= promptLimit;
+    return posted && text.trimmed().size() <= kPromptLimit;
 }
 
 void ChatView::chooseDocument(std::optional<QString> documentId)

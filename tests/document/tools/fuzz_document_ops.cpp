@@ -7,8 +7,12 @@
 #include "features/document/service/document_service.h"
 #include "features/document/service/page_change.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
+#include <utility>
+#include <variant>
 
 using namespace quillory;
 using namespace quillory::testing;
@@ -93,36 +97,78 @@ PagePtr newPage(Bytes& in)
                 kPageLayouts[in.byte() % kPageLayouts.size()]);
 }
 
+// One generator per operation type. The table is built from the variant's own
+// alternatives, so an operation added without a generator does not compile, and
+// every operation the variant holds is picked.
+UpdateMetadata make(std::type_identity<UpdateMetadata>, Bytes& in)
+{
+    return UpdateMetadata{in.byte() % 2 ? std::optional(in.text()) : std::nullopt, std::nullopt,
+                          in.byte() % 2 ? std::optional(in.text()) : std::nullopt, std::nullopt,
+                          kDocumentStatuses[in.byte() % 3]};
+}
+SetTheme make(std::type_identity<SetTheme>, Bytes& in)
+{
+    return SetTheme{DocTheme(std::uint32_t(in.byte()) * 0x010101u, in.text())};
+}
+InsertBlock make(std::type_identity<InsertBlock>, Bytes& in)
+{
+    return InsertBlock{in.index(), block(in), in.optIndex()};
+}
+UpdateBlock make(std::type_identity<UpdateBlock>, Bytes& in)
+{
+    return UpdateBlock{block(in)};
+}
+MoveBlock make(std::type_identity<MoveBlock>, Bytes& in)
+{
+    return MoveBlock{in.id(), in.index()};
+}
+RemoveBlock make(std::type_identity<RemoveBlock>, Bytes& in)
+{
+    return RemoveBlock{in.id()};
+}
+ReplaceText make(std::type_identity<ReplaceText>, Bytes& in)
+{
+    return ReplaceText{in.text(), in.text(), in.optIndex()};
+}
+AddPage make(std::type_identity<AddPage>, Bytes& in)
+{
+    return AddPage{newPage(in), in.optIndex()};
+}
+UpdatePage make(std::type_identity<UpdatePage>, Bytes& in)
+{
+    return UpdatePage{in.index(), in.byte() % 2 ? std::optional(in.text()) : std::nullopt,
+                      in.byte() % 2 ? std::optional(kPageLayouts[in.byte() % 4]) : std::nullopt,
+                      in.byte() % 2 ? std::optional(BlockList{block(in)}) : std::nullopt};
+}
+MovePage make(std::type_identity<MovePage>, Bytes& in)
+{
+    return MovePage{in.index(), in.index()};
+}
+DeletePage make(std::type_identity<DeletePage>, Bytes& in)
+{
+    return DeletePage{in.index()};
+}
+
+template <std::size_t I>
+DocOperation generateAt(Bytes& in)
+{
+    using Operation = std::variant_alternative_t<I, DocOperation>;
+    static_assert(std::is_same_v<decltype(make(std::type_identity<Operation>{}, in)), Operation>,
+                  "each operation's generator gives that operation");
+    return make(std::type_identity<Operation>{}, in);
+}
+
+template <std::size_t... I>
+constexpr auto generatorsOf(std::index_sequence<I...>)
+{
+    return std::array<DocOperation (*)(Bytes&), sizeof...(I)>{&generateAt<I>...};
+}
+
+constexpr auto kGenerators = generatorsOf(std::make_index_sequence<std::variant_size_v<DocOperation>>{});
+
 DocOperation operation(Bytes& in)
 {
-    switch (in.byte() % 11) {
-    case 0:
-        return UpdateMetadata{in.byte() % 2 ? std::optional(in.text()) : std::nullopt, std::nullopt,
-                              in.byte() % 2 ? std::optional(in.text()) : std::nullopt, std::nullopt,
-                              kDocumentStatuses[in.byte() % 3]};
-    case 1:
-        return SetTheme{DocTheme(std::uint32_t(in.byte()) * 0x010101u, in.text())};
-    case 2:
-        return InsertBlock{in.index(), block(in), in.optIndex()};
-    case 3:
-        return UpdateBlock{block(in)};
-    case 4:
-        return MoveBlock{in.id(), in.index()};
-    case 5:
-        return RemoveBlock{in.id()};
-    case 6:
-        return ReplaceText{in.text(), in.text(), in.optIndex()};
-    case 7:
-        return AddPage{newPage(in), in.optIndex()};
-    case 8:
-        return UpdatePage{in.index(), in.byte() % 2 ? std::optional(in.text()) : std::nullopt,
-                          in.byte() % 2 ? std::optional(kPageLayouts[in.byte() % 4]) : std::nullopt,
-                          in.byte() % 2 ? std::optional(BlockList{block(in)}) : std::nullopt};
-    case 9:
-        return MovePage{in.index(), in.index()};
-    default:
-        return DeletePage{in.index()};
-    }
+    return kGenerators[in.byte() % kGenerators.size()](in);
 }
 
 } // namespace

@@ -39,7 +39,6 @@ namespace quillory {
 namespace {
 
 const QString& kDraftThread = kDraftThreadId;
-constexpr qsizetype kPromptLimit = 20000;
 constexpr qsizetype kLogLimit = 500;
 constexpr std::int64_t kSaveQuietMs = 300;
 

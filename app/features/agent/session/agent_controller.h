@@ -38,6 +38,10 @@ class TurnToolHost;
 class TurnToolRunner;
 class TurnTools;
 
+// The longest prompt (in characters) the session sends: the controller refuses
+// a longer one with a note, and the chat view then keeps it in the field.
+inline constexpr qsizetype kPromptLimit = 20000;
+
 // The one owner of every chat thread's conversation with the agent: the
 // published state (one SessionState per thread) and, per thread, a runtime
 // session with its transcript, approvals and the turn in flight. Screens
