@@ -1,14 +1,10 @@
 # Warnings for our own code only: the interface target carries them to every target of ours.
 add_library(quillory_warnings INTERFACE)
-# Warnings are errors: a missing case in a switch over an enum, say, stops the
-# build instead of shipping. Third-party headers come in as system includes
-# (Qt's imported targets, GoogleTest, nlohmann), so only our code is held to
-# it. The sanitizer build keeps them warnings until it has been seen to build
-# clean with them: with -fsanitize GCC warns where the plain build does not.
+# Warnings are errors, in the plain and the sanitizer build alike: a missing
+# case in a switch over an enum, say, stops the build instead of shipping.
+# Third-party headers come in as system includes (Qt's imported targets,
+# GoogleTest, nlohmann), so only our code is held to it.
 set(quillory_werror -Werror)
-if(QUILLORY_ASAN)
-  set(quillory_werror)
-endif()
 # Props of controls are filled with designated initializers that leave the
 # defaults out; GCC 12 would warn about every one of them.
 # In a unity file every source is an included file, so GCC takes a type
