@@ -145,17 +145,23 @@ TEST_F(AgentMarkdownTest, StreamedDeltasEndAsAOneShotRenderAndFinishedSegmentsKe
     EXPECT_EQ(streamed.markdown->caret(), nullptr);
 }
 
-TEST_F(AgentMarkdownTest, ALateDefinitionLaysTheReplyOutAgainAsOneBlock)
+TEST_F(AgentMarkdownTest, ALateDefinitionReachesTheLinkAboveItAndLeavesTheOtherBlocks)
 {
     MarkdownWindow w;
     w.show(QStringLiteral("See [the site][s].\n\nMore text.\n\n"), true);
     EXPECT_EQ(w.markdown->segmentCount(), 2);
+    QWidget* more = w.markdown->segmentWidget(1);
     w.show(QStringLiteral("See [the site][s].\n\nMore text.\n\n[s]: https://example.com\n"), true);
-    EXPECT_EQ(w.markdown->segmentCount(), 1);
+    // The definitions stand alone and show nothing: no segment of theirs.
+    EXPECT_EQ(w.markdown->segmentCount(), 2);
+    EXPECT_EQ(w.markdown->segmentWidget(1), more);
     const std::vector<MarkdownText*> texts = w.texts();
     ASSERT_EQ(texts.size(), 2u);
     ASSERT_EQ(texts[0]->inlineWidgets().size(), 1u);
-    EXPECT_EQ(qobject_cast<ReferenceLink*>(texts[0]->inlineWidgets()[0])->label(), QStringLiteral("the site"));
+    auto* link = qobject_cast<ReferenceLink*>(texts[0]->inlineWidgets()[0]);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->label(), QStringLiteral("the site"));
+    EXPECT_TRUE(link->tooltipText().contains(QStringLiteral("example.com")));
 }
 
 TEST_F(AgentMarkdownTest, DeltasAreLaidOutOncePerFrame)

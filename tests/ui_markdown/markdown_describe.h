@@ -110,7 +110,12 @@ inline std::string describeSegments(const MarkdownSegments& segments)
         if (!s.empty())
             s += " | ";
         switch (seg.kind) {
-        case MarkdownSegment::Kind::text: s += "text:" + seg.content.toStdString(); break;
+        case MarkdownSegment::Kind::text:
+            // The definitions a block was given, when it was cut from them.
+            if (!seg.definitions.isEmpty())
+                s += "{" + seg.definitions.toStdString() + "}";
+            s += "text:" + seg.content.toStdString();
+            break;
         case MarkdownSegment::Kind::math: s += "math:" + seg.content.toStdString(); break;
         case MarkdownSegment::Kind::fence:
             s += std::string(seg.closed ? "fence" : "open") + "(" + seg.info.toStdString() + "):" + seg.content.toStdString();

@@ -1,6 +1,8 @@
+#include "ui/chat/markdown/markdown_parser.h"
 #include "ui/chat/markdown/markdown_segments.h"
 #include "ui/chat/markdown/segment_stream.h"
 
+#include "long_answers.h"
 #include "markdown_describe.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +37,13 @@ const SegmentCase kSegmentCases[] = {
     {"indentedContinuationStaysWithTheList", "- a\n\n  more", "text:- a\n\n  more\n"},
     {"orderedItemWithParenthesisStartsABlock", "Para\n\n1) \n", "text:Para\n | text:1) \n"},
     {"paragraphAfterListStartsABlock", "- a\n\nAfter", "text:- a\n | text:After\n"},
-    {"definitionKeepsTheWholeTextTogether", "One\n\nTwo\n\n[ref]: http://x.example\n\nThree",
-     "text:One\n\nTwo\n\n[ref]: http://x.example\n\nThree\n"},
+    {"definitionsApartAreLeftOutAndEachBlockGetsThoseItNames",
+     "One [ref]\n\nTwo\n\n[ref]: http://x.example\n[other]: <y> \"T\"\n\nThree [Other][] [REF]",
+     "{[ref]: http://x.example\n}text:One [ref]\n | text:Two\n | {[other]: <y> \"T\"\n[ref]: http://x.example\n}text:Three [Other][] [REF]\n"},
+    {"definitionOpeningAParagraphKeepsTheWholeTextTogether", "One [ref]\n\n[ref]: http://x.example\nThree",
+     "text:One [ref]\n\n[ref]: http://x.example\nThree\n"},
+    {"definitionOverTwoLinesKeepsTheWholeTextTogether", "One [ref]\n\n[ref]:\nhttp://x.example\n\nTwo",
+     "text:One [ref]\n\n[ref]:\nhttp://x.example\n\nTwo\n"},
     {"definitionNeedsAtMostThreeBlanks", "One\n\n    [ref]: x\n\nTwo", "text:One\n\n    [ref]: x\n | text:Two\n"},
     {"displayMathBetweenParagraphs", "Before\n\n$$\\frac{a}{b}$$\n\nAfter",
      "text:Before\n\n | math:\\frac{a}{b} | text:After\n"},
@@ -99,6 +106,7 @@ const char* const kStreamTexts[] = {
     "```python\nprint(1)\n```\n\nText $$\\frac{1}{2}$$ more.\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\nEnd.",
     "Costs $$5 here\n\nAnd later\n\npaired $$ at last.\n\nTail",
     "One\n\nTwo\n\nThree\n\n[ref]: http://example.com\n\nFour [ref]",
+    "Uses [a] and [b][B].\n\n$$x$$\n\nThen [c].\n\n[a]: https://a.example\n\nMore [a].\n\n[b]: https://b.example 'B'\n[c]: <https://c.example>\n",
     "Para\r\n\r\nNext\r\rLast\r\n```\r\ncode\r\n```\r\nafter",
     "```ui:norms\n{\"items\":[]}\n```\n\n````\nnot a fence close\n```\n\n1. a\n\n2. b\n\nx",
     "- a\n\n1\n1.\n\n- b\n\n  c\n\nd",
@@ -138,6 +146,64 @@ TEST(SegmentStreaming, RandomDeltasMatchTheOneShotParse)
     }
 }
 
+// A reply of text only, cut into segments, each read with the definitions it
+// was given: the blocks, their links among them, are those of the whole.
+struct ApartCase {
+    const char* name;
+    QString text;
+    std::size_t segments;
+};
+
+class DefinitionsApart : public ::testing::TestWithParam<ApartCase> {};
+
+TEST_P(DefinitionsApart, EachSegmentLinksAsTheWholeReply)
+{
+    const MarkdownSegments segments = parseSegments(GetParam().text);
+    if (GetParam().segments > 0) {
+        EXPECT_EQ(segments.size(), GetParam().segments);
+    }
+    MarkdownBlocks cut;
+    for (const MarkdownSegment& segment : segments) {
+        ASSERT_EQ(segment.kind, MarkdownSegment::Kind::text);
+        for (MarkdownBlock& block : MarkdownParser::parse(segment.markdown()))
+            cut.push_back(std::move(block));
+    }
+    const MarkdownBlocks whole = MarkdownParser::parse(GetParam().text);
+    ASSERT_EQ(cut.size(), whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i)
+        EXPECT_TRUE(cut[i] == whole[i]) << "block " << i;
+}
+
+const ApartCase kApartCases[] = {
+    {"definitionsAtTheFarEnd", quillory::testing::denseReply(20'000, quillory::testing::DenseForm::referenceLinks), 0},
+    {"firstDefinitionOfALabelWins",
+     QStringLiteral("[One][a] and [two].\n\n[A]: https://first.example\n\n- [a] in a list\n\n[a]: https://second.example\n"
+                    "[Two]:   https://two.example  (Title)\n\n> [two] quoted, [unknown]\n"),
+     3},
+    {"labelsCaseFoldedAndSpacesCollapsed",
+     QStringLiteral("[x][Città  Vecchia] and [y][ÀB]\n\n[città vecchia]: https://c.example\n[àb]: https://a.example\n"), 1},
+    {"aFoldingNotFollowedKeepsTheReplyWhole",
+     QStringLiteral("[x][Straße]\n\nMore\n\n[STRASSE]: https://s.example\n"), 1},
+    {"aDefinitionInAListItemKeepsTheReplyWhole",
+     QStringLiteral("[x][b]\n\n- [b]: https://in-item.example\n\n[a]: https://a.example\n"), 1},
+    {"anHtmlBlockKeepsTheReplyWhole",
+     QStringLiteral("[x][a]\n\n<!--\n\n[a]: https://hidden.example\n\n-->\n\n[a]: https://a.example\n"), 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DefinitionsApart, ::testing::ValuesIn(kApartCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DefinitionsApart, ADenseReplyWithItsDefinitionsAtTheEndIsCutIntoItsParagraphs)
+{
+    const QString reply = quillory::testing::denseReply(20'000, quillory::testing::DenseForm::referenceLinks);
+    const MarkdownSegments segments = parseSegments(reply);
+    const qsizetype paragraphs = reply.count(QStringLiteral("\n\n"));
+    ASSERT_EQ(qsizetype(segments.size()), paragraphs);
+    // Each paragraph is given the one definition it names.
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        EXPECT_EQ(segments[i].definitions, QStringLiteral("[m%1]: https://example.com/massime/%1\n").arg(i + 1));
+}
+
 TEST(SegmentStreaming, ParsesOnlyTheTailWhileTheReplyGrows)
 {
     QString text;
@@ -151,13 +217,17 @@ TEST(SegmentStreaming, ParsesOnlyTheTailWhileTheReplyGrows)
     EXPECT_EQ(whole, 0);
 }
 
-TEST(SegmentStreaming, LateDefinitionJoinsTheEarlierBlocks)
+TEST(SegmentStreaming, LateDefinitionReachesTheEarlierBlocks)
 {
     SegmentStream stream;
-    stream.update(QStringLiteral("One\n\nTwo\n\n"));
+    stream.update(QStringLiteral("One [r]\n\nTwo\n\n"));
     EXPECT_EQ(stream.segments().size(), 2u);
-    stream.update(QStringLiteral("One\n\nTwo\n\n[r]: http://x.example\n"));
+    stream.update(QStringLiteral("One [r]\n\nTwo\n\n[r]: http://x.example\n"));
     EXPECT_TRUE(stream.lastUpdateWasWhole());
+    ASSERT_EQ(stream.segments().size(), 2u);
+    EXPECT_EQ(stream.segments()[0].definitions, QStringLiteral("[r]: http://x.example\n"));
+    // A definition that would open a paragraph still joins the run.
+    stream.update(QStringLiteral("One [r]\n\nTwo\n\n[r]: http://x.example\nText"));
     EXPECT_EQ(stream.segments().size(), 1u);
 }
 

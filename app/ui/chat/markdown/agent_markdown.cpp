@@ -125,7 +125,7 @@ QWidget* AgentMarkdown::build(const MarkdownSegment& segment)
 {
     switch (segment.kind) {
     case MarkdownSegment::Kind::text: {
-        MarkdownBlocks blocks = MarkdownParser::parse(segment.content, tail_);
+        MarkdownBlocks blocks = MarkdownParser::parse(segment.markdown(), tail_);
         const MarkdownContext context{markdownStyle(), std::nullopt, !streaming_, l10n_};
         // Most segments are one paragraph: its text alone, one widget less.
         if (isParagraph(blocks)) {
@@ -166,8 +166,9 @@ bool AgentMarkdown::reuse(QWidget* widget, const MarkdownSegment& before, const 
     case MarkdownSegment::Kind::text: {
         // The open segment of a streamed reply grows: a table that ends it
         // is read again from its last row only.
-        MarkdownBlocks blocks = tail_.text == before.content ? MarkdownParser::parseGrown(now.content, tail_)
-                                                             : MarkdownParser::parse(now.content, tail_);
+        const QString markdown = now.markdown();
+        MarkdownBlocks blocks = tail_.text == before.markdown() ? MarkdownParser::parseGrown(markdown, tail_)
+                                                                : MarkdownParser::parse(markdown, tail_);
         const MarkdownContext context{markdownStyle(), std::nullopt, !streaming_, l10n_};
         if (auto* text = qobject_cast<MarkdownText*>(widget); text && isParagraph(blocks)) {
             MarkdownText::Content content = paragraphContent(blocks.front(), context);
@@ -596,6 +597,22 @@ bool AgentMarkdown::event(QEvent* event)
         relayout();
     if ((event->type() == QEvent::Move || event->type() == QEvent::Show) && waiting())
         fill(0);
+    if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        && widgets_.size() > std::size_t(eagerSegments)) {
+        // The window's activation reaches only what is on screen: passed to
+        // every widget of a long reply it held the loop for a frame and more,
+        // and what is off screen is painted in the window's state of then
+        // once it comes on screen.
+        if (isVisible() && !palette().isEqual(QPalette::Active, QPalette::Inactive))
+            update();
+        const QRect shown = shownRect();
+        for (QObject* child : children()) {
+            auto* w = qobject_cast<QWidget*>(child);
+            if (w && w->isVisible() && !w->isWindow() && w->geometry().intersects(shown))
+                QCoreApplication::sendEvent(w, event);
+        }
+        return true;
+    }
     return QWidget::event(event);
 }
 

@@ -1,5 +1,8 @@
 #include "ui/chat/markdown/markdown_segments.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -224,11 +227,10 @@ private:
             definition = isLinkReferenceDefinition(lineView(i));
         if (first && report_)
             report_->firstPieceHasDefinition = definition;
-        if (definition) {
-            pushBlock(from, text.toString(), lone);
-            return;
-        }
 
+        // The blocks as [start, end) in `whole`, each its lines joined by
+        // line feeds.
+        std::vector<std::pair<qsizetype, qsizetype>> blocks;
         bool inList = isListItem(lineView(0));
         qsizetype blockStart = from;
         for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -236,29 +238,229 @@ private:
             const bool item = isListItem(line);
             const bool continues = (!line.isEmpty() && line[0].isSpace()) || (item && inList);
             if (!isBlank(line) && isBlank(lineView(i - 1)) && !continues) {
-                // The block is its lines joined by line feeds.
-                pushBlock(blockStart, QStringView(whole).mid(blockStart, lines[i].first - 1 - blockStart).toString(), lone);
+                blocks.push_back({blockStart, lines[i].first - 1});
                 blockStart = lines[i].first;
                 inList = false;
             }
             if (item)
                 inList = true;
         }
-        pushBlock(blockStart, QStringView(whole).mid(blockStart, to - blockStart).toString(), lone);
+        blocks.push_back({blockStart, to});
+
+        if (!definition) {
+            for (const auto& [start, end] : blocks)
+                pushBlock(start, QStringView(whole).mid(start, end - start).toString(), lone, true);
+            return;
+        }
+        std::vector<QString> uses;
+        std::vector<bool> apart;
+        if (!definitionsApart(blocks, uses, apart)) {
+            pushBlock(from, text.toString(), lone, true);
+            return;
+        }
+        // A definition appended later changes what the blocks before it
+        // read: the run is parsed again from its start, as when it was whole.
+        mayRestartAt(from, lone);
+        for (std::size_t k = 0; k < blocks.size(); ++k) {
+            if (apart[k])
+                continue;
+            const auto [start, end] = blocks[k];
+            pushBlock(start, QStringView(whole).mid(start, end - start).toString(), lone, false, std::move(uses[k]));
+        }
     }
 
-    void pushBlock(qsizetype at, QString block, qsizetype lone)
+    // Whether every link reference definition of the blocks stands in a
+    // block of nothing but definitions, one to a line, so that each other
+    // block read with the definitions it names resolves its links as the
+    // whole run would: then `uses` holds for each block the definitions it
+    // names (empty if none), and `apart` which blocks are only definitions. A line that
+    // could begin a definition elsewhere (in a paragraph, an item, a quote,
+    // over two lines), an HTML block (it may hold blank lines) or a label
+    // that case folding could match in ways not followed here keeps the
+    // run whole.
+    bool definitionsApart(const std::vector<std::pair<qsizetype, qsizetype>>& blocks, std::vector<QString>& uses,
+                           std::vector<bool>& apart) const
+    {
+        const QString& whole = buffer_.text;
+        // Every definition of a label, in text order: the block resolves the
+        // first one as the whole run does.
+        QHash<QString, QString> byLabel;
+        apart.assign(blocks.size(), false);
+        for (std::size_t k = 0; k < blocks.size(); ++k) {
+            const QStringView block = QStringView(whole).mid(blocks[k].first, blocks[k].second - blocks[k].first);
+            bool anyDefinition = false;
+            bool allDefinitions = true;
+            for (const QStringView line : block.split(u'\n')) {
+                if (isBlank(line))
+                    continue;
+                const QStringView trimmed = line.trimmed();
+                if (trimmed.startsWith(u'<'))
+                    return false;
+                QStringView label;
+                if (singleLineDefinition(line, &label)) {
+                    const std::optional<QString> key = labelKey(label);
+                    if (!key)
+                        return false;
+                    anyDefinition = true;
+                    QString& text = byLabel[*key];
+                    text += line;
+                    text += u'\n';
+                } else {
+                    allDefinitions = false;
+                    if (line.contains(QLatin1String("]:")))
+                        return false;
+                }
+            }
+            if (anyDefinition && !allDefinitions)
+                return false;
+            apart[k] = anyDefinition;
+        }
+        uses.assign(blocks.size(), QString());
+        for (std::size_t k = 0; k < blocks.size(); ++k) {
+            if (apart[k])
+                continue;
+            const QStringView block = QStringView(whole).mid(blocks[k].first, blocks[k].second - blocks[k].first);
+            QString used;
+            std::vector<QString> named;
+            // Every bracketed text without brackets inside may be a label.
+            qsizetype open = -1;
+            for (qsizetype i = 0; i < block.size(); ++i) {
+                const QChar c = block[i];
+                if (c == u'\\') {
+                    ++i;
+                } else if (c == u'[') {
+                    open = i;
+                } else if (c == u']' && open >= 0) {
+                    const std::optional<QString> key = labelKey(block.mid(open + 1, i - open - 1));
+                    if (!key)
+                        return false;
+                    if (byLabel.contains(*key) && std::find(named.begin(), named.end(), *key) == named.end()) {
+                        named.push_back(*key);
+                        used += byLabel.value(*key);
+                    }
+                    open = -1;
+                }
+            }
+            uses[k] = std::move(used);
+        }
+        return true;
+    }
+
+    // A line "[label]: destination" with a title after it at most, as
+    // cmark reads a definition whole on one line.
+    static bool singleLineDefinition(QStringView line, QStringView* label)
+    {
+        qsizetype i = 0;
+        while (i < line.size() && i < 3 && line[i] == u' ')
+            ++i;
+        if (i >= line.size() || line[i] != u'[')
+            return false;
+        const qsizetype close = line.indexOf(u']', i + 1);
+        if (close < 0 || close + 1 >= line.size() || line[close + 1] != u':')
+            return false;
+        *label = line.mid(i + 1, close - i - 1);
+        if (label->size() > 999 || isBlank(*label) || label->contains(u'[') || label->contains(u'\\'))
+            return false;
+        auto blank = [&](qsizetype at) { return at < line.size() && (line[at] == u' ' || line[at] == u'\t'); };
+        qsizetype k = close + 2;
+        while (blank(k))
+            ++k;
+        if (k >= line.size())
+            return false;
+        if (line[k] == u'<') {
+            const qsizetype end = line.indexOf(u'>', k + 1);
+            if (end < 0 || line.mid(k + 1, end - k - 1).contains(u'<') || line.mid(k + 1, end - k - 1).contains(u'\\'))
+                return false;
+            k = end + 1;
+        } else {
+            int depth = 0;
+            const qsizetype start = k;
+            for (; k < line.size() && !line[k].isSpace(); ++k) {
+                const QChar c = line[k];
+                if (c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f)
+                    return false;
+                if (c == u'(')
+                    ++depth;
+                else if (c == u')' && --depth < 0)
+                    return false;
+            }
+            if (depth != 0 || k == start)
+                return false;
+        }
+        const qsizetype afterDestination = k;
+        while (blank(k))
+            ++k;
+        if (k >= line.size())
+            return true;
+        if (k == afterDestination)
+            return false;
+        const QChar quote = line[k];
+        if (quote != u'"' && quote != u'\'' && quote != u'(')
+            return false;
+        const QChar end = quote == u'(' ? QChar(u')') : quote;
+        qsizetype j = k + 1;
+        for (; j < line.size() && line[j] != end; ++j) {
+            if (line[j] == u'\\' || (quote == u'(' && line[j] == u'('))
+                return false;
+        }
+        if (j >= line.size())
+            return false;
+        for (++j; j < line.size(); ++j) {
+            if (!blank(j))
+                return false;
+        }
+        return true;
+    }
+
+    // A label as cmark matches it, case folded with its white space
+    // collapsed; or none when it holds a character whose full case folding
+    // is more than one character (or outside the basic plane), which the
+    // simple folding here would not match as cmark does. Folding white
+    // space more than cmark only ever gives a block more definitions.
+    static std::optional<QString> labelKey(QStringView label)
+    {
+        QString key;
+        key.reserve(label.size());
+        bool space = false;
+        for (const QChar c : label) {
+            if (c.isSpace()) {
+                space = !key.isEmpty();
+                continue;
+            }
+            const char16_t u = c.unicode();
+            if (c.isSurrogate() || u == 0xDF || u == 0x130 || u == 0x149 || u == 0x1F0 || u == 0x390 || u == 0x3B0
+                || u == 0x587 || (u >= 0x1E96 && u <= 0x1E9E) || (u >= 0x1F50 && u <= 0x1FFF)
+                || (u >= 0xFB00 && u <= 0xFB17))
+                return std::nullopt;
+            if (space) {
+                key += u' ';
+                space = false;
+            }
+            key += c.toCaseFolded();
+        }
+        return key;
+    }
+
+    void mayRestartAt(qsizetype at, qsizetype lone)
+    {
+        const Buffer::Origin* line = buffer_.lineAt(at);
+        if (line && at > 0 && line->terminated && (lone < 0 || at < lone))
+            restart(line->source, true);
+    }
+
+    void pushBlock(qsizetype at, QString block, qsizetype lone, bool mayRestart, QString definitions = QString())
     {
         if (isBlank(block))
             return;
-        const Buffer::Origin* line = buffer_.lineAt(at);
         // A block start is a place to start again only at a whole line whose
         // text is final and with no unpaired "$$" before it in its run, nor
         // at its very start: once paired, that one would end the block
         // before it where the block now ends.
-        if (line && at > 0 && line->terminated && (lone < 0 || at < lone))
-            restart(line->source, true);
-        segments_.push_back(MarkdownSegment::text(std::move(block), base_ + buffer_.sourceOf(at)));
+        if (mayRestart)
+            mayRestartAt(at, lone);
+        MarkdownSegment segment = MarkdownSegment::text(std::move(block), base_ + buffer_.sourceOf(at));
+        segment.definitions = std::move(definitions);
+        segments_.push_back(std::move(segment));
     }
 
     qsizetype base_;

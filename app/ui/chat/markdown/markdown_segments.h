@@ -15,6 +15,10 @@ struct MarkdownSegment {
     // text: the block, untrimmed; math: the TeX source, trimmed;
     // fence: the body, the lines between the fences joined with a line feed.
     QString content;
+    // text only: the link reference definitions of its run of text that the
+    // block may use, each line ending in a line feed (the block itself was
+    // cut from them).
+    QString definitions;
     // fence only: the info string, trimmed, and whether a closing fence came.
     QString info;
     bool closed = true;
@@ -27,6 +31,10 @@ struct MarkdownSegment {
     static MarkdownSegment math(QString tex, qsizetype line = 0);
     static MarkdownSegment fence(QString info, QString body, bool closed, qsizetype line = 0);
 
+    // What a text segment's blocks are read from: its definitions, a blank
+    // line, the block.
+    QString markdown() const { return definitions.isEmpty() ? content : definitions + u'\n' + content; }
+
     bool isCardFence() const { return kind == Kind::fence && info.startsWith(QLatin1String("ui:")); }
     // The card type of a card fence: the info string after "ui:", trimmed.
     QString cardType() const;
@@ -34,7 +42,8 @@ struct MarkdownSegment {
     // Same kind and content; where the segment came from does not count.
     friend bool operator==(const MarkdownSegment& a, const MarkdownSegment& b)
     {
-        return a.kind == b.kind && a.closed == b.closed && a.content == b.content && a.info == b.info;
+        return a.kind == b.kind && a.closed == b.closed && a.content == b.content && a.info == b.info
+            && a.definitions == b.definitions;
     }
 };
 
@@ -43,8 +52,10 @@ using MarkdownSegments = std::vector<MarkdownSegment>;
 // Splits an agent message into its segments: fences first (a line whose
 // left-trimmed text starts with three backticks), then display math between
 // double dollar signs in the text between fences, then that text cut into
-// finished blocks (a list, or a text with a link reference definition, stays
-// whole).
+// finished blocks (a list stays whole). A run of text with link reference
+// definitions is cut the same way when each block can be given the
+// definitions it uses and those stand alone in blocks of their own, which
+// show nothing and are left out; otherwise it stays whole.
 MarkdownSegments parseSegments(const QString& text);
 
 namespace segments {
