@@ -29,7 +29,8 @@ void SegmentStream::parseFrom(qsizetype offset, bool soft, std::size_t keep)
     segments::ParseReport report;
     MarkdownSegments tail = segments::parse(QStringView(text_).mid(offset), offset, &report, soft);
     if (soft && report.firstPieceHasDefinition) {
-        // The definition joins the blocks already cut before `offset`.
+        // The blocks already cut before `offset` may name the definition, or
+        // join it in one block.
         parseFrom(0, false, 0);
         return;
     }

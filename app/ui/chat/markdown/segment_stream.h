@@ -9,7 +9,8 @@ namespace quillory {
 // of the last block or fence), so a delta costs the same at any length of
 // reply. When the new text does not extend the old one, or a link reference
 // definition arrives in a run of text whose earlier blocks are already cut
-// (it makes the whole run one block), the whole text is parsed again.
+// (they may name it, or it may make the whole run one block), the whole text
+// is parsed again.
 class SegmentStream {
 public:
     // The segments of `text`, equal to parseSegments(text).
