@@ -539,6 +539,26 @@ TEST(UpdateSectionView, ShowsTheVersionAndTheOneButtonOfEachPhase)
     EXPECT_EQ(section.help()->text(), QStringLiteral("Questa versione non si aggiorna da sola."));
 }
 
+TEST(UpdateSectionView, KeepsItsHeightWhenTheVersionReadLateTurnsTheUpdatesOff)
+{
+    // The settings' first frame shows the section before the installed
+    // version is known; a version without a build turns the phase off and
+    // hides the button, and the column below must not move up for it.
+    FixedContainer fixed(stateIn(UpdatePhase::idle));
+    UpdateSection section(fixed.container);
+    section.resize(680, section.sizeHint().height());
+    section.show();
+    const int before = section.sizeHint().height();
+    UpdateState off;
+    off.phase = UpdatePhase::off;
+    fixed.update().set(off);
+    ASSERT_FALSE(section.checkButton()->isVisible());
+    EXPECT_EQ(section.sizeHint().height(), before);
+    fixed.update().set(stateIn(UpdatePhase::ready));
+    ASSERT_TRUE(section.updateButton()->isVisible());
+    EXPECT_EQ(section.sizeHint().height(), before);
+}
+
 TEST(UpdateSectionView, CheckNowAsksTheFeed)
 {
     UpdateHarness h;

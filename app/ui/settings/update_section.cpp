@@ -130,7 +130,7 @@ void UpdateSection::keepRowHeight()
     // The version is read after the screen's first frame and may turn the
     // phase off, which hides the button: the row keeps a button's height so
     // the section does not change height under the user's eyes.
-    //row_->setMinimumHeight(std::max(update_->sizeHint().height(), check_->sizeHint().height()));
+    row_->setMinimumHeight(std::max(update_->sizeHint().height(), check_->sizeHint().height()));
 }
 
 } // namespace quillory
