@@ -237,10 +237,10 @@ TEST_F(Repository, SavesAskedWhileOneIsUnderWayFollowItWithTheNewestWorkspace)
     EXPECT_FALSE(shared->hasUnsavedWrites());
     EXPECT_EQ(shared->notices().value(), nullptr);
 
-    // The bookkeeping came back: the next save writes only the index.
+    // The bookkeeping came back: the next save of the same workspace writes nothing.
     stampAll();
     repo->save(third);
-    EXPECT_EQ(written(), QStringList{QStringLiteral("workspace.json")});
+    EXPECT_EQ(written(), QStringList{});
 }
 
 TEST_F(Repository, ASaveMadeWhileOneIsUnderWayWaitsForItAndLeavesTheNewest)
@@ -626,10 +626,10 @@ TEST_F(Repository, ARestartReadsEachDocumentsHeadAndItsPagesOnlyWhenAskedFor)
         EXPECT_EQ(document->metadata().title(), original.documents[i].second->metadata().title());
         EXPECT_EQ(document->projectId(), QStringLiteral("p1"));
     }
-    // A save of the workspace as read writes no document, and reads none.
+    // A save of the workspace as read writes nothing, and reads no document.
     stampAll();
     repo->save(*loaded);
-    EXPECT_EQ(written(), QStringList{QStringLiteral("workspace.json")});
+    EXPECT_EQ(written(), QStringList{});
     EXPECT_FALSE(loaded->documents[7].second->pagesRead());
     QDir(path(QStringLiteral("documents"))).removeRecursively();
     repository()->save(original);

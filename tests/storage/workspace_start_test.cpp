@@ -120,8 +120,9 @@ TEST_F(WorkspaceStart, AThreadWithoutDocumentsReadsTheListAloneAndAMissingShownF
         if (!c.bound)
             w.threads[1].second = makeThread(QStringLiteral("t-open"), QStringLiteral("p1"));
         WorkspaceRepository(freshStore()).save(w);
-        if (c.removeBoundFile)
+        if (c.removeBoundFile) {
             ASSERT_TRUE(QFile::remove(path(QStringLiteral("documents/") + documentId(kBound) + QStringLiteral(".json"))));
+        }
 
         WorkspaceRepository repo(freshStore());
         int shown = -1;
@@ -167,13 +168,13 @@ TEST_F(WorkspaceStart, AfterARestartOnlyWhatChangedIsWrittenAndTheNextStartSeesI
     const Change changes[] = {
         {"a shown document edited",
          [&](StoredWorkspace w) { return withDocument(w, makeDocument(documentId(kBound), QStringLiteral("p1"), 3)); },
-         {changedName, QStringLiteral("workspace.json")}},
+         {changedName, QStringLiteral("workspace.json"), QStringLiteral("workspace.json.bak")}},
         {"another thread opened",
          [](StoredWorkspace w) {
              w.activeThreadId = QStringLiteral("t-other");
              return w;
          },
-         {QStringLiteral("workspace.json")}},
+         {QStringLiteral("workspace.json"), QStringLiteral("workspace.json.bak")}},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
@@ -199,7 +200,9 @@ TEST_F(WorkspaceStart, AfterARestartOnlyWhatChangedIsWrittenAndTheNextStartSeesI
         ASSERT_TRUE(again);
         EXPECT_EQ(WorkspaceRepository::toJson(*again).dump(), WorkspaceRepository::toJson(next).dump());
     }
-    EXPECT_EQ(before.size(), files().size());
+    const auto end = files();
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_TRUE(end.contains(it.key())) << qPrintable(it.key());
 }
 
 TEST_F(WorkspaceStart, AWriteThatFailedIsRetriedEvenWhenNothingChangedSince)
