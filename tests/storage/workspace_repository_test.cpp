@@ -86,7 +86,7 @@ TEST_F(Repository, SavesAndLoadsTheWorkspaceInItsOrder)
     EXPECT_EQ(shared->notices().value(), nullptr);
 }
 
-TEST_F(Repository, WritesOnlyDocumentsWhoseObjectChangedAndAlwaysTheIndex)
+TEST_F(Repository, WritesOnlyDocumentsWhoseObjectChangedAndTheIndexWhenAnythingChanged)
 {
     auto repo = repository();
     StoredWorkspace w = sample();
@@ -94,7 +94,12 @@ TEST_F(Repository, WritesOnlyDocumentsWhoseObjectChangedAndAlwaysTheIndex)
 
     stampAll();
     repo->save(w);
-    EXPECT_EQ(written(), QStringList{QStringLiteral("workspace.json")}) << "no change: only the index";
+    EXPECT_EQ(written(), QStringList{}) << "no change: nothing, not even the index";
+
+    stampAll();
+    w.activeThreadId = QStringLiteral("t2");
+    repo->save(w);
+    EXPECT_EQ(written(), QStringList{QStringLiteral("workspace.json")}) << "only the index changed";
 
     stampAll();
     // Same content, new object: identity decides, so it is written.
@@ -110,7 +115,7 @@ TEST_F(Repository, WritesOnlyDocumentsWhoseObjectChangedAndAlwaysTheIndex)
     EXPECT_EQ(indexOnDisk()["documents"], Json::array({"d2"}));
 }
 
-TEST_F(Repository, TheFirstSaveAfterLoadingWritesNoUnchangedDocument)
+TEST_F(Repository, TheFirstSaveAfterLoadingWritesNothingUnchanged)
 {
     repository()->save(sample());
     stampAll();
@@ -122,6 +127,10 @@ TEST_F(Repository, TheFirstSaveAfterLoadingWritesNoUnchangedDocument)
     ASSERT_TRUE(loaded);
     stampAll();
     repo->save(*loaded);
+    EXPECT_EQ(written(), QStringList{});
+    StoredWorkspace next = *loaded;
+    next.activeThreadId = QStringLiteral("t2");
+    repo->save(next);
     EXPECT_EQ(written(), QStringList{QStringLiteral("workspace.json")});
 }
 
@@ -228,10 +237,10 @@ TEST_F(Repository, SavesAskedWhileOneIsUnderWayFollowItWithTheNewestWorkspace)
     EXPECT_FALSE(shared->hasUnsavedWrites());
     EXPECT_EQ(shared->notices().value(), nullptr);
 
-    // The bookkeeping came back: the next save writes only the index.
+    // The bookkeeping came back: the next save of the same workspace writes nothing.
     stampAll();
     repo->save(third);
-    EXPECT_EQ(written(), QStringList{QStringLiteral("workspace.json")});
+    EXPECT_EQ(written(), QStringList{});
 }
 
 TEST_F(Repository, ASaveMadeWhileOneIsUnderWayWaitsForItAndLeavesTheNewest)
@@ -617,10 +626,10 @@ TEST_F(Repository, ARestartReadsEachDocumentsHeadAndItsPagesOnlyWhenAskedFor)
         EXPECT_EQ(document->metadata().title(), original.documents[i].second->metadata().title());
         EXPECT_EQ(document->projectId(), QStringLiteral("p1"));
     }
-    // A save of the workspace as read writes no document, and reads none.
+    // A save of the workspace as read writes nothing, and reads no document.
     stampAll();
     repo->save(*loaded);
-    EXPECT_EQ(written(), QStringList{QStringLiteral("workspace.json")});
+    EXPECT_EQ(written(), QStringList{});
     EXPECT_FALSE(loaded->documents[7].second->pagesRead());
     QDir(path(QStringLiteral("documents"))).removeRecursively();
     repository()->save(original);

@@ -285,6 +285,29 @@ TEST_F(ChatViewTest, ChoosingADocumentInAThreadOpensItsPreviewAndNoDocumentChang
     EXPECT_EQ(picker->label(), QStringLiteral("Contratto b"));
 }
 
+TEST_F(ChatViewTest, TheDocumentPickersMenuOffersTheProjectsDocumentsAsTheyAreWhenItOpens)
+{
+    ChatView* view = open(QStringLiteral("ta"));
+    DocumentPicker* picker = view->composer()->picker();
+    const auto offered = [&] {
+        picker->openMenu();
+        QStringList values;
+        if (ChoiceMenu* menu = picker->menu()) {
+            for (const ChoiceRow& row : menu->rows())
+                values << (row.divider ? QStringLiteral("-") : row.value + (row.checked ? QStringLiteral("*") : QString()));
+            menu->close();
+        }
+        return values;
+    };
+    EXPECT_EQ(offered(), QStringList({"a*", "b", "-", "none"}));
+    ASSERT_TRUE(waitUntil([&] { return picker->menu() == nullptr; }));
+    // Changed while the menu was closed: the chip stays as it was, the menu sees the change.
+    container->notifier(workspaceProvider)->deleteDocument(QStringLiteral("b"));
+    settle();
+    EXPECT_EQ(picker->label(), QStringLiteral("Contratto a · p. 1"));
+    EXPECT_EQ(offered(), QStringList({"a*", "-", "none"}));
+}
+
 // A release that came without its press opened the menu.
 TEST_F(ChatViewTest, TheDocumentPickerOpensOnATapOrItsKeysNotOnAReleaseWithoutItsPress)
 {

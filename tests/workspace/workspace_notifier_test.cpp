@@ -26,14 +26,17 @@ protected:
     void SetUp() override { start(sample(), true); }
 };
 
-TEST_F(WorkspaceSave, TheLoadedWorkspaceIsSavedOnce300msAfterTheBuild)
+TEST_F(WorkspaceSave, TheLoadedWorkspaceIsNotRewrittenByItsBuildButItsFirstChangeIsSaved)
 {
     ASSERT_TRUE(removeIndex());
+    scheduler.advance(300);
+    EXPECT_TRUE(indexBytes().isEmpty()) << "read as stored: nothing to write";
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+    workspace().renameThread("ta", QStringLiteral("Nuovo titolo"));
     scheduler.advance(299);
     EXPECT_TRUE(indexBytes().isEmpty());
     scheduler.advance(1);
     EXPECT_FALSE(indexBytes().isEmpty());
-    EXPECT_EQ(scheduler.pendingCount(), 0u);
 }
 
 TEST_F(WorkspaceSave, ABurstOfChangesIsSavedOnce300msAfterTheLast)

@@ -37,14 +37,17 @@ void readShownPages(const StoredWorkspacePtr& workspace)
 } // namespace
 
 std::shared_ptr<PreloadedWorkspace> readWorkspaceForPreload(const QString& root, const LocalStore::Options& options,
-                                                            WorkspaceRepository::ActiveThreadHook onActiveThread)
+                                                            WorkspaceRepository::ActiveThreadHook onActiveThread,
+                                                            WorkspaceRepository::ShownDocumentsHook onShown)
 {
     auto preloaded = std::make_shared<PreloadedWorkspace>();
     preloaded->readStore = std::make_shared<LocalStore>(root, options);
     preloaded->repository = std::make_unique<WorkspaceRepository>(preloaded->readStore);
     preloaded->repository->setActiveThreadHook(std::move(onActiveThread));
+    preloaded->repository->setShownDocumentsHook(std::move(onShown));
     preloaded->workspace = preloaded->repository->load();
     preloaded->repository->setActiveThreadHook({});
+    preloaded->repository->setShownDocumentsHook({});
     readShownPages(preloaded->workspace);
     // The store's notice holder is an object of this worker; the interface
     // thread reads it and deletes it.
@@ -57,17 +60,21 @@ DocumentPtr shownDocument(const StoredWorkspace& workspace)
     const ChatThreadPtr thread = activeThread(workspace);
     if (!thread)
         return nullptr;
-    const std::optional<PanelTab>& tab = thread->activeTab();
-    const std::optional<QString> id =
-        tab && (tab->kind == PanelTabKind::preview || tab->kind == PanelTabKind::review) && tab->documentId
-            ? tab->documentId
-            : thread->documentId();
+    const std::optional<QString> id = shownDocumentId(*thread);
     if (!id)
         return nullptr;
     for (const auto& [documentId, document] : workspace.documents)
         if (documentId == *id)
             return document;
     return nullptr;
+}
+
+std::optional<QString> shownDocumentId(const ChatThread& thread)
+{
+    const std::optional<PanelTab>& tab = thread.activeTab();
+    return tab && (tab->kind == PanelTabKind::preview || tab->kind == PanelTabKind::review) && tab->documentId
+               ? tab->documentId
+               : thread.documentId();
 }
 
 std::shared_ptr<PreloadedWorkspace> WorkspacePreloadSlot::take(const QString& root)

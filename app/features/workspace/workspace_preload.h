@@ -34,12 +34,17 @@ struct PreloadedWorkspace {
 // Reads the workspace of the data folder at `root` on the calling thread, a
 // worker's: the pages of the documents the open thread shows are read too. `onActiveThread` (if set)
 // is told the open thread as soon as the index names it.
+// `onShown` (if set) is told the open thread's documents, read before all
+// others (WorkspaceRepository::setShownDocumentsHook).
 std::shared_ptr<PreloadedWorkspace> readWorkspaceForPreload(const QString& root, const LocalStore::Options& options,
-                                                            WorkspaceRepository::ActiveThreadHook onActiveThread = {});
+                                                            WorkspaceRepository::ActiveThreadHook onActiveThread = {},
+                                                            WorkspaceRepository::ShownDocumentsHook onShown = {});
 
 // The document the open thread's panel shows first (its preview or review
 // tab's, else the thread's own); none when there is none.
 DocumentPtr shownDocument(const StoredWorkspace& workspace);
+// Its id, of the thread.
+std::optional<QString> shownDocumentId(const ChatThread& thread);
 
 // Holds one preloaded workspace until the workspace notifier takes it.
 class WorkspacePreloadSlot {

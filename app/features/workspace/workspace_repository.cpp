@@ -79,6 +79,26 @@ bool worksOn(const ChatThread& thread, const QString& documentId)
     return false;
 }
 
+// The index that `next` writes is the one `onDisk` describes: the same
+// project and thread objects (immutable, so the same content) and the same
+// document ids, in the same order.
+bool sameIndex(const StoredWorkspace& onDisk, const StoredWorkspace& next)
+{
+    if (onDisk.activeThreadId != next.activeThreadId || onDisk.projects.size() != next.projects.size()
+        || onDisk.threads.size() != next.threads.size() || onDisk.documents.size() != next.documents.size())
+        return false;
+    for (qsizetype i = 0; i < next.projects.size(); ++i)
+        if (onDisk.projects[i] != next.projects[i])
+            return false;
+    for (qsizetype i = 0; i < next.threads.size(); ++i)
+        if (onDisk.threads[i].second != next.threads[i].second || onDisk.threads[i].first != next.threads[i].first)
+            return false;
+    for (qsizetype i = 0; i < next.documents.size(); ++i)
+        if (onDisk.documents[i].first != next.documents[i].first)
+            return false;
+    return true;
+}
+
 } // namespace
 
 QString WorkspaceRepository::recoveredProjectName() { return QStringLiteral("Lavoro recuperato"); }
@@ -98,6 +118,7 @@ struct WorkspaceRepository::SaveJob {
     ThreadJsonCache threadJson;                    // owned by the job while it runs
 
     bool documentsWritten = false;
+    bool indexWritten = false;
     QList<QString> deleted;
     QSet<QString> tried;   // relative names, for the store of the interface thread
     QSet<QString> unsaved; // of those, the ones the worker's store left unsaved
@@ -239,11 +260,14 @@ Json WorkspaceRepository::indexJson(const StoredWorkspace& workspace, ThreadJson
 StoredWorkspacePtr WorkspaceRepository::load()
 {
     savedDocuments_.clear();
+    indexOnDisk_.reset();
     StoredWorkspacePtr result;
     if (StoredWorkspacePtr loaded = loadIndex()) {
         result = withoutUntouchedDemo(loaded);
+        savedDocuments_.reserve(loaded->documents.size());
         for (const auto& [id, document] : loaded->documents)
             savedDocuments_.insert(id, document);
+        indexOnDisk_ = *loaded;
     } else {
         auto [rebuilt, asRead] = recover();
         result = std::move(rebuilt);
@@ -259,8 +283,20 @@ StoredWorkspacePtr WorkspaceRepository::loadIndex()
     if (!index)
         return nullptr;
     try {
+        // The open thread's documents are read first: what the first screen
+        // shows of them can begin before the rest is read.
+        QSet<QString> shown;
+        const auto activeThreadKnown = [this, &shown](const ChatThreadPtr& thread) {
+            if (thread->documentId())
+                shown.insert(*thread->documentId());
+            if (const std::optional<PanelTab>& tab = thread->activeTab(); tab && tab->documentId)
+                shown.insert(*tab->documentId);
+            if (activeThreadHook_)
+                activeThreadHook_(thread);
+        };
         return buildFromIndex(
-            *index, [this](const QStringList& ids) { return readDocumentHeads(ids); }, activeThreadHook_);
+            *index, [this, &shown](const QStringList& ids) { return readDocumentHeads(ids, shown); },
+            activeThreadKnown);
     } catch (const std::exception& e) {
         debugLine(QStringLiteral("workspace index unreadable: ") + errorText(e));
         store_->setAside(kIndexName);
@@ -276,7 +312,7 @@ struct WorkspaceRepository::DeferredReads {
     std::vector<std::shared_ptr<LocalStore>> found;
 };
 
-QList<DocumentPtr> WorkspaceRepository::readDocumentHeads(const QStringList& ids)
+QList<DocumentPtr> WorkspaceRepository::readDocumentHeads(const QStringList& ids, const QSet<QString>& first)
 {
     // A store of each part's own (a store is one thread's), made here and
     // taken over here afterwards.
@@ -286,8 +322,30 @@ QList<DocumentPtr> WorkspaceRepository::readDocumentHeads(const QStringList& ids
         stores.push_back(std::make_unique<LocalStore>(store_->root(), store_->options()));
     QList<DocumentPtr> documents(ids.size());
     std::vector<std::exception_ptr> errors(std::size_t(ids.size()));
+    std::vector<bool> done(std::size_t(ids.size()), false);
+    if (!first.isEmpty()) {
+        QSet<QString> seen;
+        QList<DocumentPtr> shown;
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            if (!first.contains(ids[i]) || seen.contains(ids[i]))
+                continue;
+            seen.insert(ids[i]);
+            done[std::size_t(i)] = true;
+            try {
+                documents[i] = deferredDocument(*stores.front(), ids[i]);
+            } catch (...) {
+                errors[std::size_t(i)] = std::current_exception();
+            }
+            if (documents[i])
+                shown.append(documents[i]);
+        }
+        if (shownDocumentsHook_ && !shown.isEmpty())
+            shownDocumentsHook_(shown);
+    }
     const auto readPart = [&](qsizetype p) {
         for (qsizetype i = p; i < ids.size(); i += parts) {
+            if (done[std::size_t(i)])
+                continue;
             try {
                 documents[i] = deferredDocument(*stores[std::size_t(p)], ids[i]);
             } catch (...) {
@@ -455,22 +513,33 @@ std::shared_ptr<WorkspaceRepository::SaveJob> WorkspaceRepository::planSave(Stor
     // so that a failed deletion is tried again at the next save.
     QHash<QString, DocumentPtr>& next = job->next;
     next.reserve(workspace.documents.size());
-    QSet<QString> fileNames;
-    for (const auto& [id, document] : workspace.documents) {
+    for (const auto& [id, document] : workspace.documents)
         next.insert(id, document);
-        fileNames.insert(LocalStore::documentName(id));
+    QList<QString> absent;
+    for (auto it = savedDocuments_.constBegin(); it != savedDocuments_.constEnd(); ++it)
+        if (!next.contains(it.key()))
+            absent.append(it.key());
+    if (!absent.isEmpty()) {
+        // Only now the file names: on every save of a large workspace they
+        // cost the interface thread milliseconds.
+        QSet<QString> fileNames;
+        fileNames.reserve(workspace.documents.size());
+        for (const auto& [id, document] : workspace.documents)
+            fileNames.insert(LocalStore::documentName(id));
+        for (const QString& id : absent) {
+            // An id that shares its file with a kept document (ids that
+            // differ only in unsafe characters) must not take that file with it.
+            if (fileNames.contains(LocalStore::documentName(id)))
+                continue;
+            job->gone.append(id);
+            readFirst(savedDocuments_.value(id));
+            next.insert(id, savedDocuments_.value(id));
+        }
     }
-    for (auto it = savedDocuments_.constBegin(); it != savedDocuments_.constEnd(); ++it) {
-        if (next.contains(it.key()))
-            continue;
-        // An id that shares its file with a kept document (ids that differ
-        // only in unsafe characters) must not take that file with it.
-        if (fileNames.contains(LocalStore::documentName(it.key())))
-            continue;
-        job->gone.append(it.key());
-        readFirst(it.value());
-        next.insert(it.key(), it.value());
-    }
+    // Nothing new: the files stay as they are (a start, or a close, that
+    // changed nothing rewrites nothing).
+    if (job->writes.isEmpty() && job->gone.isEmpty() && indexOnDisk_ && sameIndex(*indexOnDisk_, workspace))
+        return nullptr;
     job->workspace = std::move(workspace);
     job->threadJson = std::move(threadJson_);
     threadJson_.clear();
@@ -493,6 +562,7 @@ void WorkspaceRepository::runSave(LocalStore& store, SaveJob& job)
         const Json index = indexJson(job.workspace, job.threadJson);
         job.tried.insert(LocalStore::workspaceName);
         store.writeWorkspace(index);
+        job.indexWritten = !store.isReadOnly();
 
         for (const QString& id : job.gone) {
             job.tried.insert(LocalStore::documentName(id));
@@ -512,6 +582,13 @@ void WorkspaceRepository::applySave(SaveJob& job)
         savedDocuments_ = std::move(job.next);
     for (const QString& id : job.deleted)
         savedDocuments_.remove(id);
+    // Known again only from an index this save wrote in full; a store that
+    // left it unsaved may hold it back for a later save.
+    if (job.indexWritten && !job.failure && !job.error && !job.unsaved.contains(LocalStore::workspaceName)
+        && !store_->pendingWrites().contains(LocalStore::workspaceName))
+        indexOnDisk_ = job.workspace;
+    else
+        indexOnDisk_.reset();
     threadJson_ = std::move(job.threadJson);
     if (job.failure)
         store_->saveFailed(*job.failure);
@@ -529,6 +606,8 @@ void WorkspaceRepository::save(const StoredWorkspace& workspace)
         debugLine(QStringLiteral("workspace save failed: ") + errorText(e));
     }
     const std::shared_ptr<SaveJob> job = planSave(workspace);
+    if (!job)
+        return;
     runSave(*store_, *job);
     applySave(*job);
 }
@@ -556,11 +635,15 @@ void WorkspaceRepository::startSave(StoredWorkspace workspace)
     if (store_->isReadOnly()) {
         // Writes nothing; the store counts every write as unsaved, here.
         const std::shared_ptr<SaveJob> job = planSave(std::move(workspace));
-        runSave(*store_, *job);
-        applySave(*job);
+        if (job) {
+            runSave(*store_, *job);
+            applySave(*job);
+        }
         return;
     }
     std::shared_ptr<SaveJob> job = planSave(std::move(workspace));
+    if (!job)
+        return;
     saves_->running = job;
     // A store of the worker's own over the same folder: ours belongs to this
     // thread. The files go through the same temporary files and renames.

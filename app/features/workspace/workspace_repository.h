@@ -5,6 +5,7 @@
 #include "features/workspace/stored_workspace.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -51,10 +52,17 @@ public:
     // thread that loads.
     using ActiveThreadHook = std::function<void(const ChatThreadPtr& thread)>;
     void setActiveThreadHook(ActiveThreadHook hook) { activeThreadHook_ = std::move(hook); }
+    // Told the documents the open thread shows (its own and its active
+    // tab's), read as far as their heads before every other document, so
+    // that their render can begin while the rest is read. The objects are
+    // the ones the loaded workspace holds. On the thread that loads.
+    using ShownDocumentsHook = std::function<void(const QList<DocumentPtr>& documents)>;
+    void setShownDocumentsHook(ShownDocumentsHook hook) { shownDocumentsHook_ = std::move(hook); }
 
     // Writes the documents whose object is not the one last written or
     // loaded, then the index, then deletes the files of documents that are
-    // gone. File-system failures go to the store's saveFailed; other errors
+    // gone. A workspace whose index and documents are the ones last written
+    // or loaded writes nothing. File-system failures go to the store's saveFailed; other errors
     // propagate.
     // Waits first for a save under way (and drops one waiting for it: this
     // workspace is newer).
@@ -86,7 +94,9 @@ private:
     StoredWorkspacePtr loadIndex();
     // The index's documents, in its order (null: no usable file), from their
     // heads, their pages deferred; the first bad one throws.
-    QList<DocumentPtr> readDocumentHeads(const QStringList& ids);
+    // `first` (the shown documents) are read before the others and handed
+    // to the shown-documents hook.
+    QList<DocumentPtr> readDocumentHeads(const QStringList& ids, const QSet<QString>& first = {});
     DocumentPtr deferredDocument(LocalStore& store, const QString& id);
     // Takes over what reading deferred pages found (an unreadable file, a
     // newer format), so that the store stops writing before a save.
@@ -98,6 +108,7 @@ private:
     // already written (threads are immutable; writing their times is costly).
     static Json indexJson(const StoredWorkspace& workspace, ThreadJsonCache& cache);
 
+    // None when nothing is to be written.
     std::shared_ptr<SaveJob> planSave(StoredWorkspace workspace);
     static void runSave(LocalStore& store, SaveJob& job);
     void applySave(SaveJob& job);
@@ -113,6 +124,11 @@ private:
     std::shared_ptr<Saves> saves_;
     std::shared_ptr<DeferredReads> deferredReads_;
     ActiveThreadHook activeThreadHook_;
+    ShownDocumentsHook shownDocumentsHook_;
+    // What the index on disk holds, as last written or loaded: the same
+    // project and thread objects and the same document ids in order. Unset
+    // when unknown (nothing read, or a write that may have failed).
+    std::optional<StoredWorkspace> indexOnDisk_;
 };
 
 // The workspace of a first start: one project of that name, nothing else.

@@ -65,18 +65,31 @@ Task<ShellPreload> preloadShell(QString root, QString assetRoot, LocalStore::Opt
         first.pdf->assetRoot = assetRoot;
         first.pdf->fonts = readFonts(assetRoot);
         QFuture<std::shared_ptr<PreloadedChat>> chat;
+        std::optional<QString> shownId;
+        const auto startRender = [&first](DocumentPtr shown) {
+            first.pdf->document = shown;
+            first.pdf->pdf = renderPdf(std::move(shown), first.pdf->fonts);
+        };
         try {
-            first.workspace = readWorkspaceForPreload(root, options, [&](const ChatThreadPtr& thread) {
-                chat = readChat(root, options, thread->id());
-            });
+            first.workspace = readWorkspaceForPreload(
+                root, options,
+                [&](const ChatThreadPtr& thread) {
+                    chat = readChat(root, options, thread->id());
+                    shownId = shownDocumentId(*thread);
+                },
+                // The preview's render is the longest part of the first
+                // screen: it begins before the other documents are read.
+                [&](const QList<DocumentPtr>& documents) {
+                    for (const DocumentPtr& document : documents)
+                        if (shownId && document->id() == *shownId)
+                            startRender(document);
+                });
         } catch (...) {
             debugLine(QStringLiteral("workspace preload failed: ") + errorText(std::current_exception()));
         }
         if (first.workspace && first.workspace->workspace)
-            if (DocumentPtr shown = shownDocument(*first.workspace->workspace)) {
-                first.pdf->document = shown;
-                first.pdf->pdf = renderPdf(std::move(shown), first.pdf->fonts);
-            }
+            if (DocumentPtr shown = shownDocument(*first.workspace->workspace); shown && shown != first.pdf->document)
+                startRender(std::move(shown));
         if (chat.isValid())
             first.chat = chat.result();
         return first;

@@ -81,7 +81,6 @@ DocumentPicker::Shown DocumentPicker::project(const WorkspaceStatePtr& state) co
         shown.current = state->documents().value(*props_.documentId);
     const DocumentPtr active = state->activeDocument();
     shown.isActive = shown.current && active && active->id() == shown.current->id();
-    shown.offered = state->documentsIn(props_.projectId);
     return shown;
 }
 
@@ -122,7 +121,9 @@ void DocumentPicker::openMenu()
     const auto l10n = container_.read(l10nProvider);
     QList<ChoiceRow> rows;
     const auto choose = props_.onChoose;
-    for (const DocumentPtr& doc : shown_.offered) {
+    const QList<DocumentPtr> offered =
+        workspace_.value() && *workspace_.value() ? (*workspace_.value())->documentsIn(props_.projectId) : QList<DocumentPtr>();
+    for (const DocumentPtr& doc : offered) {
         const QString id = doc->id();
         rows << ChoiceRow{.icon = icons::fileText,
                           .iconTint = accentOf(doc),

@@ -56,13 +56,14 @@ protected:
 
 private:
     // What the chip and the menu show, from the workspace and the page.
+    // The menu's documents are gathered when it opens: in a workspace of
+    // thousands, gathering them at every change held the interface thread.
     struct Shown {
         DocumentPtr current;
         bool isActive = false;
-        QList<DocumentPtr> offered;
         friend bool operator==(const Shown& a, const Shown& b)
         {
-            return a.current == b.current && a.isActive == b.isActive && a.offered == b.offered;
+            return a.current == b.current && a.isActive == b.isActive;
         }
     };
     Shown project(const Ptr<WorkspaceState>& state) const;
