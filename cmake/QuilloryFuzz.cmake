@@ -38,7 +38,9 @@ function(quillory_plain_fuzzer name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${arg_LINKS} quillory_warnings)
   add_test(NAME ${name} COMMAND ${name} ${arg_SEEDS} ${arg_COUNT})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 120)
+  # A fixed number of inputs, so the limit only catches a hang: about 20 s on
+  # two quiet cores under the sanitizers, several times that on a loaded machine.
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()
 
 # The libFuzzer sub-build <name> of SOURCE_DIR into BINARY_DIR with clang CXX.

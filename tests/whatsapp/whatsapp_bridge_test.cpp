@@ -68,7 +68,7 @@ protected:
         WhatsappBridgeOptions options;
         options.companionFolder = companion->folder();
         options.requestTimeoutMs = 1500;
-        options.pairingTimeoutMs = 2500;
+        options.pairingTimeoutMs = pairingTimeoutMs;
         options.killDelayMs = killDelayMs;
         bridge = std::make_unique<WhatsappBridge>(options);
         QObject::connect(bridge.get(), &WhatsappBridge::changed, bridge.get(), [this] {
@@ -98,6 +98,10 @@ protected:
 
     std::unique_ptr<CompanionDouble> companion = std::make_unique<CompanionDouble>();
     std::int64_t killDelayMs = 3000;
+    // Long enough that a companion slow to start on a loaded machine still
+    // shows its code before the pairing gives up; the case that lets the
+    // pairing run out sets its own.
+    std::int64_t pairingTimeoutMs = 30000;
     QStringList debug;
     ScopedDebugCapture capture{[this](const QString& line) { debug << line; }};
     std::unique_ptr<WhatsappBridge> bridge;
@@ -168,6 +172,8 @@ TEST_F(BridgeTest, StatusAnswersWithoutWaitingAndRaisesTheOverlayUntilLinked)
 TEST_F(BridgeTest, PairingThatIsClosedOrNeverCompletesEndsTheCallAndLowersTheOverlay)
 {
     companion->script(Json{{"start", Json::array({Json{{"status", {{"state", "qr"}, {"qr", "Q"}}}}})}});
+    // Runs out in the second call; the first is closed long before that.
+    pairingTimeoutMs = 8000;
     makeBridge();
 
     std::optional<WhatsappToolOutcome> dismissed;
