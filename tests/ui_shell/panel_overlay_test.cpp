@@ -5,6 +5,8 @@
 
 #include "program_shell.h"
 
+#include "support/show_window.h"
+
 #include "features/workspace/workspace_notifier.h"
 #include "ui/chat/chat_header.h"
 #include "ui/chat/components/page/document_card.h"
@@ -20,9 +22,19 @@
 #include "ui/panel/source_tab.h"
 #include "ui/shell/activity_region.h"
 #include "ui/shell/sidebar_drawer.h"
+#include "ui/shell/slide.h"
+
+#include "../tivex/src/safe_reading_order.h"
 
 #include <QAccessible>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <optional>
 
 namespace quillory {
 namespace {
@@ -53,6 +65,75 @@ TEST(PanelOverlayWidth, IsTheStoredWidthWithinTheMainAreaLessAMarginOrTheWholeAr
         SCOPED_TRACE(c.main);
         EXPECT_EQ(PanelOverlay::widthFor(c.main, c.stored), c.width);
         EXPECT_EQ(PanelOverlay::widthFor(c.main, c.stored), overlayWidth(c.main, int(c.stored)));
+    }
+}
+
+// A busy machine takes the slide in few steps, and the last one comes while
+// it still slides. The panel's control must get the keyboard once the slide
+// stands, also where the last step is the first to show the control (the
+// control at the panel's left edge, still out of view one step before) or
+// where the step that builds the panel is the last and the control (as a
+// tab made on open) shows a turn later; the focus is not left on the overlay.
+TEST(PanelOverlayFocus, GoesToThePanelsControlWhenTheSlideTakesFewSteps)
+{
+    struct Case {
+        const char* how;
+        // The step before the last, in ms of the slide; none: the last step only.
+        std::optional<int> before;
+        bool controlLate;
+    };
+    const Case cases[] = {
+        {"the control comes into view on the last step", Slide::durationMs / 4, false},
+        {"the panel built on the last step, its control a turn later", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        QWidget window;
+        window.resize(800, 600);
+        auto* chat = new QLineEdit(&window);
+        chat->setGeometry(window.rect());
+        QPointer<QPushButton> control;
+        auto* overlay = new PanelOverlay(
+            [&control, late = c.controlLate](QWidget* parent) {
+                auto* panel = new QWidget(parent);
+                auto* layout = new QVBoxLayout(panel);
+                auto add = [&control, layout] {
+                    control = new QPushButton(QStringLiteral("Tab"));
+                    control->setFixedWidth(100);
+                    layout->addWidget(control, 0, Qt::AlignLeft | Qt::AlignTop);
+                };
+                if (late)
+                    QTimer::singleShot(0, panel, add);
+                else
+                    add();
+                return panel;
+            },
+            {}, &window);
+        overlay->setCovered(chat);
+        ASSERT_TRUE(testing::showWindow(&window, nullptr, testing::WindowWait::active));
+        chat->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), chat);
+
+        // The slide's steps taken here, before its timer ever runs.
+        overlay->setOpen(true, 400);
+        auto* animation = overlay->slide()->findChild<QVariantAnimation*>();
+        ASSERT_TRUE(animation);
+        ASSERT_EQ(animation->state(), QAbstractAnimation::Running);
+        ASSERT_FALSE(overlay->panel());
+        if (c.before) {
+            animation->setCurrentTime(*c.before);
+            ASSERT_TRUE(control);
+            ASSERT_FALSE(tivex::SafeReadingOrderTraversalPolicy::traversable(control, overlay))
+                << "out of view a step before the last";
+        }
+        animation->setCurrentTime(animation->duration());
+        ASSERT_TRUE(overlay->panel());
+        ASSERT_FALSE(overlay->slide()->isSliding());
+        EXPECT_TRUE(overlay->isAncestorOf(QApplication::focusWidget())) << "off the chat at once";
+
+        EXPECT_TRUE(waitUntil([&] { return control && QApplication::focusWidget() == control.data(); }))
+            << "on the panel's control, not "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
     }
 }
 

@@ -46,6 +46,17 @@ PanelOverlay::PanelOverlay(std::function<QWidget*(QWidget* parent)> build, std::
     // right edge, the scrim fades with it, and the overlay goes once the
     // panel is out.
     slide_->installEventFilter(this);
+    // Each step of the slide is heard here before the slide has placed its
+    // panel at the new width, and the last one comes while it still slides:
+    // where that step is the first to show the tab (a busy machine takes
+    // the slide in few steps) or builds the panel, the focus goes on once
+    // the slide stands.
+    connect(slide_, &Slide::arrived, this, [this] {
+        if (!focusWanted_)
+            return;
+        focusRetries_ = 0;
+        focusPanel();
+    });
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this] {

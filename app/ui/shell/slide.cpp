@@ -15,6 +15,8 @@ Slide::Slide(Anchor anchor, std::function<QWidget*(QWidget* parent)> build, QWid
     animation_->setDuration(durationMs);
     animation_->setEasingCurve(QEasingCurve::OutCubic);
     connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { showWidth(v.toDouble()); });
+    // Only a slide that reached its end: a stop on a new target is no arrival.
+    connect(animation_, &QAbstractAnimation::finished, this, &Slide::arrived);
     setFixedWidth(0);
 }
 

@@ -40,6 +40,12 @@ public:
 
     QSize sizeHint() const override { return {int(shown_), 0}; }
 
+signals:
+    // The slide has come to its target and stands still. Its last width
+    // shows while it still slides (and may be the width already shown), so
+    // what waits for the column to stand waits for this.
+    void arrived();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
