@@ -92,6 +92,37 @@ struct RunPiece {
     bool broken = false;
 };
 
+// The letters already asked about, per font (a few: plain, strong, italic,
+// code), so that each is asked once.
+class LettersAsked {
+public:
+    std::vector<bool>& of(const QFont& font)
+    {
+        auto it = std::find_if(asked_.begin(), asked_.end(), [&](const auto& a) { return a.first == font; });
+        if (it == asked_.end())
+            it = asked_.insert(asked_.end(), {font, std::vector<bool>(0x10000, false)});
+        return it->second;
+    }
+
+private:
+    std::vector<std::pair<QFont, std::vector<bool>>> asked_;
+};
+
+// Whether no letter of text from `from` on has ink past its advance, each
+// letter asked once per font.
+bool inkStaysInside(const QString& text, qsizetype from, const QFontMetricsF& metrics, std::vector<bool>& seen)
+{
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (seen[c.unicode()])
+            continue;
+        seen[c.unicode()] = true;
+        if (metrics.rightBearing(c) < 0)
+            return false;
+    }
+    return true;
+}
+
 // Whether the text is one word too long for a line and nothing else: no
 // space, no place to break, no object, link or line break; and no letter
 // whose ink reaches past its advance (a mark over the letter before it, an
@@ -113,23 +144,13 @@ bool isOneLongWord(const MarkdownInlines& inlines, const FontOf& fontOf)
     }
     if (length <= kLongestUnbroken)
         return false;
-    // Each letter is asked about once in each font the word uses (a few:
-    // plain, strong, italic, code).
-    std::vector<std::pair<QFont, std::vector<bool>>> asked;
+    // Each letter is asked about once in each font the word uses.
+    LettersAsked asked;
     for (const InlineRun& run : inlines.runs) {
         const QFont font = fontOf(run);
-        auto it = std::find_if(asked.begin(), asked.end(), [&](const auto& a) { return a.first == font; });
-        if (it == asked.end())
-            it = asked.insert(asked.end(), {font, std::vector<bool>(0x10000, false)});
-        const QFontMetricsF metrics(font);
-        std::vector<bool>& seen = it->second;
-        for (const QChar c : run.text) {
-            if (seen[c.unicode()])
-                continue;
-            seen[c.unicode()] = true;
-            if (metrics.rightBearing(c) < 0)
-                return false;
-        }
+        std::vector<bool>& seen = asked.of(font);
+        if (!inkStaysInside(run.text, 0, QFontMetricsF(font), seen))
+            return false;
     }
     if (plain)
         return true;
@@ -141,15 +162,8 @@ bool isOneLongWord(const MarkdownInlines& inlines, const FontOf& fontOf)
     return lines.toNextBoundary() >= word.size();
 }
 
-// Whether the text is words and then one word too long for a line that
-// ends it: a label before a long reference, a digest. Laid out to break
-// anywhere, such a text fills its lines as the same text with breaks of
-// ours after every letter of the word does, as long as the words before
-// the long one fit the first line; the width they take is returned then.
-// Nothing may follow the long word (its last line's words could be broken
-// anywhere), and the same letters are left out as for a word alone.
-template <typename FontOf>
-std::optional<double> wordsBeforeALongWord(const MarkdownInlines& inlines, const FontOf& fontOf)
+// The runs' text, when they are all text or code outside links.
+std::optional<QString> plainTextOf(const MarkdownInlines& inlines)
 {
     qsizetype length = 0;
     for (const InlineRun& run : inlines.runs) {
@@ -157,12 +171,18 @@ std::optional<double> wordsBeforeALongWord(const MarkdownInlines& inlines, const
             return std::nullopt;
         length += run.text.size();
     }
-    if (length <= kLongestUnbroken)
-        return std::nullopt;
     QString all;
     all.reserve(length);
     for (const InlineRun& run : inlines.runs)
         all += run.text;
+    return all;
+}
+
+// Where the last word of the text starts and ends (trailing spaces left
+// out), when it is too long for a line and words stand before it that
+// are not: no word past the limit, no letter drawn as two characters.
+std::optional<std::pair<qsizetype, qsizetype>> longLastWord(const QString& all)
+{
     qsizetype end = all.size();
     while (end > 0 && all[end - 1].isSpace())
         --end;
@@ -171,7 +191,6 @@ std::optional<double> wordsBeforeALongWord(const MarkdownInlines& inlines, const
         --start;
     if (end - start <= kLongestUnbroken || start == 0)
         return std::nullopt;
-    // One long word only, and no letter drawn as two characters.
     qsizetype unbroken = 0;
     for (qsizetype i = 0; i < start; ++i) {
         const QChar c = all[i];
@@ -188,9 +207,29 @@ std::optional<double> wordsBeforeALongWord(const MarkdownInlines& inlines, const
         if (lines.toNextBoundary() < w.size())
             return std::nullopt;
     }
+    return std::pair{start, end};
+}
+
+// Whether the text is words and then one word too long for a line that
+// ends it: a label before a long reference, a digest. Laid out to break
+// anywhere, such a text fills its lines as the same text with breaks of
+// ours after every letter of the word does, as long as the words before
+// the long one fit the first line; the width they take is returned then.
+// Nothing may follow the long word (its last line's words could be broken
+// anywhere), and the same letters are left out as for a word alone.
+template <typename FontOf>
+std::optional<double> wordsBeforeALongWord(const MarkdownInlines& inlines, const FontOf& fontOf)
+{
+    const std::optional<QString> all = plainTextOf(inlines);
+    if (!all || all->size() <= kLongestUnbroken)
+        return std::nullopt;
+    const auto word = longLastWord(*all);
+    if (!word)
+        return std::nullopt;
+    const qsizetype start = word->first;
     // The words' width, run by run, and the ink of each letter of the long
     // word once per font: a line ends only inside it, or after a space.
-    std::vector<std::pair<QFont, std::vector<bool>>> asked;
+    LettersAsked asked;
     double width = 0;
     qsizetype at = 0;
     for (const InlineRun& run : inlines.runs) {
@@ -199,20 +238,8 @@ std::optional<double> wordsBeforeALongWord(const MarkdownInlines& inlines, const
         const qsizetype size = run.text.size();
         if (at < start)
             width += metrics.horizontalAdvance(run.text.left(start - at));
-        if (at + size > start) {
-            auto it = std::find_if(asked.begin(), asked.end(), [&](const auto& a) { return a.first == font; });
-            if (it == asked.end())
-                it = asked.insert(asked.end(), {font, std::vector<bool>(0x10000, false)});
-            std::vector<bool>& seen = it->second;
-            for (qsizetype i = std::max<qsizetype>(0, start - at); i < size; ++i) {
-                const QChar c = run.text[i];
-                if (seen[c.unicode()])
-                    continue;
-                seen[c.unicode()] = true;
-                if (metrics.rightBearing(c) < 0)
-                    return std::nullopt;
-            }
-        }
+        if (at + size > start && !inkStaysInside(run.text, std::max<qsizetype>(0, start - at), metrics, asked.of(font)))
+            return std::nullopt;
         at += size;
     }
     return width;
@@ -222,6 +249,64 @@ std::optional<double> wordsBeforeALongWord(const MarkdownInlines& inlines, const
 // the text is laid out to break anywhere.
 enum class LongWordBreaks { ours, none };
 
+// Whether a word of the text passes the limit, counting on from `unbroken`
+// characters; when none does, `unbroken` is the count at the text's end.
+bool passesLimit(const QString& text, int& unbroken)
+{
+    int run = unbroken;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kLongestUnbroken)
+            return true;
+    }
+    unbroken = run;
+    return false;
+}
+
+// The places where the text may already break (a hyphen, between
+// ideographs), which start the count again.
+// Only a word's own letters decide where it may break inside it, and
+// only in a word that passes the limit or goes on into the next run
+// (or comes from the one before): those words alone are read, not a
+// long word of letters and the punctuation of the sentence after it.
+std::vector<qsizetype> placesToBreak(const QString& text)
+{
+    std::vector<qsizetype> resets;
+    const qsizetype size = text.size();
+    for (qsizetype from = 0; from < size;) {
+        if (text[from].isSpace()) {
+            ++from;
+            continue;
+        }
+        qsizetype to = from;
+        while (to < size && !text[to].isSpace())
+            ++to;
+        const QString word = text.mid(from, to - from);
+        if ((to - from > kLongestUnbroken || from == 0 || to == size) && !breaksOnlyAtSpaces(word)) {
+            QTextBoundaryFinder lines(QTextBoundaryFinder::Line, word);
+            for (qsizetype b = lines.toNextBoundary(); b > 0 && b < word.size(); b = lines.toNextBoundary())
+                resets.push_back(from + b);
+        }
+        from = to;
+    }
+    return resets;
+}
+
+// The pieces of the text as inserted (`length` characters of `all`), cut
+// where each starts, with whether it is broken.
+std::vector<RunPiece> piecesOf(const QString& all, qsizetype length, const std::vector<std::pair<qsizetype, bool>>& starts)
+{
+    std::vector<RunPiece> pieces;
+    pieces.reserve(starts.size());
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const qsizetype from = starts[k].first;
+        const qsizetype to = k + 1 < starts.size() ? starts[k + 1].first : length;
+        if (to > from)
+            pieces.push_back({all.mid(from, to - from), starts[k].second});
+    }
+    return pieces;
+}
+
 // The run cut where its long words pass the limit; `unbroken` carries the
 // characters since the last place to break from one run to the next, and
 // `breaks` gets the breaks' offsets in the run as inserted.
@@ -229,46 +314,10 @@ std::vector<RunPiece> withSoftBreaks(const QString& text, int& unbroken, std::ve
                                      LongWordBreaks mode)
 {
     // Most text has no long word: one look at it, and it goes in as it is.
-    int run = unbroken;
-    bool long_ = false;
-    for (const QChar c : text) {
-        run = c.isSpace() ? 0 : run + 1;
-        if (run > kLongestUnbroken) {
-            long_ = true;
-            break;
-        }
-    }
-    if (!long_) {
-        unbroken = run;
+    if (!passesLimit(text, unbroken))
         return {{text, false}};
-    }
-    // The places where the text may already break (a hyphen, between
-    // ideographs) start the count again.
-    // Only a word's own letters decide where it may break inside it, and
-    // only in a word that passes the limit or goes on into the next run
-    // (or comes from the one before): those words alone are read, not a
-    // long word of letters and the punctuation of the sentence after it.
-    std::vector<qsizetype> resets;
     const bool ours = mode == LongWordBreaks::ours;
-    if (ours && !breaksOnlyAtSpaces(text)) {
-        const qsizetype size = text.size();
-        for (qsizetype from = 0; from < size;) {
-            if (text[from].isSpace()) {
-                ++from;
-                continue;
-            }
-            qsizetype to = from;
-            while (to < size && !text[to].isSpace())
-                ++to;
-            const QString word = text.mid(from, to - from);
-            if ((to - from > kLongestUnbroken || from == 0 || to == size) && !breaksOnlyAtSpaces(word)) {
-                QTextBoundaryFinder lines(QTextBoundaryFinder::Line, word);
-                for (qsizetype b = lines.toNextBoundary(); b > 0 && b < word.size(); b = lines.toNextBoundary())
-                    resets.push_back(from + b);
-            }
-            from = to;
-        }
-    }
+    const std::vector<qsizetype> resets = ours && !breaksOnlyAtSpaces(text) ? placesToBreak(text) : std::vector<qsizetype>{};
     std::size_t nextReset = 0;
     // A word that goes on from the run before, already past the limit,
     // may break before this run's first character too (at a change of
@@ -300,15 +349,7 @@ std::vector<RunPiece> withSoftBreaks(const QString& text, int& unbroken, std::ve
         }
         out[at++] = c;
     }
-    std::vector<RunPiece> pieces;
-    pieces.reserve(starts.size());
-    for (std::size_t k = 0; k < starts.size(); ++k) {
-        const qsizetype from = starts[k].first;
-        const qsizetype to = k + 1 < starts.size() ? starts[k + 1].first : at;
-        if (to > from)
-            pieces.push_back({all.mid(from, to - from), starts[k].second});
-    }
-    return pieces;
+    return piecesOf(all, at, starts);
 }
 
 } // namespace
@@ -408,7 +449,192 @@ double MarkdownText::halfLeading() const
     return std::max(0.0, (content_.style.size * *content_.style.lineHeight - (m.ascent() + m.descent())) / 2);
 }
 
+// Writes the inline runs of one build into the document at the cursor:
+// each run in its format, links as widgets or plain text, formulas as
+// objects, breaks of ours in words too long for a line.
+class MarkdownText::RunWriter {
+public:
+    RunWriter(MarkdownText& text, QTextCursor& cursor, const QFont& baseFont)
+        : t_(text), cursor_(cursor), texts_(text.l10n_ ? *text.l10n_ : currentL10n())
+    {
+        base_.setFont(baseFont);
+        base_.setForeground(text.content_.style.color);
+    }
+
+    QTextCharFormat formatOf(const InlineRun& run) const
+    {
+        QTextCharFormat f = base_;
+        if (run.kind == InlineRun::Kind::code) {
+            f.setFont(t_.style_.code.font());
+            f.setForeground(t_.style_.code.color);
+            f.setBackground(t_.style_.codeBackground);
+        }
+        if (run.style & InlineRun::strong)
+            f.setFontWeight(std::max(t_.style_.strongWeight, t_.content_.style.weight.value_or(400)));
+        if (run.style & InlineRun::emphasis)
+            f.setFontItalic(true);
+        if (run.style & InlineRun::strike)
+            f.setFontStrikeOut(true);
+        return f;
+    }
+
+    // anywhere: the text is laid out to break anywhere, long words get no
+    // breaks of ours.
+    void writeAll(bool anywhere)
+    {
+        anywhere_ = anywhere;
+        const std::vector<InlineRun>& runs = t_.content_.inlines.runs;
+        for (std::size_t i = 0; i < runs.size();) {
+            const int link = runs[i].link;
+            if (link < 0 || std::size_t(link) >= t_.content_.inlines.links.size()) {
+                insertRun(runs[i], formatOf(runs[i]));
+                ++i;
+                continue;
+            }
+            std::size_t end = i;
+            while (end < runs.size() && runs[end].link == link)
+                ++end;
+            insertLink(t_.content_.inlines.links[std::size_t(link)], i, end);
+            i = end;
+        }
+    }
+
+private:
+    // The runs [from, end) of one link: a source link, a web link, or (not
+    // followable: file:, javascript:, a private host…) the text alone, as
+    // plain text; the links' colour would promise a click.
+    void insertLink(const InlineLink& target, std::size_t from, std::size_t end)
+    {
+        const std::vector<InlineRun>& runs = t_.content_.inlines.runs;
+        const LinkTarget kind = linkTarget(target);
+        if (kind.source) {
+            insertSource(*kind.source, formatOf(runs[from]));
+        } else if (kind.web) {
+            QWidget* w = webLinkWidget(target, *kind.web, &t_);
+            insertWidget(w, target.text);
+        } else {
+            for (std::size_t j = from; j < end; ++j)
+                insertRun(runs[j], formatOf(runs[j]));
+        }
+    }
+
+    // A source as a link widget where sources open here, else its label as text.
+    void insertSource(const SourceReference& source, const QTextCharFormat& f)
+    {
+        if (t_.scope_->canOpen())
+            insertWidget(new SourceLink(source, &t_, t_.l10n_), sourceLinkLabel(source, texts_));
+        else
+            cursor_.insertText(sourceLinkLabel(source, texts_), f);
+    }
+
+    void insertWidget(QWidget* w, const QString& text)
+    {
+        unbroken_ = 0;
+        QTextCharFormat f = base_;
+        f.setObjectType(kWidgetObject);
+        f.setVerticalAlignment(QTextCharFormat::AlignBottom);
+        f.setProperty(kIndexProperty, int(t_.widgets_.size()));
+        t_.widgets_.push_back(w);
+        t_.widgetTexts_.push_back(text);
+        w->show();
+        cursor_.insertText(QString(QChar::ObjectReplacementCharacter), f);
+    }
+
+    void insertRun(const InlineRun& run, const QTextCharFormat& f)
+    {
+        switch (run.kind) {
+        case InlineRun::Kind::text:
+        case InlineRun::Kind::code:
+            insertText(run, f);
+            break;
+        case InlineRun::Kind::lineBreak:
+            unbroken_ = 0;
+            cursor_.insertText(QString(QChar::LineSeparator), f);
+            break;
+        case InlineRun::Kind::math:
+            unbroken_ = 0;
+            insertMath(run, f);
+            break;
+        case InlineRun::Kind::citation:
+            insertSource(*run.reference, f);
+            break;
+        }
+    }
+
+    void insertText(const InlineRun& run, const QTextCharFormat& f)
+    {
+        if (!t_.content_.wrap) {
+            cursor_.insertText(run.text, f);
+            return;
+        }
+        const int runStart = cursor_.position();
+        for (const RunPiece& piece :
+             withSoftBreaks(run.text, unbroken_, pieceBreaks_, anywhere_ ? LongWordBreaks::none : LongWordBreaks::ours)) {
+            if (!piece.broken) {
+                cursor_.insertText(piece.text, f);
+                continue;
+            }
+            // Letters of a word that long are not kerned: shaping it
+            // would cost more than laying it out.
+            QTextCharFormat plain = f;
+            plain.setFontStyleStrategy(QFont::StyleStrategy(f.fontStyleStrategy() | QFont::PreferNoShaping));
+            cursor_.insertText(piece.text, plain);
+        }
+        for (const int b : pieceBreaks_)
+            t_.softBreaks_.push_back(runStart + b);
+        pieceBreaks_.clear();
+    }
+
+    void insertMath(const InlineRun& run, const QTextCharFormat& f)
+    {
+        const QColor colour = f.foreground().color();
+        std::optional<TexFormula> typeset = TexFormula::typeset(run.text, false, t_.content_.style.size);
+        if (!typeset) {
+            // The source between its dollar signs, in the text's own style.
+            cursor_.insertText(u'$' + run.text + u'$', f);
+            return;
+        }
+        QTextCharFormat o = f;
+        o.setObjectType(kMathObject);
+        o.setVerticalAlignment(QTextCharFormat::AlignBottom);
+        o.setProperty(kIndexProperty, int(t_.formulas_.size()));
+        t_.formulas_.push_back({*typeset, run.text, colour});
+        cursor_.insertText(QString(QChar::ObjectReplacementCharacter), o);
+    }
+
+    MarkdownText& t_;
+    QTextCursor& cursor_;
+    QTextCharFormat base_;
+    const AppLocalizations& texts_;
+    bool anywhere_ = false;
+    int unbroken_ = 0;
+    std::vector<int> pieceBreaks_;
+};
+
 void MarkdownText::rebuild()
+{
+    dropBuiltText();
+    const QFont baseFont = content_.style.font();
+    const bool placed = startDocument(baseFont);
+    const QFontMetricsF metrics(baseFont);
+    textAscent_ = metrics.ascent();
+    textDescent_ = metrics.descent();
+    QTextCursor cursor(doc_.get());
+    // One edit: the text is laid out once, at the end, not after every run.
+    cursor.beginEditBlock();
+    cursor.setBlockFormat(blockFormat());
+    RunWriter writer(*this, cursor, baseFont);
+    writer.writeAll(chooseWrapMode(writer));
+    // The shaped text is kept with each block's layout: painting and laying
+    // out at another width would shape it again otherwise, and a streamed
+    // reply repaints every paragraph on screen at every frame.
+    for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next())
+        b.layout()->setCacheEnabled(true);
+    cursor.endEditBlock();
+    finishRebuild(placed);
+}
+
+void MarkdownText::dropBuiltText()
 {
     for (QWidget* w : widgets_)
         delete w;
@@ -417,11 +643,13 @@ void MarkdownText::rebuild()
     softBreaks_.clear();
     formulas_.clear();
     doc_.reset();
+}
 
+bool MarkdownText::startDocument(const QFont& baseFont)
+{
     doc_ = std::make_unique<QTextDocument>();
     doc_->setUndoRedoEnabled(false);
     doc_->setDocumentMargin(0);
-    const QFont baseFont = content_.style.font();
     doc_->setDefaultFont(baseFont);
     doc_->documentLayout()->registerHandler(kMathObject, objects_.get());
     doc_->documentLayout()->registerHandler(kWidgetObject, objects_.get());
@@ -438,14 +666,11 @@ void MarkdownText::rebuild()
     // long one laid out at a guess would be shaped twice.
     laidOutWidth_ = kNotLaidOut;
     doc_->setPageSize(QSizeF(0, 0));
+    return placed;
+}
 
-    const AppLocalizations& texts = l10n_ ? *l10n_ : currentL10n();
-    const QFontMetricsF metrics(baseFont);
-    textAscent_ = metrics.ascent();
-    textDescent_ = metrics.descent();
-    QTextCursor cursor(doc_.get());
-    // One edit: the text is laid out once, at the end, not after every run.
-    cursor.beginEditBlock();
+QTextBlockFormat MarkdownText::blockFormat() const
+{
     QTextBlockFormat block;
     block.setAlignment(content_.align);
     if (content_.style.lineHeight) {
@@ -453,31 +678,15 @@ void MarkdownText::rebuild()
         // half of it higher, so that the extra is shared above and below.
         block.setLineHeight(std::round(content_.style.size * *content_.style.lineHeight), QTextBlockFormat::MinimumHeight);
     }
-    cursor.setBlockFormat(block);
+    return block;
+}
 
-    QTextCharFormat base;
-    base.setFont(baseFont);
-    base.setForeground(content_.style.color);
-
-    auto formatOf = [&](const InlineRun& run) {
-        QTextCharFormat f = base;
-        if (run.kind == InlineRun::Kind::code) {
-            f.setFont(style_.code.font());
-            f.setForeground(style_.code.color);
-            f.setBackground(style_.codeBackground);
-        }
-        if (run.style & InlineRun::strong)
-            f.setFontWeight(std::max(style_.strongWeight, content_.style.weight.value_or(400)));
-        if (run.style & InlineRun::emphasis)
-            f.setFontItalic(true);
-        if (run.style & InlineRun::strike)
-            f.setFontStrikeOut(true);
-        return f;
-    };
+bool MarkdownText::chooseWrapMode(const RunWriter& writer)
+{
     // A paragraph of one long word needs no breaks of ours: laid out to
     // break anywhere it fills its lines alike, with half the characters
     // to lay out.
-    auto fontOf = [&](const InlineRun& run) { return formatOf(run).font(); };
+    auto fontOf = [&](const InlineRun& run) { return writer.formatOf(run).font(); };
     const bool oneWord = content_.wrap && isOneLongWord(content_.inlines, fontOf);
     // Words before a long word break anywhere too at the widths where they
     // fit the first line; at narrower ones the word gets breaks of ours.
@@ -492,112 +701,11 @@ void MarkdownText::rebuild()
                                       : QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setAlignment(content_.align);
     doc_->setDefaultTextOption(option);
+    return anywhere;
+}
 
-    int unbroken = 0;
-    std::vector<int> pieceBreaks;
-    auto insertWidget = [&](QWidget* w, const QString& text) {
-        unbroken = 0;
-        QTextCharFormat f = base;
-        f.setObjectType(kWidgetObject);
-        f.setVerticalAlignment(QTextCharFormat::AlignBottom);
-        f.setProperty(kIndexProperty, int(widgets_.size()));
-        widgets_.push_back(w);
-        widgetTexts_.push_back(text);
-        w->show();
-        cursor.insertText(QString(QChar::ObjectReplacementCharacter), f);
-    };
-    auto insertRun = [&](const InlineRun& run, const QTextCharFormat& f) {
-        switch (run.kind) {
-        case InlineRun::Kind::text:
-        case InlineRun::Kind::code: {
-            if (!content_.wrap) {
-                cursor.insertText(run.text, f);
-                break;
-            }
-            const int runStart = cursor.position();
-            for (const RunPiece& piece : withSoftBreaks(run.text, unbroken, pieceBreaks,
-                                                             anywhere ? LongWordBreaks::none : LongWordBreaks::ours)) {
-                if (!piece.broken) {
-                    cursor.insertText(piece.text, f);
-                    continue;
-                }
-                // Letters of a word that long are not kerned: shaping it
-                // would cost more than laying it out.
-                QTextCharFormat plain = f;
-                plain.setFontStyleStrategy(QFont::StyleStrategy(f.fontStyleStrategy() | QFont::PreferNoShaping));
-                cursor.insertText(piece.text, plain);
-            }
-            for (const int b : pieceBreaks)
-                softBreaks_.push_back(runStart + b);
-            pieceBreaks.clear();
-            break;
-        }
-        case InlineRun::Kind::lineBreak:
-            unbroken = 0;
-            cursor.insertText(QString(QChar::LineSeparator), f);
-            break;
-        case InlineRun::Kind::math: {
-            unbroken = 0;
-            const QColor colour = f.foreground().color();
-            std::optional<TexFormula> typeset = TexFormula::typeset(run.text, false, content_.style.size);
-            if (!typeset) {
-                // The source between its dollar signs, in the text's own style.
-                cursor.insertText(u'$' + run.text + u'$', f);
-                break;
-            }
-            QTextCharFormat o = f;
-            o.setObjectType(kMathObject);
-            o.setVerticalAlignment(QTextCharFormat::AlignBottom);
-            o.setProperty(kIndexProperty, int(formulas_.size()));
-            formulas_.push_back({*typeset, run.text, colour});
-            cursor.insertText(QString(QChar::ObjectReplacementCharacter), o);
-            break;
-        }
-        case InlineRun::Kind::citation:
-            if (scope_->canOpen())
-                insertWidget(new SourceLink(*run.reference, this, l10n_), sourceLinkLabel(*run.reference, texts));
-            else
-                cursor.insertText(sourceLinkLabel(*run.reference, texts), f);
-            break;
-        }
-    };
-
-    const std::vector<InlineRun>& runs = content_.inlines.runs;
-    for (std::size_t i = 0; i < runs.size();) {
-        const int link = runs[i].link;
-        if (link < 0 || std::size_t(link) >= content_.inlines.links.size()) {
-            insertRun(runs[i], formatOf(runs[i]));
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < runs.size() && runs[end].link == link)
-            ++end;
-        const InlineLink& target = content_.inlines.links[std::size_t(link)];
-        const LinkTarget kind = linkTarget(target);
-        if (kind.source) {
-            if (scope_->canOpen())
-                insertWidget(new SourceLink(*kind.source, this, l10n_), sourceLinkLabel(*kind.source, texts));
-            else
-                cursor.insertText(sourceLinkLabel(*kind.source, texts), formatOf(runs[i]));
-        } else if (kind.web) {
-            QWidget* w = webLinkWidget(target, *kind.web, this);
-            insertWidget(w, target.text);
-        } else {
-            // Not followable (file:, javascript:, a private host…): the text
-            // alone, as plain text; the links' colour would promise a click.
-            for (std::size_t j = i; j < end; ++j)
-                insertRun(runs[j], formatOf(runs[j]));
-        }
-        i = end;
-    }
-
-    // The shaped text is kept with each block's layout: painting and laying
-    // out at another width would shape it again otherwise, and a streamed
-    // reply repaints every paragraph on screen at every frame.
-    for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next())
-        b.layout()->setCacheEnabled(true);
-    cursor.endEditBlock();
+void MarkdownText::finishRebuild(bool placed)
+{
     layoutPasses_ = 0;
     natural_.reset();
     resetSelection();
