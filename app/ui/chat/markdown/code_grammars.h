@@ -72,11 +72,26 @@ qsizetype doubledQuoteString(CodeScanner& sc, qsizetype k);
 // (1st, 0x1Fg): the number coloured and the cursor past it, or past the word.
 void plainNumber(CodeScanner& sc, qsizetype k);
 // Whether k starts a number: a digit at a word boundary, or a dot before a
-// digit that follows no word character.
-bool numberStarts(const CodeScanner& sc, qsizetype k);
+// digit that follows no word character. (These few are asked at nearly
+// every character: inline, so that the grammars' loops keep them in.)
+inline bool numberStarts(const CodeScanner& sc, qsizetype k)
+{
+    const char16_t c = sc.at(k);
+    return (CodeScanner::isDigit(c) && sc.boundaryBefore(k))
+           || (c == u'.' && CodeScanner::isDigit(sc.at(k + 1)) && !CodeScanner::isWord(sc.at(k - 1)));
+}
 
-bool isIdentStart(char16_t c);
-qsizetype identEnd(const CodeScanner& sc, qsizetype k);
+inline bool isIdentStart(char16_t c)
+{
+    return CodeScanner::isAlpha(c) || c == u'_' || c == u'$';
+}
+
+inline qsizetype identEnd(const CodeScanner& sc, qsizetype k)
+{
+    while (k < sc.n && (CodeScanner::isWord(sc.s[k].unicode()) || sc.s[k] == u'$'))
+        ++k;
+    return k;
+}
 
 // The grammars, each over the whole of the scanner's code.
 void json(CodeScanner& sc);

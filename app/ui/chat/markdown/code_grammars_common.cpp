@@ -90,13 +90,6 @@ qsizetype doubledQuoteString(CodeScanner& sc, qsizetype k)
     return e;
 }
 
-bool numberStarts(const CodeScanner& sc, qsizetype k)
-{
-    const char16_t c = sc.at(k);
-    return (CodeScanner::isDigit(c) && sc.boundaryBefore(k))
-           || (c == u'.' && CodeScanner::isDigit(sc.at(k + 1)) && !CodeScanner::isWord(sc.at(k - 1)));
-}
-
 void plainNumber(CodeScanner& sc, qsizetype k)
 {
     const qsizetype e = sc.numberEnd(k, false);
@@ -106,18 +99,6 @@ void plainNumber(CodeScanner& sc, qsizetype k)
         sc.put(k, e, K::number);
         sc.i = e;
     }
-}
-
-bool isIdentStart(char16_t c)
-{
-    return CodeScanner::isAlpha(c) || c == u'_' || c == u'$';
-}
-
-qsizetype identEnd(const CodeScanner& sc, qsizetype k)
-{
-    while (k < sc.n && (CodeScanner::isWord(sc.s[k].unicode()) || sc.s[k] == u'$'))
-        ++k;
-    return k;
 }
 
 } // namespace quillory::code_grammars
