@@ -18,8 +18,9 @@ struct CodeToken {
 };
 
 // A small tokenizer per language of code blocks: json, dart, python, yaml,
-// bash, javascript, sql, xml and markdown. Each is one combined pattern of
-// comments, strings, numbers and the like, with keyword tables for words.
+// bash, javascript, sql, xml and markdown. Each is a loop over small
+// scanners, one per kind of token (comments, strings, numbers and the
+// like), with keyword tables for words.
 class CodeHighlighter {
 public:
     // The language a code block is highlighted as: the written language

@@ -1,5 +1,6 @@
 #include "ui/chat/markdown/markdown_text.h"
 
+#include "ui/chat/markdown/long_word_breaks.h"
 #include "ui/chat/markdown/markdown_accessible.h"
 #include "ui/chat/markdown/markdown_links.h"
 #include "ui/chat/markdown/markdown_text_objects.h"
@@ -48,268 +49,11 @@ double reservedHeight(double textAscent, double textDescent, double ascent, doub
     return std::max({text, text + 2 * (ascent - textAscent), text + 2 * (descent - textDescent)});
 }
 
-// Qt lays out a word wider than the line by measuring it to its end for
-// every line it fills, which for a word of 100,000 characters takes seconds.
-// Past this many characters without a place to break, a zero-width space
-// follows every character: the word then fills each line to the column's
-// width, one line at a time, and a word that fits a line is left as it is.
-constexpr int kLongestUnbroken = 64;
-
-constexpr char16_t kSoftBreak = 0x200B;
-
 // The width of a text that has not been laid out at any.
 constexpr int kNotLaidOut = -3;
 
 // Texts from this many characters wait for the width they get.
 constexpr int kLazyLayoutLength = 4000;
-
-// Whether a break may go between two characters without splitting what is
-// drawn as one (a surrogate pair, a mark on its base, a joined sequence).
-bool joinsPrevious(QChar previous, QChar c)
-{
-    // Most long words are Latin: nothing below the combining marks joins,
-    // but for the soft hyphen (a format character).
-    if (c.unicode() < 0x300 && c.unicode() != 0xAD && previous.unicode() != 0x200D)
-        return false;
-    return c.isLowSurrogate() || c.isMark() || c.unicode() == 0x200D || previous.unicode() == 0x200D
-        || (c.unicode() >= 0xFE00 && c.unicode() <= 0xFE0F) || c.category() == QChar::Other_Format;
-}
-
-// Whether the text may break only after its spaces: ASCII letters and
-// digits never break between them, and the line breaker need not be asked.
-bool breaksOnlyAtSpaces(const QString& text)
-{
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
-        const char16_t u = c.unicode();
-        return u == u' ' || (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
-    });
-}
-
-// A piece of a run as it goes into the document: `broken` pieces are the
-// rest of a word too long for a line, with the breaks in them.
-struct RunPiece {
-    QString text;
-    bool broken = false;
-};
-
-// Whether the text is one word too long for a line and nothing else: no
-// space, no place to break, no object, link or line break; and no letter
-// whose ink reaches past its advance (a mark over the letter before it, an
-// italic f). Such a text breaks anywhere and gets the lines our breaks
-// would give it: the line breaker, which sees our break as the last glyph
-// of a line, measures those letters' ink only where the text breaks anywhere.
-template <typename FontOf>
-bool isOneLongWord(const MarkdownInlines& inlines, const FontOf& fontOf)
-{
-    qsizetype length = 0;
-    bool plain = true;
-    for (const InlineRun& run : inlines.runs) {
-        if ((run.kind != InlineRun::Kind::text && run.kind != InlineRun::Kind::code) || run.link >= 0)
-            return false;
-        if (std::any_of(run.text.cbegin(), run.text.cend(), [](QChar c) { return c.isSpace() || c.isSurrogate(); }))
-            return false;
-        plain = plain && breaksOnlyAtSpaces(run.text);
-        length += run.text.size();
-    }
-    if (length <= kLongestUnbroken)
-        return false;
-    // Each letter is asked about once in each font the word uses (a few:
-    // plain, strong, italic, code).
-    std::vector<std::pair<QFont, std::vector<bool>>> asked;
-    for (const InlineRun& run : inlines.runs) {
-        const QFont font = fontOf(run);
-        auto it = std::find_if(asked.begin(), asked.end(), [&](const auto& a) { return a.first == font; });
-        if (it == asked.end())
-            it = asked.insert(asked.end(), {font, std::vector<bool>(0x10000, false)});
-        const QFontMetricsF metrics(font);
-        std::vector<bool>& seen = it->second;
-        for (const QChar c : run.text) {
-            if (seen[c.unicode()])
-                continue;
-            seen[c.unicode()] = true;
-            if (metrics.rightBearing(c) < 0)
-                return false;
-        }
-    }
-    if (plain)
-        return true;
-    QString word;
-    word.reserve(length);
-    for (const InlineRun& run : inlines.runs)
-        word += run.text;
-    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, word);
-    return lines.toNextBoundary() >= word.size();
-}
-
-// Whether the text is words and then one word too long for a line that
-// ends it: a label before a long reference, a digest. Laid out to break
-// anywhere, such a text fills its lines as the same text with breaks of
-// ours after every letter of the word does, as long as the words before
-// the long one fit the first line; the width they take is returned then.
-// Nothing may follow the long word (its last line's words could be broken
-// anywhere), and the same letters are left out as for a word alone.
-template <typename FontOf>
-std::optional<double> wordsBeforeALongWord(const MarkdownInlines& inlines, const FontOf& fontOf)
-{
-    qsizetype length = 0;
-    for (const InlineRun& run : inlines.runs) {
-        if ((run.kind != InlineRun::Kind::text && run.kind != InlineRun::Kind::code) || run.link >= 0)
-            return std::nullopt;
-        length += run.text.size();
-    }
-    if (length <= kLongestUnbroken)
-        return std::nullopt;
-    QString all;
-    all.reserve(length);
-    for (const InlineRun& run : inlines.runs)
-        all += run.text;
-    qsizetype end = all.size();
-    while (end > 0 && all[end - 1].isSpace())
-        --end;
-    qsizetype start = end;
-    while (start > 0 && !all[start - 1].isSpace())
-        --start;
-    if (end - start <= kLongestUnbroken || start == 0)
-        return std::nullopt;
-    // One long word only, and no letter drawn as two characters.
-    qsizetype unbroken = 0;
-    for (qsizetype i = 0; i < start; ++i) {
-        const QChar c = all[i];
-        unbroken = c.isSpace() ? 0 : unbroken + 1;
-        if (unbroken > kLongestUnbroken || c.isSurrogate())
-            return std::nullopt;
-    }
-    const QStringView word = QStringView(all).mid(start, end - start);
-    if (std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isSurrogate(); }))
-        return std::nullopt;
-    if (!breaksOnlyAtSpaces(word.toString())) {
-        const QString w = word.toString();
-        QTextBoundaryFinder lines(QTextBoundaryFinder::Line, w);
-        if (lines.toNextBoundary() < w.size())
-            return std::nullopt;
-    }
-    // The words' width, run by run, and the ink of each letter of the long
-    // word once per font: a line ends only inside it, or after a space.
-    std::vector<std::pair<QFont, std::vector<bool>>> asked;
-    double width = 0;
-    qsizetype at = 0;
-    for (const InlineRun& run : inlines.runs) {
-        const QFont font = fontOf(run);
-        const QFontMetricsF metrics(font);
-        const qsizetype size = run.text.size();
-        if (at < start)
-            width += metrics.horizontalAdvance(run.text.left(start - at));
-        if (at + size > start) {
-            auto it = std::find_if(asked.begin(), asked.end(), [&](const auto& a) { return a.first == font; });
-            if (it == asked.end())
-                it = asked.insert(asked.end(), {font, std::vector<bool>(0x10000, false)});
-            std::vector<bool>& seen = it->second;
-            for (qsizetype i = std::max<qsizetype>(0, start - at); i < size; ++i) {
-                const QChar c = run.text[i];
-                if (seen[c.unicode()])
-                    continue;
-                seen[c.unicode()] = true;
-                if (metrics.rightBearing(c) < 0)
-                    return std::nullopt;
-            }
-        }
-        at += size;
-    }
-    return width;
-}
-
-// How a long word gets its places to break: breaks of ours, or none where
-// the text is laid out to break anywhere.
-enum class LongWordBreaks { ours, none };
-
-// The run cut where its long words pass the limit; `unbroken` carries the
-// characters since the last place to break from one run to the next, and
-// `breaks` gets the breaks' offsets in the run as inserted.
-std::vector<RunPiece> withSoftBreaks(const QString& text, int& unbroken, std::vector<int>& breaks,
-                                     LongWordBreaks mode)
-{
-    // Most text has no long word: one look at it, and it goes in as it is.
-    int run = unbroken;
-    bool long_ = false;
-    for (const QChar c : text) {
-        run = c.isSpace() ? 0 : run + 1;
-        if (run > kLongestUnbroken) {
-            long_ = true;
-            break;
-        }
-    }
-    if (!long_) {
-        unbroken = run;
-        return {{text, false}};
-    }
-    // The places where the text may already break (a hyphen, between
-    // ideographs) start the count again.
-    // Only a word's own letters decide where it may break inside it, and
-    // only in a word that passes the limit or goes on into the next run
-    // (or comes from the one before): those words alone are read, not a
-    // long word of letters and the punctuation of the sentence after it.
-    std::vector<qsizetype> resets;
-    const bool ours = mode == LongWordBreaks::ours;
-    if (ours && !breaksOnlyAtSpaces(text)) {
-        const qsizetype size = text.size();
-        for (qsizetype from = 0; from < size;) {
-            if (text[from].isSpace()) {
-                ++from;
-                continue;
-            }
-            qsizetype to = from;
-            while (to < size && !text[to].isSpace())
-                ++to;
-            const QString word = text.mid(from, to - from);
-            if ((to - from > kLongestUnbroken || from == 0 || to == size) && !breaksOnlyAtSpaces(word)) {
-                QTextBoundaryFinder lines(QTextBoundaryFinder::Line, word);
-                for (qsizetype b = lines.toNextBoundary(); b > 0 && b < word.size(); b = lines.toNextBoundary())
-                    resets.push_back(from + b);
-            }
-            from = to;
-        }
-    }
-    std::size_t nextReset = 0;
-    // A word that goes on from the run before, already past the limit,
-    // may break before this run's first character too (at a change of
-    // style inside the word).
-    const bool goesOn = unbroken > kLongestUnbroken;
-    // Each character and at most one break before it, written in place: a
-    // word of 100,000 characters is appended to no string one at a time.
-    QString all(ours ? text.size() * 2 : text.size(), Qt::Uninitialized);
-    QChar* out = all.data();
-    qsizetype at = 0; // offset in the run as inserted
-    std::vector<std::pair<qsizetype, bool>> starts{{0, false}}; // where each piece starts, and whether broken
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (nextReset < resets.size() && i == resets[nextReset]) {
-            unbroken = 0;
-            ++nextReset;
-        }
-        const bool space = c.isSpace();
-        const bool broken = !space && ++unbroken > kLongestUnbroken;
-        if (space)
-            unbroken = 0;
-        const bool joins = i > 0 && joinsPrevious(text[i - 1], c);
-        if (broken != starts.back().second && !(broken && joins))
-            starts.push_back({at, broken});
-        const bool startBreaks = i == 0 && goesOn && !joinsPrevious(QChar(), c);
-        if (ours && broken && starts.back().second && (at > starts.back().first || startBreaks) && !joins) {
-            breaks.push_back(int(at));
-            out[at++] = QChar(kSoftBreak);
-        }
-        out[at++] = c;
-    }
-    std::vector<RunPiece> pieces;
-    pieces.reserve(starts.size());
-    for (std::size_t k = 0; k < starts.size(); ++k) {
-        const qsizetype from = starts[k].first;
-        const qsizetype to = k + 1 < starts.size() ? starts[k + 1].first : at;
-        if (to > from)
-            pieces.push_back({all.mid(from, to - from), starts[k].second});
-    }
-    return pieces;
-}
 
 } // namespace
 
@@ -408,7 +152,192 @@ double MarkdownText::halfLeading() const
     return std::max(0.0, (content_.style.size * *content_.style.lineHeight - (m.ascent() + m.descent())) / 2);
 }
 
+// Writes the inline runs of one build into the document at the cursor:
+// each run in its format, links as widgets or plain text, formulas as
+// objects, breaks of ours in words too long for a line.
+class MarkdownText::RunWriter {
+public:
+    RunWriter(MarkdownText& text, QTextCursor& cursor, const QFont& baseFont)
+        : t_(text), cursor_(cursor), texts_(text.l10n_ ? *text.l10n_ : currentL10n())
+    {
+        base_.setFont(baseFont);
+        base_.setForeground(text.content_.style.color);
+    }
+
+    QTextCharFormat formatOf(const InlineRun& run) const
+    {
+        QTextCharFormat f = base_;
+        if (run.kind == InlineRun::Kind::code) {
+            f.setFont(t_.style_.code.font());
+            f.setForeground(t_.style_.code.color);
+            f.setBackground(t_.style_.codeBackground);
+        }
+        if (run.style & InlineRun::strong)
+            f.setFontWeight(std::max(t_.style_.strongWeight, t_.content_.style.weight.value_or(400)));
+        if (run.style & InlineRun::emphasis)
+            f.setFontItalic(true);
+        if (run.style & InlineRun::strike)
+            f.setFontStrikeOut(true);
+        return f;
+    }
+
+    // anywhere: the text is laid out to break anywhere, long words get no
+    // breaks of ours.
+    void writeAll(bool anywhere)
+    {
+        anywhere_ = anywhere;
+        const std::vector<InlineRun>& runs = t_.content_.inlines.runs;
+        for (std::size_t i = 0; i < runs.size();) {
+            const int link = runs[i].link;
+            if (link < 0 || std::size_t(link) >= t_.content_.inlines.links.size()) {
+                insertRun(runs[i], formatOf(runs[i]));
+                ++i;
+                continue;
+            }
+            std::size_t end = i;
+            while (end < runs.size() && runs[end].link == link)
+                ++end;
+            insertLink(t_.content_.inlines.links[std::size_t(link)], i, end);
+            i = end;
+        }
+    }
+
+private:
+    // The runs [from, end) of one link: a source link, a web link, or (not
+    // followable: file:, javascript:, a private host…) the text alone, as
+    // plain text; the links' colour would promise a click.
+    void insertLink(const InlineLink& target, std::size_t from, std::size_t end)
+    {
+        const std::vector<InlineRun>& runs = t_.content_.inlines.runs;
+        const LinkTarget kind = linkTarget(target);
+        if (kind.source) {
+            insertSource(*kind.source, formatOf(runs[from]));
+        } else if (kind.web) {
+            QWidget* w = webLinkWidget(target, *kind.web, &t_);
+            insertWidget(w, target.text);
+        } else {
+            for (std::size_t j = from; j < end; ++j)
+                insertRun(runs[j], formatOf(runs[j]));
+        }
+    }
+
+    // A source as a link widget where sources open here, else its label as text.
+    void insertSource(const SourceReference& source, const QTextCharFormat& f)
+    {
+        if (t_.scope_->canOpen())
+            insertWidget(new SourceLink(source, &t_, t_.l10n_), sourceLinkLabel(source, texts_));
+        else
+            cursor_.insertText(sourceLinkLabel(source, texts_), f);
+    }
+
+    void insertWidget(QWidget* w, const QString& text)
+    {
+        unbroken_ = 0;
+        QTextCharFormat f = base_;
+        f.setObjectType(kWidgetObject);
+        f.setVerticalAlignment(QTextCharFormat::AlignBottom);
+        f.setProperty(kIndexProperty, int(t_.widgets_.size()));
+        t_.widgets_.push_back(w);
+        t_.widgetTexts_.push_back(text);
+        w->show();
+        cursor_.insertText(QString(QChar::ObjectReplacementCharacter), f);
+    }
+
+    void insertRun(const InlineRun& run, const QTextCharFormat& f)
+    {
+        switch (run.kind) {
+        case InlineRun::Kind::text:
+        case InlineRun::Kind::code:
+            insertText(run, f);
+            break;
+        case InlineRun::Kind::lineBreak:
+            unbroken_ = 0;
+            cursor_.insertText(QString(QChar::LineSeparator), f);
+            break;
+        case InlineRun::Kind::math:
+            unbroken_ = 0;
+            insertMath(run, f);
+            break;
+        case InlineRun::Kind::citation:
+            insertSource(*run.reference, f);
+            break;
+        }
+    }
+
+    void insertText(const InlineRun& run, const QTextCharFormat& f)
+    {
+        if (!t_.content_.wrap) {
+            cursor_.insertText(run.text, f);
+            return;
+        }
+        const int runStart = cursor_.position();
+        for (const RunPiece& piece :
+             withSoftBreaks(run.text, unbroken_, pieceBreaks_, anywhere_ ? LongWordBreaks::none : LongWordBreaks::ours)) {
+            if (!piece.broken) {
+                cursor_.insertText(piece.text, f);
+                continue;
+            }
+            // Letters of a word that long are not kerned: shaping it
+            // would cost more than laying it out.
+            QTextCharFormat plain = f;
+            plain.setFontStyleStrategy(QFont::StyleStrategy(f.fontStyleStrategy() | QFont::PreferNoShaping));
+            cursor_.insertText(piece.text, plain);
+        }
+        for (const int b : pieceBreaks_)
+            t_.softBreaks_.push_back(runStart + b);
+        pieceBreaks_.clear();
+    }
+
+    void insertMath(const InlineRun& run, const QTextCharFormat& f)
+    {
+        const QColor colour = f.foreground().color();
+        std::optional<TexFormula> typeset = TexFormula::typeset(run.text, false, t_.content_.style.size);
+        if (!typeset) {
+            // The source between its dollar signs, in the text's own style.
+            cursor_.insertText(u'$' + run.text + u'$', f);
+            return;
+        }
+        QTextCharFormat o = f;
+        o.setObjectType(kMathObject);
+        o.setVerticalAlignment(QTextCharFormat::AlignBottom);
+        o.setProperty(kIndexProperty, int(t_.formulas_.size()));
+        t_.formulas_.push_back({*typeset, run.text, colour});
+        cursor_.insertText(QString(QChar::ObjectReplacementCharacter), o);
+    }
+
+    MarkdownText& t_;
+    QTextCursor& cursor_;
+    QTextCharFormat base_;
+    const AppLocalizations& texts_;
+    bool anywhere_ = false;
+    int unbroken_ = 0;
+    std::vector<int> pieceBreaks_;
+};
+
 void MarkdownText::rebuild()
+{
+    dropBuiltText();
+    const QFont baseFont = content_.style.font();
+    const bool placed = startDocument(baseFont);
+    const QFontMetricsF metrics(baseFont);
+    textAscent_ = metrics.ascent();
+    textDescent_ = metrics.descent();
+    QTextCursor cursor(doc_.get());
+    // One edit: the text is laid out once, at the end, not after every run.
+    cursor.beginEditBlock();
+    cursor.setBlockFormat(blockFormat());
+    RunWriter writer(*this, cursor, baseFont);
+    writer.writeAll(chooseWrapMode(writer));
+    // The shaped text is kept with each block's layout: painting and laying
+    // out at another width would shape it again otherwise, and a streamed
+    // reply repaints every paragraph on screen at every frame.
+    for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next())
+        b.layout()->setCacheEnabled(true);
+    cursor.endEditBlock();
+    finishRebuild(placed);
+}
+
+void MarkdownText::dropBuiltText()
 {
     for (QWidget* w : widgets_)
         delete w;
@@ -417,11 +346,13 @@ void MarkdownText::rebuild()
     softBreaks_.clear();
     formulas_.clear();
     doc_.reset();
+}
 
+bool MarkdownText::startDocument(const QFont& baseFont)
+{
     doc_ = std::make_unique<QTextDocument>();
     doc_->setUndoRedoEnabled(false);
     doc_->setDocumentMargin(0);
-    const QFont baseFont = content_.style.font();
     doc_->setDefaultFont(baseFont);
     doc_->documentLayout()->registerHandler(kMathObject, objects_.get());
     doc_->documentLayout()->registerHandler(kWidgetObject, objects_.get());
@@ -438,14 +369,11 @@ void MarkdownText::rebuild()
     // long one laid out at a guess would be shaped twice.
     laidOutWidth_ = kNotLaidOut;
     doc_->setPageSize(QSizeF(0, 0));
+    return placed;
+}
 
-    const AppLocalizations& texts = l10n_ ? *l10n_ : currentL10n();
-    const QFontMetricsF metrics(baseFont);
-    textAscent_ = metrics.ascent();
-    textDescent_ = metrics.descent();
-    QTextCursor cursor(doc_.get());
-    // One edit: the text is laid out once, at the end, not after every run.
-    cursor.beginEditBlock();
+QTextBlockFormat MarkdownText::blockFormat() const
+{
     QTextBlockFormat block;
     block.setAlignment(content_.align);
     if (content_.style.lineHeight) {
@@ -453,31 +381,15 @@ void MarkdownText::rebuild()
         // half of it higher, so that the extra is shared above and below.
         block.setLineHeight(std::round(content_.style.size * *content_.style.lineHeight), QTextBlockFormat::MinimumHeight);
     }
-    cursor.setBlockFormat(block);
+    return block;
+}
 
-    QTextCharFormat base;
-    base.setFont(baseFont);
-    base.setForeground(content_.style.color);
-
-    auto formatOf = [&](const InlineRun& run) {
-        QTextCharFormat f = base;
-        if (run.kind == InlineRun::Kind::code) {
-            f.setFont(style_.code.font());
-            f.setForeground(style_.code.color);
-            f.setBackground(style_.codeBackground);
-        }
-        if (run.style & InlineRun::strong)
-            f.setFontWeight(std::max(style_.strongWeight, content_.style.weight.value_or(400)));
-        if (run.style & InlineRun::emphasis)
-            f.setFontItalic(true);
-        if (run.style & InlineRun::strike)
-            f.setFontStrikeOut(true);
-        return f;
-    };
+bool MarkdownText::chooseWrapMode(const RunWriter& writer)
+{
     // A paragraph of one long word needs no breaks of ours: laid out to
     // break anywhere it fills its lines alike, with half the characters
     // to lay out.
-    auto fontOf = [&](const InlineRun& run) { return formatOf(run).font(); };
+    auto fontOf = [&](const InlineRun& run) { return writer.formatOf(run).font(); };
     const bool oneWord = content_.wrap && isOneLongWord(content_.inlines, fontOf);
     // Words before a long word break anywhere too at the widths where they
     // fit the first line; at narrower ones the word gets breaks of ours.
@@ -492,112 +404,11 @@ void MarkdownText::rebuild()
                                       : QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setAlignment(content_.align);
     doc_->setDefaultTextOption(option);
+    return anywhere;
+}
 
-    int unbroken = 0;
-    std::vector<int> pieceBreaks;
-    auto insertWidget = [&](QWidget* w, const QString& text) {
-        unbroken = 0;
-        QTextCharFormat f = base;
-        f.setObjectType(kWidgetObject);
-        f.setVerticalAlignment(QTextCharFormat::AlignBottom);
-        f.setProperty(kIndexProperty, int(widgets_.size()));
-        widgets_.push_back(w);
-        widgetTexts_.push_back(text);
-        w->show();
-        cursor.insertText(QString(QChar::ObjectReplacementCharacter), f);
-    };
-    auto insertRun = [&](const InlineRun& run, const QTextCharFormat& f) {
-        switch (run.kind) {
-        case InlineRun::Kind::text:
-        case InlineRun::Kind::code: {
-            if (!content_.wrap) {
-                cursor.insertText(run.text, f);
-                break;
-            }
-            const int runStart = cursor.position();
-            for (const RunPiece& piece : withSoftBreaks(run.text, unbroken, pieceBreaks,
-                                                             anywhere ? LongWordBreaks::none : LongWordBreaks::ours)) {
-                if (!piece.broken) {
-                    cursor.insertText(piece.text, f);
-                    continue;
-                }
-                // Letters of a word that long are not kerned: shaping it
-                // would cost more than laying it out.
-                QTextCharFormat plain = f;
-                plain.setFontStyleStrategy(QFont::StyleStrategy(f.fontStyleStrategy() | QFont::PreferNoShaping));
-                cursor.insertText(piece.text, plain);
-            }
-            for (const int b : pieceBreaks)
-                softBreaks_.push_back(runStart + b);
-            pieceBreaks.clear();
-            break;
-        }
-        case InlineRun::Kind::lineBreak:
-            unbroken = 0;
-            cursor.insertText(QString(QChar::LineSeparator), f);
-            break;
-        case InlineRun::Kind::math: {
-            unbroken = 0;
-            const QColor colour = f.foreground().color();
-            std::optional<TexFormula> typeset = TexFormula::typeset(run.text, false, content_.style.size);
-            if (!typeset) {
-                // The source between its dollar signs, in the text's own style.
-                cursor.insertText(u'$' + run.text + u'$', f);
-                break;
-            }
-            QTextCharFormat o = f;
-            o.setObjectType(kMathObject);
-            o.setVerticalAlignment(QTextCharFormat::AlignBottom);
-            o.setProperty(kIndexProperty, int(formulas_.size()));
-            formulas_.push_back({*typeset, run.text, colour});
-            cursor.insertText(QString(QChar::ObjectReplacementCharacter), o);
-            break;
-        }
-        case InlineRun::Kind::citation:
-            if (scope_->canOpen())
-                insertWidget(new SourceLink(*run.reference, this, l10n_), sourceLinkLabel(*run.reference, texts));
-            else
-                cursor.insertText(sourceLinkLabel(*run.reference, texts), f);
-            break;
-        }
-    };
-
-    const std::vector<InlineRun>& runs = content_.inlines.runs;
-    for (std::size_t i = 0; i < runs.size();) {
-        const int link = runs[i].link;
-        if (link < 0 || std::size_t(link) >= content_.inlines.links.size()) {
-            insertRun(runs[i], formatOf(runs[i]));
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < runs.size() && runs[end].link == link)
-            ++end;
-        const InlineLink& target = content_.inlines.links[std::size_t(link)];
-        const LinkTarget kind = linkTarget(target);
-        if (kind.source) {
-            if (scope_->canOpen())
-                insertWidget(new SourceLink(*kind.source, this, l10n_), sourceLinkLabel(*kind.source, texts));
-            else
-                cursor.insertText(sourceLinkLabel(*kind.source, texts), formatOf(runs[i]));
-        } else if (kind.web) {
-            QWidget* w = webLinkWidget(target, *kind.web, this);
-            insertWidget(w, target.text);
-        } else {
-            // Not followable (file:, javascript:, a private host…): the text
-            // alone, as plain text; the links' colour would promise a click.
-            for (std::size_t j = i; j < end; ++j)
-                insertRun(runs[j], formatOf(runs[j]));
-        }
-        i = end;
-    }
-
-    // The shaped text is kept with each block's layout: painting and laying
-    // out at another width would shape it again otherwise, and a streamed
-    // reply repaints every paragraph on screen at every frame.
-    for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next())
-        b.layout()->setCacheEnabled(true);
-    cursor.endEditBlock();
+void MarkdownText::finishRebuild(bool placed)
+{
     layoutPasses_ = 0;
     natural_.reset();
     resetSelection();

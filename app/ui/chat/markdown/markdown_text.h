@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+class QTextBlockFormat;
 class QTextDocument;
 
 namespace quillory {
@@ -80,8 +81,20 @@ private:
     // Reads offsets, the layout and the selection for screen readers.
     friend class MarkdownTextAccessible;
     struct Formula;
+    class RunWriter;
 
+    // Builds the document from the content again; the steps, in order.
     void rebuild();
+    void dropBuiltText();
+    // A fresh document and the width it is likely laid out at; whether the
+    // text is placed already.
+    bool startDocument(const QFont& baseFont);
+    QTextBlockFormat blockFormat() const;
+    // Whether the text breaks anywhere (words too long for a line get no
+    // breaks of ours), set as the document's wrap mode.
+    bool chooseWrapMode(const RunWriter& writer);
+    // Laid out now, or later, or by the caller of a rebuild for a width.
+    void finishRebuild(bool placed);
     void relayout(int width) const;
     bool wordsNeedBreaksOfOurs(int width) const;
     void placeWidgets();
