@@ -25,7 +25,14 @@ int lastSaved(const QByteArray& output)
 
 int generationOf(const QString& text) { return text.mid(1).toInt(); } // "g12" -> 12
 
-TEST(CrashDuringSave, AlwaysLeavesTheLastCompleteStateOrTheNextOneWhole)
+// 200 kills in four chains of 50, each on a data folder of its own from a
+// seed of its own, so that the chains can run side by side.
+constexpr int kChains = 4;
+constexpr int kRoundsPerChain = 50;
+
+class CrashDuringSave : public ::testing::TestWithParam<int> {};
+
+TEST_P(CrashDuringSave, AlwaysLeavesTheLastCompleteStateOrTheNextOneWhole)
 {
     const QString child = QStringLiteral(QUILLORY_BINARY_DIR "/store_crash_writer");
     ASSERT_TRUE(QFileInfo::exists(child)) << child.toStdString();
@@ -36,7 +43,7 @@ TEST(CrashDuringSave, AlwaysLeavesTheLastCompleteStateOrTheNextOneWhole)
     QTemporaryDir dir(QFileInfo(shm).isWritable() ? shm + QStringLiteral("/store_crash-XXXXXX") : QString());
     ASSERT_TRUE(dir.isValid());
     const QString root = dir.filePath(QStringLiteral("data"));
-    const std::uint32_t seed = 20240611;
+    const std::uint32_t seed = 20240611 + std::uint32_t(GetParam());
     std::mt19937 random(seed);
     // A first complete save, so that every kill lands on a stored workspace.
     ASSERT_EQ(QProcess::execute(child, {root, QStringLiteral("1"), QStringLiteral("init")}), 0);
@@ -46,7 +53,7 @@ TEST(CrashDuringSave, AlwaysLeavesTheLastCompleteStateOrTheNextOneWhole)
     // rather than in its first save.
     int afterASave = 0;
 
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < kRoundsPerChain; ++round) {
         SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed));
         QProcess process;
         process.start(child, {root, QString::number(random())});
@@ -108,14 +115,16 @@ TEST(CrashDuringSave, AlwaysLeavesTheLastCompleteStateOrTheNextOneWhole)
         if (onDisk > completed)
             completed = onDisk; // the next round starts from here
     }
-    EXPECT_EQ(kills, 200);
+    EXPECT_EQ(kills, kRoundsPerChain);
     // Every other round waits for a completed save before its kill, however
     // slow the build: those kills land deep inside the save loop. How many
     // of the others do depends on the machine's speed, so they are not
     // counted on (nor is where inside a save a kill falls: in a slow build
     // most land while the save still encodes, before it writes).
-    EXPECT_GE(afterASave, 100);
+    EXPECT_GE(afterASave, kRoundsPerChain / 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Chains, CrashDuringSave, ::testing::Range(0, kChains));
 
 } // namespace
 } // namespace quillory::testing
