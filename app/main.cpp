@@ -25,9 +25,9 @@
 #include "features/workspace/workspace_notifier.h"
 #include "l10n/l10n_provider.h"
 #include "ui/app_actions/app_actions.h"
-#include "ui/app_actions/app_messenger.h"
-#include "ui/app_actions/global_key.h"
-#include "ui/access/access_gate.h"
+#include "ui/common/app_messenger.h"
+#include "ui/common/global_key.h"
+#include "ui/shell/access_gate.h"
 #include "ui/shell/shell_preload.h"
 
 #include "../tivex/src/tivex.h"

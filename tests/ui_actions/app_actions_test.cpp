@@ -8,7 +8,7 @@
 #include "features/workspace/viewer/viewer_notifier.h"
 #include "support/await_task.h"
 #include "ui/app_actions/app_action_ports.h"
-#include "ui/app_actions/app_messenger.h"
+#include "ui/common/app_messenger.h"
 #include "ui/app_actions/composer_focus.h"
 #include "ui/app_actions/confirm_delete_dialog.h"
 #include "ui/app_actions/template_picker.h"

@@ -1,4 +1,4 @@
-#include "ui/app_actions/app_messenger.h"
+#include "ui/common/app_messenger.h"
 #include "ui/app_actions/confirm_delete_dialog.h"
 #include "ui/app_actions/template_picker.h"
 #include "ui/common/template_tile.h"

@@ -9,10 +9,10 @@
 #include "features/agent/session/agent_controller.h"
 #include "support/await_task.h"
 #include "support/show_window.h"
-#include "ui/app_actions/app_messenger.h"
-#include "ui/app_actions/global_key.h"
 #include "ui/chat/components/chrome/card_context.h"
 #include "ui/chat/components/chrome/component_card.h"
+#include "ui/common/app_messenger.h"
+#include "ui/common/global_key.h"
 #include "ui_common/ui_common_fixture.h"
 #include "workspace/workspace_fixture.h"
 

@@ -20,10 +20,10 @@
 #include "support/service_double.h"
 #include "support/show_window.h"
 #include "support/signed_in_service.h"
-#include "ui/app_actions/app_messenger.h"
-#include "ui/app_actions/global_key.h"
 #include "ui/chat/composer/composer_inputs.h"
 #include "ui/chat/composer/prompt_field.h"
+#include "ui/common/app_messenger.h"
+#include "ui/common/global_key.h"
 #include "ui_common/ui_common_fixture.h"
 #include "workspace/workspace_fixture.h"
 

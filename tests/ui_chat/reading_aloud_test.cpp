@@ -8,12 +8,12 @@
 #include "chat_fixture.h"
 
 #include "features/agent/chat/chat_cards.h"
-#include "ui/app_actions/app_messenger.h"
 #include "ui/chat/composer/activity_line.h"
 #include "ui/chat/composer/composer.h"
 #include "ui/chat/markdown/agent_markdown.h"
 #include "ui/chat/markdown/markdown_text.h"
 #include "ui/chat/transcript/transcript_view.h"
+#include "ui/common/app_messenger.h"
 #include "ui/common/live_region.h"
 
 #include <QAccessible>

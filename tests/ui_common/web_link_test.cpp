@@ -2,7 +2,7 @@
 
 #include "core/async/completer.h"
 #include "support/await_task.h"
-#include "ui/app_actions/app_messenger.h"
+#include "ui/common/app_messenger.h"
 #include "ui_common_fixture.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "features/workspace/active_document_provider.h"
 #include "features/workspace/ui_notifier.h"
 #include "features/workspace/viewer/viewer_notifier.h"
-#include "ui/app_actions/app_messenger.h"
+#include "ui/common/app_messenger.h"
 #include "ui/common/pill.h"
 #include "ui/common/toolbar_button.h"
 #include "ui/document/block_row.h"

@@ -1,6 +1,6 @@
 #include "outline_editor_fixture.h"
 
-#include "ui/app_actions/app_messenger.h"
+#include "ui/common/app_messenger.h"
 #include "ui/common/toolbar_button.h"
 
 #include <QEnterEvent>

@@ -3,7 +3,7 @@
 #include "features/agent/session/agent_controller.h"
 #include "features/workspace/review/review_turn_notifier.h"
 #include "features/document/export/snapshot_store.h"
-#include "ui/app_actions/app_messenger.h"
+#include "ui/common/app_messenger.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/empty_state.h"
 #include "ui/common/page_thumbnail.h"

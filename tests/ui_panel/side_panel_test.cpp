@@ -9,7 +9,7 @@
 #include "ui/common/toolbar_button.h"
 #include "ui/panel/log_tab.h"
 #include "ui/panel/library_tab.h"
-#include "ui/panel/panel_tab_specs.h"
+#include "ui/app_actions/panel_tab_specs.h"
 #include "ui/panel/preview_tab.h"
 #include "ui/pdf/pdf_preview.h"
 #include "ui/pdf/pdf_page_view.h"

@@ -3,9 +3,9 @@
 #include "features/agent/data/agent_client_provider.h"
 #include "l10n/l10n_provider.h"
 #include "ui/access/access_form.h"
-#include "ui/access/access_gate.h"
 #include "ui/access/access_key.h"
 #include "ui/access/service_banner.h"
+#include "ui/shell/access_gate.h"
 #include "ui/shell/app_shell.h"
 #include "ui/sidebar/app_sidebar.h"
 

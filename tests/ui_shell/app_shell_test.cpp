@@ -11,7 +11,7 @@
 #include "features/workspace/panel_tab.h"
 #include "features/workspace/ui_notifier.h"
 #include "ui/app_actions/app_actions.h"
-#include "ui/access/access_gate.h"
+#include "ui/shell/access_gate.h"
 #include "ui/chat/transcript/transcript_row.h"
 #include "ui/chat/transcript/transcript_view.h"
 #include "app.h"

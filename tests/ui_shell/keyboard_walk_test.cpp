@@ -21,7 +21,7 @@
 #include "features/workspace/workspace_notifier.h"
 #include "ui/access/access_dialog.h"
 #include "ui/access/access_form.h"
-#include "ui/access/access_gate.h"
+#include "ui/shell/access_gate.h"
 #include "ui/app_actions/app_actions.h"
 #include "ui/app_actions/confirm_delete_dialog.h"
 #include "ui/common/color_role.h"

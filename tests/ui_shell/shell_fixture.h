@@ -15,8 +15,8 @@
 #include "support/memory_vault.h"
 #include "support/service_double.h"
 #include "support/show_window.h"
-#include "ui/app_actions/app_messenger.h"
 #include "ui/app_actions/app_actions.h"
+#include "ui/common/app_messenger.h"
 #include "workspace/workspace_fixture.h"
 
 #include <QPointer>

@@ -1,5 +1,7 @@
 #include "features/workspace/preferences.h"
 
+#include <array>
+#include <cstddef>
 #include <string_view>
 #include <type_traits>
 
@@ -58,23 +60,73 @@ static_assert(fieldCount<Preferences>() == 0 QUILLORY_PREFERENCES(QUILLORY_PREFE
               "every preference is a row of QUILLORY_PREFERENCES");
 #undef QUILLORY_PREFERENCE_ROW
 
+// The stored name of every theme mode. Rows are found by value, so their
+// order is only the order of this listing.
+struct ThemeModeRow {
+    ThemeMode mode;
+    const char* name;
+};
+
+constexpr ThemeModeRow kThemeModeRows[] = {
+    {ThemeMode::system, "system"},
+    {ThemeMode::light, "light"},
+    {ThemeMode::dark, "dark"},
+};
+
+// How many modes the enum has. A switch without a default: a mode added to
+// the enum does not compile here (warnings are errors) until it is counted,
+// and the check below then asks for its row.
+constexpr std::size_t themeModeCount(ThemeMode mode)
+{
+    switch (mode) {
+    case ThemeMode::system:
+    case ThemeMode::light:
+    case ThemeMode::dark: return std::size_t(ThemeMode::dark) + 1;
+    }
+    return 0;
+}
+constexpr std::size_t kThemeModeCount = themeModeCount(ThemeMode::system);
+
+// The row of every mode; -1 where no row names it, -2 where two do.
+constexpr std::array<int, kThemeModeCount> themeModeRowIndex()
+{
+    std::array<int, kThemeModeCount> index{};
+    index.fill(-1);
+    for (int i = 0; i < int(std::size(kThemeModeRows)); ++i) {
+        const std::size_t value = static_cast<std::size_t>(kThemeModeRows[i].mode);
+        if (value < kThemeModeCount)
+            index[value] = index[value] == -1 ? i : -2;
+    }
+    return index;
+}
+
+constexpr bool everyModeHasExactlyOneName(const std::array<int, kThemeModeCount>& index)
+{
+    if (std::size(kThemeModeRows) != kThemeModeCount)
+        return false;
+    for (const int row : index)
+        if (row < 0)
+            return false;
+    return true;
+}
+
+constexpr std::array<int, kThemeModeCount> kThemeModeRowOf = themeModeRowIndex();
+static_assert(everyModeHasExactlyOneName(kThemeModeRowOf), "every theme mode needs exactly one row naming it");
+
 } // namespace
 
 QString themeModeName(ThemeMode mode)
 {
-    switch (mode) {
-    case ThemeMode::system: return QStringLiteral("system");
-    case ThemeMode::light: return QStringLiteral("light");
-    case ThemeMode::dark: return QStringLiteral("dark");
-    }
-    return QStringLiteral("system");
+    const std::size_t index = static_cast<std::size_t>(mode);
+    return index < kThemeModeRowOf.size() ? QString::fromLatin1(kThemeModeRows[std::size_t(kThemeModeRowOf[index])].name)
+                                          : QStringLiteral("system");
 }
 
 std::optional<ThemeMode> themeModeFromName(QStringView name)
 {
-    for (ThemeMode mode : {ThemeMode::system, ThemeMode::light, ThemeMode::dark})
-        if (name == themeModeName(mode))
-            return mode;
+    for (const ThemeModeRow& row : kThemeModeRows)
+        if (name == QLatin1String(row.name))
+            return row.mode;
     return std::nullopt;
 }
 

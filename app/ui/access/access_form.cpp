@@ -15,8 +15,8 @@
 #include "ui/common/elided_label.h"
 #include "ui/common/focus_ring.h"
 #include "ui/common/icon_glyph.h"
+#include "ui/common/shell_icons.h"
 #include "ui/common/theme_watch.h"
-#include "ui/shell/shell_icons.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -9,8 +9,8 @@
 #include "ui/common/elided_label.h"
 #include "ui/common/icon_glyph.h"
 #include "ui/common/plain_text.h"
+#include "ui/common/shell_icons.h"
 #include "ui/common/theme_watch.h"
-#include "ui/shell/shell_icons.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

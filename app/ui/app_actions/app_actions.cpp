@@ -12,14 +12,14 @@
 #include "features/workspace/workspace_notifier.h"
 #include "l10n/l10n_provider.h"
 #include "ui/app_actions/app_action_ports.h"
-#include "ui/app_actions/app_messenger.h"
 #include "ui/app_actions/composer_focus.h"
 #include "ui/app_actions/confirm_delete_dialog.h"
+#include "ui/app_actions/panel_tab_specs.h"
 #include "ui/app_actions/template_picker.h"
+#include "ui/common/app_messenger.h"
 #include "ui/common/icon_glyph.h"
 #include "ui/common/icons.h"
 #include "ui/document/synced_text_field.h"
-#include "ui/panel/panel_tab_specs.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 #include "ui/chat/show_left_out.h"
 
 #include "l10n/app_localizations.h"
-#include "ui/app_actions/app_messenger.h"
+#include "ui/common/app_messenger.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 
 #include "core/platform/debug_output.h"
 #include "l10n/app_localizations.h"
-#include "ui/app_actions/app_messenger.h"
+#include "ui/common/app_messenger.h"
 
 #include <QDesktopServices>
 #include <QRegularExpression>

@@ -4,7 +4,7 @@
 #include "features/workspace/workspace_notifier.h"
 #include "l10n/app_localizations.h"
 #include "l10n/l10n_provider.h"
-#include "ui/app_actions/app_messenger.h"
+#include "ui/common/app_messenger.h"
 
 #include <QCoreApplication>
 #include <QTimer>

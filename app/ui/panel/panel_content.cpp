@@ -8,7 +8,7 @@
 #include "ui/common/icon_glyph.h"
 #include "ui/panel/library_tab.h"
 #include "ui/panel/log_tab.h"
-#include "ui/panel/panel_tab_specs.h"
+#include "ui/app_actions/panel_tab_specs.h"
 #include "ui/panel/preview_tab.h"
 #include "ui/panel/review_tab.h"
 #include "ui/panel/source_tab.h"

@@ -10,7 +10,7 @@
 #include "l10n/l10n_provider.h"
 #include "l10n/model_labels.h"
 #include "ui/app_actions/app_actions.h"
-#include "ui/app_actions/app_messenger.h"
+#include "ui/common/app_messenger.h"
 #include "ui/common/color_role.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/empty_state.h"

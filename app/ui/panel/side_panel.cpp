@@ -9,6 +9,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/l10n_provider.h"
 #include "ui/app_actions/app_actions.h"
+#include "ui/app_actions/panel_tab_specs.h"
 #include "ui/common/accessible_role.h"
 #include "ui/common/binding.h"
 #include "ui/common/empty_state.h"
@@ -20,7 +21,6 @@
 #include "ui/common/theme_watch.h"
 #include "ui/common/toolbar_button.h"
 #include "ui/panel/panel_content.h"
-#include "ui/panel/panel_tab_specs.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "ui/settings/theme_choice.h"
 
 #include "l10n/app_localizations.h"
-#include "ui/shell/shell_icons.h"
+#include "ui/common/shell_icons.h"
 
 #include <algorithm>
 #include <iterator>

@@ -7,8 +7,8 @@
 #include "l10n/app_localizations.h"
 #include "l10n/l10n_provider.h"
 #include "ui/app_actions/app_actions.h"
-#include "ui/app_actions/app_messenger.h"
-#include "ui/app_actions/global_key.h"
+#include "ui/common/app_messenger.h"
+#include "ui/common/global_key.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/theme_watch.h"
 

@@ -8,9 +8,9 @@
 #include "ui/common/color_role.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/pill.h"
+#include "ui/common/shell_icons.h"
 #include "ui/settings/settings_section.h"
 #include "ui/settings/whatsapp_code.h"
-#include "ui/shell/shell_icons.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

@@ -12,10 +12,10 @@
 #include "ui/common/elided_label.h"
 #include "ui/common/icon_glyph.h"
 #include "ui/common/prompt_for_text.h"
+#include "ui/common/shell_icons.h"
 #include "ui/common/spinner.h"
 #include "ui/common/time_texts.h"
 #include "ui/common/toolbar_button.h"
-#include "ui/shell/shell_icons.h"
 #include "ui/sidebar/row_surface.h"
 
 #include <QHBoxLayout>

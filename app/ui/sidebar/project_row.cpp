@@ -5,8 +5,8 @@
 #include "ui/common/accessible_role.h"
 #include "ui/common/elided_label.h"
 #include "ui/common/icon_glyph.h"
+#include "ui/common/shell_icons.h"
 #include "ui/common/toolbar_button.h"
-#include "ui/shell/shell_icons.h"
 #include "ui/sidebar/row_surface.h"
 
 #include <QHBoxLayout>

@@ -9,9 +9,9 @@
 #include "../tivex/src/tivex.h"
 #include "features/document/export/pdf_export.h"
 #include "ui/app_actions/app_actions.h"
-#include "ui/app_actions/app_messenger.h"
 #include "ui/app_actions/confirm_delete_dialog.h"
 #include "ui/app_actions/template_picker.h"
+#include "ui/common/app_messenger.h"
 #include "ui/common/icon_glyph.h"
 
 #include <QApplication>

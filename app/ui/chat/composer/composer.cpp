@@ -4,7 +4,7 @@
 #include "core/platform/debug_output.h"
 #include "features/agent/session/agent_controller.h"
 #include "l10n/l10n_provider.h"
-#include "ui/app_actions/app_messenger.h"
+#include "ui/common/app_messenger.h"
 #include "ui/chat/composer/activity_line.h"
 #include "ui/chat/composer/attachment_chip.h"
 #include "ui/chat/chat_icons.h"

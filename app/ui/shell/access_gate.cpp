@@ -1,4 +1,4 @@
-#include "ui/access/access_gate.h"
+#include "ui/shell/access_gate.h"
 
 #include "features/access/desktop_credentials.h"
 #include "features/access/service_status.h"

@@ -1,7 +1,8 @@
 #pragma once
 
-// Code points of the icon font for the shell, the sidebar, the sign-in form
-// and the settings, beside the shared ones of ui/common/icons.h.
+// Code points of the icon font for the screens around the chat: the shell,
+// the sidebar, the sign-in form and the settings, beside the shared ones of
+// icons.h. Kept in the kit so that those screens need not include the shell.
 
 namespace quillory::shell_icons {
 

@@ -1,4 +1,4 @@
-#include "ui/panel/panel_tab_specs.h"
+#include "ui/app_actions/panel_tab_specs.h"
 
 #include "l10n/app_localizations.h"
 #include "ui/common/icons.h"

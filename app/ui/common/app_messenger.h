@@ -3,7 +3,7 @@
 // Short notices: one floating bar at the bottom of the window, 420 wide, for
 // 3 s. A new notice replaces the one showing at once.
 
-#include "ui/app_actions/global_key.h"
+#include "ui/common/global_key.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "ui/app_actions/app_messenger.h"
+#include "ui/common/app_messenger.h"
 
 #include "core/theme/app_theme.h"
 #include "ui/common/accessible_role.h"
