@@ -196,8 +196,9 @@ TEST(JsonTextScanner, StepsPastOneValueAndStopsRightBehindIt)
     for (const Case& k : cases) {
         json::TextScanner s(k.in);
         EXPECT_EQ(s.skipValue(), k.read) << k.in;
-        if (k.read)
+        if (k.read) {
             EXPECT_EQ(s.at(), k.end) << k.in;
+        }
     }
 }
 
