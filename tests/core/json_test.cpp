@@ -1,8 +1,12 @@
 #include "core/json/json.h"
 #include "core/json/json_head.h"
+#include "core/json/json_scanner.h"
 #include "core/state/app_exception.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using namespace quillory;
 
@@ -160,4 +164,57 @@ TEST(JsonHead, TakesTheMembersBeforeTheKeyWithoutReadingPastIt)
     };
     for (const Case& k : cases)
         EXPECT_EQ(json::objectHeadBefore(k.in, "pages"), k.head) << k.in;
+}
+
+TEST(JsonTextScanner, StepsPastOneValueAndStopsRightBehindIt)
+{
+    struct Case {
+        std::string in;
+        bool read;
+        std::size_t end; // where the scanner stands after a value read
+    };
+    const Case cases[] = {
+        {R"("text",1)", true, 6},
+        {R"("a \"quoted\" \\",)", true, 17},
+        {R"("ends in \\\\")", true, 14},
+        {"  12.5e3 ]", true, 8},
+        {"true}", true, 4},
+        {R"({"a":[1,{"b":"}]"}],"c":{}} tail)", true, 27},
+        {R"([[["x"]],[]],2)", true, 12},
+        {nested(40) + ",", true, 80},
+        // Brackets are counted, not matched: the full parse judges the text.
+        {"{]x", true, 2},
+        // Truncation anywhere: in a string, a container, a scalar, or before any value.
+        {R"("open)", false, 0},
+        {R"("escaped end\")", false, 0},
+        {R"({"a":[1,2])", false, 0},
+        {R"({"a":"})", false, 0},
+        {"123", false, 0},
+        {"   ", false, 0},
+        {"", false, 0},
+    };
+    for (const Case& k : cases) {
+        json::TextScanner s(k.in);
+        EXPECT_EQ(s.skipValue(), k.read) << k.in;
+        if (k.read) {
+            EXPECT_EQ(s.at(), k.end) << k.in;
+        }
+    }
+}
+
+TEST(JsonTextScanner, ShowsEachStringWithItsPlaceAndWhetherItIsAName)
+{
+    struct Seen {
+        std::vector<std::string> events;
+        void key(std::string_view raw, std::string_view open) { events.push_back("key " + std::string(open) + " " + std::string(raw)); }
+        void text(std::string_view raw, std::string_view open) { events.push_back("text " + std::string(open) + " " + std::string(raw)); }
+        void opened(std::string_view open) { events.push_back("opened " + std::string(open)); }
+    } seen;
+    json::TextScanner s(R"({"a":"x","b":["y",{"c":"z\"q"}],"d":{}})");
+    ASSERT_TRUE(s.skipValue(seen));
+    const std::vector<std::string> expected = {
+        "opened {", "key { a", "text { x", "key { b", "opened {[", "text {[ y", "opened {[{",
+        "key {[{ c", R"(text {[{ z\"q)", "key { d", "opened {{",
+    };
+    EXPECT_EQ(seen.events, expected);
 }

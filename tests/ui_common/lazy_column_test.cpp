@@ -118,6 +118,47 @@ TEST(LazyColumnRows, TopsMoveOnlyWhenUpdated)
     EXPECT_EQ(column.rowOf(QStringLiteral("none")), -1);
 }
 
+TEST(LazyColumnRows, RowFromTopCountsTheGapWithTheRowAbove)
+{
+    // As above: rows at 7, 19 and 41, the gap of 2 above each now read as
+    // the end of the row before it (a grid line, the space between items).
+    const LazyColumn column = columnOf({10, 20, 30}, 5, 2);
+    struct Case {
+        int y;
+        int row;
+    };
+    const Case cases[] = {
+        {-100, 0}, {6, 0}, {7, 0}, {17, 0}, {18, 0}, {19, 1}, {40, 1}, {41, 2}, {71, 2}, {10000, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(column.rowFromTop(c.y), c.row) << "at " << c.y;
+    EXPECT_EQ(LazyColumn().rowFromTop(0), -1);
+}
+
+TEST(LazyColumnRows, TruncatedRowsGoWithTheirKeysAndTops)
+{
+    LazyColumn column = columnOf({10, 20, 30, 40});
+    column.setHeight(0, 15);
+    column.truncate(2);
+    EXPECT_EQ(column.rowCount(), 2);
+    EXPECT_FALSE(column.contains(rowKey(2)));
+    EXPECT_EQ(column.rowOf(rowKey(1)), 1);
+    column.append(rowKey(9), 5, true);
+    column.updateTops();
+    // The change above the cut is not lost with the rows below it.
+    EXPECT_EQ(column.rowTop(1), 15);
+    EXPECT_EQ(column.rowTop(2), 35);
+    EXPECT_EQ(column.rowsHeight(), 40);
+    EXPECT_EQ(column.rowOf(rowKey(9)), 2);
+    EXPECT_TRUE(column.measured(2));
+    column.truncate(10);
+    EXPECT_EQ(column.rowCount(), 3) << "a longer count keeps every row";
+    column.truncate(0);
+    EXPECT_TRUE(column.empty());
+    column.updateTops();
+    EXPECT_EQ(column.rowsHeight(), 0);
+}
+
 TEST(LazyColumnRows, WindowAndTheOrderItIsBuiltIn)
 {
     // Rows of 100: a view of 250 at 420 shows rows 4 to 6, and a margin of

@@ -4,39 +4,6 @@
 
 namespace quillory::json {
 
-namespace {
-
-// Past one value of any kind, nested ones counted by their brackets.
-bool skipValue(TextScanner& s)
-{
-    s.skipSpace();
-    if (s.atEnd())
-        return false;
-    if (s.peek() == '"')
-        return s.string();
-    if (s.peek() != '{' && s.peek() != '[')
-        return s.scalar();
-    int depth = 0;
-    while (!s.atEnd()) {
-        const char c = s.peek();
-        if (c == '"') {
-            if (!s.string())
-                return false;
-            continue;
-        }
-        s.step();
-        if (c == '{' || c == '[') {
-            ++depth;
-        } else if (c == '}' || c == ']') {
-            if (--depth == 0)
-                return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
-
 std::optional<std::string> objectHeadBefore(std::string_view text, std::string_view key)
 {
     TextScanner s(text);
@@ -61,7 +28,7 @@ std::optional<std::string> objectHeadBefore(std::string_view text, std::string_v
             head.push_back('}');
             return head;
         }
-        if (!skipValue(s))
+        if (!s.skipValue())
             return std::nullopt;
         lastEnd = s.at();
         s.skipSpace();

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace quillory::json {
@@ -66,7 +67,67 @@ public:
         return !atEnd();
     }
 
+    // Past one value of any kind. Containers are counted by their brackets,
+    // not matched ("{]" is one value): these readers only delimit, the full
+    // parse of what they delimit judges it. False when the text ends first
+    // or a string in it is not closed.
+    bool skipValue() { return skipValue(IgnoreStrings{}); }
+
+    // The same, showing `watch` each string met inside the value's
+    // containers, with the brackets open around it (outermost first) and
+    // whether it stands as a member's name:
+    //   watch.key(raw, open); watch.text(raw, open); watch.opened(open);
+    // `opened` follows each bracket that opens, `open` already holding it.
+    template <class Watch>
+    bool skipValue(Watch&& watch)
+    {
+        skipSpace();
+        if (atEnd())
+            return false;
+        if (peek() == '"')
+            return string();
+        if (peek() != '{' && peek() != '[')
+            return scalar();
+        std::string open;
+        bool expectKey = false;
+        while (!atEnd()) {
+            const char c = peek();
+            if (c == '"') {
+                std::string_view raw;
+                if (!string(&raw))
+                    return false;
+                if (expectKey) {
+                    expectKey = false;
+                    watch.key(raw, std::string_view(open));
+                } else {
+                    watch.text(raw, std::string_view(open));
+                }
+                continue;
+            }
+            step();
+            if (c == '{' || c == '[') {
+                open.push_back(c);
+                expectKey = c == '{';
+                watch.opened(std::string_view(open));
+            } else if (c == '}' || c == ']') {
+                open.pop_back();
+                if (open.empty())
+                    return true;
+                expectKey = false;
+            } else if (c == ',') {
+                expectKey = open.back() == '{';
+            }
+        }
+        return false;
+    }
+
 private:
+    struct IgnoreStrings {
+        void key(std::string_view, std::string_view) {}
+        void text(std::string_view, std::string_view) {}
+        void opened(std::string_view) {}
+    };
+
     std::string_view text_;
     std::size_t at_ = 0;
 };

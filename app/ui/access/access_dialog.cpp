@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/l10n_provider.h"
 #include "ui/access/access_form.h"
+#include "ui/common/scroll_page.h"
 
 #include <algorithm>
 
@@ -26,12 +27,7 @@ AccessDialog::AccessDialog(ProviderContainer& container, QWidget* parent) : QDia
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(12);
 
-    auto* scroll = scroll_ = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("AccessDialogScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFocusPolicy(Qt::NoFocus); // a container: the controls in it take the focus
+    auto* scroll = scroll_ = newScrollPage(QStringLiteral("AccessDialogScroll"), this);
     QPointer<AccessDialog> self(this);
     form_ = new AccessForm(container, {.afterSignIn = [self] {
                                            if (self)

@@ -9,6 +9,7 @@
 #include "ui/common/elided_label.h"
 #include "ui/common/hover_plate.h"
 #include "ui/common/icon_glyph.h"
+#include "ui/common/scroll_page.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -55,10 +56,7 @@ EmptyThread::EmptyThread(ProviderContainer& container, ChatThreadPtr thread,
     : QScrollArea(parent), container_(container), onSuggestion_(std::move(onSuggestion))
 {
     setObjectName(QStringLiteral("EmptyThread"));
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFocusPolicy(Qt::NoFocus); // a container: the controls in it take the focus
+    setUpScrollPage(*this);
     viewport()->setAutoFillBackground(false);
     auto* page = new QWidget;
     auto* outer = new QHBoxLayout(page);

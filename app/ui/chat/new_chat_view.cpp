@@ -19,6 +19,7 @@
 #include "ui/common/flow_layout.h"
 #include "ui/common/icon_glyph.h"
 #include "ui/common/icons.h"
+#include "ui/common/scroll_page.h"
 #include "ui/common/toolbar_button.h"
 
 #include <QHBoxLayout>
@@ -61,12 +62,7 @@ NewChatView::NewChatView(ProviderContainer& container, QWidget* parent) : QWidge
     barRow->addStretch(1);
     column->addWidget(bar);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("NewChatScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFocusPolicy(Qt::NoFocus); // a container: the controls in it take the focus
+    QScrollArea* scroll = newScrollPage(QStringLiteral("NewChatScroll"), this);
     scroll->viewport()->setAutoFillBackground(false);
     auto* page = new QWidget;
     auto* pageRow = new QHBoxLayout(page);

@@ -29,6 +29,19 @@ void LazyColumn::append(const QString& key, int height, bool measured)
     dirtyFrom_ = std::min(dirtyFrom_, int(keys_.size()) - 1);
 }
 
+void LazyColumn::truncate(int rows)
+{
+    rows = std::clamp(rows, 0, rowCount());
+    for (std::size_t i = std::size_t(rows); i < keys_.size(); ++i)
+        if (!keys_[i].isNull())
+            rowOf_.remove(keys_[i]);
+    keys_.resize(std::size_t(rows));
+    heights_.resize(std::size_t(rows));
+    measured_.resize(std::size_t(rows));
+    tops_.resize(std::size_t(rows) + 1);
+    dirtyFrom_ = std::min(dirtyFrom_, rows);
+}
+
 bool LazyColumn::setHeight(int row, int height)
 {
     int& h = heights_[std::size_t(row)];

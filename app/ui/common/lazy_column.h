@@ -94,6 +94,8 @@ public:
     // A row at the end; its top is known at the next updateTops(). A null
     // key leaves the row to be found by its place only.
     void append(const QString& key, int height, bool measured = false);
+    // Keeps the first `rows` rows.
+    void truncate(int rows);
     const QString& key(int row) const { return keys_[std::size_t(row)]; }
     // The row of a key, or -1.
     int rowOf(const QString& key) const { return rowOf_.value(key, -1); }
@@ -115,6 +117,10 @@ public:
     // The row whose room holds this height (the nearest row off either
     // end), or -1 with no rows.
     int rowAtY(int y) const;
+    // The row whose own height, or the gap below it, holds this height: the
+    // last row whose top is at or above it (the nearest off either end), or
+    // -1 with no rows. For views whose gaps read as the end of the row above.
+    int rowFromTop(int y) const { return rowAtY(y - gap_); }
     Window windowAt(int scroll, int viewHeight, int margin) const;
     // The window's rows in the order a pass visits them.
     static std::vector<int> visitOrder(const Window& window, Order order);

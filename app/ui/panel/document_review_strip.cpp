@@ -6,6 +6,7 @@
 #include "l10n/l10n_provider.h"
 #include "ui/chat/components/chrome/card_expansion.h"
 #include "ui/common/elided_label.h"
+#include "ui/common/scroll_page.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -211,12 +212,7 @@ DocumentReviewStrip::DocumentReviewStrip(ProviderContainer& container, QWidget* 
     d->findings = new CardExpansion({.title = d->title, .subtitle = d->l10n->reviewStripSubtitle(), .compact = true});
     d->findings->setObjectName(QStringLiteral("reviewStripFindings"));
     d->findings->subtitleLabel()->setObjectName(QStringLiteral("reviewStripSubtitle"));
-    d->scroll = new QScrollArea;
-    d->scroll->setObjectName(QStringLiteral("reviewStripList"));
-    d->scroll->setFrameShape(QFrame::NoFrame);
-    d->scroll->setWidgetResizable(true);
-    d->scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    d->scroll->setFocusPolicy(Qt::NoFocus); // a container: the controls in it take the focus
+    d->scroll = newScrollPage(QStringLiteral("reviewStripList"));
     d->list = new QWidget;
     d->listLayout = new QVBoxLayout(d->list);
     d->listLayout->setContentsMargins(0, 0, 0, 0);

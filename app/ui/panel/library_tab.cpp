@@ -15,6 +15,7 @@
 #include "ui/common/keyed_list.h"
 #include "ui/common/live_page_thumbnail.h"
 #include "ui/common/plain_text.h"
+#include "ui/common/scroll_page.h"
 #include "ui/common/template_tile.h"
 #include "ui/common/time_texts.h"
 
@@ -260,12 +261,7 @@ LibraryTab::LibraryTab(ProviderContainer& container, QWidget* parent)
     d->l10n = container.read(l10nProvider);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("libraryList"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFocusPolicy(Qt::NoFocus); // a container: the controls in it take the focus
+    QScrollArea* scroll = newScrollPage(QStringLiteral("libraryList"));
     outer->addWidget(scroll);
     auto* content = new QWidget;
     d->column = new QVBoxLayout(content);

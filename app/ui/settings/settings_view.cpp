@@ -20,6 +20,7 @@
 #include "ui/common/elided_label.h"
 #include "ui/common/key_hint.h"
 #include "ui/common/pill.h"
+#include "ui/common/scroll_page.h"
 #include "ui/common/shell_icons.h"
 #include "ui/common/toggle_switch.h"
 #include "ui/common/toolbar_button.h"
@@ -141,12 +142,7 @@ QWidget* SettingsView::buildBar()
 
 QScrollArea* SettingsView::buildPage()
 {
-    scroll_ = new QScrollArea(this);
-    scroll_->setObjectName(QStringLiteral("SettingsScroll"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setFocusPolicy(Qt::NoFocus); // a container: the controls in it take the focus
+    scroll_ = newScrollPage(QStringLiteral("SettingsScroll"), this);
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("SettingsPage"));
     auto* pageRow = new QHBoxLayout(page);

@@ -8,6 +8,7 @@
 #include "ui/access/access_form.h"
 #include "ui/access/service_banner.h"
 #include "ui/app_actions/app_actions.h"
+#include "ui/common/scroll_page.h"
 #include "ui/shell/app_shell.h"
 
 #include <QApplication>
@@ -23,12 +24,7 @@ namespace {
 // The page of the form: the form centred, scrolling when the window is short.
 QWidget* makeSignInPage(AccessForm* form, QWidget* parent)
 {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setObjectName(QStringLiteral("SignInPage"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFocusPolicy(Qt::NoFocus); // a container: the controls in it take the focus
+    QScrollArea* scroll = newScrollPage(QStringLiteral("SignInPage"), parent);
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("SignInPageContent"));
     auto* column = new QVBoxLayout(page);

@@ -13,6 +13,7 @@
 #include "ui/common/icon_glyph.h"
 #include "ui/common/keyed_list.h"
 #include "ui/common/prompt_for_text.h"
+#include "ui/common/scroll_page.h"
 #include "ui/common/shell_icons.h"
 #include "ui/common/tappable.h"
 #include "ui/common/theme_watch.h"
@@ -288,12 +289,7 @@ void AppSidebar::addProjectsCaption(QVBoxLayout* column)
 
 void AppSidebar::addProjectList(QVBoxLayout* column)
 {
-    scroll_ = new QScrollArea(this);
-    scroll_->setObjectName(QStringLiteral("SidebarProjects"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setFocusPolicy(Qt::NoFocus); // a container: the controls in it take the focus
+    scroll_ = newScrollPage(QStringLiteral("SidebarProjects"), this);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("SidebarProjectsContent"));
     list_ = new QVBoxLayout(content);

@@ -6,64 +6,74 @@ namespace quillory {
 
 namespace {
 
-// Past one value of any kind, nested ones counted by their brackets. In
-// a message object, the message's "createdAt" and its properties' "id"
-// are noted on the way.
-bool skipValue(json::TextScanner& s, ChatArchiveLayout::Item* item = nullptr)
+// Notes a message's "createdAt" and its properties' "id" while the scanner
+// steps past the message object: the last name read at the message's own
+// level and inside its properties says what a text is.
+class MessageHints {
+public:
+    explicit MessageHints(ChatArchiveLayout::Item& item) : item_(item) {}
+
+    void key(std::string_view raw, std::string_view open)
+    {
+        if (open.size() == 1)
+            key1_ = own(raw);
+        else if (open.size() == 2)
+            key2_ = own(raw);
+    }
+
+    void text(std::string_view raw, std::string_view open)
+    {
+        if (open[0] != '{')
+            return;
+        if (open.size() == 1 && key1_ == "createdAt")
+            item_.createdAt = own(raw);
+        else if (open.size() == 2 && open[1] == '{' && key1_ == "props" && key2_ == "id")
+            item_.id = own(raw);
+    }
+
+    void opened(std::string_view open)
+    {
+        if (open.size() == 2)
+            key2_ = {};
+    }
+
+private:
+    // Only a text without escapes is its own value.
+    static std::string_view own(std::string_view raw)
+    {
+        return raw.find('\\') == std::string_view::npos ? raw : std::string_view();
+    }
+
+    ChatArchiveLayout::Item& item_;
+    std::string_view key1_;
+    std::string_view key2_;
+};
+
+// From just past the messages' '[' to its ']', each message's place noted.
+bool readItems(json::TextScanner& s, std::vector<ChatArchiveLayout::Item>& items)
 {
     s.skipSpace();
     if (s.atEnd())
         return false;
-    if (s.peek() == '"')
-        return s.string();
-    if (s.peek() != '{' && s.peek() != '[')
-        return s.scalar();
-    // The containers open around the current place, and the last key
-    // read at the message's own level and inside its properties.
-    std::string open;
-    bool expectKey = false;
-    std::string_view key1;
-    std::string_view key2;
-    while (!s.atEnd()) {
-        const char c = s.peek();
-        if (c == '"') {
-            std::string_view text;
-            if (!s.string(&text))
-                return false;
-            // Only a text without escapes is its own value.
-            if (text.find('\\') != std::string_view::npos)
-                text = {};
-            const std::size_t depth = open.size();
-            if (expectKey) {
-                expectKey = false;
-                if (depth == 1)
-                    key1 = text;
-                else if (depth == 2)
-                    key2 = text;
-            } else if (item && open[0] == '{') {
-                if (depth == 1 && key1 == "createdAt")
-                    item->createdAt = text;
-                else if (depth == 2 && open[1] == '{' && key1 == "props" && key2 == "id")
-                    item->id = text;
-            }
-            continue;
-        }
+    if (s.peek() == ']')
+        return true;
+    for (;;) {
+        s.skipSpace();
+        ChatArchiveLayout::Item item;
+        item.begin = s.at();
+        if (!s.skipValue(MessageHints(item)))
+            return false;
+        item.end = s.at();
+        items.push_back(item);
+        s.skipSpace();
+        if (s.atEnd())
+            return false;
+        if (s.peek() == ']')
+            return true;
+        if (s.peek() != ',')
+            return false;
         s.step();
-        if (c == '{' || c == '[') {
-            open.push_back(c);
-            expectKey = c == '{';
-            if (open.size() == 2)
-                key2 = {};
-        } else if (c == '}' || c == ']') {
-            open.pop_back();
-            if (open.empty())
-                return true;
-            expectKey = false;
-        } else if (c == ',') {
-            expectKey = open.back() == '{';
-        }
     }
-    return false;
 }
 
 } // namespace
@@ -102,31 +112,11 @@ std::optional<ChatArchiveLayout> ChatArchiveLayout::of(std::string_view text)
             seen = true;
             s.step();
             arrayOpen = s.at();
-            s.skipSpace();
-            if (s.atEnd())
+            if (!readItems(s, layout.items))
                 return std::nullopt;
-            if (s.peek() != ']') {
-                for (;;) {
-                    s.skipSpace();
-                    Item item;
-                    item.begin = s.at();
-                    if (!skipValue(s, &item))
-                        return std::nullopt;
-                    item.end = s.at();
-                    layout.items.push_back(item);
-                    s.skipSpace();
-                    if (s.atEnd())
-                        return std::nullopt;
-                    if (s.peek() == ']')
-                        break;
-                    if (s.peek() != ',')
-                        return std::nullopt;
-                    s.step();
-                }
-            }
             arrayClose = s.at();
             s.step();
-        } else if (!skipValue(s)) {
+        } else if (!s.skipValue()) {
             return std::nullopt;
         }
         s.skipSpace();

@@ -50,7 +50,7 @@ AgentMarkdown::AgentMarkdown(QWidget* parent) : QWidget(parent), column_(this)
     // segment holding its place meanwhile.
     column_.setHeldReflow([this](int index, int height, int from, int to) { return heldHeight(index, height, from, to); },
                           [this] {
-                              watchAncestors(true);
+                              ancestors_.watch(true);
                               if (!fill_.isActive())
                                   fill_.start();
                           });
@@ -100,7 +100,7 @@ void AgentMarkdown::flush()
             fillAt(k);
             column_.measureHeld(int(k));
         }
-        watchAncestors(false);
+        ancestors_.watch(false);
         relayout();
         emit updated();
     }
@@ -202,12 +202,35 @@ bool AgentMarkdown::reuse(QWidget* widget, const MarkdownSegment& before, const 
 void AgentMarkdown::apply(bool budgeted)
 {
     const MarkdownSegments& next = stream_.update(text_);
+    replaceChanged(next);
+    const bool lazy = addNew(next, budgeted);
+    // What has a widget is what is shown; the rest waits for the next turn.
+    const bool behind = widgets_.size() < next.size();
+    shown_.assign(next.begin(), next.begin() + std::ptrdiff_t(widgets_.size()));
+    for (std::size_t k = 0; k < widgets_.size(); ++k)
+        column_.setGapAbove(int(k), gapAbove(k));
+
+    if (lazy) {
+        // What shows first: the segments on screen, or those at the end,
+        // where a thread opens.
+        fill(0);
+        ancestors_.watch(true);
+        fill_.start();
+    }
+    followStreaming();
+    relayout();
+    if (behind)
+        frame_.start(0);
+    emit updated();
+}
+
+void AgentMarkdown::replaceChanged(const MarkdownSegments& next)
+{
     // A card fence that was left open reads as closed once streaming ends.
     auto same = [this](const MarkdownSegment& a, const MarkdownSegment& b) {
         return a == b && (!a.isCardFence() || cardClosed(a) == (a.closed || !shownStreaming_));
     };
-    std::size_t i = 0;
-    for (; i < next.size() && i < shown_.size(); ++i) {
+    for (std::size_t i = 0; i < next.size() && i < shown_.size(); ++i) {
         if (same(shown_[i], next[i]))
             continue;
         if (widgets_[i] && reuse(widgets_[i], shown_[i], next[i]))
@@ -227,11 +250,15 @@ void AgentMarkdown::apply(bool budgeted)
         delete widgets_[j - 1];
     }
     widgets_.resize(std::min(widgets_.size(), next.size()));
+}
+
+bool AgentMarkdown::addNew(const MarkdownSegments& next, bool budgeted)
+{
     const std::size_t firstNew = widgets_.size();
     const bool lazy = !budgeted && !streaming_ && next.size() - firstNew > std::size_t(eagerSegments);
     QElapsedTimer building;
     building.start();
-    for (i = firstNew; i < next.size(); ++i) {
+    for (std::size_t i = firstNew; i < next.size(); ++i) {
         if (lazy) {
             // Its place now, its widget once it is on screen or its turn comes.
             widgets_.push_back(nullptr);
@@ -246,20 +273,11 @@ void AgentMarkdown::apply(bool budgeted)
         column_.insert(int(i), w, 0);
         w->show();
     }
-    // What has a widget is what is shown; the rest waits for the next turn.
-    const bool behind = widgets_.size() < next.size();
-    shown_.assign(next.begin(), next.begin() + std::ptrdiff_t(widgets_.size()));
-    for (std::size_t k = 0; k < widgets_.size(); ++k)
-        column_.setGapAbove(int(k), gapAbove(k));
+    return lazy;
+}
 
-    if (lazy) {
-        // What shows first: the segments on screen, or those at the end,
-        // where a thread opens.
-        fill(0);
-        watchAncestors(true);
-        fill_.start();
-    }
-
+void AgentMarkdown::followStreaming()
+{
     if (streaming_ != shownStreaming_) {
         for (QWidget* w : widgets_) {
             if (auto* body = qobject_cast<MarkdownBody*>(w))
@@ -286,10 +304,6 @@ void AgentMarkdown::apply(bool budgeted)
             column_.append(caret_, 0);
         }
     }
-    relayout();
-    if (behind)
-        frame_.start(0);
-    emit updated();
 }
 
 void AgentMarkdown::rebuildAll()
@@ -303,7 +317,7 @@ void AgentMarkdown::rebuildAll()
     caret_ = nullptr;
     pending_ = 0;
     fill_.stop();
-    watchAncestors(false);
+    ancestors_.watch(false);
     shown_.clear();
     stream_.reset();
     tail_ = MarkdownParser::Tail();
@@ -446,6 +460,20 @@ void AgentMarkdown::fill(int budgetMs)
         return;
     filling_ = true;
     const int w = testAttribute(Qt::WA_Resized) && width() > 0 ? width() : 700;
+    const auto [first, last] = segmentsOnScreen(w);
+    // A change a segment asked for before this turn is laid out first, in
+    // full: the request this turn's own widgets post is then covered by the
+    // placing below, which measures only them.
+    if (budgetMs > 0)
+        QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
+    bool built = fillRange(first, last);
+    if (budgetMs > 0)
+        built |= fillNearest(budgetMs);
+    finishFill(built, w, budgetMs);
+}
+
+std::pair<int, int> AgentMarkdown::segmentsOnScreen(int w) const
+{
     const QRect shown = shownRect();
     int first = 0;
     int last = int(widgets_.size()) - 1;
@@ -457,11 +485,11 @@ void AgentMarkdown::fill(int budgetMs)
         first = column_.indexAt(shown.top(), w);
         last = column_.indexAt(shown.bottom(), w);
     }
-    // A change a segment asked for before this turn is laid out first, in
-    // full: the request this turn's own widgets post is then covered by the
-    // placing below, which measures only them.
-    if (budgetMs > 0)
-        QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
+    return {first, last};
+}
+
+bool AgentMarkdown::fillRange(int first, int last)
+{
     bool built = false;
     // What is on screen, at once.
     for (int k = first; k <= last; ++k) {
@@ -473,36 +501,44 @@ void AgentMarkdown::fill(int budgetMs)
             built = true;
         }
     }
-    if (budgetMs > 0) {
-        // Then the others from the top down: what a segment built misses of
-        // its place is passed on to the places below it. A segment that
-        // would not end within the turn waits for the next one (each turn
-        // builds one at least): a table begun at the end of the budget held
-        // the loop for a frame and more.
-        QElapsedTimer spent;
-        spent.start();
-        bool any = false;
-        for (std::size_t k = 0; k < widgets_.size(); ++k) {
-            const bool held = widgets_[k] && column_.isHeld(int(k));
-            if (widgets_[k] && !held)
-                continue;
-            // Measuring a segment again costs a part of building it.
-            const double work = buildWork(shown_[k]) * (held ? measureShare : 1.0);
-            double& rate = held ? msPerMeasure_ : msPerWork_;
-            const double elapsed = double(spent.nsecsElapsed()) / 1e6;
-            if (any && elapsed + work * rate > budgetMs)
-                break;
-            QElapsedTimer one;
-            one.start();
-            if (held)
-                measureAt(k);
-            else
-                fillAt(k);
-            // What a unit of work takes on this machine now, as it goes.
-            rate = std::clamp(0.75 * rate + 0.25 * (double(one.nsecsElapsed()) / 1e6 / work), 0.05, 20.0);
-            built = any = true;
-        }
+    return built;
+}
+
+bool AgentMarkdown::fillNearest(int budgetMs)
+{
+    bool built = false;
+    // Then the others from the top down: what a segment built misses of
+    // its place is passed on to the places below it. A segment that
+    // would not end within the turn waits for the next one (each turn
+    // builds one at least): a table begun at the end of the budget held
+    // the loop for a frame and more.
+    QElapsedTimer spent;
+    spent.start();
+    for (std::size_t k = 0; k < widgets_.size(); ++k) {
+        const bool held = widgets_[k] && column_.isHeld(int(k));
+        if (widgets_[k] && !held)
+            continue;
+        // Measuring a segment again costs a part of building it.
+        const double work = buildWork(shown_[k]) * (held ? measureShare : 1.0);
+        double& rate = held ? msPerMeasure_ : msPerWork_;
+        const double elapsed = double(spent.nsecsElapsed()) / 1e6;
+        if (built && elapsed + work * rate > budgetMs)
+            break;
+        QElapsedTimer one;
+        one.start();
+        if (held)
+            measureAt(k);
+        else
+            fillAt(k);
+        // What a unit of work takes on this machine now, as it goes.
+        rate = std::clamp(0.75 * rate + 0.25 * (double(one.nsecsElapsed()) / 1e6 / work), 0.05, 20.0);
+        built = true;
     }
+    return built;
+}
+
+void AgentMarkdown::finishFill(bool built, int w, int budgetMs)
+{
     filling_ = false;
     bool grew = false;
     if (built) {
@@ -517,46 +553,11 @@ void AgentMarkdown::fill(int budgetMs)
         if (budgetMs > 0)
             fill_.start();
     } else {
-        watchAncestors(false);
+        ancestors_.watch(false);
     }
     // Built off screen within the places held: nothing around has to move.
     if (grew && budgetMs > 0)
         emit updated();
-}
-
-void AgentMarkdown::watchAncestors(bool on)
-{
-    for (const QPointer<QWidget>& w : watched_)
-        if (w)
-            w->removeEventFilter(this);
-    watched_.clear();
-    if (!on)
-        return;
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        w->installEventFilter(this);
-        watched_.push_back(w);
-        if (w->isWindow())
-            break;
-    }
-}
-
-bool AgentMarkdown::eventFilter(QObject*, QEvent* event)
-{
-    // The view around moved: what came on screen is built before it paints.
-    switch (event->type()) {
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-        if (waiting())
-            fill(0);
-        break;
-    case QEvent::ParentChange:
-        watchAncestors(waiting());
-        break;
-    default:
-        break;
-    }
-    return false;
 }
 
 int AgentMarkdown::heightForWidth(int width) const

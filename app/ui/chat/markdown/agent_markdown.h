@@ -4,8 +4,8 @@
 #include "ui/chat/markdown/markdown_parser.h"
 #include "ui/chat/markdown/markdown_segments.h"
 #include "ui/chat/markdown/segment_stream.h"
+#include "ui/common/ancestor_watch.h"
 
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -86,12 +86,18 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // budgeted: build at most segmentsPerFrame new segments and take up the
     // rest at the next turn.
     void apply(bool budgeted = false);
+    // The steps of apply: the shown segments that changed get new widgets
+    // (or theirs set anew), those that went lose theirs; the new ones are
+    // built (or, lazy, given places); the texts and caret follow streaming.
+    void replaceChanged(const MarkdownSegments& next);
+    // Whether the new segments were given places only.
+    bool addNew(const MarkdownSegments& next, bool budgeted);
+    void followStreaming();
     void relayout();
     void placeChildren();
     void rebuildAll();
@@ -117,9 +123,16 @@ private:
     // Builds the waiting segments on screen; `budgetMs` > 0: and then those
     // nearest to it for that long.
     void fill(int budgetMs);
+    // The steps of fill: the first and last segments on screen (at the end
+    // while off screen); builds or measures those waiting in that range, or
+    // nearest from the top within the budget (whether any was); places them
+    // and takes up the rest at the next turn.
+    std::pair<int, int> segmentsOnScreen(int w) const;
+    bool fillRange(int first, int last);
+    bool fillNearest(int budgetMs);
+    void finishFill(bool built, int w, int budgetMs);
     // The part of the widget on screen, cut by every ancestor.
     QRect shownRect() const;
-    void watchAncestors(bool on);
 
 
     std::shared_ptr<const AppLocalizations> l10n_;
@@ -142,7 +155,9 @@ private:
     static constexpr double measureShare = 0.3;
     double msPerWork_ = 1.0;
     double msPerMeasure_ = 1.0;
-    std::vector<QPointer<QWidget>> watched_;
+    // The view around, watched while segments wait: what comes on screen is
+    // built before it paints.
+    AncestorWatch ancestors_{this, [this] { if (waiting()) fill(0); }, [this] { return waiting(); }};
 };
 
 } // namespace quillory

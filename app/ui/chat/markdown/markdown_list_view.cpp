@@ -101,12 +101,33 @@ MarkdownListView::MarkdownListView(QWidget* parent) : QWidget(parent)
     setSizePolicy(policy);
 }
 
-MarkdownListView::~MarkdownListView()
-{
-    unwatchAncestors();
-}
+MarkdownListView::~MarkdownListView() = default;
 
 void MarkdownListView::setList(const MarkdownBlock& list, const MarkdownContext& context)
+{
+    const std::size_t keep = takeList(list);
+    context_ = context;
+    lineHeightCache_.clear();
+    fontCache_.clear();
+    measureMarkers(keep);
+    const bool mayBeLazy = resetItems(keep);
+    topsWidth_ = -1;
+    lazy_ = mayBeLazy && wantsLazy();
+    if (lazy_) {
+        if (!ancestors_.watchesAny())
+            ancestors_.watch(true);
+        dirty_ = true;
+        syncWindow();
+    } else {
+        ancestors_.unwatch();
+        buildAll();
+    }
+    updateGeometry();
+    arrange(width(), true);
+    update();
+}
+
+std::size_t MarkdownListView::takeList(const MarkdownBlock& list)
 {
     const bool sameLook = list.ordered == list_.ordered && list.start == list_.start && list.tight == list_.tight;
     std::size_t keep = 0;
@@ -132,10 +153,12 @@ void MarkdownListView::setList(const MarkdownBlock& list, const MarkdownContext&
     } else {
         list_ = list;
     }
-    context_ = context;
+    return keep;
+}
+
+void MarkdownListView::measureMarkers(std::size_t keep)
+{
     const std::size_t n = list_.items.size();
-    lineHeightCache_.clear();
-    fontCache_.clear();
     // The widest marker sets the indent. Markers are summed from their
     // characters' advances, and only those within a pixel of the widest
     // are measured as drawn; those of the items kept stay as they were.
@@ -168,6 +191,11 @@ void MarkdownListView::setList(const MarkdownBlock& list, const MarkdownContext&
         widest = std::max(widest, exact);
     }
     indent_ = indentFor(widest, context_.style);
+}
+
+bool MarkdownListView::resetItems(std::size_t keep)
+{
+    const std::size_t n = list_.items.size();
     items_.resize(n, nullptr);
     measured_.resize(n, {-1, -1});
     pieces_.resize(n);
@@ -178,27 +206,19 @@ void MarkdownListView::setList(const MarkdownBlock& list, const MarkdownContext&
         if (mayBeLazy)
             addPieces(list_.items[i].blocks, 0, pieces_[i]);
     }
-    topsWidth_ = -1;
-    lazy_ = mayBeLazy && wantsLazy();
-    if (lazy_) {
-        if (watched_.empty())
-            watchAncestors();
-        dirty_ = true;
-        syncWindow();
-    } else {
-        unwatchAncestors();
-        // A list that has its width gives each new item its own before the
-        // item is filled, so that the item's text is laid out once, at that
-        // width.
-        const bool placed = testAttribute(Qt::WA_Resized) && width() > 0;
-        const int itemWidth = placed ? std::max(1, width() - indent()) : 0;
-        for (std::size_t i = 0; i < n; ++i)
-            if (!items_[i])
-                buildItem(i, itemWidth);
-    }
-    updateGeometry();
-    arrange(width(), true);
-    update();
+    return mayBeLazy;
+}
+
+void MarkdownListView::buildAll()
+{
+    // A list that has its width gives each new item its own before the
+    // item is filled, so that the item's text is laid out once, at that
+    // width.
+    const bool placed = testAttribute(Qt::WA_Resized) && width() > 0;
+    const int itemWidth = placed ? std::max(1, width() - indent()) : 0;
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (!items_[i])
+            buildItem(i, itemWidth);
 }
 
 bool MarkdownListView::wantsLazy() const
@@ -265,7 +285,7 @@ int MarkdownListView::itemTop(int index) const
 {
     if (topsWidth_ != width())
         arrange(width(), false);
-    return index >= 0 && std::size_t(index) < tops_.size() ? tops_[std::size_t(index)] : 0;
+    return index >= 0 && index < rows_.rowCount() ? rows_.rowTop(index) : 0;
 }
 
 QStringList MarkdownListView::markers() const
@@ -429,28 +449,37 @@ int MarkdownListView::arrange(int width, bool place) const
 {
     const int left = indent();
     const int w = std::max(1, width - left);
-    tops_.resize(items_.size());
-    int y = 0;
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (i > 0)
-            y += itemGap();
-        const int h = heightOf(i, w);
-        tops_[i] = y;
-        if (place && items_[i]) {
-            const QRect g(left, y, w, h);
-            if (items_[i]->geometry() != g)
-                items_[i]->setGeometry(g);
+    const int n = int(items_.size());
+    // The gap stands above each item but the first.
+    const int gap = itemGap();
+    if (rows_.gap() != gap) {
+        rows_.truncate(0);
+        rows_.setGap(gap);
+        rows_.setOrigin(-gap);
+    }
+    rows_.truncate(n);
+    while (rows_.rowCount() < n)
+        rows_.append(QString(), 0);
+    for (int i = 0; i < n; ++i)
+        rows_.setHeight(i, heightOf(std::size_t(i), w));
+    rows_.updateTops();
+    if (place) {
+        for (int i = 0; i < n; ++i) {
+            MarkdownBody* body = items_[std::size_t(i)];
+            if (!body)
+                continue;
+            const QRect g(left, rows_.rowTop(i), w, rows_.height(i));
+            if (body->geometry() != g)
+                body->setGeometry(g);
         }
-        y += h;
     }
     topsWidth_ = width;
-    return y;
+    return n > 0 ? rows_.origin() + rows_.rowsHeight() : 0;
 }
 
 int MarkdownListView::itemAt(int y) const
 {
-    const auto it = std::upper_bound(tops_.begin(), tops_.end(), y);
-    return std::clamp(int(it - tops_.begin()) - 1, 0, int(tops_.size()) - 1);
+    return rows_.rowFromTop(y);
 }
 
 void MarkdownListView::syncWindow()
@@ -507,44 +536,6 @@ void MarkdownListView::syncWindow()
     syncing_ = false;
 }
 
-void MarkdownListView::unwatchAncestors()
-{
-    for (const QPointer<QWidget>& w : watched_)
-        if (w)
-            w->removeEventFilter(this);
-    watched_.clear();
-}
-
-void MarkdownListView::watchAncestors()
-{
-    unwatchAncestors();
-    if (!lazy_)
-        return;
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        w->installEventFilter(this);
-        watched_.push_back(w);
-        if (w->isWindow())
-            break;
-    }
-}
-
-bool MarkdownListView::eventFilter(QObject*, QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-        syncWindow();
-        break;
-    case QEvent::ParentChange:
-        watchAncestors();
-        break;
-    default:
-        break;
-    }
-    return false;
-}
-
 int MarkdownListView::heightForWidth(int width) const
 {
     return arrange(width, false);
@@ -590,13 +581,13 @@ bool MarkdownListView::event(QEvent* event)
         break;
     case QEvent::Show:
         if (lazy_) {
-            watchAncestors();
+            ancestors_.watch(lazy_);
             syncWindow();
         }
         break;
     case QEvent::ParentChange:
         if (lazy_)
-            watchAncestors();
+            ancestors_.watch(lazy_);
         break;
     case QEvent::Move:
         syncWindow();
@@ -617,7 +608,7 @@ void MarkdownListView::paintEvent(QPaintEvent* event)
     const int left = indent();
     if (topsWidth_ != width())
         arrange(width(), false);
-    if (tops_.empty())
+    if (rows_.empty())
         return;
     const QRect area = event->rect();
     const std::size_t first = std::size_t(itemAt(area.top()));
@@ -628,7 +619,7 @@ void MarkdownListView::paintEvent(QPaintEvent* event)
             missing = true;
             continue;
         }
-        const double baseline = tops_[i] + items_[i]->firstBaseline();
+        const double baseline = rows_.rowTop(int(i)) + items_[i]->firstBaseline();
         const QString marker = markerOf(list_, i);
         if (marker.startsWith(u'[')) {
             // A task box on the line's middle: outlined when open, filled and

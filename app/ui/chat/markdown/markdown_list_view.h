@@ -1,8 +1,9 @@
 #pragma once
 
 #include "ui/chat/markdown/markdown_body.h"
+#include "ui/common/ancestor_watch.h"
+#include "ui/common/lazy_column.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <vector>
@@ -49,7 +50,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // What an item's height is estimated from: lines of text of a width on
@@ -70,9 +70,15 @@ private:
     MarkdownBody* buildItem(std::size_t index, int itemWidth);
     void dropItem(std::size_t index, bool now);
     void syncWindow();
-    void watchAncestors();
-    void unwatchAncestors();
     bool wantsLazy() const;
+    // The steps of setList: takes the list, keeping the widgets of the
+    // items at its start that stayed the same (how many it gives); measures
+    // the markers for the indent; readies the items after those kept
+    // (whether the list is long enough to be lazy); builds every item.
+    std::size_t takeList(const MarkdownBlock& list);
+    void measureMarkers(std::size_t keep);
+    bool resetItems(std::size_t keep);
+    void buildAll();
 
     // The pieces of blocks set in by `inset`.
     void addPieces(const std::vector<MarkdownBlock>& blocks, int inset, std::vector<Piece>& out);
@@ -87,7 +93,9 @@ private:
     mutable std::vector<std::pair<int, int>> measured_;
     // Each marker's width summed from its characters, and as drawn once measured.
     std::vector<std::pair<double, double>> markerWidths_;
-    mutable std::vector<int> tops_;
+    // The items' heights and tops at the width last arranged at (the
+    // widgets stand in items_).
+    mutable LazyColumn rows_;
     mutable int topsWidth_ = -1;
     int indent_ = 0;
     bool lazy_ = false;
@@ -95,7 +103,9 @@ private:
     bool dirty_ = true;
     int windowFirst_ = -1;
     int windowLast_ = -1;
-    std::vector<QPointer<QWidget>> watched_;
+    // Ancestors whose moves and resizes change the part on screen, watched
+    // while the list is lazy.
+    AncestorWatch ancestors_{this, [this] { syncWindow(); }, [this] { return lazy_; }};
     // Fonts and line heights of the styles the estimates use, for this list.
     struct FontSlot {
         const TextStyle* style;

@@ -5,13 +5,14 @@
 #include "ui/chat/markdown/markdown_links.h"
 #include "ui/chat/markdown/markdown_text.h"
 #include "ui/chat/markdown/tex/tex_formula.h"
+#include "ui/common/ancestor_watch.h"
+#include "ui/common/lazy_column.h"
 #include "ui/common/source_link.h"
 
 #include <QEvent>
 #include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPointer>
 
 #include <cmath>
 
@@ -61,6 +62,14 @@ constexpr int kChipPadding = 16;
 // A table up to this tall (some forty rows) is built whole.
 constexpr int kWholeTable = 1500;
 
+// The rows stand 1 apart, on the grid lines.
+LazyColumn gridRows()
+{
+    LazyColumn rows;
+    rows.setGap(1);
+    return rows;
+}
+
 } // namespace
 
 // The cells and their grid lines at the table's own size.
@@ -97,17 +106,15 @@ public:
             columns_ = std::max(columns_, row.size());
         cells_.resize(table_.rows.size());
         cellWidths_.resize(table_.rows.size());
-        heights_.resize(table_.rows.size());
-        measured_.resize(table_.rows.size());
+        rows_.truncate(int(keep));
         for (std::size_t r = keep; r < table_.rows.size(); ++r) {
             cellWidths_[r].clear();
             for (const MarkdownInlines& cell : table_.rows[r])
                 cellWidths_[r].push_back(estimateWidth(cell, r == 0));
-            heights_[r] = estimateHeight(r);
-            measured_[r] = false;
+            rows_.append(QString(), estimateHeight(r));
         }
         updateColumns();
-        updateTops(keep);
+        updateTops();
         dirty_ = true;
         syncWindow();
     }
@@ -133,7 +140,7 @@ public:
     {
         return int(std::count_if(cells_.begin(), cells_.end(), [](const auto& row) { return !row.empty(); }));
     }
-    int rowTop(int row) const { return row >= 0 && std::size_t(row) < tops_.size() ? tops_[std::size_t(row)] : 0; }
+    int rowTop(int row) const { return row >= 0 && row <= rows_.rowCount() ? rows_.rowTop(row) : 0; }
 
     QSize sizeHint() const override { return size_; }
     int columnsWidth() const
@@ -182,53 +189,26 @@ public:
             changed |= buildRow(std::size_t(r));
         if (changed) {
             updateColumns();
-            updateTops(0);
+            updateTops();
         }
         placeCells(first, last);
         syncing_ = false;
     }
 
-    // Ancestors whose moves and resizes change the part on screen.
+    // A tall table follows the part on screen as the view around moves.
+    bool wantsWatch()
+    {
+        watching_ = size_.height() > kWholeTable;
+        return watching_;
+    }
+    void watchAncestors() { ancestors_.watch(wantsWatch()); }
     void unwatchAncestors()
     {
-        for (const QPointer<QWidget>& w : watched_)
-            if (w)
-                w->removeEventFilter(this);
-        watched_.clear();
+        ancestors_.unwatch();
         watching_ = false;
-    }
-    void watchAncestors()
-    {
-        unwatchAncestors();
-        if (size_.height() <= kWholeTable)
-            return;
-        watching_ = true;
-        for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-            w->installEventFilter(this);
-            watched_.push_back(w);
-            if (w->isWindow())
-                break;
-        }
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Show:
-            syncWindow();
-            break;
-        case QEvent::ParentChange:
-            watchAncestors();
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
     bool event(QEvent* event) override
     {
         switch (event->type()) {
@@ -245,7 +225,7 @@ protected:
         case QEvent::LayoutRequest:
             // A cell changed its size (a link chip laid out anew).
             for (std::size_t r = 0; r < cells_.size(); ++r)
-                measured_[r] = measured_[r] && cells_[r].empty();
+                rows_.setMeasured(int(r), rows_.measured(int(r)) && cells_[r].empty());
             remeasure();
             break;
         default:
@@ -265,10 +245,10 @@ protected:
         const int last = rowAt(area.bottom());
         // The line above each row on show, and the one below the last.
         for (int r = first; r <= last; ++r)
-            p.fillRect(0, tops_[std::size_t(r)] - 1, size_.width(), 1, line);
-        p.fillRect(0, tops_[std::size_t(last)] + heights_[std::size_t(last)], size_.width(), 1, line);
-        const int top = std::max(0, tops_[std::size_t(first)] - 1);
-        const int bottom = std::min(size_.height(), tops_[std::size_t(last)] + heights_[std::size_t(last)] + 1);
+            p.fillRect(0, rows_.rowTop(r) - 1, size_.width(), 1, line);
+        p.fillRect(0, rows_.rowTop(last) + rows_.height(last), size_.width(), 1, line);
+        const int top = std::max(0, rows_.rowTop(first) - 1);
+        const int bottom = std::min(size_.height(), rows_.rowTop(last) + rows_.height(last) + 1);
         int x = 0;
         p.fillRect(0, top, 1, bottom - top, line);
         for (const int w : widths_) {
@@ -293,12 +273,9 @@ private:
     }
 
 
-    // The row at a height of the grid (the first or last when outside).
-    int rowAt(int y) const
-    {
-        const auto it = std::upper_bound(tops_.begin(), tops_.begin() + std::ptrdiff_t(heights_.size()), y);
-        return std::clamp(int(it - tops_.begin()) - 1, 0, int(heights_.size()) - 1);
-    }
+    // The row at a height of the grid (the first or last when outside); a
+    // grid line counts with the row above it.
+    int rowAt(int y) const { return rows_.rowFromTop(y); }
 
     TextStyle styleOf(bool header) const
     {
@@ -424,10 +401,9 @@ private:
             height = std::max(height, s.height() + 2 * padY);
         }
         if (cells_[r].empty())
-            height = heights_[r];
-        changed |= height != heights_[r];
-        heights_[r] = height;
-        measured_[r] = true;
+            height = rows_.height(int(r));
+        changed |= rows_.setHeight(int(r), height);
+        rows_.setMeasured(int(r), true);
         return changed;
     }
 
@@ -435,11 +411,11 @@ private:
     {
         bool changed = false;
         for (std::size_t r = 0; r < cells_.size(); ++r)
-            if (!cells_[r].empty() && !measured_[r])
+            if (!cells_[r].empty() && !rows_.measured(int(r)))
                 changed |= measureRow(r);
         if (changed) {
             updateColumns();
-            updateTops(0);
+            updateTops();
             placeCells(0, int(cells_.size()) - 1);
             dirty_ = true;
         }
@@ -471,16 +447,12 @@ private:
                 widths_[c] = std::max(widths_[c], row[c]);
     }
 
-    // Grid lines are 1 wide and shared between neighbours.
-    void updateTops(std::size_t from)
+    // Grid lines are 1 wide and shared between neighbours: each row's room
+    // starts with the line above it, and the last line closes the grid.
+    void updateTops()
     {
-        tops_.resize(heights_.size() + 1);
-        if (from == 0 || from > heights_.size())
-            from = 0;
-        tops_[0] = 1;
-        for (std::size_t r = from; r < heights_.size(); ++r)
-            tops_[r + 1] = tops_[r] + heights_[r] + 1;
-        const QSize size(columnsWidth(), tops_.back());
+        rows_.updateTops();
+        const QSize size(columnsWidth(), rows_.rowsHeight() + 1);
         if (size != size_) {
             size_ = size;
             setFixedSize(size_);
@@ -497,7 +469,7 @@ private:
             int x = 1;
             for (std::size_t c = 0; c < cells_[r].size(); ++c) {
                 MarkdownText* cell = cells_[r][c];
-                const QRect g(x + padX, tops_[r] + padY, widths_[c] - 2 * padX, cell->sizeHint().height());
+                const QRect g(x + padX, rows_.rowTop(int(r)) + padY, widths_[c] - 2 * padX, cell->sizeHint().height());
                 if (cell->geometry() != g)
                     cell->setGeometry(g);
                 if (cell->isHidden())
@@ -517,9 +489,9 @@ private:
     std::size_t columns_ = 0;
     std::vector<std::vector<MarkdownText*>> cells_;
     std::vector<std::vector<int>> cellWidths_;
-    std::vector<int> heights_;
-    std::vector<bool> measured_;
-    std::vector<int> tops_{1};
+    // The rows' heights and tops, and whether each was measured since its
+    // text was set; their widgets stand in cells_.
+    LazyColumn rows_ = gridRows();
     std::vector<int> widths_;
     int lineHeights_[2] = {-1, -1};
     WidthMeter meter_;
@@ -531,7 +503,8 @@ private:
     int windowFirst_ = -1;
     int windowLast_ = -1;
     bool dirty_ = true;
-    std::vector<QPointer<QWidget>> watched_;
+    // Ancestors whose moves and resizes change the part on screen.
+    AncestorWatch ancestors_{this, [this] { syncWindow(); }, [this] { return wantsWatch(); }};
 };
 
 MarkdownTableView::MarkdownTableView(QWidget* parent)
