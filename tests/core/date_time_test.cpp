@@ -85,6 +85,59 @@ TEST(DateTime, RefusesWhatIsNotADateTime)
         EXPECT_FALSE(DateTime::parseIso8601(QString::fromLatin1(text))) << text;
 }
 
+// The edges of each field: which neighbouring forms are read and which refused.
+TEST(DateTime, EachFieldKeepsItsAcceptedAndRefusedEdgeForms)
+{
+    struct Read {
+        const char* text;
+        std::int64_t micros;
+    };
+    const Read zoned[] = {
+        {"2024-03-05t06:07:08z", kBase},
+        {"2024-03-05T060708Z", kBase},
+        {"2024-03-05T0607Z", kBase - 8 * kSecond},
+        {"+2024-03-05T06:07:08Z", kBase},
+        {"2024-03-05T06:07:08.000001Z", kBase + 1},
+        {"2024-03-05T06:07:08.5 Z", kBase + 500'000},
+        {"2024-03-05T06:07:08-00:00", kBase},
+        {"2024-03-05T06:07:08+23:59", kBase - (23 * 3600 + 59 * 60) * kSecond},
+        {"2024-03-05T06:07:08+02:", kBase - 2 * 3600 * kSecond}, // a colon with no minutes
+        {"2024-03-05T0607+02", kBase - 8 * kSecond - 2 * 3600 * kSecond},
+        {"2024-03-05T24:00:00.000Z", kBase + (17 * 3600 + 52 * 60 + 52) * kSecond},
+    };
+    for (const Read& k : zoned) {
+        const auto d = DateTime::parseIso8601(QString::fromUtf8(k.text));
+        ASSERT_TRUE(d) << k.text;
+        EXPECT_EQ(d->microsSinceEpoch(), k.micros) << k.text;
+        EXPECT_TRUE(d->isUtc()) << k.text;
+    }
+
+    const auto localMicros = [](int day, int hour, int minute) {
+        return QDateTime(QDate(2024, 3, day), QTime(hour, minute), Qt::LocalTime).toMSecsSinceEpoch() * 1000;
+    };
+    const Read local[] = {
+        {"20240305", localMicros(5, 0, 0)},
+        {"2024-03-05 ", localMicros(5, 0, 0)},
+        {"2024-03-05 06:07", localMicros(5, 6, 7)},
+        {"2024-03-05T24:00", localMicros(6, 0, 0)},
+    };
+    for (const Read& k : local) {
+        const auto d = DateTime::parseIso8601(QString::fromUtf8(k.text));
+        ASSERT_TRUE(d) << k.text;
+        EXPECT_EQ(d->microsSinceEpoch(), k.micros) << k.text;
+        EXPECT_FALSE(d->isUtc()) << k.text;
+    }
+
+    const char* refused[] = {
+        "2024-03", "2024-0305", "202403-05", "2024-03-05Z", "+000000-01-01", "+123-01-01", "+1234567-01-01",
+        "2024-03-05T", "2024-03-05T6:07:08Z", "2024-03-05T06:7Z", "2024-03-05T06:0708Z", "2024-03-05T0607:08Z",
+        "2024-03-05T06:07:08.\u0665Z", "2024-03-05T06:07:08+2", "2024-03-05T06:07:08+02:3", "2024-03-05T06:07:08 X",
+        "2024-03-05T06:07:08  Z", "2024-03-05T24:00:00.1Z",
+    };
+    for (const char* text : refused)
+        EXPECT_FALSE(DateTime::parseIso8601(QString::fromUtf8(text))) << text;
+}
+
 // Local forms depend on the zone: run them under fixed TZ settings.
 class LocalZone : public ::testing::Test {
 protected:

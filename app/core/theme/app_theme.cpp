@@ -154,6 +154,136 @@ QString css(const QColor& color)
     return color.name(QColor::HexRgb);
 }
 
+
+// The style sheet, group by group.
+QString overlayRules(const ThemeColors& c)
+{
+    QString s;
+    // Tooltips and snack bars: text-on-surface background, reversed text.
+    s += QStringLiteral("QToolTip { background-color: %1; color: %2; border: none; border-radius: 6px; "
+                        "padding: 4px 8px; font-size: 11.5px; font-weight: 500; }\n")
+             .arg(css(c.onSurface), css(c.tooltipText));
+    s += QStringLiteral("QFrame[snackBar=\"true\"] { background-color: %1; border-radius: 8px; max-width: 420px; }\n"
+                        "QFrame[snackBar=\"true\"] QLabel { color: %2; font-size: 13px; font-weight: 500; }\n")
+             .arg(css(c.onSurface), css(c.tooltipText));
+    return s;
+}
+
+QString buttonRules(const ThemeColors& c, const AppTokens& t)
+{
+    QString s;
+    // Buttons: outlined by default (the neutral look of a dialog's own
+    // buttons; focus shows as a muted outline, so that the focused first
+    // button of a dialog does not pass for the primary one), filled in the
+    // primary colour and text-only by property. A
+    // global filled rule would paint every push button, tiles included, as
+    // the one primary action.
+    s += QStringLiteral("QPushButton { border-radius: 8px; min-height: 34px; padding: 0px 14px; font-size: 13px; "
+                        "font-weight: 500; background-color: transparent; color: %1; border: 1px solid %2; }\n"
+                        "QPushButton:hover { background-color: %3; }\n"
+                        "QPushButton:focus { border-color: %4; }\n"
+                        "QPushButton:disabled { color: %5; border-color: %6; background-color: transparent; }\n")
+             .arg(css(c.onSurface), css(t.borderStrong), css(t.hover), css(t.muted), css(t.faint), css(t.border));
+    s += QStringLiteral("QPushButton[buttonKind=\"filled\"] { background-color: %1; color: %2; border: none; }\n"
+                        "QPushButton[buttonKind=\"filled\"]:hover { background-color: %3; }\n"
+                        "QPushButton[buttonKind=\"filled\"]:disabled { background-color: %4; color: %5; }\n")
+             // Disabled: the text colour at 12 % over the surface, its label at
+             // 38 %, so the button still reads as one in the light theme too.
+             .arg(css(c.primary), css(c.onPrimary), css(lerpColor(c.primary, c.onPrimary, 0.1)),
+                  css(lerpColor(c.surface, c.onSurface, 0.12)), css(lerpColor(c.surface, c.onSurface, 0.38)));
+    s += QStringLiteral("QPushButton[buttonKind=\"text\"] { background-color: transparent; border: none; }\n"
+                        "QPushButton[buttonKind=\"text\"]:hover, QPushButton[buttonKind=\"text\"]:focus "
+                        "{ background-color: %1; }\n")
+             .arg(css(t.hover));
+    // Segmented buttons: checkable buttons marked as segments.
+    s += QStringLiteral("QPushButton[segment=\"true\"] { background-color: transparent; color: %1; "
+                        "border: 1px solid %2; font-size: 12.5px; font-weight: 500; }\n"
+                        "QPushButton[segment=\"true\"]:checked { background-color: %3; color: %4; }\n")
+             .arg(css(t.muted), css(t.border), css(t.hover), css(c.onSurface));
+    return s;
+}
+
+QString fieldRules(const ThemeColors& c, const AppTokens& t)
+{
+    QString s;
+    // Icon buttons are the view kit's ToolbarButton, which paints itself: no
+    // rule here forces every QToolButton (tab-bar scrollers and the like) to 32 x 32.
+    // Input fields: dense, filled with surface, border at rest, primary when
+    // focused. Read-only text views (markdown, logs) are not fields, and the
+    // line edit inside a combo or spin box is drawn by its owner.
+    s += QStringLiteral("QLineEdit, QTextEdit[readOnly=\"false\"], QPlainTextEdit[readOnly=\"false\"], QSpinBox, "
+                        "QComboBox { background-color: %1; color: %2; border: 1px solid %3; border-radius: 8px; "
+                        "padding: 4px 8px; font-size: 13px; }\n"
+                        "QLineEdit:focus, QTextEdit[readOnly=\"false\"]:focus, QPlainTextEdit[readOnly=\"false\"]:focus, "
+                        "QSpinBox:focus, QComboBox:focus { border: 1.2px solid %4; }\n"
+                        "QComboBox QLineEdit, QAbstractSpinBox QLineEdit { border: none; padding: 0px; "
+                        "background: transparent; }\n")
+             .arg(css(c.surface), css(c.onSurface), css(t.border), css(c.primary));
+    return s;
+}
+
+QString editorFieldRules(const ThemeColors& c, const AppTokens& t, const TextTheme& textTheme)
+{
+    QString s;
+    // Document-editor fields: the dense kind has no fill and no border in any
+    // state and 6 px inside; a field's text style, weight and colour come by
+    // name, so that fields in long editor lists need no style sheet of their own.
+    s += QStringLiteral("QLineEdit[dense=\"true\"], QTextEdit[dense=\"true\"], QLineEdit[dense=\"true\"]:focus, "
+                        "QTextEdit[dense=\"true\"]:focus { background: transparent; border: none; padding: 6px; }\n");
+    const std::pair<const char*, const TextStyle*> fieldStyles[] = {
+        {"headlineSmall", &textTheme.headlineSmall}, {"titleLarge", &textTheme.titleLarge},
+        {"titleMedium", &textTheme.titleMedium},     {"titleSmall", &textTheme.titleSmall},
+        {"bodyLarge", &textTheme.bodyLarge},         {"bodyMedium", &textTheme.bodyMedium},
+        {"bodySmall", &textTheme.bodySmall},         {"labelLarge", &textTheme.labelLarge},
+        {"labelMedium", &textTheme.labelMedium},     {"labelSmall", &textTheme.labelSmall}};
+    for (const auto& [name, style] : fieldStyles)
+        s += QStringLiteral("QLineEdit[fieldStyle=\"%1\"], QTextEdit[fieldStyle=\"%1\"] { font-size: %2px; "
+                            "font-weight: %3; color: %4; }\n")
+                 .arg(QLatin1String(name), QString::number(style->size), QString::number(style->weight.value_or(400)),
+                      css(style->color.isValid() ? style->color : c.onSurface));
+    for (const int weight : {500, 600})
+        s += QStringLiteral("QLineEdit[fieldWeight=\"%1\"], QTextEdit[fieldWeight=\"%1\"] { font-weight: %1; }\n")
+                 .arg(weight);
+    s += QStringLiteral("QLineEdit[fieldColor=\"success\"], QTextEdit[fieldColor=\"success\"] { color: %1; }\n"
+                        "QLineEdit[fieldColor=\"text\"], QTextEdit[fieldColor=\"text\"] { color: %2; }\n")
+             .arg(css(t.success), css(c.onSurface));
+    return s;
+}
+
+QString surfaceRules(const ThemeColors& c, const AppTokens& t)
+{
+    QString s;
+    // The editor's menus: entries 36 high.
+    s += QStringLiteral("QMenu[itemHeight=\"36\"]::item { padding: 9px 14px; }\n");
+    // Cards and dividers.
+    s += QStringLiteral("QFrame[card=\"true\"] { background-color: %1; border: 1px solid %2; border-radius: 12px; }\n"
+                        "QFrame[divider=\"true\"] { background-color: %2; border: none; min-height: 1px; "
+                        "max-height: 1px; }\n")
+             .arg(css(c.surface), css(t.border));
+    // Menus and dialogs.
+    s += QStringLiteral("QMenu { background-color: %1; border: 1px solid %2; border-radius: 8px; padding: 4px; }\n"
+                        "QMenu::item { color: %3; font-size: 13px; font-weight: 400; padding: 6px 12px; "
+                        "border-radius: 6px; }\n"
+                        "QMenu::item:selected { background-color: %4; }\n"
+                        "QMenu::separator { height: 1px; background-color: %2; margin: 4px 0px; }\n"
+                        "QDialog { background-color: %1; border-radius: 12px; }\n")
+             .arg(css(c.surface), css(t.border), css(c.onSurface), css(t.hover));
+    return s;
+}
+
+QString scrollBarRules(const AppTokens& t)
+{
+    QString s;
+    // Scrollbars: 6 thick, round thumbs, no arrows.
+    s += QStringLiteral("QScrollBar:vertical { width: 6px; background: transparent; margin: 0px; }\n"
+                        "QScrollBar:horizontal { height: 6px; background: transparent; margin: 0px; }\n"
+                        "QScrollBar::handle { background-color: %1; border-radius: 3px; min-height: 24px; "
+                        "min-width: 24px; }\n"
+                        "QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; }\n"
+                        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n")
+             .arg(css(t.borderStrong));
+    return s;
+}
 } // namespace
 
 double interLetterSpacing(double size)
@@ -319,103 +449,8 @@ QPalette AppThemeData::palette() const
 
 QString AppThemeData::styleSheet() const
 {
-    const ThemeColors& c = colors;
-    const AppTokens& t = tokens;
-    QString s;
-    // Tooltips and snack bars: text-on-surface background, reversed text.
-    s += QStringLiteral("QToolTip { background-color: %1; color: %2; border: none; border-radius: 6px; "
-                        "padding: 4px 8px; font-size: 11.5px; font-weight: 500; }\n")
-             .arg(css(c.onSurface), css(c.tooltipText));
-    s += QStringLiteral("QFrame[snackBar=\"true\"] { background-color: %1; border-radius: 8px; max-width: 420px; }\n"
-                        "QFrame[snackBar=\"true\"] QLabel { color: %2; font-size: 13px; font-weight: 500; }\n")
-             .arg(css(c.onSurface), css(c.tooltipText));
-    // Buttons: outlined by default (the neutral look of a dialog's own
-    // buttons; focus shows as a muted outline, so that the focused first
-    // button of a dialog does not pass for the primary one), filled in the
-    // primary colour and text-only by property. A
-    // global filled rule would paint every push button, tiles included, as
-    // the one primary action.
-    s += QStringLiteral("QPushButton { border-radius: 8px; min-height: 34px; padding: 0px 14px; font-size: 13px; "
-                        "font-weight: 500; background-color: transparent; color: %1; border: 1px solid %2; }\n"
-                        "QPushButton:hover { background-color: %3; }\n"
-                        "QPushButton:focus { border-color: %4; }\n"
-                        "QPushButton:disabled { color: %5; border-color: %6; background-color: transparent; }\n")
-             .arg(css(c.onSurface), css(t.borderStrong), css(t.hover), css(t.muted), css(t.faint), css(t.border));
-    s += QStringLiteral("QPushButton[buttonKind=\"filled\"] { background-color: %1; color: %2; border: none; }\n"
-                        "QPushButton[buttonKind=\"filled\"]:hover { background-color: %3; }\n"
-                        "QPushButton[buttonKind=\"filled\"]:disabled { background-color: %4; color: %5; }\n")
-             // Disabled: the text colour at 12 % over the surface, its label at
-             // 38 %, so the button still reads as one in the light theme too.
-             .arg(css(c.primary), css(c.onPrimary), css(lerpColor(c.primary, c.onPrimary, 0.1)),
-                  css(lerpColor(c.surface, c.onSurface, 0.12)), css(lerpColor(c.surface, c.onSurface, 0.38)));
-    s += QStringLiteral("QPushButton[buttonKind=\"text\"] { background-color: transparent; border: none; }\n"
-                        "QPushButton[buttonKind=\"text\"]:hover, QPushButton[buttonKind=\"text\"]:focus "
-                        "{ background-color: %1; }\n")
-             .arg(css(t.hover));
-    // Segmented buttons: checkable buttons marked as segments.
-    s += QStringLiteral("QPushButton[segment=\"true\"] { background-color: transparent; color: %1; "
-                        "border: 1px solid %2; font-size: 12.5px; font-weight: 500; }\n"
-                        "QPushButton[segment=\"true\"]:checked { background-color: %3; color: %4; }\n")
-             .arg(css(t.muted), css(t.border), css(t.hover), css(c.onSurface));
-    // Icon buttons are the view kit's ToolbarButton, which paints itself: no
-    // rule here forces every QToolButton (tab-bar scrollers and the like) to 32 x 32.
-    // Input fields: dense, filled with surface, border at rest, primary when
-    // focused. Read-only text views (markdown, logs) are not fields, and the
-    // line edit inside a combo or spin box is drawn by its owner.
-    s += QStringLiteral("QLineEdit, QTextEdit[readOnly=\"false\"], QPlainTextEdit[readOnly=\"false\"], QSpinBox, "
-                        "QComboBox { background-color: %1; color: %2; border: 1px solid %3; border-radius: 8px; "
-                        "padding: 4px 8px; font-size: 13px; }\n"
-                        "QLineEdit:focus, QTextEdit[readOnly=\"false\"]:focus, QPlainTextEdit[readOnly=\"false\"]:focus, "
-                        "QSpinBox:focus, QComboBox:focus { border: 1.2px solid %4; }\n"
-                        "QComboBox QLineEdit, QAbstractSpinBox QLineEdit { border: none; padding: 0px; "
-                        "background: transparent; }\n")
-             .arg(css(c.surface), css(c.onSurface), css(t.border), css(c.primary));
-    // Document-editor fields: the dense kind has no fill and no border in any
-    // state and 6 px inside; a field's text style, weight and colour come by
-    // name, so that fields in long editor lists need no style sheet of their own.
-    s += QStringLiteral("QLineEdit[dense=\"true\"], QTextEdit[dense=\"true\"], QLineEdit[dense=\"true\"]:focus, "
-                        "QTextEdit[dense=\"true\"]:focus { background: transparent; border: none; padding: 6px; }\n");
-    const std::pair<const char*, const TextStyle*> fieldStyles[] = {
-        {"headlineSmall", &textTheme.headlineSmall}, {"titleLarge", &textTheme.titleLarge},
-        {"titleMedium", &textTheme.titleMedium},     {"titleSmall", &textTheme.titleSmall},
-        {"bodyLarge", &textTheme.bodyLarge},         {"bodyMedium", &textTheme.bodyMedium},
-        {"bodySmall", &textTheme.bodySmall},         {"labelLarge", &textTheme.labelLarge},
-        {"labelMedium", &textTheme.labelMedium},     {"labelSmall", &textTheme.labelSmall}};
-    for (const auto& [name, style] : fieldStyles)
-        s += QStringLiteral("QLineEdit[fieldStyle=\"%1\"], QTextEdit[fieldStyle=\"%1\"] { font-size: %2px; "
-                            "font-weight: %3; color: %4; }\n")
-                 .arg(QLatin1String(name), QString::number(style->size), QString::number(style->weight.value_or(400)),
-                      css(style->color.isValid() ? style->color : c.onSurface));
-    for (const int weight : {500, 600})
-        s += QStringLiteral("QLineEdit[fieldWeight=\"%1\"], QTextEdit[fieldWeight=\"%1\"] { font-weight: %1; }\n")
-                 .arg(weight);
-    s += QStringLiteral("QLineEdit[fieldColor=\"success\"], QTextEdit[fieldColor=\"success\"] { color: %1; }\n"
-                        "QLineEdit[fieldColor=\"text\"], QTextEdit[fieldColor=\"text\"] { color: %2; }\n")
-             .arg(css(t.success), css(c.onSurface));
-    // The editor's menus: entries 36 high.
-    s += QStringLiteral("QMenu[itemHeight=\"36\"]::item { padding: 9px 14px; }\n");
-    // Cards and dividers.
-    s += QStringLiteral("QFrame[card=\"true\"] { background-color: %1; border: 1px solid %2; border-radius: 12px; }\n"
-                        "QFrame[divider=\"true\"] { background-color: %2; border: none; min-height: 1px; "
-                        "max-height: 1px; }\n")
-             .arg(css(c.surface), css(t.border));
-    // Menus and dialogs.
-    s += QStringLiteral("QMenu { background-color: %1; border: 1px solid %2; border-radius: 8px; padding: 4px; }\n"
-                        "QMenu::item { color: %3; font-size: 13px; font-weight: 400; padding: 6px 12px; "
-                        "border-radius: 6px; }\n"
-                        "QMenu::item:selected { background-color: %4; }\n"
-                        "QMenu::separator { height: 1px; background-color: %2; margin: 4px 0px; }\n"
-                        "QDialog { background-color: %1; border-radius: 12px; }\n")
-             .arg(css(c.surface), css(t.border), css(c.onSurface), css(t.hover));
-    // Scrollbars: 6 thick, round thumbs, no arrows.
-    s += QStringLiteral("QScrollBar:vertical { width: 6px; background: transparent; margin: 0px; }\n"
-                        "QScrollBar:horizontal { height: 6px; background: transparent; margin: 0px; }\n"
-                        "QScrollBar::handle { background-color: %1; border-radius: 3px; min-height: 24px; "
-                        "min-width: 24px; }\n"
-                        "QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; }\n"
-                        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n")
-             .arg(css(t.borderStrong));
-    return s;
+    return overlayRules(colors) + buttonRules(colors, tokens) + fieldRules(colors, tokens) +
+           editorFieldRules(colors, tokens, textTheme) + surfaceRules(colors, tokens) + scrollBarRules(tokens);
 }
 
 bool loadInterFonts(const QString& assetsFolder)

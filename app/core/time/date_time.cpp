@@ -45,6 +45,179 @@ int digits(QStringView s, qsizetype& pos, int count)
     return value;
 }
 
+// The wall-clock part of an ISO 8601 text, and its zone when one is given.
+struct IsoClock {
+    int hour = 0, minute = 0, second = 0;
+    std::int64_t fractionMicros = 0;
+    bool hasZone = false;
+    int offsetSeconds = 0;
+
+    bool inRange() const
+    {
+        return hour <= 24 && minute <= 59 && second <= 59 && (hour < 24 || (!minute && !second && !fractionMicros));
+    }
+
+    // Milliseconds since the epoch of this clock time on `date`, fraction aside.
+    std::int64_t millisOn(const QDate& date) const
+    {
+        if (hasZone) {
+            const std::int64_t midnight = QDateTime(date, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+            return midnight + (std::int64_t(hour) * 3600 + minute * 60 + second - offsetSeconds) * 1000;
+        }
+        // Local wall-clock time: let Qt resolve the zone offset for that day.
+        QDateTime local(date, QTime(hour == 24 ? 0 : hour, minute, second), Qt::LocalTime);
+        if (hour == 24)
+            local = local.addDays(1);
+        return local.toMSecsSinceEpoch();
+    }
+};
+
+// Reads an ISO 8601 text field by field, each step moving past what it read.
+class IsoScanner {
+public:
+    explicit IsoScanner(QStringView s) : s_(s) {}
+
+    bool atEnd() const { return pos_ == s_.size(); }
+
+    std::optional<QDate> date()
+    {
+        const std::optional<int> year = this->year();
+        if (!year)
+            return std::nullopt;
+        int month = 1, day = 1;
+        if (take(u'-')) {
+            month = digits(s_, pos_, 2);
+            if (month < 0 || !take(u'-'))
+                return std::nullopt;
+            day = digits(s_, pos_, 2);
+        } else {
+            month = digits(s_, pos_, 2);
+            day = digits(s_, pos_, 2);
+        }
+        if (month < 0 || day < 0)
+            return std::nullopt;
+        const QDate date(*year, month, day);
+        if (!date.isValid())
+            return std::nullopt;
+        return date;
+    }
+
+    bool startsTime() { return take(u'T') || take(u't') || take(u' '); }
+
+    bool time(IsoClock& clock)
+    {
+        clock.hour = digits(s_, pos_, 2);
+        if (clock.hour < 0)
+            return false;
+        const bool colons = at(u':');
+        if (!timeField(colons, clock.minute) || !timeField(colons, clock.second))
+            return false;
+        if ((take(u'.') || take(u',')) && !fraction(clock.fractionMicros))
+            return false;
+        if (!clock.inRange())
+            return false;
+        return zone(clock);
+    }
+
+private:
+    bool at(char16_t c) const { return pos_ < s_.size() && s_[pos_] == c; }
+
+    bool take(char16_t c)
+    {
+        if (!at(c))
+            return false;
+        ++pos_;
+        return true;
+    }
+
+    bool atZoneMark(qsizetype at) const
+    {
+        if (at >= s_.size())
+            return false;
+        const QChar c = s_[at];
+        return c == u'Z' || c == u'z' || c == u'+' || c == u'-';
+    }
+
+    // Four digits, or with a sign four to six (the expanded form).
+    std::optional<int> year()
+    {
+        const bool negative = at(u'-');
+        if (!take(u'+') && !take(u'-')) {
+            const int value = digits(s_, pos_, 4);
+            return value < 0 ? std::nullopt : std::optional<int>(value);
+        }
+        const qsizetype start = pos_;
+        int value = 0;
+        while (pos_ < s_.size() && pos_ - start < 6 && s_[pos_] >= u'0' && s_[pos_] <= u'9')
+            value = value * 10 + (s_[pos_++].unicode() - u'0');
+        if (pos_ - start < 4)
+            return std::nullopt;
+        return negative ? -value : value;
+    }
+
+    // A minute or second field: absent is fine, present must be two digits.
+    bool timeField(bool colons, int& out)
+    {
+        if (colons) {
+            if (!take(u':'))
+                return true;
+        } else if (pos_ >= s_.size() || !s_[pos_].isDigit()) {
+            return true;
+        }
+        out = digits(s_, pos_, 2);
+        return out >= 0;
+    }
+
+    // Any number of ASCII digits, kept to microseconds; at least one.
+    bool fraction(std::int64_t& micros)
+    {
+        int count = 0;
+        std::int64_t scale = 100000;
+        while (pos_ < s_.size() && s_[pos_].isDigit() && s_[pos_].unicode() < 128) {
+            if (count < 6) {
+                micros += (s_[pos_].unicode() - u'0') * scale;
+                scale /= 10;
+            }
+            ++count;
+            ++pos_;
+        }
+        return count > 0;
+    }
+
+    // "Z" or +hh[[:]mm], optionally after one blank; nothing is fine too.
+    bool zone(IsoClock& clock)
+    {
+        if (at(u' ') && atZoneMark(pos_ + 1))
+            ++pos_;
+        if (take(u'Z') || take(u'z')) {
+            clock.hasZone = true;
+            return true;
+        }
+        if (!at(u'+') && !at(u'-'))
+            return true;
+        const int sign = at(u'-') ? -1 : 1;
+        ++pos_;
+        const int oh = digits(s_, pos_, 2);
+        if (oh < 0)
+            return false;
+        int om = 0;
+        take(u':');
+        if (pos_ < s_.size()) {
+            om = digits(s_, pos_, 2);
+            if (om < 0)
+                return false;
+        }
+        if (oh > 23 || om > 59)
+            return false;
+        clock.hasZone = true;
+        clock.offsetSeconds = sign * (oh * 3600 + om * 60);
+        return true;
+    }
+
+    QStringView s_;
+    qsizetype pos_ = 0;
+};
+
 } // namespace
 
 const Clock& Clock::current()
@@ -110,131 +283,16 @@ QString DateTime::toIso8601() const
 
 std::optional<DateTime> DateTime::parseIso8601(QStringView text)
 {
-    const QStringView s = text.trimmed();
-    qsizetype pos = 0;
-    bool negativeYear = false;
-    if (pos < s.size() && (s[pos] == u'+' || s[pos] == u'-')) {
-        negativeYear = s[pos] == u'-';
-        ++pos;
-    }
-    const bool signedYear = pos > 0;
-    int year = -1;
-    if (signedYear) {
-        // A sign allows up to six digits (the expanded form).
-        const qsizetype start = pos;
-        int value = 0;
-        while (pos < s.size() && pos - start < 6 && s[pos] >= u'0' && s[pos] <= u'9')
-            value = value * 10 + (s[pos++].unicode() - u'0');
-        if (pos - start >= 4)
-            year = value;
-    } else {
-        year = digits(s, pos, 4);
-    }
-    if (year < 0)
+    IsoScanner in{text.trimmed()};
+    const std::optional<QDate> date = in.date();
+    if (!date)
         return std::nullopt;
-    if (negativeYear)
-        year = -year;
-    int month = 1, day = 1;
-    if (pos < s.size() && s[pos] == u'-') {
-        ++pos;
-        month = digits(s, pos, 2);
-        if (month < 0 || pos >= s.size() || s[pos] != u'-')
-            return std::nullopt;
-        ++pos;
-        day = digits(s, pos, 2);
-    } else {
-        month = digits(s, pos, 2);
-        day = digits(s, pos, 2);
-    }
-    if (month < 0 || day < 0)
+    IsoClock clock;
+    if (in.startsTime() && !in.time(clock))
         return std::nullopt;
-    const QDate date(year, month, day);
-    if (!date.isValid())
+    if (!in.atEnd())
         return std::nullopt;
-
-    int hour = 0, minute = 0, second = 0;
-    std::int64_t fractionMicros = 0;
-    bool hasZone = false;
-    int offsetSeconds = 0;
-    if (pos < s.size() && (s[pos] == u'T' || s[pos] == u't' || s[pos] == u' ')) {
-        ++pos;
-        hour = digits(s, pos, 2);
-        if (hour < 0)
-            return std::nullopt;
-        const bool colons = pos < s.size() && s[pos] == u':';
-        auto field = [&](int& out) {
-            if (colons) {
-                if (pos >= s.size() || s[pos] != u':')
-                    return true;
-                ++pos;
-            } else if (pos >= s.size() || !s[pos].isDigit()) {
-                return true;
-            }
-            out = digits(s, pos, 2);
-            return out >= 0;
-        };
-        if (!field(minute) || !field(second))
-            return std::nullopt;
-        if (pos < s.size() && (s[pos] == u'.' || s[pos] == u',')) {
-            ++pos;
-            int count = 0;
-            std::int64_t scale = 100000;
-            while (pos < s.size() && s[pos].isDigit() && s[pos].unicode() < 128) {
-                if (count < 6) {
-                    fractionMicros += (s[pos].unicode() - u'0') * scale;
-                    scale /= 10;
-                }
-                ++count;
-                ++pos;
-            }
-            if (count == 0)
-                return std::nullopt;
-        }
-        if (hour > 24 || minute > 59 || second > 59 || (hour == 24 && (minute || second || fractionMicros)))
-            return std::nullopt;
-        if (pos + 1 < s.size() && s[pos] == u' ' && (s[pos + 1] == u'Z' || s[pos + 1] == u'z' || s[pos + 1] == u'+' || s[pos + 1] == u'-'))
-            ++pos;
-        if (pos < s.size()) {
-            if (s[pos] == u'Z' || s[pos] == u'z') {
-                hasZone = true;
-                ++pos;
-            } else if (s[pos] == u'+' || s[pos] == u'-') {
-                const int sign = s[pos] == u'-' ? -1 : 1;
-                ++pos;
-                const int oh = digits(s, pos, 2);
-                if (oh < 0)
-                    return std::nullopt;
-                int om = 0;
-                if (pos < s.size() && s[pos] == u':')
-                    ++pos;
-                if (pos < s.size()) {
-                    om = digits(s, pos, 2);
-                    if (om < 0)
-                        return std::nullopt;
-                }
-                if (oh > 23 || om > 59)
-                    return std::nullopt;
-                hasZone = true;
-                offsetSeconds = sign * (oh * 3600 + om * 60);
-            }
-        }
-    }
-    if (pos != s.size())
-        return std::nullopt;
-
-    const QTime base(0, 0);
-    std::int64_t ms;
-    if (hasZone) {
-        ms = QDateTime(date, base, Qt::UTC).toMSecsSinceEpoch();
-        ms += (std::int64_t(hour) * 3600 + minute * 60 + second - offsetSeconds) * 1000;
-    } else {
-        // Local wall-clock time: let Qt resolve the zone offset for that day.
-        QDateTime local(date, QTime(hour == 24 ? 0 : hour, minute, second), Qt::LocalTime);
-        if (hour == 24)
-            local = local.addDays(1);
-        ms = local.toMSecsSinceEpoch();
-    }
-    return fromMicros(ms * 1000 + fractionMicros, hasZone);
+    return fromMicros(clock.millisOn(*date) * 1000 + clock.fractionMicros, clock.hasZone);
 }
 
 } // namespace quillory

@@ -45,17 +45,7 @@ AccessForm::AccessForm(ProviderContainer& container, Props props, QWidget* paren
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-
-    title_ = new ElidedLabel(l10n.signInTitle(), text.headlineSmall.font(), this);
-    title_->setObjectName(QStringLiteral("AccessFormTitle"));
-    AccessibleRole::set(title_, QAccessible::Heading);
-    intro_ = new ElidedLabel(l10n.signInIntro(), text.bodyMedium.font(), this);
-    intro_->setObjectName(QStringLiteral("AccessFormIntro"));
-    intro_->setTint(ColorRole::muted);
-    column->addWidget(title_);
-    column->addSpacing(8);
-    column->addWidget(intro_);
-    column->addSpacing(24);
+    addHeading(column);
 
     fieldLabel_ = new ElidedLabel(l10n.accessKeyLabel(), text.labelLarge.font(), this);
     fieldLabel_->setObjectName(QStringLiteral("AccessKeyLabel"));
@@ -82,7 +72,44 @@ AccessForm::AccessForm(ProviderContainer& container, Props props, QWidget* paren
     column->addWidget(fieldLabel_);
     column->addSpacing(6);
     column->addWidget(key_);
+    addConsent(column);
 
+    setKeyHidden(true);
+    connect(visibility_, &QAction::triggered, this, [this] { setKeyHidden(!keyHidden_); });
+    connect(notice_, &QCheckBox::toggled, this, [this] { refreshButton(); });
+    connect(activate_, &QPushButton::clicked, this, &AccessForm::submit);
+    connect(key_, &QLineEdit::returnPressed, this, &AccessForm::submit);
+    // The vault's state can change under the form (another sign-in, a retry).
+    connect(credentials_, &DesktopCredentials::changed, this, [this] { refreshError(); });
+    theme_ = std::make_unique<ThemeWatch>(this, [this] {
+        visibility_->setIcon(glyphIcon(keyHidden_ ? shell_icons::eye : shell_icons::eyeOff));
+    });
+    refreshError();
+    refreshButton();
+}
+
+// The title and the introduction.
+void AccessForm::addHeading(QVBoxLayout* column)
+{
+    const AppLocalizations& l10n = *l10n_;
+    const TextTheme& text = TextTheme::of();
+    title_ = new ElidedLabel(l10n.signInTitle(), text.headlineSmall.font(), this);
+    title_->setObjectName(QStringLiteral("AccessFormTitle"));
+    AccessibleRole::set(title_, QAccessible::Heading);
+    intro_ = new ElidedLabel(l10n.signInIntro(), text.bodyMedium.font(), this);
+    intro_->setObjectName(QStringLiteral("AccessFormIntro"));
+    intro_->setTint(ColorRole::muted);
+    column->addWidget(title_);
+    column->addSpacing(8);
+    column->addWidget(intro_);
+    column->addSpacing(24);
+}
+
+// The error line, the supervision notice with its check box, and the button.
+void AccessForm::addConsent(QVBoxLayout* column)
+{
+    const AppLocalizations& l10n = *l10n_;
+    const TextTheme& text = TextTheme::of();
     error_ = new ElidedLabel({}, text.bodySmall.font(), this);
     error_->setObjectName(QStringLiteral("AccessFormError"));
     error_->setTint(ColorRole::danger);
@@ -109,19 +136,6 @@ AccessForm::AccessForm(ProviderContainer& container, Props props, QWidget* paren
     activate_->setMinimumHeight(40);
     activate_->setAutoDefault(false);
     column->addWidget(activate_);
-
-    setKeyHidden(true);
-    connect(visibility_, &QAction::triggered, this, [this] { setKeyHidden(!keyHidden_); });
-    connect(notice_, &QCheckBox::toggled, this, [this] { refreshButton(); });
-    connect(activate_, &QPushButton::clicked, this, &AccessForm::submit);
-    connect(key_, &QLineEdit::returnPressed, this, &AccessForm::submit);
-    // The vault's state can change under the form (another sign-in, a retry).
-    connect(credentials_, &DesktopCredentials::changed, this, [this] { refreshError(); });
-    theme_ = std::make_unique<ThemeWatch>(this, [this] {
-        visibility_->setIcon(glyphIcon(keyHidden_ ? shell_icons::eye : shell_icons::eyeOff));
-    });
-    refreshError();
-    refreshButton();
 }
 
 AccessForm::~AccessForm() = default;

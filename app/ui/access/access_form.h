@@ -20,6 +20,7 @@ class QAction;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace quillory {
 
@@ -65,6 +66,8 @@ protected:
 
 private:
     static Task<> runSubmit(QPointer<AccessForm> form, QString key);
+    void addHeading(QVBoxLayout* column);
+    void addConsent(QVBoxLayout* column);
     void setChecking(bool checking);
     void setOwnError(std::optional<QString> error);
     void setKeyHidden(bool hidden);

@@ -215,6 +215,23 @@ struct LibraryTab::Impl {
                   });
     }
 
+    // The heading and a tile for each template, which starts a document from it.
+    void addTemplates()
+    {
+        templatesHeading = heading(l10n->libraryTemplates());
+        column->addWidget(templatesHeading);
+        column->addSpacing(10);
+        ProviderContainer* c = &container;
+        for (const DocTemplate& docTemplate : docTemplates()) {
+            auto* tile = new TemplateTile(docTemplate, [c, docTemplate] { AppActions(*c).createFromTemplate(docTemplate); },
+                                          *l10n);
+            tile->setObjectName(QStringLiteral("libraryTemplate"));
+            templates.push_back(tile);
+            column->addWidget(tile);
+            column->addSpacing(templateSpacing);
+        }
+    }
+
     static QWidget* gap(int height)
     {
         auto* space = new QWidget;
@@ -292,18 +309,7 @@ LibraryTab::LibraryTab(ProviderContainer& container, QWidget* parent)
     d->othersGap = Impl::gap(sectionGap);
     d->column->addWidget(d->othersGap);
 
-    d->templatesHeading = heading(d->l10n->libraryTemplates());
-    d->column->addWidget(d->templatesHeading);
-    d->column->addSpacing(10);
-    ProviderContainer* c = &container;
-    for (const DocTemplate& docTemplate : docTemplates()) {
-        auto* tile = new TemplateTile(docTemplate, [c, docTemplate] { AppActions(*c).createFromTemplate(docTemplate); },
-                                      *d->l10n);
-        tile->setObjectName(QStringLiteral("libraryTemplate"));
-        d->templates.push_back(tile);
-        d->column->addWidget(tile);
-        d->column->addSpacing(templateSpacing);
-    }
+    d->addTemplates();
     d->column->addStretch(1);
     scroll->setWidget(content);
 

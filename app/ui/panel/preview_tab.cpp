@@ -182,6 +182,44 @@ struct PreviewTab::Impl {
 
         toolbar = new PanelToolbar;
         toolbar->setObjectName(QStringLiteral("previewToolbar"));
+        toolbar->addWidget(modeSegments());
+        toolbar->addSpacing(10);
+
+        title = new ElidedLabel({}, TextTheme::of().labelLarge.font());
+        title->setObjectName(QStringLiteral("previewTitle"));
+        title->setMaxLines(1);
+        pill = new DocStatusPill(DocumentStatus::draft, *l10n);
+        pill->setObjectName(QStringLiteral("previewStatusPill"));
+        titleArea = new TitleArea(title, pill);
+        titleArea->setMinimumWidth(kLeastTitleWidth);
+        toolbar->addWidget(titleArea, 1);
+        toolbar->addWrapPoint();
+
+        undo = new ToolbarButton({.icon = icons::undo, .shortcut = AppShortcut::undo});
+        undo->setObjectName(QStringLiteral("previewUndo"));
+        redo = new ToolbarButton({.icon = icons::redo, .shortcut = AppShortcut::redo});
+        redo->setObjectName(QStringLiteral("previewRedo"));
+        toolbar->addWidget(undo);
+        toolbar->addWidget(redo);
+        toolbar->addSpacing(4);
+        toolbar->addWidget(buildExportButton());
+        column->addWidget(toolbar);
+
+        review = new DocumentReviewStrip(container);
+        column->addWidget(review);
+        column->addWidget(divider());
+
+        main = new CrossFadeStack;
+        main->setObjectName(QStringLiteral("previewMainView"));
+        main->setFadeDuration(fadeMs);
+        column->addWidget(main, 1);
+        column->addWidget(divider());
+        column->addWidget(buildStatusBar());
+    }
+
+    // Preview and Edit as one compact control.
+    QWidget* modeSegments()
+    {
         auto* modes = new QWidget;
         auto* modeRow = new QHBoxLayout(modes);
         modeRow->setContentsMargins(0, 0, 0, 0);
@@ -199,27 +237,12 @@ struct PreviewTab::Impl {
             "QPushButton[segment=\"true\"] { min-height: 0px; padding: 0px 10px; }"
             "QPushButton#previewModePreview { border-top-right-radius: 0px; border-bottom-right-radius: 0px; }"
             "QPushButton#previewModeEdit { border-top-left-radius: 0px; border-bottom-left-radius: 0px; border-left: none; }"));
-        toolbar->addWidget(modes);
-        toolbar->addSpacing(10);
+        return modes;
+    }
 
-        title = new ElidedLabel({}, TextTheme::of().labelLarge.font());
-        title->setObjectName(QStringLiteral("previewTitle"));
-        title->setMaxLines(1);
-        pill = new DocStatusPill(DocumentStatus::draft, *l10n);
-        pill->setObjectName(QStringLiteral("previewStatusPill"));
-        titleArea = new TitleArea(title, pill);
-        titleArea->setMinimumWidth(kLeastTitleWidth);
-        toolbar->addWidget(titleArea, 1);
-        toolbar->addWrapPoint();
-
+    QPushButton* buildExportButton()
+    {
         ProviderContainer* c = &container;
-        undo = new ToolbarButton({.icon = icons::undo, .shortcut = AppShortcut::undo});
-        undo->setObjectName(QStringLiteral("previewUndo"));
-        redo = new ToolbarButton({.icon = icons::redo, .shortcut = AppShortcut::redo});
-        redo->setObjectName(QStringLiteral("previewRedo"));
-        toolbar->addWidget(undo);
-        toolbar->addWidget(redo);
-        toolbar->addSpacing(4);
         exportButton = new QPushButton(l10n->previewExport());
         exportButton->setObjectName(QStringLiteral("previewExport"));
         exportButton->setProperty("buttonKind", QStringLiteral("filled"));
@@ -235,19 +258,12 @@ struct PreviewTab::Impl {
             spawn(AppActions(*c).exportDocument(document->id()),
                   [](std::exception_ptr) { /* the export tells the user itself */ });
         });
-        toolbar->addWidget(exportButton);
-        column->addWidget(toolbar);
+        return exportButton;
+    }
 
-        review = new DocumentReviewStrip(container);
-        column->addWidget(review);
-        column->addWidget(divider());
-
-        main = new CrossFadeStack;
-        main->setObjectName(QStringLiteral("previewMainView"));
-        main->setFadeDuration(fadeMs);
-        column->addWidget(main, 1);
-        column->addWidget(divider());
-
+    // The page, the words, the zoom and, at the far end, the render status.
+    QWidget* buildStatusBar()
+    {
         status = new QWidget;
         status->setObjectName(QStringLiteral("previewStatusBar"));
         status->setFixedHeight(statusBarHeight);
@@ -264,7 +280,7 @@ struct PreviewTab::Impl {
         render = StatusItem::add(statusRow, QStringLiteral("previewRenderStatus"), icons::checkCircle);
         render.text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         render.text->setToolTipWhenElided(true);
-        column->addWidget(status);
+        return status;
     }
 
     void showDocument(const DocumentPtr& next)

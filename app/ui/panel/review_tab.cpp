@@ -556,6 +556,25 @@ struct ReviewTab::Parts {
     std::optional<int> shownSelection;
 };
 
+namespace {
+
+// What of the session the tab follows: each turn's id and its changes.
+QStringList turnLines(const Ptr<SessionState>& s)
+{
+    QStringList turns;
+    if (s)
+        for (const TurnRecord& turn : s->turns) {
+            QString line = turn.id;
+            for (const TurnChange& change : turn.changes)
+                line += QLatin1Char('|') + change.documentId + QLatin1Char('|') + change.before + QLatin1Char('|') +
+                        change.after;
+            turns.push_back(line);
+        }
+    return turns;
+}
+
+} // namespace
+
 ReviewTab::ReviewTab(ProviderContainer& container, QString threadId, QWidget* parent)
     : QWidget(parent), container_(container), threadId_(std::move(threadId)), d_(std::make_unique<Parts>())
 {
@@ -572,6 +591,30 @@ ReviewTab::ReviewTab(ProviderContainer& container, QString threadId, QWidget* pa
     auto* column = new QVBoxLayout(d_->main);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    buildToolbar();
+    column->addWidget(d_->toolbar);
+    column->addWidget(divider(d_->main));
+
+    d_->body = new ReviewBody(d_->main);
+    d_->list = new ChangeList(d_->body);
+    column->addWidget(d_->body, 1);
+    d_->diff = new QWidget(d_->body);
+    d_->body->setParts(d_->list, d_->diff);
+    d_->stack->addWidget(d_->main);
+
+    // Only the turns matter here, not the phase or the activity that change
+    // with every streamed event.
+    session_.bind(turnLines, [this](const QStringList&) { rebuild(); });
+    chosenId_.bind([](const std::optional<QString>& id) { return id; },
+                   [this](const std::optional<QString>&) { rebuild(); });
+    chosenId_.watch(container, reviewTurnProvider);
+    session_.watch(container, sessionProvider(threadId_));
+}
+
+// The turn picker, the totals, the turn's prompt and its undo button.
+void ReviewTab::buildToolbar()
+{
+    const AppLocalizations& l10n = *d_->l10n;
     d_->toolbar = new PanelToolbar(std::nullopt, d_->main);
     d_->toolbar->setObjectName(QStringLiteral("reviewToolbar"));
     d_->picker = new TurnPicker(d_->toolbar);
@@ -614,36 +657,6 @@ ReviewTab::ReviewTab(ProviderContainer& container, QString threadId, QWidget* pa
     d_->undo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(d_->undo, &QPushButton::clicked, this, [this] { undoTurn(); });
     d_->toolbar->addWidget(d_->undo);
-    column->addWidget(d_->toolbar);
-    column->addWidget(divider(d_->main));
-
-    d_->body = new ReviewBody(d_->main);
-    d_->list = new ChangeList(d_->body);
-    column->addWidget(d_->body, 1);
-    d_->diff = new QWidget(d_->body);
-    d_->body->setParts(d_->list, d_->diff);
-    d_->stack->addWidget(d_->main);
-
-    // Only the turns matter here, not the phase or the activity that change
-    // with every streamed event.
-    session_.bind(
-        [](const Ptr<SessionState>& s) {
-            QStringList turns;
-            if (s)
-                for (const TurnRecord& turn : s->turns) {
-                    QString line = turn.id;
-                    for (const TurnChange& change : turn.changes)
-                        line += QLatin1Char('|') + change.documentId + QLatin1Char('|') + change.before +
-                                QLatin1Char('|') + change.after;
-                    turns.push_back(line);
-                }
-            return turns;
-        },
-        [this](const QStringList&) { rebuild(); });
-    chosenId_.bind([](const std::optional<QString>& id) { return id; },
-                   [this](const std::optional<QString>&) { rebuild(); });
-    chosenId_.watch(container, reviewTurnProvider);
-    session_.watch(container, sessionProvider(threadId_));
 }
 
 ReviewTab::~ReviewTab()

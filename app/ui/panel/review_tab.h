@@ -64,6 +64,7 @@ public:
 
 private:
     struct Parts;
+    void buildToolbar();
     void rebuild();
     void showSelected();
 

@@ -343,7 +343,6 @@ void SourceTab::reveal()
 
 void SourceTab::showScreen()
 {
-    const AppLocalizations& l10n = *view_->l10n;
     // Every screen replaces the whole tab, the viewer included.
     controller_->detach();
     delete view_->content;
@@ -359,95 +358,116 @@ void SourceTab::showScreen()
     view_->column->addWidget(content);
 
     switch (screen()) {
-    case Screen::loading: {
-        auto* label = new ElidedLabel(l10n.sourceOpening(), TextTheme::of().bodyMedium.font(), content);
-        label->setObjectName(QStringLiteral("sourceLoading"));
-        label->setTint(ColorRole::muted);
-        label->setAlignment(Qt::AlignCenter);
-        label->setAnnounced(true);
-        column->addStretch(1);
-        column->addWidget(label, 0, Qt::AlignCenter);
-        column->addStretch(1);
+    case Screen::loading:
+        showLoading(column);
         break;
-    }
     case Screen::unavailable:
-    case Screen::failed: {
-        auto* retry = new QPushButton(l10n.sourceTryAgain());
-        retry->setObjectName(QStringLiteral("sourceTryAgain"));
-        retry->setCursor(Qt::PointingHandCursor);
-        connect(retry, &QPushButton::clicked, this, [this] { this->retry(); });
-        auto* empty = new EmptyState({.icon = kUnavailableIcon,
-                                      .title = l10n.sourceUnavailableTitle(),
-                                      .message = screen() == Screen::failed ? l10n.sourceFailedMessage()
-                                                                            : l10n.sourceGoneMessage(),
-                                      .actions = {retry}},
-                                     content);
-        empty->setObjectName(QStringLiteral("sourceUnavailable"));
-        column->addWidget(empty, 1);
+    case Screen::failed:
+        showUnavailable(column);
         break;
-    }
     case Screen::pdf:
-    case Screen::text: {
-        const bool pdf = screen() == Screen::pdf;
-        auto* header = new QWidget(content);
-        header->setObjectName(QStringLiteral("sourceHeader"));
-        auto* row = new QHBoxLayout(header);
-        row->setContentsMargins(16, 10, 8, 10);
-        row->setSpacing(4);
-        auto* texts = new QVBoxLayout();
-        texts->setSpacing(2);
-        auto* title = new ElidedLabel(headerText(), TextTheme::of().titleSmall.font(), header);
-        title->setObjectName(QStringLiteral("sourceTitle"));
-        title->setMaxLines(2);
-        texts->addWidget(title);
-        view_->title = title;
-        auto* kind = new ElidedLabel(pdf ? l10n.sourceOriginal() : l10n.sourceExtracted(),
-                                     TextTheme::of().bodySmall.font(), header);
-        kind->setObjectName(QStringLiteral("sourceKind"));
-        kind->setTint(ColorRole::muted);
-        kind->setMaxLines(1);
-        texts->addWidget(kind);
-        row->addLayout(texts, 1);
-        view_->previous = new ToolbarButton(
-            {.icon = kPreviousIcon, .tooltip = l10n.sourcePrevious(), .onPressed = [this] { previous(); }, .size = 2 * kArrowSize}, header);
-        view_->previous->setObjectName(QStringLiteral("sourcePrevious"));
-        view_->next = new ToolbarButton(
-            {.icon = kNextIcon, .tooltip = l10n.sourceNext(), .onPressed = [this] { next(); }, .size = 2 * kArrowSize}, header);
-        view_->next->setObjectName(QStringLiteral("sourceNext"));
-        view_->previous->setEnabled(current_ >= 2);
-        view_->next->setEnabled(current_ < source_->pages);
-        row->addWidget(view_->previous, 0, Qt::AlignVCenter);
-        row->addWidget(view_->next, 0, Qt::AlignVCenter);
-        column->addWidget(header);
+    case Screen::text:
+        column->addWidget(pageHeader(content));
         if (hasQuote()) {
             view_->quote = new QuoteLine(inputs_.sourceQuote, content);
             column->addWidget(view_->quote);
         }
-        auto* line = new QFrame(content);
-        line->setProperty("divider", true);
-        line->setFixedHeight(1);
-        column->addWidget(line);
-        if (pdf) {
-            view_->pdf = new PdfPageView(content);
-            view_->pdf->setObjectName(QStringLiteral("sourcePdf"));
-            view_->pdf->setAccessibleName(headerText());
-            controller_->attach(view_->pdf);
-            view_->pdf->open(*pdfBytes_, current_);
-            column->addWidget(view_->pdf, 1);
-        } else if (source_->text.trimmed().isEmpty()) {
-            auto* none = new ElidedLabel(l10n.sourceNoText(), TextTheme::of().bodyMedium.font(), content);
-            none->setObjectName(QStringLiteral("sourceNoText"));
-            none->setTint(ColorRole::muted);
-            none->setContentsMargins(textMargin, textMargin, textMargin, textMargin);
-            column->addWidget(none);
-            column->addStretch(1);
-        } else {
-            column->addWidget(pageText(source_->text, inputs_.sourceQuote), 1);
-        }
+        addPageBody(column);
         break;
     }
-    }
     content->show();
+}
+
+void SourceTab::showLoading(QVBoxLayout* column)
+{
+    auto* label = new ElidedLabel(view_->l10n->sourceOpening(), TextTheme::of().bodyMedium.font(), column->parentWidget());
+    label->setObjectName(QStringLiteral("sourceLoading"));
+    label->setTint(ColorRole::muted);
+    label->setAlignment(Qt::AlignCenter);
+    label->setAnnounced(true);
+    column->addStretch(1);
+    column->addWidget(label, 0, Qt::AlignCenter);
+    column->addStretch(1);
+}
+
+void SourceTab::showUnavailable(QVBoxLayout* column)
+{
+    const AppLocalizations& l10n = *view_->l10n;
+    auto* retry = new QPushButton(l10n.sourceTryAgain());
+    retry->setObjectName(QStringLiteral("sourceTryAgain"));
+    retry->setCursor(Qt::PointingHandCursor);
+    connect(retry, &QPushButton::clicked, this, [this] { this->retry(); });
+    auto* empty = new EmptyState({.icon = kUnavailableIcon,
+                                  .title = l10n.sourceUnavailableTitle(),
+                                  .message = screen() == Screen::failed ? l10n.sourceFailedMessage()
+                                                                        : l10n.sourceGoneMessage(),
+                                  .actions = {retry}},
+                                 column->parentWidget());
+    empty->setObjectName(QStringLiteral("sourceUnavailable"));
+    column->addWidget(empty, 1);
+}
+
+// The source's name, whether it is the original or the extracted text, and the page arrows.
+QWidget* SourceTab::pageHeader(QWidget* content)
+{
+    const AppLocalizations& l10n = *view_->l10n;
+    auto* header = new QWidget(content);
+    header->setObjectName(QStringLiteral("sourceHeader"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 10, 8, 10);
+    row->setSpacing(4);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    auto* title = new ElidedLabel(headerText(), TextTheme::of().titleSmall.font(), header);
+    title->setObjectName(QStringLiteral("sourceTitle"));
+    title->setMaxLines(2);
+    texts->addWidget(title);
+    view_->title = title;
+    auto* kind = new ElidedLabel(screen() == Screen::pdf ? l10n.sourceOriginal() : l10n.sourceExtracted(),
+                                 TextTheme::of().bodySmall.font(), header);
+    kind->setObjectName(QStringLiteral("sourceKind"));
+    kind->setTint(ColorRole::muted);
+    kind->setMaxLines(1);
+    texts->addWidget(kind);
+    row->addLayout(texts, 1);
+    view_->previous = new ToolbarButton(
+        {.icon = kPreviousIcon, .tooltip = l10n.sourcePrevious(), .onPressed = [this] { previous(); }, .size = 2 * kArrowSize}, header);
+    view_->previous->setObjectName(QStringLiteral("sourcePrevious"));
+    view_->next = new ToolbarButton(
+        {.icon = kNextIcon, .tooltip = l10n.sourceNext(), .onPressed = [this] { next(); }, .size = 2 * kArrowSize}, header);
+    view_->next->setObjectName(QStringLiteral("sourceNext"));
+    view_->previous->setEnabled(current_ >= 2);
+    view_->next->setEnabled(current_ < source_->pages);
+    row->addWidget(view_->previous, 0, Qt::AlignVCenter);
+    row->addWidget(view_->next, 0, Qt::AlignVCenter);
+    return header;
+}
+
+// Under a divider: the page itself, its extracted text, or a note that it has none.
+void SourceTab::addPageBody(QVBoxLayout* column)
+{
+    QWidget* content = column->parentWidget();
+    auto* line = new QFrame(content);
+    line->setProperty("divider", true);
+    line->setFixedHeight(1);
+    column->addWidget(line);
+    if (screen() == Screen::pdf) {
+        view_->pdf = new PdfPageView(content);
+        view_->pdf->setObjectName(QStringLiteral("sourcePdf"));
+        view_->pdf->setAccessibleName(headerText());
+        controller_->attach(view_->pdf);
+        view_->pdf->open(*pdfBytes_, current_);
+        column->addWidget(view_->pdf, 1);
+    } else if (source_->text.trimmed().isEmpty()) {
+        auto* none = new ElidedLabel(view_->l10n->sourceNoText(), TextTheme::of().bodyMedium.font(), content);
+        none->setObjectName(QStringLiteral("sourceNoText"));
+        none->setTint(ColorRole::muted);
+        none->setContentsMargins(textMargin, textMargin, textMargin, textMargin);
+        column->addWidget(none);
+        column->addStretch(1);
+    } else {
+        column->addWidget(pageText(source_->text, inputs_.sourceQuote), 1);
+    }
 }
 
 } // namespace quillory

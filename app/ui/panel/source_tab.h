@@ -19,6 +19,7 @@
 #include <optional>
 
 class QStackedLayout;
+class QVBoxLayout;
 
 namespace quillory {
 
@@ -74,6 +75,10 @@ private:
     void answered(int seq, std::optional<SourceDocument> answer);
     void failed(int seq);
     void showScreen();
+    void showLoading(QVBoxLayout* column);
+    void showUnavailable(QVBoxLayout* column);
+    QWidget* pageHeader(QWidget* content);
+    void addPageBody(QVBoxLayout* column);
     void reveal();
     bool hasQuote() const;
     bool showsPdf() const;

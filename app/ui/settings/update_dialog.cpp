@@ -37,6 +37,15 @@ QLabel* plainLabel(const QString& text, const QString& name, QWidget* parent)
     return label;
 }
 
+QString messageText(const AppLocalizations& l10n, const UpdateDialog::Content& content)
+{
+    if (content.problem == InstallProblem::notWritable)
+        return l10n.updateNotWritable(content.installFolder);
+    if (!content.problem && content.lastAttemptFailed)
+        return l10n.updateLastAttemptFailed(content.logPath);
+    return l10n.updateReadyToInstall();
+}
+
 } // namespace
 
 UpdateDialog::UpdateDialog(const AppLocalizations& l10n, const Content& content, QWidget* parent) : QDialog(parent)
@@ -55,7 +64,23 @@ UpdateDialog::UpdateDialog(const AppLocalizations& l10n, const Content& content,
     title_->setWordWrap(true);
     layout->addWidget(title_);
 
-    // The content scrolls when it is taller than the dialog.
+    QScrollArea* scroll = addContent(l10n, content);
+    layout->addWidget(scroll, 1);
+    layout->addLayout(buttonRow(l10n, content));
+    followTheme();
+
+    // The content takes what it needs up to the scroll area's own limit and
+    // scrolls beyond it; the dialog never grows taller than the window under it.
+    scroll->setMinimumHeight(std::min(scroll->widget()->height(), 120));
+    if (parent)
+        setMaximumHeight(std::max(240, parent->window()->height() - 80));
+    if (confirm_)
+        confirm_->setFocus();
+}
+
+// The content scrolls when it is taller than the dialog.
+QScrollArea* UpdateDialog::addContent(const AppLocalizations& l10n, const Content& content)
+{
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("UpdateDialogContent"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -69,27 +94,10 @@ UpdateDialog::UpdateDialog(const AppLocalizations& l10n, const Content& content,
     column->setContentsMargins(0, 0, scrollGutter, 0);
     column->setSpacing(8);
 
-    QString message;
-    if (content.problem == InstallProblem::notWritable)
-        message = l10n.updateNotWritable(content.installFolder);
-    else if (!content.problem && content.lastAttemptFailed)
-        message = l10n.updateLastAttemptFailed(content.logPath);
-    else
-        message = l10n.updateReadyToInstall();
-    message_ = plainLabel(message, QStringLiteral("UpdateDialogMessage"), body);
+    message_ = plainLabel(messageText(l10n, content), QStringLiteral("UpdateDialogMessage"), body);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(message_);
-
-    QLabel* notesHeading = nullptr;
-    const QString notes = content.notes.trimmed();
-    if (!notes.isEmpty()) {
-        column->addSpacing(8);
-        notesHeading = plainLabel(l10n.updateWhatsNew(), QStringLiteral("UpdateDialogNotesHeading"), body);
-        column->addWidget(notesHeading);
-        notes_ = plainLabel(notes, QStringLiteral("UpdateDialogNotes"), body);
-        notes_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        column->addWidget(notes_);
-    }
+    addNotes(l10n, content.notes.trimmed(), column);
     if (!content.problem && content.runningChats > 0) {
         column->addSpacing(8);
         // Painted in the error colour by itself, whatever the dialog's style does to palettes.
@@ -105,8 +113,24 @@ UpdateDialog::UpdateDialog(const AppLocalizations& l10n, const Content& content,
     body->setFixedHeight(column->hasHeightForWidth() ? column->heightForWidth(bodyWidth) : column->sizeHint().height());
     scroll->setWidget(body);
     scroll->setFixedWidth(contentWidth + scrollGutter);
-    layout->addWidget(scroll, 1);
+    return scroll;
+}
 
+void UpdateDialog::addNotes(const AppLocalizations& l10n, const QString& notes, QVBoxLayout* column)
+{
+    if (notes.isEmpty())
+        return;
+    QWidget* body = column->parentWidget();
+    column->addSpacing(8);
+    notesHeading_ = plainLabel(l10n.updateWhatsNew(), QStringLiteral("UpdateDialogNotesHeading"), body);
+    column->addWidget(notesHeading_);
+    notes_ = plainLabel(notes, QStringLiteral("UpdateDialogNotes"), body);
+    notes_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    column->addWidget(notes_);
+}
+
+QHBoxLayout* UpdateDialog::buttonRow(const AppLocalizations& l10n, const Content& content)
+{
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     row->addStretch();
@@ -125,28 +149,23 @@ UpdateDialog::UpdateDialog(const AppLocalizations& l10n, const Content& content,
         connect(confirm_, &QPushButton::clicked, this, &QDialog::accept);
         row->addWidget(confirm_);
     }
-    layout->addLayout(row);
+    return row;
+}
 
-    // Fonts and colours that Qt's own labels hold follow the theme here.
-    theme_ = std::make_unique<ThemeWatch>(this, [this, notesHeading] {
+// Fonts and colours that Qt's own labels hold follow the theme here.
+void UpdateDialog::followTheme()
+{
+    theme_ = std::make_unique<ThemeWatch>(this, [this] {
         const TextTheme& text = TextTheme::of();
         title_->setFont(text.headlineSmall.font());
         message_->setFont(text.bodyMedium.font());
-        if (notesHeading)
-            notesHeading->setFont(text.titleSmall.font());
+        if (notesHeading_)
+            notesHeading_->setFont(text.titleSmall.font());
         if (notes_)
             notes_->setFont(text.bodyMedium.font());
         if (running_)
             running_->setFont(text.bodyMedium.font());
     });
-
-    // The content takes what it needs up to the scroll area's own limit and
-    // scrolls beyond it; the dialog never grows taller than the window under it.
-    scroll->setMinimumHeight(std::min(body->height(), 120));
-    if (parent)
-        setMaximumHeight(std::max(240, parent->window()->height() - 80));
-    if (confirm_)
-        confirm_->setFocus();
 }
 
 UpdateDialog::~UpdateDialog() = default;

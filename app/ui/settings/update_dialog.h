@@ -9,8 +9,11 @@
 #include <memory>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace quillory {
 
@@ -53,8 +56,14 @@ public:
     QPushButton* confirmButton() const { return confirm_; }
 
 private:
+    QScrollArea* addContent(const AppLocalizations& l10n, const Content& content);
+    void addNotes(const AppLocalizations& l10n, const QString& notes, QVBoxLayout* column);
+    QHBoxLayout* buttonRow(const AppLocalizations& l10n, const Content& content);
+    void followTheme();
+
     QLabel* title_ = nullptr;
     QLabel* message_ = nullptr;
+    QLabel* notesHeading_ = nullptr;
     QLabel* notes_ = nullptr;
     ElidedLabel* running_ = nullptr;
     QPushButton* later_ = nullptr;

@@ -55,6 +55,29 @@ UpdateSection::UpdateSection(ProviderContainer& container, QWidget* parent)
 
     box_ = new OutlinedBox({.padding = QMargins(16, 12, 16, 12), .radius = boxRadius}, this);
     box_->setObjectName(QStringLiteral("UpdateSectionBox"));
+    box_->setChild(buildRow());
+    column->addWidget(box_);
+
+    connect(update_, &QPushButton::clicked, this, [this] { spawn(showUpdateDialog(*container_), reportSectionLost); });
+    connect(check_, &QPushButton::clicked, this,
+            [this] { spawn(container_->notifier(updateProvider)->check(), reportSectionLost); });
+
+    theme_ = std::make_unique<ThemeWatch>(this, [this] {
+        const TextTheme& text = TextTheme::of();
+        caption_->setFont(text.titleSmall.font());
+        title_->setFont(text.bodyMedium.font());
+        help_->setFont(text.bodySmall.font());
+        QPalette palette = help_->palette();
+        palette.setColor(QPalette::WindowText, text.bodySmall.color);
+        help_->setPalette(palette);
+        keepRowHeight();
+    });
+    watch_ = Watch(container, updateProvider, [this](const Ptr<UpdateState>& state) { present(state); });
+}
+
+// The installed version's title and help, its pill, and the two buttons.
+QWidget* UpdateSection::buildRow()
+{
     row_ = new QWidget(box_);
     auto* row = row_;
     row->setObjectName(QStringLiteral("InstalledVersionRow"));
@@ -90,24 +113,7 @@ UpdateSection::UpdateSection(ProviderContainer& container, QWidget* parent)
     action->addWidget(update_, 0, Qt::AlignVCenter);
     action->addWidget(check_, 0, Qt::AlignVCenter);
     rowLayout->addLayout(action, 0);
-    box_->setChild(row);
-    column->addWidget(box_);
-
-    connect(update_, &QPushButton::clicked, this, [this] { spawn(showUpdateDialog(*container_), reportSectionLost); });
-    connect(check_, &QPushButton::clicked, this,
-            [this] { spawn(container_->notifier(updateProvider)->check(), reportSectionLost); });
-
-    theme_ = std::make_unique<ThemeWatch>(this, [this] {
-        const TextTheme& text = TextTheme::of();
-        caption_->setFont(text.titleSmall.font());
-        title_->setFont(text.bodyMedium.font());
-        help_->setFont(text.bodySmall.font());
-        QPalette palette = help_->palette();
-        palette.setColor(QPalette::WindowText, text.bodySmall.color);
-        help_->setPalette(palette);
-        keepRowHeight();
-    });
-    watch_ = Watch(container, updateProvider, [this](const Ptr<UpdateState>& state) { present(state); });
+    return row;
 }
 
 UpdateSection::~UpdateSection() = default;

@@ -47,6 +47,7 @@ public:
     QPushButton* checkButton() const { return check_; }
 
 private:
+    QWidget* buildRow();
     void present(const Ptr<UpdateState>& state);
     void keepRowHeight();
 

@@ -246,7 +246,31 @@ void AppShell::build()
     reviews_ = container.listen(reviewAllDocumentsProvider, [](const bool*, const bool&) {});
     if (qEnvironmentVariableIsSet(reportWorkspacePaintedVariable))
         paintReport_ = std::make_unique<PaintReport>(this);
+    buildRow();
 
+    // Both watches report their first values before anything is laid out
+    // or shown: the settings alone, without the open thread, would build
+    // the new-chat view only to replace it at once.
+    uiWatch_ = Watch(container, uiProvider, [this](const UiStatePtr& ui) { followUi(ui); });
+    threadWatch_ = Watch(container, activeThreadProvider, [this](const ChatThreadPtr& thread) { followThread(thread); });
+    watching_ = true;
+    if (!reportRoom()) {
+        relayout();
+        followDrawer();
+        followPanelOverlay();
+        showMain();
+    }
+    bridgeWatch_ = Watch(container, whatsappProvider,
+                         [this](const std::shared_ptr<WhatsappBridge>& bridge) { followBridge(bridge); });
+    update();
+    releaseFirstFrame();
+    emit loaded();
+}
+
+// The row of the sidebar, the main area and the panel, with the divider and
+// the handle between them, under the file drop when there is one.
+void AppShell::buildRow()
+{
     body_ = new QWidget;
     body_->setObjectName(QStringLiteral("AppShellRow"));
     auto* row = new QHBoxLayout(body_);
@@ -274,64 +298,52 @@ void AppShell::build()
     row->addWidget(handle_);
     row->addWidget(panel_);
 
-    QWidget* dropTarget = views_.fileDrop ? views_.fileDrop(container, body_) : body_;
+    QWidget* dropTarget = views_.fileDrop ? views_.fileDrop(*container_, body_) : body_;
     dropTarget->setParent(this);
     if (dropTarget != body_)
         body_ = dropTarget;
     body_->setGeometry(rect());
     body_->show();
+}
 
-    // Both watches report their first values before anything is laid out
-    // or shown: the settings alone, without the open thread, would build
-    // the new-chat view only to replace it at once.
-    uiWatch_ = Watch(container, uiProvider, [this](const UiStatePtr& ui) {
-        ui_ = ui;
-        if (!watching_)
-            return;
-        relayout();
-        followDrawer();
-        followPanelOverlay();
-        showMain();
-    });
-    threadWatch_ = Watch(container, activeThreadProvider, [this](const ChatThreadPtr& thread) {
-        // Another chat opened (from the sidebar over the main area, or by a
-        // new document): a choice, which closes that sidebar.
-        // and so does the panel over it. The panel over the chat closes with
-        // its last tab too.
-        const std::optional<QString> before = threadId_;
-        const qsizetype tabsBefore = tabCount_;
-        threadId_ = thread ? std::optional<QString>(thread->id()) : std::nullopt;
-        tabCount_ = thread ? thread->tabs().size() : 0;
-        if (watching_ && before != threadId_) {
-            container_->notifier(uiProvider)->closeSidebarDrawer();
-            container_->notifier(uiProvider)->closePanelOverlay();
-        } else if (watching_ && tabsBefore > 0 && tabCount_ == 0) {
-            container_->notifier(uiProvider)->closePanelOverlay();
-        }
-        activeTabKind_ = thread && thread->activeTab() ? std::optional<PanelTabKind>(thread->activeTab()->kind)
-                                                       : std::nullopt;
-        if (!watching_)
-            return;
-        if (panelRegion_)
-            panelRegion_->setArea(panelArea());
-        if (overlayRegion_)
-            overlayRegion_->setArea(panelArea());
-        relayout();
-        followPanelOverlay();
-        showMain();
-    });
-    watching_ = true;
-    if (!reportRoom()) {
-        relayout();
-        followDrawer();
-        followPanelOverlay();
-        showMain();
+void AppShell::followUi(const UiStatePtr& ui)
+{
+    ui_ = ui;
+    if (!watching_)
+        return;
+    relayout();
+    followDrawer();
+    followPanelOverlay();
+    showMain();
+}
+
+void AppShell::followThread(const ChatThreadPtr& thread)
+{
+    // Another chat opened (from the sidebar over the main area, or by a
+    // new document): a choice, which closes that sidebar.
+    // and so does the panel over it. The panel over the chat closes with
+    // its last tab too.
+    const std::optional<QString> before = threadId_;
+    const qsizetype tabsBefore = tabCount_;
+    threadId_ = thread ? std::optional<QString>(thread->id()) : std::nullopt;
+    tabCount_ = thread ? thread->tabs().size() : 0;
+    if (watching_ && before != threadId_) {
+        container_->notifier(uiProvider)->closeSidebarDrawer();
+        container_->notifier(uiProvider)->closePanelOverlay();
+    } else if (watching_ && tabsBefore > 0 && tabCount_ == 0) {
+        container_->notifier(uiProvider)->closePanelOverlay();
     }
-    bridgeWatch_ = Watch(container, whatsappProvider,
-                         [this](const std::shared_ptr<WhatsappBridge>& bridge) { followBridge(bridge); });
-    update();
-    releaseFirstFrame();
-    emit loaded();
+    activeTabKind_ = thread && thread->activeTab() ? std::optional<PanelTabKind>(thread->activeTab()->kind)
+                                                   : std::nullopt;
+    if (!watching_)
+        return;
+    if (panelRegion_)
+        panelRegion_->setArea(panelArea());
+    if (overlayRegion_)
+        overlayRegion_->setArea(panelArea());
+    relayout();
+    followPanelOverlay();
+    showMain();
 }
 
 QString AppShell::panelArea() const

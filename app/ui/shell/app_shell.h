@@ -33,6 +33,7 @@
 namespace quillory {
 
 class ActivityRegion;
+class ChatThread;
 class PanelOverlay;
 class ResizeHandle;
 class SidebarDrawer;
@@ -97,6 +98,9 @@ private:
 
     static Task<> preload(QPointer<AppShell> shell, QString root);
     void build();
+    void buildRow();
+    void followUi(const UiStatePtr& ui);
+    void followThread(const std::shared_ptr<const ChatThread>& thread);
     void relayout();
     // Tells the view state what the width leaves room for; true when that changed it.
     bool reportRoom();

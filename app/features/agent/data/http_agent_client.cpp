@@ -199,29 +199,88 @@ StreamBreak breakOf(const HttpError& error)
                                                                            : StreamBreak::cutShort;
 }
 
+void failRun(AgentEventStream::Sink& sink, const QString& message)
+{
+    sink.add(AgentFailure{message});
+    sink.end();
+}
+
+// Posts a run. A run's stream stays open for minutes: it must not hold a
+// connection that tool results and uploads need. Its body is read off that
+// connection by us: the end of the body tells a finished run from a broken one.
+std::unique_ptr<HttpReply> sendRun(const CorePtr& core, const AgentRequest& request)
+{
+    HttpRequest post = core->post(QStringLiteral("/v1/agent/runs"), request.toJson(), true);
+    post.longLived = true;
+    post.ownConnection = true;
+    return core->http->send(post,
+        HttpLimits{std::chrono::milliseconds(0), core->limits.runSilence, std::chrono::milliseconds(0), -1});
+}
+
+// A run whose head never came. The service took the run and hung up without
+// a word: not a connection that could not be made.
+void failBeforeHead(const CorePtr& core, const AgentRequest& request, const QUrl& base, AgentEventStream::Sink& sink,
+                    const std::exception& e)
+{
+    const auto* http = dynamic_cast<const HttpError*>(&e);
+    if (http && http->kind() == HttpErrorKind::dropped) {
+        debugLine(QStringLiteral("agent run ") + request.sessionId + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        failRun(sink, core->l10n().streamBroken(core->l10n().streamClosedByService()));
+    } else {
+        failRun(sink, connectionProblem(core->accessTexts(), e, base));
+    }
+}
+
+// Reads a run's body into its events until the stream closes, the reading
+// fails or the run is cancelled. The caller owns the reply and awaits this.
+Task<> readRunEvents(HttpReply* reply, std::shared_ptr<AgentEventStream::Sink> sink, AgentRunStream* stream)
+{
+    auto deliver = [&](std::vector<AgentEvent> events) {
+        for (AgentEvent& e : events)
+            sink->add(std::move(e));
+    };
+    while (!stream->closed() && !sink->isCancelled()) {
+        std::optional<QByteArray> chunk;
+        try {
+            chunk = co_await reply->nextChunk();
+        } catch (const HttpError& e) {
+            if (sink->isCancelled())
+                break;
+            if (e.kind() == HttpErrorKind::timeout && e.phase() == HttpPhase::silence)
+                deliver(stream->silent());
+            else
+                deliver(stream->readFailed(breakOf(e), QString::fromUtf8(e.what())));
+            break;
+        }
+        if (!chunk) {
+            deliver(stream->finish());
+            break;
+        }
+        // A chunk can hold hundreds of kilobytes when the interface thread
+        // was busy; reading it in slices gives the event loop its turns.
+        const QByteArray bytes = std::move(*chunk);
+        for (qsizetype at = 0; at < bytes.size() && !sink->isCancelled() && !stream->closed(); at += kFeedSliceBytes) {
+            if (at > 0) {
+                Task<> yielding = yieldToEventLoop();
+                co_await std::move(yielding);
+                if (sink->isCancelled())
+                    break;
+            }
+            deliver(stream->feed(QByteArrayView(bytes).sliced(at, std::min(kFeedSliceBytes, bytes.size() - at))));
+        }
+    }
+}
+
 // One run, from posting the request to the end of its body.
 Task<> runBody(CorePtr core, AgentRequest request, std::shared_ptr<AgentEventStream::Sink> sink)
 {
     InFlight counted(core);
-    auto fail = [&](const QString& message) {
-        sink->add(AgentFailure{message});
-        sink->end();
-    };
     const QUrl base = core->config.baseUri();
-
     std::unique_ptr<HttpReply> reply;
     try {
-        HttpRequest post = core->post(QStringLiteral("/v1/agent/runs"), request.toJson(), true);
-        // A run's stream stays open for minutes: it must not hold a
-        // connection that tool results and uploads need. Its body is read
-        // off that connection by us: the end of the body tells a finished
-        // run from a broken one.
-        post.longLived = true;
-        post.ownConnection = true;
-        reply = core->http->send(post,
-            HttpLimits{std::chrono::milliseconds(0), core->limits.runSilence, std::chrono::milliseconds(0), -1});
+        reply = sendRun(core, request);
     } catch (const std::exception& e) {
-        fail(connectionProblem(core->accessTexts(), e, base));
+        failRun(*sink, connectionProblem(core->accessTexts(), e, base));
         co_return;
     }
     HttpReply* open = reply.get();
@@ -240,59 +299,18 @@ Task<> runBody(CorePtr core, AgentRequest request, std::shared_ptr<AgentEventStr
         co_await reply->head();
         if (reply->status() != 200) {
             const QByteArray bytes = co_await reply->readAll();
-            fail(serverDetail(core->accessTexts(), decodeUtf8Body(bytes), reply->status()));
+            failRun(*sink, serverDetail(core->accessTexts(), decodeUtf8Body(bytes), reply->status()));
             co_return;
         }
     } catch (const std::exception& e) {
-        if (sink->isCancelled())
-            co_return;
-        // The service took the run and hung up without a word: not a
-        // connection that could not be made.
-        const auto* http = dynamic_cast<const HttpError*>(&e);
-        if (http && http->kind() == HttpErrorKind::dropped) {
-            debugLine(QStringLiteral("agent run ") + request.sessionId + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-            fail(core->l10n().streamBroken(core->l10n().streamClosedByService()));
-        } else {
-            fail(connectionProblem(core->accessTexts(), e, base));
-        }
+        if (!sink->isCancelled())
+            failBeforeHead(core, request, base, *sink, e);
         co_return;
     }
 
     AgentRunStream stream(streamTexts(core->l10n));
-    auto deliver = [&](std::vector<AgentEvent> events) {
-        for (AgentEvent& e : events)
-            sink->add(std::move(e));
-    };
-    while (!stream.closed() && !sink->isCancelled()) {
-        std::optional<QByteArray> chunk;
-        try {
-            chunk = co_await reply->nextChunk();
-        } catch (const HttpError& e) {
-            if (sink->isCancelled())
-                break;
-            if (e.kind() == HttpErrorKind::timeout && e.phase() == HttpPhase::silence)
-                deliver(stream.silent());
-            else
-                deliver(stream.readFailed(breakOf(e), QString::fromUtf8(e.what())));
-            break;
-        }
-        if (!chunk) {
-            deliver(stream.finish());
-            break;
-        }
-        // A chunk can hold hundreds of kilobytes when the interface thread
-        // was busy; reading it in slices gives the event loop its turns.
-        const QByteArray bytes = std::move(*chunk);
-        for (qsizetype at = 0; at < bytes.size() && !sink->isCancelled() && !stream.closed(); at += kFeedSliceBytes) {
-            if (at > 0) {
-                Task<> yielding = yieldToEventLoop();
-                co_await std::move(yielding);
-                if (sink->isCancelled())
-                    break;
-            }
-            deliver(stream.feed(QByteArrayView(bytes).sliced(at, std::min(kFeedSliceBytes, bytes.size() - at))));
-        }
-    }
+    Task<> reading = readRunEvents(reply.get(), sink, &stream);
+    co_await std::move(reading);
     if (!stream.failureDetail().isEmpty())
         debugLine(QStringLiteral("agent run ") + request.sessionId + QStringLiteral(": ") + stream.failureDetail());
     // A broken line stops the reading: the rest of the body is not wanted.

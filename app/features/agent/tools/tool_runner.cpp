@@ -60,6 +60,90 @@ struct ToolCard {
     }
 };
 
+// Asks the user to approve the call and returns the answer ("approved",
+// "expired" or a refusal), on a later turn of the loop.
+Task<QString> askApproval(const ToolRunner::Parts& parts, AgentToolCall call, QString title)
+{
+    TurnSurface& surface = *parts.surface;
+    const AppLocalizations& l10n = surface.l10n();
+    Task<QString> answer = parts.approvals->ask(call, title, parts.host->activeDocument(), l10n);
+    surface.phase(AgentPhase::waiting, l10n.toolActivityWaitingApproval());
+    surface.log(QStringLiteral("approval"), l10n.toolWaitingApproval(title));
+    const QString outcome = co_await std::move(answer);
+    co_await nextLoopTurn();
+    co_return outcome;
+}
+
+ToolResult notApproved(bool expired)
+{
+    return ToolResult::failure(
+        expired ? utf8Text("L'utente non ha risposto in tempo: l'azione non è stata eseguita. Non riproporla, "
+                    "chiedi se procedere.")
+                : utf8Text("L'utente ha rifiutato questa azione."));
+}
+
+ToolResult documentChangedMeanwhile()
+{
+    return ToolResult::failure(utf8Text("Il documento è cambiato dopo la richiesta. Nessuna modifica applicata: "
+                                        "chiedi di avviare una nuova richiesta sul documento aggiornato."));
+}
+
+// A finished call: the documents around it, whether it may change them, its time.
+struct FinishedCall {
+    DocumentPtr before;
+    DocumentPtr after;
+    bool mutates = false;
+    std::int64_t ms = 0;
+};
+
+// Shows a finished call: its card and log line, the change recorded for the
+// turn, the cards of its result, and the preview moved to what it touched.
+void showOutcome(const ToolRunner::Parts& parts, const ToolCard& card, const ToolResult& result, const FinishedCall& docs)
+{
+    TurnSurface& surface = *parts.surface;
+    if (result.ok)
+        card.show(QStringLiteral("done"), result.summary, docs.ms);
+    else
+        card.show(QStringLiteral("error"), failedDetail(), docs.ms);
+    if (result.ok)
+        surface.log(QStringLiteral("result"), result.summary, result.toJson());
+    else
+        surface.log(QStringLiteral("error"), failedLog(), result.toJson());
+
+    const DocumentPtr& before = docs.before;
+    const DocumentPtr& after = docs.after;
+    if (result.ok && docs.mutates && before && after && before->id() == after->id() && before != after)
+        parts.turn->record(before, after);
+
+    PutVersion put = [snapshots = parts.snapshots](const DocumentPtr& document) {
+        return snapshots ? snapshots->put(document) : versionKey(*document);
+    };
+    const ToolResultFacts facts{result.ok, result.focus, result.data.value_or(Json()), docs.mutates};
+    for (const UiComponent& component : presentToolResult(after, before, card.call, facts, put)) {
+        Json props = component.props;
+        if (component.component == QLatin1String("pdf_diff"))
+            props["workflowDetail"] = true;
+        surface.addComponent(component.component, props);
+    }
+    if (result.ok && result.focus && after)
+        surface.reveal(after->id(), *result.focus);
+}
+
+// A call never leaves its card running: a stop shows as stopped, a crash
+// as a failure whose reason is in the log.
+void showFailure(TurnSurface& surface, const ToolCard& card, const std::exception_ptr& failure, std::int64_t ms)
+{
+    if (isCancellation(failure)) {
+        card.show(QStringLiteral("rejected"), surface.l10n().toolStopped(), std::nullopt);
+        return;
+    }
+    const QString reason = errorText(failure);
+    debugLine(QStringLiteral("tool %1 crashed: %2").arg(card.call.name, reason));
+    card.show(QStringLiteral("error"), failedDetail(), ms);
+    surface.log(QStringLiteral("error"), failedLog(),
+                Json{{"tool", json::toStd(card.call.name)}, {"error", json::toStd(reason)}});
+}
+
 } // namespace
 
 QString documentFingerprint(const DocumentPtr& document)
@@ -118,21 +202,15 @@ Task<ActionReceipts::Outcome> ToolRunner::execute(std::shared_ptr<ToolRunner> se
     std::exception_ptr failure;
     try {
         if (spec && spec->requiresApproval) {
-            Task<QString> answer = parts.approvals->ask(call, card.title, parts.host->activeDocument(), l10n);
-            surface.phase(AgentPhase::waiting, l10n.toolActivityWaitingApproval());
-            surface.log(QStringLiteral("approval"), l10n.toolWaitingApproval(card.title));
-            const QString outcome = co_await std::move(answer);
-            co_await nextLoopTurn();
+            Task<QString> asking = askApproval(parts, call, card.title);
+            const QString outcome = co_await std::move(asking);
             if (outcome != QLatin1String("approved")) {
                 const bool expired = outcome == QLatin1String("expired");
                 card.show(QStringLiteral("rejected"), expired ? l10n.toolNoAnswerInTime() : l10n.toolNotApproved(),
                           std::nullopt);
                 if (!surface.live())
                     co_return std::nullopt;
-                co_return ToolResult::failure(
-                    expired ? utf8Text("L'utente non ha risposto in tempo: l'azione non è stata eseguita. Non riproporla, "
-                                "chiedi se procedere.")
-                            : utf8Text("L'utente ha rifiutato questa azione."));
+                co_return notApproved(expired);
             }
         }
         surface.phase(AgentPhase::working, mutates ? l10n.toolActivityPreparing() : l10n.toolActivityChecking());
@@ -142,13 +220,11 @@ Task<ActionReceipts::Outcome> ToolRunner::execute(std::shared_ptr<ToolRunner> se
             card.show(QStringLiteral("rejected"), l10n.toolStopped(), std::nullopt);
             co_return std::nullopt;
         }
-
         const DocumentPtr before = parts.host->activeDocument();
         startedMs = self->scheduler_.nowMs();
         ToolResult result;
         if (mutates && documentFingerprint(before) != self->baseline_) {
-            result = ToolResult::failure(utf8Text("Il documento è cambiato dopo la richiesta. Nessuna modifica applicata: "
-                                           "chiedi di avviare una nuova richiesta sul documento aggiornato."));
+            result = documentChangedMeanwhile();
         } else {
             Task<ToolResult> dispatched = self->dispatch(call);
             result = co_await std::move(dispatched);
@@ -157,46 +233,12 @@ Task<ActionReceipts::Outcome> ToolRunner::execute(std::shared_ptr<ToolRunner> se
         const DocumentPtr after = parts.host->activeDocument();
         if (result.ok && mutates)
             self->baseline_ = documentFingerprint(after);
-        const std::int64_t ms = elapsed();
-        if (result.ok)
-            card.show(QStringLiteral("done"), result.summary, ms);
-        else
-            card.show(QStringLiteral("error"), failedDetail(), ms);
-        if (result.ok)
-            surface.log(QStringLiteral("result"), result.summary, result.toJson());
-        else
-            surface.log(QStringLiteral("error"), failedLog(), result.toJson());
-
-        if (result.ok && mutates && before && after && before->id() == after->id() && before != after)
-            parts.turn->record(before, after);
-
-        PutVersion put = [snapshots = parts.snapshots](const DocumentPtr& document) {
-            return snapshots ? snapshots->put(document) : versionKey(*document);
-        };
-        const ToolResultFacts facts{result.ok, result.focus, result.data.value_or(Json()), mutates};
-        for (const UiComponent& component : presentToolResult(after, before, call, facts, put)) {
-            Json props = component.props;
-            if (component.component == QLatin1String("pdf_diff"))
-                props["workflowDetail"] = true;
-            surface.addComponent(component.component, props);
-        }
-        if (result.ok && result.focus && after)
-            surface.reveal(after->id(), *result.focus);
+        showOutcome(parts, card, result, {before, after, mutates, elapsed()});
         co_return result;
     } catch (...) {
         failure = std::current_exception();
     }
-    // A call never leaves its card running: a stop shows as stopped, a crash
-    // as a failure whose reason is in the log.
-    if (isCancellation(failure)) {
-        card.show(QStringLiteral("rejected"), l10n.toolStopped(), std::nullopt);
-    } else {
-        const QString reason = errorText(failure);
-        debugLine(QStringLiteral("tool %1 crashed: %2").arg(call.name, reason));
-        card.show(QStringLiteral("error"), failedDetail(), elapsed());
-        surface.log(QStringLiteral("error"), failedLog(),
-                    Json{{"tool", json::toStd(call.name)}, {"error", json::toStd(reason)}});
-    }
+    showFailure(surface, card, failure, elapsed());
     std::rethrow_exception(failure);
 }
 

@@ -959,68 +959,88 @@ private:
 // spacing, and one array of the glyphs with the small adjustments that
 // kerning and rounding leave between them, each glyph stands where it
 // stood. None when the object is not of that form (it is then kept).
-std::optional<QByteArray> asOneString(View object, qreal spacing, TextFonts& fonts)
-{
-    // "BT\n/F7 17 Tf 1 0 0 -1 0 0 Tm\n" then the glyphs, then "ET\n".
-    const std::size_t lineEnd = object.find('\n', 3);
-    if (lineEnd == View::npos || object.compare(0, 4, "BT\n/") != 0)
-        return std::nullopt;
-    const View head = object.substr(3, lineEnd - 3);
-    const std::size_t tf = head.find(" Tf ");
-    const std::size_t nameEnd = head.find(' ');
-    if (tf == View::npos || nameEnd == View::npos || nameEnd >= tf)
-        return std::nullopt;
-    const QByteArray key = bytesOf(head.substr(1, nameEnd - 1));
+// The head line of a text object: "/F7 17 Tf 1 0 0 -1 0 0 Tm".
+struct TextHead {
+    View line;
+    std::size_t nameEnd = 0;
+    QByteArray key;
     double size = 0;
-    {
-        const auto parsed = std::from_chars(head.data() + nameEnd + 1, head.data() + tf, size);
-        if (parsed.ec != std::errc() || size <= 0)
-            return std::nullopt;
-    }
-    const auto font = fonts.spaced(key);
-    if (!font)
-        return std::nullopt;
+};
 
-    struct Glyph {
-        double dx, dy;
-        unsigned id;
-    };
-    std::vector<Glyph> glyphs;
-    std::size_t at = lineEnd + 1;
+std::optional<TextHead> textHead(View object, std::size_t lineEnd)
+{
+    TextHead head;
+    head.line = object.substr(3, lineEnd - 3);
+    const std::size_t tf = head.line.find(" Tf ");
+    head.nameEnd = head.line.find(' ');
+    if (tf == View::npos || head.nameEnd == View::npos || head.nameEnd >= tf)
+        return std::nullopt;
+    head.key = bytesOf(head.line.substr(1, head.nameEnd - 1));
+    const auto parsed = std::from_chars(head.line.data() + head.nameEnd + 1, head.line.data() + tf, head.size);
+    if (parsed.ec != std::errc() || head.size <= 0)
+        return std::nullopt;
+    return head;
+}
+
+struct PlacedGlyph {
+    double dx, dy;
+    unsigned id;
+};
+
+// One "dx dy Td <hhhh> Tj" line.
+std::optional<PlacedGlyph> placedGlyph(View line)
+{
+    PlacedGlyph g{};
+    const char* p = line.data();
+    const char* last = line.data() + line.size();
+    auto parsed = std::from_chars(p, last, g.dx);
+    if (parsed.ec != std::errc() || parsed.ptr == last || *parsed.ptr != ' ')
+        return std::nullopt;
+    parsed = std::from_chars(parsed.ptr + 1, last, g.dy);
+    if (parsed.ec != std::errc())
+        return std::nullopt;
+    const View rest(parsed.ptr, std::size_t(last - parsed.ptr));
+    if (rest.size() != 13 || rest.compare(0, 5, " Td <") != 0 || rest.compare(9, 4, "> Tj") != 0)
+        return std::nullopt;
+    if (std::from_chars(rest.data() + 5, rest.data() + 9, g.id, 16).ec != std::errc())
+        return std::nullopt;
+    return g;
+}
+
+// The glyph lines from `at` up to "ET", all on one line; none when any is
+// not a glyph line or the object ends first.
+std::optional<std::vector<PlacedGlyph>> glyphsOnOneLine(View object, std::size_t at)
+{
+    std::vector<PlacedGlyph> glyphs;
     while (at < object.size() && object.compare(at, 3, "ET\n") != 0) {
         const std::size_t end = object.find('\n', at);
         if (end == View::npos)
             return std::nullopt;
-        const View line = object.substr(at, end - at);
-        Glyph g{};
-        const char* p = line.data();
-        const char* last = line.data() + line.size();
-        auto parsed = std::from_chars(p, last, g.dx);
-        if (parsed.ec != std::errc() || parsed.ptr == last || *parsed.ptr != ' ')
+        const std::optional<PlacedGlyph> g = placedGlyph(object.substr(at, end - at));
+        if (!g)
             return std::nullopt;
-        parsed = std::from_chars(parsed.ptr + 1, last, g.dy);
-        if (parsed.ec != std::errc())
-            return std::nullopt;
-        const View rest(parsed.ptr, std::size_t(last - parsed.ptr));
-        if (rest.size() != 13 || rest.compare(0, 5, " Td <") != 0 || rest.compare(9, 4, "> Tj") != 0)
-            return std::nullopt;
-        if (std::from_chars(rest.data() + 5, rest.data() + 9, g.id, 16).ec != std::errc())
-            return std::nullopt;
-        if (!glyphs.empty() && std::abs(g.dy) > 1e-9)
+        if (!glyphs.empty() && std::abs(g->dy) > 1e-9)
             return std::nullopt; // not one line
-        glyphs.push_back(g);
+        glyphs.push_back(*g);
         at = end + 1;
     }
     if (glyphs.empty() || at >= object.size())
         return std::nullopt;
+    return glyphs;
+}
 
-    const double widening = font->widening * size / 1000;
+// The run as one string whose gaps are adjustments, drawn with the widened font.
+QByteArray oneStringObject(const TextHead& head, const TextFonts::Spaced& font, const std::vector<PlacedGlyph>& glyphs,
+                           qreal spacing)
+{
+    const double size = head.size;
+    const double widening = font.widening * size / 1000;
     const double characterSpacing = spacing - widening;
     QByteArray out;
-    out.reserve(qsizetype(64 + head.size() + glyphs.size() * 16));
+    out.reserve(qsizetype(64 + head.line.size() + glyphs.size() * 16));
     out += "BT\n/";
-    out += font->key;
-    out.append(head.data() + nameEnd, qsizetype(head.size() - nameEnd));
+    out += font.key;
+    out.append(head.line.data() + head.nameEnd, qsizetype(head.line.size() - head.nameEnd));
     out += '\n';
     appendDecimal(out, glyphs[0].dx, 6);
     out += ' ';
@@ -1029,14 +1049,14 @@ std::optional<QByteArray> asOneString(View object, qreal spacing, TextFonts& fon
     appendDecimal(out, characterSpacing, 6);
     out += " Tc\n[<";
     static constexpr char hexDigits[] = "0123456789abcdef";
-    const std::vector<double>& widths = *font->widths;
+    const std::vector<double>& widths = *font.widths;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const unsigned id = glyphs[i].id & 0xffff;
         const char hex[4] = {hexDigits[id >> 12], hexDigits[(id >> 8) & 15], hexDigits[(id >> 4) & 15], hexDigits[id & 15]};
         out.append(hex, 4);
         if (i + 1 == glyphs.size())
             break;
-        const double width = id < widths.size() && widths[id] >= 0 ? widths[id] : font->defaultWidth;
+        const double width = id < widths.size() && widths[id] >= 0 ? widths[id] : font.defaultWidth;
         const double advance = width * size / 1000 + characterSpacing;
         // What the array moves back by, in thousandths of the size.
         const double adjustment = -(glyphs[i + 1].dx - advance) * 1000 / size;
@@ -1048,6 +1068,24 @@ std::optional<QByteArray> asOneString(View object, qreal spacing, TextFonts& fon
     }
     out += ">] TJ\n0 Tc\nET\n";
     return out;
+}
+
+std::optional<QByteArray> asOneString(View object, qreal spacing, TextFonts& fonts)
+{
+    // "BT\n/F7 17 Tf 1 0 0 -1 0 0 Tm\n" then the glyphs, then "ET\n".
+    const std::size_t lineEnd = object.find('\n', 3);
+    if (lineEnd == View::npos || object.compare(0, 4, "BT\n/") != 0)
+        return std::nullopt;
+    const std::optional<TextHead> head = textHead(object, lineEnd);
+    if (!head)
+        return std::nullopt;
+    const auto font = fonts.spaced(head->key);
+    if (!font)
+        return std::nullopt;
+    const std::optional<std::vector<PlacedGlyph>> glyphs = glyphsOnOneLine(object, lineEnd + 1);
+    if (!glyphs)
+        return std::nullopt;
+    return oneStringObject(*head, *font, *glyphs, spacing);
 }
 
 // The content with its marked text objects (by their position from 0 among

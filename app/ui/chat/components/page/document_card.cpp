@@ -47,6 +47,77 @@ private:
     QColor color_;
 };
 
+using Card = DocumentCardComponent;
+
+// The document's accent and brand name.
+QHBoxLayout* brandRow(const QuillDocument& document, const AppLocalizations& l10n)
+{
+    auto* brandRow = new QHBoxLayout;
+    brandRow->setContentsMargins(0, 0, 0, 0);
+    brandRow->setSpacing(6);
+    brandRow->addWidget(new AccentDot(QColor::fromRgba(document.theme().accent())), 0, Qt::AlignVCenter);
+    const QString brand = document.theme().brandName();
+    auto* brandLabel = new ElidedLabel(brand.isEmpty() ? l10n.documentCardDefaultBrand() : brand,
+                                       TextTheme::of().labelSmall.font());
+    brandLabel->setObjectName(QStringLiteral("DocumentCardBrand"));
+    brandRow->addWidget(brandLabel, 1, Qt::AlignVCenter);
+    return brandRow;
+}
+
+void addTitles(QVBoxLayout* column, const DocMetadata& metadata)
+{
+    auto* title = new ElidedLabel(metadata.title(), TextTheme::of().titleMedium.font());
+    title->setObjectName(QStringLiteral("DocumentCardTitle"));
+    title->setMaxLines(2);
+    column->addWidget(title);
+    if (metadata.subtitle().isEmpty())
+        return;
+    column->addSpacing(2);
+    auto* subtitle = new ElidedLabel(metadata.subtitle(), TextTheme::of().bodySmall.font());
+    subtitle->setObjectName(QStringLiteral("DocumentCardSubtitle"));
+    subtitle->setTint(ColorRole::muted);
+    subtitle->setMaxLines(2);
+    column->addWidget(subtitle);
+}
+
+// Pages, words, client, project (null: none) and status.
+QWidget* factPills(const QuillDocument& document, const AppLocalizations& l10n, const QString* project)
+{
+    auto* pills = new QWidget;
+    pills->setObjectName(QStringLiteral("DocumentCardPills"));
+    auto* flow = new FlowLayout(6, 6, pills);
+    flow->setContentsMargins(0, 0, 0, 0);
+    long long words = 0;
+    for (const auto& page : document.pages())
+        words += page->wordCount();
+    flow->addWidget(new Pill({.label = l10n.documentPageCount(qsizetype(document.pages().size())), .icon = Card::pagesIcon}));
+    flow->addWidget(new Pill({.label = l10n.documentWordCount(words), .icon = Card::wordsIcon}));
+    if (!document.metadata().client().isEmpty())
+        flow->addWidget(new Pill({.label = document.metadata().client(), .icon = Card::clientIcon}));
+    if (project)
+        flow->addWidget(new Pill({.label = *project, .icon = Card::projectIcon}));
+    flow->addWidget(new DocStatusPill(document.metadata().status(), l10n));
+    return pills;
+}
+
+QHBoxLayout* actionRow(const AppLocalizations& l10n, const std::function<void()>& open,
+                       const std::function<void()>& exportIt)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(6);
+    auto* openButton = new ComponentButton(
+        {.label = l10n.documentCardOpenPreview(), .icon = Card::openIcon, .onPressed = open, .primary = true});
+    openButton->setObjectName(QStringLiteral("DocumentCardOpen"));
+    auto* exportButton =
+        new ComponentButton({.label = l10n.documentCardExport(), .icon = Card::exportIcon, .onPressed = exportIt});
+    exportButton->setObjectName(QStringLiteral("DocumentCardExport"));
+    buttons->addWidget(openButton);
+    buttons->addWidget(exportButton);
+    buttons->addStretch(1);
+    return buttons;
+}
+
 } // namespace
 
 DocumentCardComponent::DocumentCardComponent(CardContext context, const Json& props, QWidget* parent)
@@ -121,58 +192,13 @@ void DocumentCardComponent::rebuild(const DocumentPtr& document, const Shown& sh
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* brandRow = new QHBoxLayout;
-    brandRow->setContentsMargins(0, 0, 0, 0);
-    brandRow->setSpacing(6);
-    brandRow->addWidget(new AccentDot(QColor::fromRgba(document->theme().accent())), 0, Qt::AlignVCenter);
-    const QString brand = document->theme().brandName();
-    auto* brandLabel = new ElidedLabel(brand.isEmpty() ? l10n.documentCardDefaultBrand() : brand,
-                                       TextTheme::of().labelSmall.font());
-    brandLabel->setObjectName(QStringLiteral("DocumentCardBrand"));
-    brandRow->addWidget(brandLabel, 1, Qt::AlignVCenter);
-    column->addLayout(brandRow);
+    column->addLayout(brandRow(*document, l10n));
     column->addSpacing(6);
-    auto* title = new ElidedLabel(document->metadata().title(), TextTheme::of().titleMedium.font());
-    title->setObjectName(QStringLiteral("DocumentCardTitle"));
-    title->setMaxLines(2);
-    column->addWidget(title);
-    if (!document->metadata().subtitle().isEmpty()) {
-        column->addSpacing(2);
-        auto* subtitle = new ElidedLabel(document->metadata().subtitle(), TextTheme::of().bodySmall.font());
-        subtitle->setObjectName(QStringLiteral("DocumentCardSubtitle"));
-        subtitle->setTint(ColorRole::muted);
-        subtitle->setMaxLines(2);
-        column->addWidget(subtitle);
-    }
+    addTitles(column, document->metadata());
     column->addSpacing(10);
-    auto* pills = new QWidget;
-    pills->setObjectName(QStringLiteral("DocumentCardPills"));
-    auto* flow = new FlowLayout(6, 6, pills);
-    flow->setContentsMargins(0, 0, 0, 0);
-    long long words = 0;
-    for (const auto& page : document->pages())
-        words += page->wordCount();
-    flow->addWidget(new Pill({.label = l10n.documentPageCount(qsizetype(document->pages().size())), .icon = pagesIcon}));
-    flow->addWidget(new Pill({.label = l10n.documentWordCount(words), .icon = wordsIcon}));
-    if (!document->metadata().client().isEmpty())
-        flow->addWidget(new Pill({.label = document->metadata().client(), .icon = clientIcon}));
-    if (shown.hasProject)
-        flow->addWidget(new Pill({.label = shown.project, .icon = projectIcon}));
-    flow->addWidget(new DocStatusPill(document->metadata().status(), l10n));
-    column->addWidget(pills);
+    column->addWidget(factPills(*document, l10n, shown.hasProject ? &shown.project : nullptr));
     column->addSpacing(14);
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(6);
-    auto* openButton = new ComponentButton(
-        {.label = l10n.documentCardOpenPreview(), .icon = openIcon, .onPressed = open, .primary = true});
-    openButton->setObjectName(QStringLiteral("DocumentCardOpen"));
-    auto* exportButton = new ComponentButton({.label = l10n.documentCardExport(), .icon = exportIcon, .onPressed = exportIt});
-    exportButton->setObjectName(QStringLiteral("DocumentCardExport"));
-    buttons->addWidget(openButton);
-    buttons->addWidget(exportButton);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
+    column->addLayout(actionRow(l10n, open, exportIt));
     column->addStretch(1);
     row->addLayout(column, 1);
     box->setChild(content);

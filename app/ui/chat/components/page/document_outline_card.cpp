@@ -65,6 +65,46 @@ public:
     }
 };
 
+using Outline = DocumentOutlineCard;
+
+// The page's number, title and layout.
+void addPageCells(QHBoxLayout* line, const DocPage& page, int number, const ModelLabels& labels)
+{
+    auto* numberLabel = new ElidedLabel(QString::number(number), TextTheme::of().labelMedium.font());
+    numberLabel->setObjectName(QStringLiteral("OutlineNumber"));
+    numberLabel->setTint(ColorRole::faint);
+    numberLabel->setFixedWidth(Outline::numberWidth);
+    line->addWidget(numberLabel, 0, Qt::AlignVCenter);
+    auto* title = new ElidedLabel(page.title(), TextTheme::of().bodyMedium.font());
+    title->setObjectName(QStringLiteral("OutlineTitle"));
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title->setMaxLines(1);
+    title->setToolTipWhenElided(true);
+    line->addWidget(title, 5, Qt::AlignVCenter);
+    line->addSpacing(Outline::pillGap);
+    auto* layoutPill = new Pill({.label = labels.layout(pageLayoutName(page.layout()))});
+    layoutPill->setObjectName(QStringLiteral("OutlineLayout"));
+    layoutPill->setFixedWidth(Outline::layoutWidth);
+    line->addWidget(layoutPill, 0, Qt::AlignVCenter);
+}
+
+// The page's share of the words of the fullest page, as a bar and a count.
+QWidget* wordShare(int words, int most, const QColor& fill)
+{
+    auto* share = new QWidget;
+    auto* shareLine = new QHBoxLayout(share);
+    shareLine->setContentsMargins(0, 0, 0, 0);
+    shareLine->setSpacing(0);
+    shareLine->addWidget(new ShareBar(double(words) / double(most), fill), 1, Qt::AlignVCenter);
+    auto* count = new ElidedLabel(QString::number(words), TextTheme::of().labelSmall.font());
+    count->setObjectName(QStringLiteral("OutlineWords"));
+    count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    count->setFixedWidth(Outline::wordsWidth);
+    shareLine->addWidget(count, 0, Qt::AlignVCenter);
+    share->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return share;
+}
+
 } // namespace
 
 DocumentOutlineCard::DocumentOutlineCard(CardContext context, const Json& props, QWidget* parent)
@@ -131,35 +171,9 @@ void DocumentOutlineCard::rebuild(const DocumentPtr& document)
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(12, 7, 12, 7);
         line->setSpacing(0);
-        auto* numberLabel = new ElidedLabel(QString::number(number), TextTheme::of().labelMedium.font());
-        numberLabel->setObjectName(QStringLiteral("OutlineNumber"));
-        numberLabel->setTint(ColorRole::faint);
-        numberLabel->setFixedWidth(numberWidth);
-        line->addWidget(numberLabel, 0, Qt::AlignVCenter);
-        auto* title = new ElidedLabel(page.title(), TextTheme::of().bodyMedium.font());
-        title->setObjectName(QStringLiteral("OutlineTitle"));
-        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        title->setMaxLines(1);
-        title->setToolTipWhenElided(true);
-        line->addWidget(title, 5, Qt::AlignVCenter);
+        addPageCells(line, page, number, labels);
         line->addSpacing(pillGap);
-        auto* layoutPill = new Pill({.label = labels.layout(pageLayoutName(page.layout()))});
-        layoutPill->setObjectName(QStringLiteral("OutlineLayout"));
-        layoutPill->setFixedWidth(layoutWidth);
-        line->addWidget(layoutPill, 0, Qt::AlignVCenter);
-        line->addSpacing(pillGap);
-        auto* share = new QWidget;
-        auto* shareLine = new QHBoxLayout(share);
-        shareLine->setContentsMargins(0, 0, 0, 0);
-        shareLine->setSpacing(0);
-        shareLine->addWidget(new ShareBar(double(words[i]) / double(most), fill), 1, Qt::AlignVCenter);
-        auto* count = new ElidedLabel(QString::number(words[i]), TextTheme::of().labelSmall.font());
-        count->setObjectName(QStringLiteral("OutlineWords"));
-        count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        count->setFixedWidth(wordsWidth);
-        shareLine->addWidget(count, 0, Qt::AlignVCenter);
-        share->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        line->addWidget(share, 4, Qt::AlignVCenter);
+        line->addWidget(wordShare(words[i], most, fill), 4, Qt::AlignVCenter);
         rows->addWidget(row);
     }
     frame->setBody(body);

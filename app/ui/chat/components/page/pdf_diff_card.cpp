@@ -78,6 +78,51 @@ private:
     PageThumbnail* thumbnail_;
 };
 
+QString stringOf(const Json& value)
+{
+    return QString::fromStdString(value.get<std::string>());
+}
+
+// The change in words, gained or lost, before the open button.
+QWidget* wordChange(const AppLocalizations& l10n, std::int64_t d)
+{
+    auto* change = new Pill({.label = l10n.diffWordChange(d), .color = d > 0 ? ColorRole::success : ColorRole::danger});
+    change->setObjectName(QStringLiteral("PdfDiffWords"));
+    auto* spaced = new QWidget;
+    auto* line = new QHBoxLayout(spaced);
+    line->setContentsMargins(0, 0, 6, 0);
+    line->setSpacing(0);
+    line->addWidget(change, 0, Qt::AlignVCenter);
+    return spaced;
+}
+
+// The change in words when there is one, and Open when the document is known.
+QList<QWidget*> diffActions(const AppLocalizations& l10n, std::int64_t wordDelta, const PageThumbnail::TapAction& open)
+{
+    QList<QWidget*> actions;
+    if (wordDelta != 0)
+        actions.append(wordChange(l10n, wordDelta));
+    if (open) {
+        auto* openButton =
+            new ComponentButton({.label = l10n.pageCardOpen(), .icon = PdfDiffCard::openIcon, .onPressed = open});
+        openButton->setObjectName(QStringLiteral("PdfDiffOpen"));
+        actions.append(openButton);
+    }
+    return actions;
+}
+
+// The arrow from the page before to the page after, at the pages' height.
+QVBoxLayout* arrowColumn()
+{
+    auto* arrowColumn = new QVBoxLayout;
+    arrowColumn->setContentsMargins(10, PdfDiffCard::arrowTop, 10, 0);
+    auto* arrow = new IconGlyph(PdfDiffCard::arrowIcon, PdfDiffCard::arrowSize, ColorRole::muted);
+    arrow->setObjectName(QStringLiteral("PdfDiffArrow"));
+    arrowColumn->addWidget(arrow);
+    arrowColumn->addStretch(1);
+    return arrowColumn;
+}
+
 } // namespace
 
 PdfDiffCard::PdfDiffCard(CardContext context, const Json& props, QWidget* parent)
@@ -135,8 +180,7 @@ void PdfDiffCard::rebuild()
     const std::int64_t wa = propCountOrNull(propAt(props, "wordsAfter"), mostWords).value_or(0);
     const Json& titleValue = propAt(props, "title");
     // Written as text: a number as written, a list or map as JSON; untrimmed text.
-    const QString title = titleValue.is_string() ? QString::fromStdString(titleValue.get<std::string>())
-                                                 : propStr(titleValue);
+    const QString title = titleValue.is_string() ? stringOf(titleValue) : propStr(titleValue);
     const ModelLabels labels(l10n);
 
     PageThumbnail::TapAction open;
@@ -151,24 +195,7 @@ void PdfDiffCard::rebuild()
 
     auto* frame = new ComponentFrame({.icon = icon, .title = l10n.pageCardTitle(p, title),
                                       .bodyInset = QMargins(inset, inset, inset, inset)});
-    QList<QWidget*> actions;
-    if (wa != wb) {
-        const std::int64_t d = wa - wb;
-        auto* change = new Pill({.label = l10n.diffWordChange(d), .color = d > 0 ? ColorRole::success : ColorRole::danger});
-        change->setObjectName(QStringLiteral("PdfDiffWords"));
-        auto* spaced = new QWidget;
-        auto* line = new QHBoxLayout(spaced);
-        line->setContentsMargins(0, 0, 6, 0);
-        line->setSpacing(0);
-        line->addWidget(change, 0, Qt::AlignVCenter);
-        actions.append(spaced);
-    }
-    if (open) {
-        auto* openButton = new ComponentButton({.label = l10n.pageCardOpen(), .icon = openIcon, .onPressed = open});
-        openButton->setObjectName(QStringLiteral("PdfDiffOpen"));
-        actions.append(openButton);
-    }
-    frame->setActions(actions);
+    frame->setActions(diffActions(l10n, wa - wb, open));
 
     auto* body = new QWidget;
     auto* row = new QHBoxLayout(body);
@@ -176,17 +203,11 @@ void PdfDiffCard::rebuild()
     row->setSpacing(0);
     auto side = [&](const QString& name, const char* layoutKey, const QString& key, int page) {
         const Json& layoutValue = propAt(props, layoutKey);
-        const QString layoutName = layoutValue.is_string() ? QString::fromStdString(layoutValue.get<std::string>()) : QString();
+        const QString layoutName = layoutValue.is_string() ? stringOf(layoutValue) : QString();
         return new DiffSide(*builtWith_, name, labels.layoutValue(layoutName), key, page, open);
     };
     row->addWidget(side(l10n.diffBefore(), "layoutBefore", *before, pb), 1, Qt::AlignTop);
-    auto* arrowColumn = new QVBoxLayout;
-    arrowColumn->setContentsMargins(10, arrowTop, 10, 0);
-    auto* arrow = new IconGlyph(arrowIcon, arrowSize, ColorRole::muted);
-    arrow->setObjectName(QStringLiteral("PdfDiffArrow"));
-    arrowColumn->addWidget(arrow);
-    arrowColumn->addStretch(1);
-    row->addLayout(arrowColumn);
+    row->addLayout(arrowColumn());
     row->addWidget(side(l10n.diffAfter(), "layoutAfter", *after, p), 1, Qt::AlignTop);
     frame->setBody(body);
 

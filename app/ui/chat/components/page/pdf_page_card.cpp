@@ -73,6 +73,55 @@ void PdfPageCard::showVersion(const std::optional<QString>& key, const Workspace
     rebuild(key);
 }
 
+namespace {
+
+// Each kind of block on the page once, in the order of its first block.
+QWidget* blockKindPills(const DocPage& page, const ModelLabels& labels)
+{
+    auto* kinds = new QWidget;
+    kinds->setObjectName(QStringLiteral("PageCardKinds"));
+    auto* flow = new FlowLayout(4, 4, kinds);
+    flow->setContentsMargins(0, 0, 0, 0);
+    QList<BlockKind> seen;
+    for (const BlockPtr& block : page.blocks()) {
+        if (seen.contains(block->kind()))
+            continue;
+        seen.append(block->kind());
+        flow->addWidget(new Pill({.label = labels.blockKind(blockKindType(block->kind()))}));
+    }
+    return kinds;
+}
+
+struct PageNumber {
+    int n;
+    std::int64_t count;
+};
+
+// The document's title, the page's layout, words, blocks and number, and its kinds of block.
+QVBoxLayout* pageFacts(const QString& documentTitle, const DocPage& page, PageNumber number,
+                       const AppLocalizations& l10n, const ModelLabels& labels)
+{
+    auto* facts = new QVBoxLayout;
+    facts->setContentsMargins(0, 0, 0, 0);
+    facts->setSpacing(0);
+    auto* title = new ElidedLabel(documentTitle, TextTheme::of().labelLarge.font());
+    title->setObjectName(QStringLiteral("PageCardDocumentTitle"));
+    title->setMaxLines(2);
+    facts->addWidget(title);
+    facts->addSpacing(10);
+    facts->addWidget(pageCardFact(l10n.pageCardLayout(), labels.layout(pageLayoutName(page.layout()))));
+    facts->addWidget(pageCardFact(l10n.pageCardWords(), QString::number(page.wordCount())));
+    facts->addWidget(pageCardFact(l10n.pageCardBlocks(), QString::number(page.blocks().size())));
+    facts->addWidget(pageCardFact(l10n.pageCardPage(), l10n.pageCardPageOf(number.n, number.count)));
+    facts->addSpacing(6);
+    facts->addWidget(blockKindPills(page, labels));
+    if (page.blocks().empty())
+        facts->addWidget(pageCardMissing(l10n.pageCardEmptyPage()));
+    return facts;
+}
+
+} // namespace
+
 void PdfPageCard::rebuild(const std::optional<QString>& key)
 {
     delete content_;
@@ -120,34 +169,7 @@ void PdfPageCard::rebuild(const std::optional<QString>& key)
     row->addWidget(new PageThumbnail(*container(), *key, n, thumbnailWidth, open), 0, Qt::AlignTop);
     row->addSpacing(16);
 
-    auto* facts = new QVBoxLayout;
-    facts->setContentsMargins(0, 0, 0, 0);
-    facts->setSpacing(0);
-    auto* title = new ElidedLabel(version->metadata().title(), TextTheme::of().labelLarge.font());
-    title->setObjectName(QStringLiteral("PageCardDocumentTitle"));
-    title->setMaxLines(2);
-    facts->addWidget(title);
-    facts->addSpacing(10);
-    facts->addWidget(pageCardFact(l10n.pageCardLayout(), labels.layout(pageLayoutName(page.layout()))));
-    facts->addWidget(pageCardFact(l10n.pageCardWords(), QString::number(page.wordCount())));
-    facts->addWidget(pageCardFact(l10n.pageCardBlocks(), QString::number(page.blocks().size())));
-    facts->addWidget(pageCardFact(l10n.pageCardPage(), l10n.pageCardPageOf(n, count)));
-    facts->addSpacing(6);
-    auto* kinds = new QWidget;
-    kinds->setObjectName(QStringLiteral("PageCardKinds"));
-    auto* flow = new FlowLayout(4, 4, kinds);
-    flow->setContentsMargins(0, 0, 0, 0);
-    // Each kind once, in the order of its first block.
-    QList<BlockKind> seen;
-    for (const BlockPtr& block : page.blocks()) {
-        if (seen.contains(block->kind()))
-            continue;
-        seen.append(block->kind());
-        flow->addWidget(new Pill({.label = labels.blockKind(blockKindType(block->kind()))}));
-    }
-    facts->addWidget(kinds);
-    if (page.blocks().empty())
-        facts->addWidget(pageCardMissing(l10n.pageCardEmptyPage()));
+    QVBoxLayout* facts = pageFacts(version->metadata().title(), page, {n, count}, l10n, labels);
     facts->addStretch(1);
     row->addLayout(facts, 1);
     frame->setBody(body);
