@@ -355,6 +355,121 @@ const QHash<QString, std::pair<char32_t, double>>& extensibleArrows()
     return map;
 }
 
+// The \big delimiters: their size step and class.
+const QHash<QString, std::pair<int, TexClass>>& bigDelimiters()
+{
+    static const QHash<QString, std::pair<int, TexClass>> map{
+        {QStringLiteral("big"), {1, TexClass::ord}},    {QStringLiteral("Big"), {2, TexClass::ord}},
+        {QStringLiteral("bigg"), {3, TexClass::ord}},   {QStringLiteral("Bigg"), {4, TexClass::ord}},
+        {QStringLiteral("bigl"), {1, TexClass::open}},  {QStringLiteral("Bigl"), {2, TexClass::open}},
+        {QStringLiteral("biggl"), {3, TexClass::open}}, {QStringLiteral("Biggl"), {4, TexClass::open}},
+        {QStringLiteral("bigr"), {1, TexClass::close}}, {QStringLiteral("Bigr"), {2, TexClass::close}},
+        {QStringLiteral("biggr"), {3, TexClass::close}}, {QStringLiteral("Biggr"), {4, TexClass::close}},
+        {QStringLiteral("bigm"), {1, TexClass::rel}},   {QStringLiteral("Bigm"), {2, TexClass::rel}},
+        {QStringLiteral("biggm"), {3, TexClass::rel}},  {QStringLiteral("Biggm"), {4, TexClass::rel}},
+    };
+    return map;
+}
+
+const QHash<QString, TexStyle>& styleSwitches()
+{
+    static const QHash<QString, TexStyle> map{
+        {QStringLiteral("displaystyle"), TexStyle::display},
+        {QStringLiteral("textstyle"), TexStyle::text},
+        {QStringLiteral("scriptstyle"), TexStyle::script},
+        {QStringLiteral("scriptscriptstyle"), TexStyle::scriptScript},
+    };
+    return map;
+}
+
+const QHash<QString, TexClass>& mathClasses()
+{
+    static const QHash<QString, TexClass> map{
+        {QStringLiteral("mathord"), TexClass::ord},     {QStringLiteral("mathop"), TexClass::op},
+        {QStringLiteral("mathbin"), TexClass::bin},     {QStringLiteral("mathrel"), TexClass::rel},
+        {QStringLiteral("mathopen"), TexClass::open},   {QStringLiteral("mathclose"), TexClass::close},
+        {QStringLiteral("mathpunct"), TexClass::punct}, {QStringLiteral("mathinner"), TexClass::inner},
+    };
+    return map;
+}
+
+// The character a \char code names.
+char32_t characterCode(const QString& digits, int base)
+{
+    bool ok = false;
+    const uint code = digits.toUInt(&ok, base);
+    if (!ok || code == 0 || code > 0x10FFFF)
+        fail("a bad character code");
+    return code;
+}
+
+// The pairs and triples of characters that text sets as one mark, longest
+// first.
+const std::pair<const char16_t*, char16_t> kTextLigatures[] = {
+    {u"---", 0x2014}, {u"--", 0x2013}, {u"``", 0x201C}, {u"''", 0x201D}, {u"`", 0x2018}, {u"'", 0x2019},
+};
+
+// A braced group or one character (or command) after a command in text,
+// from `i`, which ends after it.
+QString textArgument(const QString& raw, qsizetype& i, bool skipBlanks)
+{
+    if (skipBlanks) {
+        while (i < raw.size() && raw[i].isSpace())
+            ++i;
+    }
+    if (i >= raw.size())
+        fail("an accent without its letter");
+    if (raw[i] == u'{') {
+        int level = 0;
+        const qsizetype start = i + 1;
+        for (; i < raw.size(); ++i) {
+            if (raw[i] == u'\\') {
+                ++i;
+            } else if (raw[i] == u'{') {
+                ++level;
+            } else if (raw[i] == u'}' && --level == 0) {
+                return raw.mid(start, i++ - start);
+            }
+        }
+        fail("a group in text is not closed");
+    }
+    if (raw[i] == u'\\') {
+        const qsizetype start = i++;
+        while (i < raw.size() && isLetter(raw[i].unicode()))
+            ++i;
+        if (i == start + 1)
+            ++i;
+        return raw.mid(start, i - start);
+    }
+    const qsizetype start = i;
+    i += raw[i].isHighSurrogate() && i + 1 < raw.size() ? 2 : 1;
+    return raw.mid(start, i - start);
+}
+
+// A dimension after \kern or \hspace in text: braced, or a number and a
+// unit of two letters and the blank after it.
+QString textDimension(const QString& raw, qsizetype& i)
+{
+    qsizetype k = i;
+    while (k < raw.size() && raw[k].isSpace())
+        ++k;
+    QString dim;
+    if (k < raw.size() && raw[k] == u'{') {
+        dim = textArgument(raw, k, false);
+    } else {
+        const qsizetype start = k;
+        while (k < raw.size() && (raw[k].isDigit() || raw[k] == u'.' || raw[k] == u'-' || raw[k] == u'+'))
+            ++k;
+        k = std::min(raw.size(), k + 2);
+        dim = raw.mid(start, k - start);
+        // The blank after a unit ends the dimension.
+        if (k < raw.size() && raw[k] == u' ')
+            ++k;
+    }
+    i = k;
+    return dim;
+}
+
 } // namespace
 
 TexList TexParser::parse(QStringView source)
@@ -478,63 +593,13 @@ TexList TexParser::parseList(Stop stop)
     TexList list;
     for (;;) {
         const Token t = peek();
-        if (t.type == Token::Type::command && !macros_.contains(t.name)
-            && (t.name == u"over" || t.name == u"choose" || t.name == u"atop" || t.name == u"brace"
-                || t.name == u"brack" || t.name == u"above")) {
-            // An infix fraction takes what came before it in its group as
-            // the numerator and the rest as the denominator.
+        if (isInfixFraction(t)) {
             next();
-            TexAtom a;
-            a.kind = TexAtom::Kind::fraction;
-            if (t.name == u"above")
-                a.em = parseDimension(parseDimensionText());
-            a.bar = t.name == u"over" || t.name == u"above";
-            if (t.name == u"choose") {
-                a.left = '(';
-                a.right = ')';
-            } else if (t.name == u"brace") {
-                a.left = '{';
-                a.right = '}';
-            } else if (t.name == u"brack") {
-                a.left = '[';
-                a.right = ']';
-            }
-            a.body = std::move(list);
-            a.second = parseList(stop);
-            list.clear();
-            list.push_back(std::move(a));
+            list = parseInfixFraction(t.name, std::move(list), stop);
             break;
         }
-        if (t.type == Token::Type::end) {
-            if (stop != Stop::none)
-                fail("a group is not closed");
+        if (endsList(t, stop))
             break;
-        }
-        if (t.type == Token::Type::close) {
-            if (stop == Stop::brace)
-                break;
-            fail("a closing brace without its group");
-        }
-        if (t.type == Token::Type::command && t.name == u"right") {
-            if (stop == Stop::right)
-                break;
-            fail("\\right without \\left");
-        }
-        if (t.type == Token::Type::command && t.name == u"end") {
-            if (stop == Stop::cell)
-                break;
-            fail("\\end without \\begin");
-        }
-        if (t.type == Token::Type::command && (t.name == u"\\" || t.name == u"cr" || t.name == u"newline")) {
-            if (stop == Stop::cell || (stop == Stop::none && depth_ <= rowsDepth_))
-                break;
-            fail("a line break inside a group");
-        }
-        if (t.type == Token::Type::character && t.code == '&') {
-            if (stop == Stop::cell)
-                break;
-            fail("& outside an environment");
-        }
         if (t.type == Token::Type::character && (t.code == '^' || t.code == '_')) {
             next();
             attachScript(list, t.code == '^');
@@ -542,12 +607,7 @@ TexList TexParser::parseList(Stop stop)
         }
         if (t.type == Token::Type::character && t.code == '\'') {
             next();
-            if (list.empty())
-                list.push_back(groupAtom({}));
-            TexAtom& base = list.back();
-            if (!base.sup)
-                base.sup = TexList{};
-            base.sup->push_back(symbolAtom(0x2032, TexClass::ord, TexFace::main));
+            attachPrime(list);
             continue;
         }
         parseAtom(list);
@@ -555,6 +615,87 @@ TexList TexParser::parseList(Stop stop)
     stop_ = outerStop;
     --depth_;
     return list;
+}
+
+bool TexParser::isInfixFraction(const Token& t) const
+{
+    return t.type == Token::Type::command && !macros_.contains(t.name)
+           && (t.name == u"over" || t.name == u"choose" || t.name == u"atop" || t.name == u"brace" || t.name == u"brack"
+               || t.name == u"above");
+}
+
+// An infix fraction takes what came before it in its group as the numerator
+// and the rest as the denominator.
+TexList TexParser::parseInfixFraction(const QString& name, TexList numerator, Stop stop)
+{
+    TexAtom a;
+    a.kind = TexAtom::Kind::fraction;
+    if (name == u"above")
+        a.em = parseDimension(parseDimensionText());
+    a.bar = name == u"over" || name == u"above";
+    if (name == u"choose") {
+        a.left = '(';
+        a.right = ')';
+    } else if (name == u"brace") {
+        a.left = '{';
+        a.right = '}';
+    } else if (name == u"brack") {
+        a.left = '[';
+        a.right = ']';
+    }
+    a.body = std::move(numerator);
+    a.second = parseList(stop);
+    TexList list;
+    list.push_back(std::move(a));
+    return list;
+}
+
+// Whether the token ends a list that stops at `stop`; one that ends a list
+// of another kind here is a fault.
+bool TexParser::endsList(const Token& t, Stop stop) const
+{
+    const bool command = t.type == Token::Type::command;
+    if (t.type == Token::Type::end) {
+        if (stop != Stop::none)
+            fail("a group is not closed");
+        return true;
+    }
+    if (t.type == Token::Type::close) {
+        if (stop == Stop::brace)
+            return true;
+        fail("a closing brace without its group");
+    }
+    if (command && t.name == u"right") {
+        if (stop == Stop::right)
+            return true;
+        fail("\\right without \\left");
+    }
+    if (command && t.name == u"end") {
+        if (stop == Stop::cell)
+            return true;
+        fail("\\end without \\begin");
+    }
+    if (command && (t.name == u"\\" || t.name == u"cr" || t.name == u"newline")) {
+        if (stop == Stop::cell || (stop == Stop::none && depth_ <= rowsDepth_))
+            return true;
+        fail("a line break inside a group");
+    }
+    if (t.type == Token::Type::character && t.code == '&') {
+        if (stop == Stop::cell)
+            return true;
+        fail("& outside an environment");
+    }
+    return false;
+}
+
+void TexParser::attachPrime(TexList& list) const
+{
+    if (list.empty())
+        list.push_back(groupAtom({}));
+    TexAtom& base = list.back();
+    if (!base.sup)
+        base.sup = TexList{};
+    base.sup->push_back(symbolAtom(0x2032, TexClass::ord, TexFace::main));
 }
 
 // The rest of the current group, for the switches that apply to it (\bf,
@@ -844,271 +985,620 @@ void TexParser::parseAtom(TexList& out)
     out.push_back(std::move(a));
 }
 
-void TexParser::parseCommand(const Token& token, TexList& out)
-{
-    const QString& name = token.name;
-    if (parseCommandMore(name, out))
-        return;
+// The commands of math mode by kind, each a handler that reads what follows
+// the command's name and appends its atoms. A name no handler takes may
+// still be an accent, an operator name, a symbol or a built-in macro.
+struct TexParser::Commands {
+    using Handler = void (*)(TexParser& p, const QString& name, TexList& out);
+    static const QHash<QString, Handler>& table();
 
-    if (auto it = spaces().constFind(name); it != spaces().constEnd()) {
-        out.push_back(spaceAtom(*it));
-        return;
-    }
-    if (name == u"hspace" || name == u"kern" || name == u"mkern" || name == u"hskip" || name == u"mskip") {
-        skipSpace();
-        if (pos_ < src_.size() && src_[pos_] == u'*')
-            ++pos_;
-        out.push_back(spaceAtom(parseDimension(parseDimensionText())));
-        return;
-    }
-    if (name == u"frac" || name == u"dfrac" || name == u"tfrac" || name == u"cfrac" || name == u"binom"
-        || name == u"dbinom" || name == u"tbinom") {
+    // Definitions, and the prefixes and hints that change nothing here.
+    static void define(TexParser& p, const QString& name, TexList&) { p.defineMacro(name); }
+    static void ignore(TexParser&, const QString&, TexList&) {}
+
+    // Sizes and fonts.
+    static void sizing(TexParser& p, const QString& name, TexList& out)
+    {
         TexAtom a;
-        a.kind = TexAtom::Kind::fraction;
-        a.body = parseArgument();
-        a.second = parseArgument();
-        if (name.startsWith(u'd') || name == u"cfrac")
-            a.fractionStyle = TexStyle::display;
-        // A continued fraction is set in display style, its numerator on a strut.
-        if (name == u"cfrac")
-            a.variant = 1;
-        else if (name.startsWith(u't'))
-            a.fractionStyle = TexStyle::text;
-        if (name.endsWith(QLatin1String("binom"))) {
-            a.bar = false;
-            a.left = '(';
-            a.right = ')';
-        }
+        a.kind = TexAtom::Kind::sizing;
+        a.em = sizeCommands().value(name);
+        a.body = p.parseRest();
         out.push_back(std::move(a));
-        return;
     }
-    if (name == u"sqrt") {
+    static void fontSwitch(TexParser& p, const QString& name, TexList& out)
+    {
+        const std::optional<TexFace> saved = p.face_;
+        p.face_ = fontSwitches().value(name);
+        TexList rest = p.parseRest();
+        p.face_ = saved;
+        out.push_back(groupAtom(std::move(rest)));
+    }
+    static void alphabet(TexParser& p, const QString& name, TexList& out)
+    {
+        const std::optional<TexFace> saved = p.face_;
+        p.face_ = alphabets().value(name);
+        TexList body = p.parseArgument();
+        p.face_ = saved;
+        out.push_back(groupAtom(std::move(body)));
+    }
+    static void text(TexParser& p, const QString& name, TexList& out)
+    {
+        out.push_back(groupAtom(p.parseText(p.parseRawGroup(), textCommands().value(name))));
+    }
+
+    // Spacing.
+    static void space(TexParser&, const QString& name, TexList& out) { out.push_back(spaceAtom(spaces().value(name))); }
+    static void kern(TexParser& p, const QString&, TexList& out)
+    {
+        p.skipSpace();
+        if (p.pos_ < p.src_.size() && p.src_[p.pos_] == u'*')
+            ++p.pos_;
+        out.push_back(spaceAtom(p.parseDimension(p.parseDimensionText())));
+    }
+    static void podspace(TexParser&, const QString&, TexList& out) { out.push_back(styledSpaceAtom(1.0, 8.0 / 18)); }
+
+    // Fractions and roots.
+    static void fraction(TexParser& p, const QString& name, TexList& out);
+    static void genfrac(TexParser& p, const QString& name, TexList& out);
+    static void sqrt(TexParser& p, const QString&, TexList& out)
+    {
         TexAtom a;
         a.kind = TexAtom::Kind::radical;
-        if (const std::optional<QString> index = parseOptional())
+        if (const std::optional<QString> index = p.parseOptional())
             a.second = TexParser(*index).parseList(Stop::none);
-        a.body = parseArgument();
+        a.body = p.parseArgument();
         out.push_back(std::move(a));
-        return;
     }
-    if (name == u"left") {
+
+    // Delimiters.
+    static void left(TexParser& p, const QString&, TexList& out)
+    {
         TexAtom a;
         a.kind = TexAtom::Kind::delimited;
         a.cls = TexClass::inner;
-        a.left = parseDelimiter();
-        a.body = parseList(Stop::right);
-        next(); // \right
-        a.right = parseDelimiter();
+        a.left = p.parseDelimiter();
+        a.body = p.parseList(Stop::right);
+        p.next(); // \right
+        a.right = p.parseDelimiter();
         out.push_back(std::move(a));
-        return;
     }
-    static const QHash<QString, std::pair<int, TexClass>> bigs{
-        {QStringLiteral("big"), {1, TexClass::ord}},    {QStringLiteral("Big"), {2, TexClass::ord}},
-        {QStringLiteral("bigg"), {3, TexClass::ord}},   {QStringLiteral("Bigg"), {4, TexClass::ord}},
-        {QStringLiteral("bigl"), {1, TexClass::open}},  {QStringLiteral("Bigl"), {2, TexClass::open}},
-        {QStringLiteral("biggl"), {3, TexClass::open}}, {QStringLiteral("Biggl"), {4, TexClass::open}},
-        {QStringLiteral("bigr"), {1, TexClass::close}}, {QStringLiteral("Bigr"), {2, TexClass::close}},
-        {QStringLiteral("biggr"), {3, TexClass::close}}, {QStringLiteral("Biggr"), {4, TexClass::close}},
-        {QStringLiteral("bigm"), {1, TexClass::rel}},   {QStringLiteral("Bigm"), {2, TexClass::rel}},
-        {QStringLiteral("biggm"), {3, TexClass::rel}},  {QStringLiteral("Biggm"), {4, TexClass::rel}},
-    };
-    if (auto it = bigs.constFind(name); it != bigs.constEnd()) {
+    static void big(TexParser& p, const QString& name, TexList& out)
+    {
+        const std::pair<int, TexClass> size = bigDelimiters().value(name);
         TexAtom a;
         a.kind = TexAtom::Kind::bigDelimiter;
-        a.bigSize = it->first;
-        a.cls = it->second;
-        a.code = parseDelimiter();
+        a.bigSize = size.first;
+        a.cls = size.second;
+        a.code = p.parseDelimiter();
         out.push_back(std::move(a));
-        return;
     }
-    if (auto it = textCommands().constFind(name); it != textCommands().constEnd()) {
-        out.push_back(groupAtom(parseText(parseRawGroup(), *it)));
-        return;
-    }
-    if (name == u"operatorname") {
-        bool limits = false;
-        skipSpace();
-        if (pos_ < src_.size() && src_[pos_] == u'*') {
-            ++pos_;
-            limits = true;
-        }
+    static void middle(TexParser& p, const QString&, TexList& out)
+    {
+        // Sized with the \left and \right around it.
         TexAtom a;
-        a.kind = TexAtom::Kind::opName;
-        a.cls = TexClass::op;
-        const QString raw = parseRawGroup();
-        try {
-            a.text = textContent(raw).trimmed();
-        } catch (const TexError&) {
-            // A name with commands in it (arg\,max): upright math.
-            a.body = parseMath(raw, TexFace::main);
-        }
-        a.limits = limits ? TexAtom::Limits::automatic : TexAtom::Limits::noLimits;
+        a.kind = TexAtom::Kind::bigDelimiter;
+        a.bigSize = 0;
+        // No space on either side of it, as after a closing delimiter.
+        a.cls = TexClass::close;
+        a.code = p.parseDelimiter();
         out.push_back(std::move(a));
-        return;
     }
-    if (name == u"podspace") {
-        out.push_back(styledSpaceAtom(1.0, 8.0 / 18));
-        return;
+    static void bracket(TexParser& p, const QString& name, TexList& out)
+    {
+        const bool open = name == u"lbrack";
+        out.push_back(p.symbolAtom(open ? '[' : ']', open ? TexClass::open : TexClass::close, TexFace::main));
     }
-    if (name == u"bmod" || name == u"mod" || name == u"pmod") {
-        TexAtom op;
-        op.kind = TexAtom::Kind::opName;
-        op.text = QStringLiteral("mod");
-        op.limits = TexAtom::Limits::noLimits;
-        if (name == u"bmod") {
-            op.cls = TexClass::bin;
-            out.push_back(std::move(op));
-            return;
-        }
-        op.cls = TexClass::ord;
-        if (name == u"mod") {
-            out.push_back(styledSpaceAtom(1.0, 12.0 / 18));
-            out.push_back(std::move(op));
-            out.push_back(spaceAtom(6.0 / 18));
-            return;
-        }
-        TexList body;
-        body.push_back(symbolAtom('(', TexClass::open, TexFace::main));
-        body.push_back(std::move(op));
-        body.push_back(spaceAtom(6.0 / 18));
-        for (TexAtom& a : parseArgument())
-            body.push_back(std::move(a));
-        body.push_back(symbolAtom(')', TexClass::close, TexFace::main));
-        out.push_back(styledSpaceAtom(1.0, 8.0 / 18));
-        out.push_back(groupAtom(std::move(body)));
-        return;
-    }
-    if (auto it = alphabets().constFind(name); it != alphabets().constEnd()) {
-        const std::optional<TexFace> saved = face_;
-        face_ = *it;
-        TexList body = parseArgument();
-        face_ = saved;
-        out.push_back(groupAtom(std::move(body)));
-        return;
-    }
-    if (const auto accent = TexSymbols::accent(name)) {
+
+    // Rules, boxes and what changes a body's extent.
+    static void rule(TexParser& p, const QString&, TexList& out)
+    {
         TexAtom a;
-        a.kind = TexAtom::Kind::accent;
-        a.code = accent->first;
-        a.wide = accent->second;
-        a.body = parseArgument();
+        a.kind = TexAtom::Kind::rule;
+        if (const std::optional<QString> raise = p.parseOptional())
+            a.em3 = p.parseDimension(*raise);
+        a.em = p.parseDimension(p.parseRawGroup());
+        a.em2 = p.parseDimension(p.parseRawGroup());
         out.push_back(std::move(a));
-        return;
     }
-    if (name == u"overline" || name == u"underline") {
+    static void phantom(TexParser& p, const QString& name, TexList& out)
+    {
+        TexAtom a;
+        a.kind = TexAtom::Kind::phantom;
+        a.variant = name == u"phantom" ? 0 : name == u"hphantom" ? 1 : name == u"vphantom" ? 2 : 3;
+        if (name == u"smash") {
+            if (const std::optional<QString> which = p.parseOptional()) {
+                const QString w = which->trimmed();
+                a.variant = w == u"t" ? 4 : w == u"b" ? 5 : 3;
+            }
+        }
+        a.body = p.parseArgument();
+        out.push_back(std::move(a));
+    }
+    static void lap(TexParser& p, const QString& name, TexList& out)
+    {
+        TexAtom a;
+        a.kind = TexAtom::Kind::lap;
+        const bool math = name.startsWith(QLatin1String("math"));
+        const QChar where = math ? name[4] : name[0];
+        a.variant = where == u'l' ? 0 : where == u'r' ? 1 : 2;
+        a.body = math ? p.parseArgument() : p.parseText(p.parseRawGroup(), TexFace::main);
+        out.push_back(std::move(a));
+    }
+    static void raise(TexParser& p, const QString& name, TexList& out)
+    {
+        TexAtom a;
+        a.kind = TexAtom::Kind::raise;
+        if (name == u"raisebox") {
+            a.em = p.parseDimension(p.parseRawGroup());
+            a.body = p.parseText(p.parseRawGroup(), TexFace::main);
+        } else {
+            a.variant = 1;
+            a.body = p.parseArgument();
+        }
+        out.push_back(std::move(a));
+    }
+    static void boxed(TexParser& p, const QString& name, TexList& out);
+    static void cancel(TexParser& p, const QString& name, TexList& out)
+    {
+        TexAtom a;
+        a.kind = TexAtom::Kind::cancel;
+        a.variant = name == u"cancel" ? 0 : name == u"bcancel" ? 1 : name == u"xcancel" ? 2 : 3;
+        a.body = p.parseArgument();
+        out.push_back(std::move(a));
+    }
+
+    // Marks over and under a body, and bodies set over one another.
+    static void brace(TexParser& p, const QString& name, TexList& out)
+    {
+        TexAtom a;
+        a.kind = TexAtom::Kind::brace;
+        a.over = name == u"overbrace";
+        a.body = p.parseArgument();
+        out.push_back(std::move(a));
+    }
+    static void wideMark(TexParser& p, const QString& name, TexList& out)
+    {
+        const WideMark mark = wideMarks().value(name);
+        TexAtom a;
+        a.kind = TexAtom::Kind::wideArrow;
+        a.code = mark.code;
+        a.over = mark.over;
+        a.variant = mark.shape;
+        a.em = mark.extent;
+        a.body = p.parseArgument();
+        out.push_back(std::move(a));
+    }
+    static void xarrow(TexParser& p, const QString& name, TexList& out)
+    {
+        const std::pair<char32_t, double> arrow = extensibleArrows().value(name);
+        TexAtom a;
+        a.kind = TexAtom::Kind::xarrow;
+        a.cls = TexClass::rel;
+        a.code = arrow.first;
+        a.em = arrow.second;
+        if (const std::optional<QString> below = p.parseOptional())
+            a.second = p.parseMath(*below);
+        a.body = p.parseArgument();
+        out.push_back(std::move(a));
+    }
+    static void line(TexParser& p, const QString& name, TexList& out)
+    {
         TexAtom a;
         a.kind = name == u"overline" ? TexAtom::Kind::overline : TexAtom::Kind::underline;
-        a.body = parseArgument();
+        a.body = p.parseArgument();
         out.push_back(std::move(a));
-        return;
     }
-    if (name == u"overset" || name == u"underset" || name == u"stackrel") {
+    static void stack(TexParser& p, const QString& name, TexList& out)
+    {
         TexAtom a;
         a.kind = TexAtom::Kind::stack;
         a.over = name != u"underset";
-        a.second = parseArgument();
-        a.body = parseArgument();
+        a.second = p.parseArgument();
+        a.body = p.parseArgument();
         if (name == u"stackrel")
             a.cls = TexClass::rel;
         else if (a.body.size() == 1 && a.body.front().kind == TexAtom::Kind::symbol)
             a.cls = a.body.front().cls;
         out.push_back(std::move(a));
-        return;
     }
-    static const QHash<QString, TexStyle> styles{
-        {QStringLiteral("displaystyle"), TexStyle::display},
-        {QStringLiteral("textstyle"), TexStyle::text},
-        {QStringLiteral("scriptstyle"), TexStyle::script},
-        {QStringLiteral("scriptscriptstyle"), TexStyle::scriptScript},
-    };
-    if (auto it = styles.constFind(name); it != styles.constEnd()) {
+    static void substack(TexParser& p, const QString& name, TexList& out);
+    static void begin(TexParser& p, const QString&, TexList& out) { p.parseEnvironment(out); }
+
+    // Styles, classes and operators.
+    static void style(TexParser&, const QString& name, TexList& out)
+    {
         TexAtom a;
         a.kind = TexAtom::Kind::style;
-        a.style = *it;
+        a.style = styleSwitches().value(name);
         out.push_back(std::move(a));
-        return;
     }
-    if (name == u"limits" || name == u"nolimits") {
+    static void mathClass(TexParser& p, const QString& name, TexList& out)
+    {
+        out.push_back(groupAtom(p.parseArgument(), mathClasses().value(name)));
+    }
+    static void limits(TexParser&, const QString& name, TexList& out)
+    {
         if (out.empty() || out.back().cls != TexClass::op)
             fail("\\limits after something that is no operator");
         out.back().limits = name == u"limits" ? TexAtom::Limits::limits : TexAtom::Limits::noLimits;
-        return;
     }
-    if (name == u"not") {
+    static void negate(TexParser& p, const QString&, TexList& out)
+    {
         TexList next;
-        parseAtom(next);
+        p.parseAtom(next);
         if (next.size() != 1 || next.front().kind != TexAtom::Kind::symbol)
             fail("\\not before something that is no symbol");
         next.front().negated = true;
         out.push_back(std::move(next.front()));
-        return;
     }
-    static const QHash<QString, TexClass> classes{
-        {QStringLiteral("mathord"), TexClass::ord},     {QStringLiteral("mathop"), TexClass::op},
-        {QStringLiteral("mathbin"), TexClass::bin},     {QStringLiteral("mathrel"), TexClass::rel},
-        {QStringLiteral("mathopen"), TexClass::open},   {QStringLiteral("mathclose"), TexClass::close},
-        {QStringLiteral("mathpunct"), TexClass::punct}, {QStringLiteral("mathinner"), TexClass::inner},
-    };
-    if (auto it = classes.constFind(name); it != classes.constEnd()) {
-        out.push_back(groupAtom(parseArgument(), *it));
-        return;
-    }
-    if (name == u"textcolor" || name == u"colorbox") {
-        // One colour draws the whole formula; the colour name is read and set aside.
-        parseRawGroup();
-        out.push_back(groupAtom(parseArgument()));
-        return;
-    }
-    if (name == u"color") {
-        parseRawGroup();
-        return;
-    }
-    if (name == u"begin") {
-        parseEnvironment(out);
-        return;
-    }
-    if (name == u"lbrack" || name == u"rbrack") {
-        out.push_back(symbolAtom(name == u"lbrack" ? '[' : ']', name == u"lbrack" ? TexClass::open : TexClass::close,
-                                 TexFace::main));
-        return;
-    }
+    static void operatorName(TexParser& p, const QString& name, TexList& out);
+    static void mod(TexParser& p, const QString& name, TexList& out);
+
+    // Colours (one colour draws the whole formula: colour names are read and
+    // set aside) and links (drawn as their text).
+    static void textColor(TexParser& p, const QString&, TexList& out)
     {
-        QString text;
-        bool limits = false;
-        if (TexSymbols::operatorName(name, &text, &limits)) {
-            TexAtom a;
-            a.kind = TexAtom::Kind::opName;
-            a.cls = TexClass::op;
-            a.text = text;
-            a.limits = limits ? TexAtom::Limits::automatic : TexAtom::Limits::noLimits;
-            out.push_back(std::move(a));
-            return;
-        }
+        p.parseRawGroup();
+        out.push_back(groupAtom(p.parseArgument()));
     }
-    if (const TexSymbol* s = TexSymbols::command(name)) {
-        TexAtom a = symbolAtom(s->code, s->cls, s->face);
-        a.largeOp = s->largeOp;
-        a.negated = s->negated;
-        if (s->largeOp && name != u"intop" && (s->code == 0x222B || s->code == 0x222C || s->code == 0x222D || s->code == 0x222E))
-            a.limits = TexAtom::Limits::noLimits;
-        if (face_ == TexFace::mathBoldItalic && s->face == TexFace::mathItalic)
-            a.face = TexFace::mathBoldItalic;
-        // \implies and \iff stand between thick spaces of their own.
-        const bool spaced = name == u"implies" || name == u"impliedby" || name == u"iff";
-        if (spaced)
-            out.push_back(spaceAtom(5.0 / 18));
+    static void color(TexParser& p, const QString&, TexList&) { p.parseRawGroup(); }
+    static void href(TexParser& p, const QString&, TexList& out)
+    {
+        p.parseRawGroup();
+        out.push_back(groupAtom(p.parseArgument()));
+    }
+    static void url(TexParser& p, const QString&, TexList& out)
+    {
+        TexAtom a;
+        a.kind = TexAtom::Kind::text;
+        a.face = TexFace::typewriter;
+        a.text = p.parseRawGroup();
         out.push_back(std::move(a));
-        if (spaced)
-            out.push_back(spaceAtom(5.0 / 18));
+    }
+
+    // Tags, character codes and verbatim text.
+    static void tag(TexParser& p, const QString&, TexList&)
+    {
+        p.skipSpace();
+        bool bare = false;
+        if (p.pos_ < p.src_.size() && p.src_[p.pos_] == u'*') {
+            ++p.pos_;
+            bare = true;
+        }
+        if (p.tag_)
+            fail("two tags");
+        p.tag_ = p.parseText(bare ? p.parseRawGroup() : u'(' + p.parseRawGroup() + u')', TexFace::main);
+    }
+    static void character(TexParser& p, const QString& name, TexList& out);
+    static void verb(TexParser& p, const QString& name, TexList& out);
+
+    // The fallbacks after the table, in their order.
+    static bool accent(TexParser& p, const QString& name, TexList& out);
+    static bool namedOperator(const QString& name, TexList& out);
+    static bool symbol(TexParser& p, const QString& name, TexList& out);
+};
+
+void TexParser::Commands::fraction(TexParser& p, const QString& name, TexList& out)
+{
+    TexAtom a;
+    a.kind = TexAtom::Kind::fraction;
+    a.body = p.parseArgument();
+    a.second = p.parseArgument();
+    if (name.startsWith(u'd') || name == u"cfrac")
+        a.fractionStyle = TexStyle::display;
+    // A continued fraction is set in display style, its numerator on a strut.
+    if (name == u"cfrac")
+        a.variant = 1;
+    else if (name.startsWith(u't'))
+        a.fractionStyle = TexStyle::text;
+    if (name.endsWith(QLatin1String("binom"))) {
+        a.bar = false;
+        a.left = '(';
+        a.right = ')';
+    }
+    out.push_back(std::move(a));
+}
+
+// \genfrac{left}{right}{rule}{style}{numerator}{denominator}
+void TexParser::Commands::genfrac(TexParser& p, const QString&, TexList& out)
+{
+    auto delimiterOrNone = [&p] {
+        p.skipSpace();
+        if (p.pos_ < p.src_.size() && p.src_[p.pos_] == u'{') {
+            const QString raw = p.parseRawGroup().trimmed();
+            if (raw.isEmpty())
+                return char32_t('.');
+            const std::optional<char32_t> d = TexSymbols::delimiter(raw);
+            if (!d)
+                fail("not a delimiter");
+            return *d;
+        }
+        return p.parseDelimiter();
+    };
+    TexAtom a;
+    a.kind = TexAtom::Kind::fraction;
+    a.left = delimiterOrNone();
+    a.right = delimiterOrNone();
+    if (a.left == '.' && a.right == '.')
+        a.left = a.right = 0;
+    const QString rule = p.parseRawGroup().trimmed();
+    a.em = rule.isEmpty() ? 0 : p.parseDimension(rule);
+    a.bar = rule.isEmpty() || a.em > 0;
+    const QString style = p.parseRawGroup().trimmed();
+    if (!style.isEmpty()) {
+        static const TexStyle styles[] = {TexStyle::display, TexStyle::text, TexStyle::script, TexStyle::scriptScript};
+        bool ok = false;
+        const int s = style.toInt(&ok);
+        if (!ok || s < 0 || s > 3)
+            fail("a bad style");
+        a.fractionStyle = styles[s];
+    }
+    a.body = p.parseArgument();
+    a.second = p.parseArgument();
+    out.push_back(std::move(a));
+}
+
+void TexParser::Commands::boxed(TexParser& p, const QString& name, TexList& out)
+{
+    TexAtom a;
+    a.kind = TexAtom::Kind::boxed;
+    a.variant = name == u"colorbox" ? 1 : name == u"fcolorbox" ? 2 : 0;
+    // One colour draws the whole formula: the box's colours are read and set aside.
+    if (name == u"colorbox")
+        p.parseRawGroup();
+    if (name == u"fcolorbox") {
+        p.parseRawGroup();
+        p.parseRawGroup();
+    }
+    // \boxed sets its body in display style.
+    a.wide = name == u"boxed";
+    a.body = name == u"boxed" ? p.parseArgument() : p.parseText(p.parseRawGroup(), TexFace::main);
+    out.push_back(std::move(a));
+}
+
+void TexParser::Commands::substack(TexParser& p, const QString&, TexList& out)
+{
+    TexParser inner(p.parseRawGroup(), p);
+    inner.depth_ = p.depth_;
+    inner.rowsDepth_ = p.depth_ + 1;
+    TexAtom a;
+    a.kind = TexAtom::Kind::array;
+    a.columns = QStringLiteral("c");
+    a.style = TexStyle::script;
+    a.stretch = 0.5;
+    for (;;) {
+        a.rows.push_back({inner.parseList(Stop::none)});
+        const Token t = inner.next();
+        if (t.type == Token::Type::end)
+            break;
+        if (t.type != Token::Type::command || t.name != u"\\")
+            fail("a column in a stack of lines");
+        if (a.rows.size() > 100)
+            fail("too many rows");
+    }
+    if (a.rows.size() > 1 && a.rows.back().front().empty())
+        a.rows.pop_back();
+    out.push_back(std::move(a));
+}
+
+void TexParser::Commands::operatorName(TexParser& p, const QString&, TexList& out)
+{
+    bool limits = false;
+    p.skipSpace();
+    if (p.pos_ < p.src_.size() && p.src_[p.pos_] == u'*') {
+        ++p.pos_;
+        limits = true;
+    }
+    TexAtom a;
+    a.kind = TexAtom::Kind::opName;
+    a.cls = TexClass::op;
+    const QString raw = p.parseRawGroup();
+    try {
+        a.text = textContent(raw).trimmed();
+    } catch (const TexError&) {
+        // A name with commands in it (arg\,max): upright math.
+        a.body = p.parseMath(raw, TexFace::main);
+    }
+    a.limits = limits ? TexAtom::Limits::automatic : TexAtom::Limits::noLimits;
+    out.push_back(std::move(a));
+}
+
+void TexParser::Commands::mod(TexParser& p, const QString& name, TexList& out)
+{
+    TexAtom op;
+    op.kind = TexAtom::Kind::opName;
+    op.text = QStringLiteral("mod");
+    op.limits = TexAtom::Limits::noLimits;
+    if (name == u"bmod") {
+        op.cls = TexClass::bin;
+        out.push_back(std::move(op));
         return;
     }
+    op.cls = TexClass::ord;
+    if (name == u"mod") {
+        out.push_back(styledSpaceAtom(1.0, 12.0 / 18));
+        out.push_back(std::move(op));
+        out.push_back(spaceAtom(6.0 / 18));
+        return;
+    }
+    TexList body;
+    body.push_back(p.symbolAtom('(', TexClass::open, TexFace::main));
+    body.push_back(std::move(op));
+    body.push_back(spaceAtom(6.0 / 18));
+    for (TexAtom& a : p.parseArgument())
+        body.push_back(std::move(a));
+    body.push_back(p.symbolAtom(')', TexClass::close, TexFace::main));
+    out.push_back(styledSpaceAtom(1.0, 8.0 / 18));
+    out.push_back(groupAtom(std::move(body)));
+}
+
+void TexParser::Commands::character(TexParser& p, const QString&, TexList& out)
+{
+    p.skipSpace();
+    int base = 10;
+    if (p.pos_ < p.src_.size() && p.src_[p.pos_] == u'"') {
+        base = 16;
+        ++p.pos_;
+    }
+    QString digits;
+    while (p.pos_ < p.src_.size() && (base == 16 ? p.src_[p.pos_].isLetterOrNumber() : p.src_[p.pos_].isDigit()))
+        digits += p.src_[p.pos_++];
+    const TexSymbol sym = TexSymbols::character(characterCode(digits, base));
+    out.push_back(p.symbolAtom(sym.code, sym.cls, sym.face));
+}
+
+void TexParser::Commands::verb(TexParser& p, const QString&, TexList& out)
+{
+    if (p.pos_ >= p.src_.size())
+        fail("\\verb without text");
+    const QChar delimiter = p.src_[p.pos_++];
+    const qsizetype end = p.src_.indexOf(delimiter, p.pos_);
+    if (end < 0 || delimiter.isLetter() || delimiter.isSpace())
+        fail("\\verb is not closed");
+    TexAtom a;
+    a.kind = TexAtom::Kind::text;
+    a.face = TexFace::typewriter;
+    a.text = p.src_.mid(p.pos_, end - p.pos_).toString();
+    p.pos_ = end + 1;
+    out.push_back(std::move(a));
+}
+
+bool TexParser::Commands::accent(TexParser& p, const QString& name, TexList& out)
+{
+    const auto accent = TexSymbols::accent(name);
+    if (!accent)
+        return false;
+    TexAtom a;
+    a.kind = TexAtom::Kind::accent;
+    a.code = accent->first;
+    a.wide = accent->second;
+    a.body = p.parseArgument();
+    out.push_back(std::move(a));
+    return true;
+}
+
+bool TexParser::Commands::namedOperator(const QString& name, TexList& out)
+{
+    QString text;
+    bool limits = false;
+    if (!TexSymbols::operatorName(name, &text, &limits))
+        return false;
+    TexAtom a;
+    a.kind = TexAtom::Kind::opName;
+    a.cls = TexClass::op;
+    a.text = text;
+    a.limits = limits ? TexAtom::Limits::automatic : TexAtom::Limits::noLimits;
+    out.push_back(std::move(a));
+    return true;
+}
+
+bool TexParser::Commands::symbol(TexParser& p, const QString& name, TexList& out)
+{
+    const TexSymbol* s = TexSymbols::command(name);
+    if (!s)
+        return false;
+    TexAtom a = p.symbolAtom(s->code, s->cls, s->face);
+    a.largeOp = s->largeOp;
+    a.negated = s->negated;
+    if (s->largeOp && name != u"intop" && (s->code == 0x222B || s->code == 0x222C || s->code == 0x222D || s->code == 0x222E))
+        a.limits = TexAtom::Limits::noLimits;
+    if (p.face_ == TexFace::mathBoldItalic && s->face == TexFace::mathItalic)
+        a.face = TexFace::mathBoldItalic;
+    // \implies and \iff stand between thick spaces of their own.
+    const bool spaced = name == u"implies" || name == u"impliedby" || name == u"iff";
+    if (spaced)
+        out.push_back(spaceAtom(5.0 / 18));
+    out.push_back(std::move(a));
+    if (spaced)
+        out.push_back(spaceAtom(5.0 / 18));
+    return true;
+}
+
+namespace {
+
+template<typename Map>
+QStringList commandNames(const Map& map)
+{
+    return QStringList(map.keyBegin(), map.keyEnd());
+}
+
+} // namespace
+
+const QHash<QString, TexParser::Commands::Handler>& TexParser::Commands::table()
+{
+    // Where two rows name one command the first holds it.
+    static const std::vector<std::pair<QStringList, Handler>> rows{
+        {{"def", "gdef", "edef", "xdef", "newcommand", "renewcommand", "providecommand", "let"}, define},
+        {{"global", "relax", "nobreak", "allowbreak", "long"}, ignore},
+        {commandNames(sizeCommands()), sizing},
+        {commandNames(fontSwitches()), fontSwitch},
+        {{"rule"}, rule},
+        {{"phantom", "hphantom", "vphantom", "smash"}, phantom},
+        {{"mathllap", "mathrlap", "mathclap", "llap", "rlap", "clap"}, lap},
+        {{"raisebox", "vcenter"}, raise},
+        {{"boxed", "fbox", "colorbox", "fcolorbox"}, boxed},
+        {{"cancel", "bcancel", "xcancel", "sout"}, cancel},
+        {{"underbrace", "overbrace"}, brace},
+        {commandNames(wideMarks()), wideMark},
+        {commandNames(extensibleArrows()), xarrow},
+        {{"substack"}, substack},
+        {{"tag"}, tag},
+        {{"char"}, character},
+        {{"verb"}, verb},
+        {{"href"}, href},
+        {{"url"}, url},
+        {{"middle"}, middle},
+        {{"genfrac"}, genfrac},
+        {commandNames(spaces()), space},
+        {{"hspace", "kern", "mkern", "hskip", "mskip"}, kern},
+        {{"frac", "dfrac", "tfrac", "cfrac", "binom", "dbinom", "tbinom"}, fraction},
+        {{"sqrt"}, sqrt},
+        {{"left"}, left},
+        {commandNames(bigDelimiters()), big},
+        {commandNames(textCommands()), text},
+        {{"operatorname"}, operatorName},
+        {{"podspace"}, podspace},
+        {{"bmod", "mod", "pmod"}, mod},
+        {commandNames(alphabets()), alphabet},
+        {{"overline", "underline"}, line},
+        {{"overset", "underset", "stackrel"}, stack},
+        {commandNames(styleSwitches()), style},
+        {{"limits", "nolimits"}, limits},
+        {{"not"}, negate},
+        {commandNames(mathClasses()), mathClass},
+        {{"textcolor"}, textColor},
+        {{"color"}, color},
+        {{"begin"}, begin},
+        {{"lbrack", "rbrack"}, bracket},
+    };
+    static const QHash<QString, Handler> map = [] {
+        QHash<QString, Handler> m;
+        for (const auto& [names, handler] : rows) {
+            for (const QString& n : names) {
+                if (!m.contains(n))
+                    m.insert(n, handler);
+            }
+        }
+        return m;
+    }();
+    return map;
+}
+
+void TexParser::parseCommand(const Token& token, TexList& out)
+{
+    const QString& name = token.name;
+    if (const Commands::Handler handler = Commands::table().value(name)) {
+        handler(*this, name, out);
+        return;
+    }
+    if (Commands::accent(*this, name, out) || Commands::namedOperator(name, out) || Commands::symbol(*this, name, out))
+        return;
     if (expandMacro(token)) {
         parseAtom(out);
         return;
     }
     fail("an unknown command");
 }
-
 
 QString TexParser::parseDimensionText()
 {
@@ -1139,13 +1629,17 @@ TexList TexParser::parseMath(const QString& raw, std::optional<TexFace> face)
     return list;
 }
 
-TexList TexParser::parseText(const QString& raw, TexFace face)
-{
-    if (++depth_ > kMaxDepth)
-        fail("formula nested too deeply");
+// What parseText has read so far: the atoms, and the run of plain text not
+// yet made an atom.
+struct TexParser::TextState {
+    const QString& raw;
+    TexFace face;
+    qsizetype i = 0;
     TexList out;
     QString run;
-    auto flush = [&] {
+
+    void flush()
+    {
         if (run.isEmpty())
             return;
         TexAtom a;
@@ -1154,21 +1648,27 @@ TexList TexParser::parseText(const QString& raw, TexFace face)
         a.text = run;
         out.push_back(std::move(a));
         run.clear();
-    };
-    auto accented = [&](char32_t mark, TexList base) {
+    }
+    void accented(char32_t mark, TexList base)
+    {
         flush();
         TexAtom a;
         a.kind = TexAtom::Kind::accent;
         a.code = mark;
         a.body = std::move(base);
         out.push_back(std::move(a));
-    };
+    }
+    void append(TexList atoms)
+    {
+        for (TexAtom& a : atoms)
+            out.push_back(std::move(a));
+    }
     // An accented letter typed as itself: the letter and its accent.
-    auto addText = [&](const QString& text) {
+    void addText(const QString& text)
+    {
         for (const uint c : text.toUcs4()) {
             const QString one = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
-            const QString parts = one.normalized(QString::NormalizationForm_D);
-            const QList<uint> codes = parts.toUcs4();
+            const QList<uint> codes = one.normalized(QString::NormalizationForm_D).toUcs4();
             if (codes.size() == 2 && codes[0] < 0x80) {
                 if (const std::optional<char32_t> mark = combiningAccent(char32_t(codes[1]))) {
                     TexAtom letter;
@@ -1181,449 +1681,159 @@ TexList TexParser::parseText(const QString& raw, TexFace face)
             }
             run += one;
         }
-    };
-    // A braced group or one character after a command.
-    auto argument = [&](qsizetype& i, bool skipBlanks) {
-        if (skipBlanks) {
-            while (i < raw.size() && raw[i].isSpace())
-                ++i;
-        }
-        if (i >= raw.size())
-            fail("an accent without its letter");
-        if (raw[i] == u'{') {
-            int level = 0;
-            const qsizetype start = i + 1;
-            for (; i < raw.size(); ++i) {
-                if (raw[i] == u'\\') {
-                    ++i;
-                } else if (raw[i] == u'{') {
-                    ++level;
-                } else if (raw[i] == u'}' && --level == 0) {
-                    return raw.mid(start, i++ - start);
-                }
-            }
-            fail("a group in text is not closed");
-        }
-        if (raw[i] == u'\\') {
-            const qsizetype start = i++;
-            while (i < raw.size() && isLetter(raw[i].unicode()))
-                ++i;
-            if (i == start + 1)
-                ++i;
-            return raw.mid(start, i - start);
-        }
-        const qsizetype start = i;
-        i += raw[i].isHighSurrogate() && i + 1 < raw.size() ? 2 : 1;
-        return raw.mid(start, i - start);
-    };
-    for (qsizetype i = 0; i < raw.size();) {
-        const QChar c = raw[i];
-        if (c == u'\\') {
-            if (i + 1 >= raw.size())
-                fail("a backslash ends the text");
-            qsizetype j = i + 1;
-            while (j < raw.size() && isLetter(raw[j].unicode()))
-                ++j;
-            if (j == i + 1)
-                ++j;
-            const QString name = raw.mid(i + 1, j - i - 1);
-            i = j;
-            const bool letterName = isLetter(name[0].unicode());
-            if (const std::optional<char32_t> mark = name.size() == 1 ? textAccent(name[0]) : std::nullopt) {
-                accented(*mark, parseText(argument(i, letterName), face));
-            } else if (auto sym = textSymbols().constFind(name); sym != textSymbols().constEnd()) {
-                run += QString::fromUcs4(&*sym, 1);
-                if (letterName && i < raw.size() && raw[i] == u' ')
-                    ++i;
-            } else if (name.size() == 1 && QStringLiteral("{}%$&#_ ").contains(name[0])) {
-                run += name[0];
-            } else if (name == u"\\" || name == u"newline") {
-                fail("a line break inside text");
-            } else if (auto font = textCommands().constFind(name); font != textCommands().constEnd()) {
-                flush();
-                const QString inner = argument(i, true);
-                for (TexAtom& a : parseText(inner, *font == TexFace::main && name == u"text" ? face : *font))
-                    out.push_back(std::move(a));
-            } else if (auto sp = spaces().constFind(name); sp != spaces().constEnd()) {
-                flush();
-                out.push_back(spaceAtom(*sp));
-                // A command named by letters takes the blanks after it.
-                while (letterName && i < raw.size() && raw[i] == u' ')
-                    ++i;
-            } else if (name == u"kern" || name == u"hspace") {
-                flush();
-                qsizetype k = i;
-                while (k < raw.size() && raw[k].isSpace())
-                    ++k;
-                QString dim;
-                if (k < raw.size() && raw[k] == u'{') {
-                    dim = argument(k, false);
-                } else {
-                    const qsizetype start = k;
-                    while (k < raw.size() && (raw[k].isDigit() || raw[k] == u'.' || raw[k] == u'-' || raw[k] == u'+'))
-                        ++k;
-                    k = std::min(raw.size(), k + 2);
-                    dim = raw.mid(start, k - start);
-                    // The blank after a unit ends the dimension.
-                    if (k < raw.size() && raw[k] == u' ')
-                        ++k;
-                }
-                i = k;
-                out.push_back(spaceAtom(parseDimension(dim)));
-            } else if (name == u"raisebox") {
-                flush();
-                TexAtom a;
-                a.kind = TexAtom::Kind::raise;
-                a.em = parseDimension(argument(i, true));
-                a.body = parseText(argument(i, true), face);
-                out.push_back(std::move(a));
-            } else if (auto size = sizeCommands().constFind(name); size != sizeCommands().constEnd()) {
-                flush();
-                TexAtom a;
-                a.kind = TexAtom::Kind::sizing;
-                a.em = *size;
-                while (i < raw.size() && raw[i] == u' ')
-                    ++i;
-                a.body = parseText(raw.mid(i), face);
-                out.push_back(std::move(a));
-                i = raw.size();
-            } else if (name == u"textcolor") {
-                argument(i, true);
-                flush();
-                for (TexAtom& a : parseText(argument(i, true), face))
-                    out.push_back(std::move(a));
-            } else if (name == u"char") {
-                QString digits;
-                int base = 10;
-                if (i < raw.size() && raw[i] == u'"') {
-                    base = 16;
-                    ++i;
-                }
-                while (i < raw.size() && (base == 16 ? raw[i].isLetterOrNumber() : raw[i].isDigit()))
-                    digits += raw[i++];
-                bool ok = false;
-                const uint code = digits.toUInt(&ok, base);
-                if (!ok || code == 0 || code > 0x10FFFF)
-                    fail("a bad character code");
-                const char32_t c32 = code;
-                run += QString::fromUcs4(&c32, 1);
-            } else {
-                fail("a command inside text");
-            }
-            continue;
-        }
-        if (c == u'$') {
-            qsizetype end = i + 1;
-            while (end < raw.size() && raw[end] != u'$') {
-                if (raw[end] == u'\\')
-                    ++end;
-                ++end;
-            }
-            if (end >= raw.size())
-                fail("math in text is not closed");
-            flush();
-            out.push_back(groupAtom(parseMath(raw.mid(i + 1, end - i - 1))));
-            i = end + 1;
-            continue;
-        }
-        if (c == u'{' || c == u'}') {
-            ++i;
-            continue;
-        }
-        if (c == u'~') {
-            run += QChar(0xA0);
-        } else if (c == u'-' && raw.mid(i, 3) == u"---") {
-            run += QChar(0x2014);
-            i += 2;
-        } else if (c == u'-' && raw.mid(i, 2) == u"--") {
-            run += QChar(0x2013);
-            i += 1;
-        } else if (c == u'`' && raw.mid(i, 2) == u"``") {
-            run += QChar(0x201C);
-            i += 1;
-        } else if (c == u'\'' && raw.mid(i, 2) == u"''") {
-            run += QChar(0x201D);
-            i += 1;
-        } else if (c == u'`') {
-            run += QChar(0x2018);
-        } else if (c == u'\'') {
-            run += QChar(0x2019);
-        } else if (c.isHighSurrogate() && i + 1 < raw.size()) {
-            addText(raw.mid(i, 2));
-            i += 2;
-            continue;
-        } else {
-            addText(QString(c));
-        }
-        ++i;
     }
-    flush();
+};
+
+TexList TexParser::parseText(const QString& raw, TexFace face)
+{
+    if (++depth_ > kMaxDepth)
+        fail("formula nested too deeply");
+    TextState s{raw, face};
+    while (s.i < raw.size()) {
+        const QChar c = raw[s.i];
+        if (c == u'\\')
+            parseTextCommand(s);
+        else if (c == u'$')
+            parseTextMath(s);
+        else if (c == u'{' || c == u'}')
+            ++s.i;
+        else
+            parseTextCharacter(s);
+    }
+    s.flush();
     --depth_;
-    return out;
+    return std::move(s.out);
 }
 
-bool TexParser::parseCommandMore(const QString& name, TexList& out)
+void TexParser::parseTextCharacter(TextState& s)
 {
-    if (name == u"def" || name == u"gdef" || name == u"edef" || name == u"xdef" || name == u"newcommand"
-        || name == u"renewcommand" || name == u"providecommand" || name == u"let") {
-        defineMacro(name);
-        return true;
+    const QString& raw = s.raw;
+    const QChar c = raw[s.i];
+    if (c == u'~') {
+        s.run += QChar(0xA0);
+        ++s.i;
+        return;
     }
-    if (name == u"global" || name == u"relax" || name == u"nobreak" || name == u"allowbreak" || name == u"long")
-        return true;
-    if (auto it = sizeCommands().constFind(name); it != sizeCommands().constEnd()) {
-        TexAtom a;
-        a.kind = TexAtom::Kind::sizing;
-        a.em = *it;
-        a.body = parseRest();
-        out.push_back(std::move(a));
-        return true;
-    }
-    if (auto it = fontSwitches().constFind(name); it != fontSwitches().constEnd()) {
-        const std::optional<TexFace> saved = face_;
-        face_ = *it;
-        TexList rest = parseRest();
-        face_ = saved;
-        out.push_back(groupAtom(std::move(rest)));
-        return true;
-    }
-    if (name == u"rule") {
-        TexAtom a;
-        a.kind = TexAtom::Kind::rule;
-        if (const std::optional<QString> raise = parseOptional())
-            a.em3 = parseDimension(*raise);
-        a.em = parseDimension(parseRawGroup());
-        a.em2 = parseDimension(parseRawGroup());
-        out.push_back(std::move(a));
-        return true;
-    }
-    if (name == u"phantom" || name == u"hphantom" || name == u"vphantom" || name == u"smash") {
-        TexAtom a;
-        a.kind = TexAtom::Kind::phantom;
-        a.variant = name == u"phantom" ? 0 : name == u"hphantom" ? 1 : name == u"vphantom" ? 2 : 3;
-        if (name == u"smash") {
-            if (const std::optional<QString> which = parseOptional()) {
-                const QString w = which->trimmed();
-                a.variant = w == u"t" ? 4 : w == u"b" ? 5 : 3;
-            }
+    for (const auto& [marks, mark] : kTextLigatures) {
+        const QStringView m(marks);
+        if (QStringView(raw).mid(s.i, m.size()) == m) {
+            s.run += QChar(mark);
+            s.i += m.size();
+            return;
         }
-        a.body = parseArgument();
-        out.push_back(std::move(a));
-        return true;
     }
-    if (name == u"mathllap" || name == u"mathrlap" || name == u"mathclap" || name == u"llap" || name == u"rlap"
-        || name == u"clap") {
-        TexAtom a;
-        a.kind = TexAtom::Kind::lap;
-        const QChar where = name.startsWith(QLatin1String("math")) ? name[4] : name[0];
-        a.variant = where == u'l' ? 0 : where == u'r' ? 1 : 2;
-        a.body = name.startsWith(QLatin1String("math")) ? parseArgument() : parseText(parseRawGroup(), TexFace::main);
-        out.push_back(std::move(a));
-        return true;
+    const qsizetype n = c.isHighSurrogate() && s.i + 1 < raw.size() ? 2 : 1;
+    s.addText(raw.mid(s.i, n));
+    s.i += n;
+}
+
+// Math between dollars inside text.
+void TexParser::parseTextMath(TextState& s)
+{
+    const QString& raw = s.raw;
+    qsizetype end = s.i + 1;
+    while (end < raw.size() && raw[end] != u'$') {
+        if (raw[end] == u'\\')
+            ++end;
+        ++end;
     }
-    if (name == u"raisebox" || name == u"vcenter") {
+    if (end >= raw.size())
+        fail("math in text is not closed");
+    s.flush();
+    s.out.push_back(groupAtom(parseMath(raw.mid(s.i + 1, end - s.i - 1))));
+    s.i = end + 1;
+}
+
+void TexParser::parseTextCommand(TextState& s)
+{
+    const QString& raw = s.raw;
+    if (s.i + 1 >= raw.size())
+        fail("a backslash ends the text");
+    qsizetype j = s.i + 1;
+    while (j < raw.size() && isLetter(raw[j].unicode()))
+        ++j;
+    if (j == s.i + 1)
+        ++j;
+    const QString name = raw.mid(s.i + 1, j - s.i - 1);
+    s.i = j;
+    const bool letterName = isLetter(name[0].unicode());
+    if (const std::optional<char32_t> mark = name.size() == 1 ? textAccent(name[0]) : std::nullopt) {
+        s.accented(*mark, parseText(textArgument(raw, s.i, letterName), s.face));
+    } else if (auto sym = textSymbols().constFind(name); sym != textSymbols().constEnd()) {
+        s.run += QString::fromUcs4(&*sym, 1);
+        if (letterName && s.i < raw.size() && raw[s.i] == u' ')
+            ++s.i;
+    } else if (name.size() == 1 && QStringLiteral("{}%$&#_ ").contains(name[0])) {
+        s.run += name[0];
+    } else if (name == u"\\" || name == u"newline") {
+        fail("a line break inside text");
+    } else if (!parseTextSwitch(s, name, letterName)) {
+        fail("a command inside text");
+    }
+}
+
+// The commands of text that make atoms of their own: fonts, spaces, raised
+// and sized text, colours and character codes. False for any other.
+bool TexParser::parseTextSwitch(TextState& s, const QString& name, bool letterName)
+{
+    const QString& raw = s.raw;
+    if (auto font = textCommands().constFind(name); font != textCommands().constEnd()) {
+        s.flush();
+        const QString inner = textArgument(raw, s.i, true);
+        s.append(parseText(inner, *font == TexFace::main && name == u"text" ? s.face : *font));
+    } else if (auto sp = spaces().constFind(name); sp != spaces().constEnd()) {
+        s.flush();
+        s.out.push_back(spaceAtom(*sp));
+        // A command named by letters takes the blanks after it.
+        while (letterName && s.i < raw.size() && raw[s.i] == u' ')
+            ++s.i;
+    } else if (name == u"kern" || name == u"hspace") {
+        s.flush();
+        const QString dim = textDimension(raw, s.i);
+        s.out.push_back(spaceAtom(parseDimension(dim)));
+    } else if (name == u"raisebox") {
+        s.flush();
         TexAtom a;
         a.kind = TexAtom::Kind::raise;
-        if (name == u"raisebox") {
-            a.em = parseDimension(parseRawGroup());
-            a.body = parseText(parseRawGroup(), TexFace::main);
-        } else {
-            a.variant = 1;
-            a.body = parseArgument();
-        }
-        out.push_back(std::move(a));
-        return true;
-    }
-    if (name == u"boxed" || name == u"fbox" || name == u"colorbox" || name == u"fcolorbox") {
+        a.em = parseDimension(textArgument(raw, s.i, true));
+        a.body = parseText(textArgument(raw, s.i, true), s.face);
+        s.out.push_back(std::move(a));
+    } else if (auto size = sizeCommands().constFind(name); size != sizeCommands().constEnd()) {
+        s.flush();
         TexAtom a;
-        a.kind = TexAtom::Kind::boxed;
-        a.variant = name == u"colorbox" ? 1 : name == u"fcolorbox" ? 2 : 0;
-        // One colour draws the whole formula: the box's colours are read and set aside.
-        if (name == u"colorbox")
-            parseRawGroup();
-        if (name == u"fcolorbox") {
-            parseRawGroup();
-            parseRawGroup();
-        }
-        // \boxed sets its body in display style.
-        a.wide = name == u"boxed";
-        a.body = name == u"boxed" ? parseArgument() : parseText(parseRawGroup(), TexFace::main);
-        out.push_back(std::move(a));
-        return true;
+        a.kind = TexAtom::Kind::sizing;
+        a.em = *size;
+        while (s.i < raw.size() && raw[s.i] == u' ')
+            ++s.i;
+        a.body = parseText(raw.mid(s.i), s.face);
+        s.out.push_back(std::move(a));
+        s.i = raw.size();
+    } else if (name == u"textcolor") {
+        textArgument(raw, s.i, true);
+        s.flush();
+        s.append(parseText(textArgument(raw, s.i, true), s.face));
+    } else if (name == u"char") {
+        parseTextCharacterCode(s);
+    } else {
+        return false;
     }
-    if (name == u"cancel" || name == u"bcancel" || name == u"xcancel" || name == u"sout") {
-        TexAtom a;
-        a.kind = TexAtom::Kind::cancel;
-        a.variant = name == u"cancel" ? 0 : name == u"bcancel" ? 1 : name == u"xcancel" ? 2 : 3;
-        a.body = parseArgument();
-        out.push_back(std::move(a));
-        return true;
-    }
-    if (name == u"underbrace" || name == u"overbrace") {
-        TexAtom a;
-        a.kind = TexAtom::Kind::brace;
-        a.over = name == u"overbrace";
-        a.body = parseArgument();
-        out.push_back(std::move(a));
-        return true;
-    }
-    if (auto it = wideMarks().constFind(name); it != wideMarks().constEnd()) {
-        TexAtom a;
-        a.kind = TexAtom::Kind::wideArrow;
-        a.code = it->code;
-        a.over = it->over;
-        a.variant = it->shape;
-        a.em = it->extent;
-        a.body = parseArgument();
-        out.push_back(std::move(a));
-        return true;
-    }
-    if (auto it = extensibleArrows().constFind(name); it != extensibleArrows().constEnd()) {
-        TexAtom a;
-        a.kind = TexAtom::Kind::xarrow;
-        a.cls = TexClass::rel;
-        a.code = it->first;
-        a.em = it->second;
-        if (const std::optional<QString> below = parseOptional())
-            a.second = parseMath(*below);
-        a.body = parseArgument();
-        out.push_back(std::move(a));
-        return true;
-    }
-    if (name == u"substack") {
-        TexParser inner(parseRawGroup(), *this);
-        inner.depth_ = depth_;
-        inner.rowsDepth_ = depth_ + 1;
-        TexAtom a;
-        a.kind = TexAtom::Kind::array;
-        a.columns = QStringLiteral("c");
-        a.style = TexStyle::script;
-        a.stretch = 0.5;
-        for (;;) {
-            a.rows.push_back({inner.parseList(Stop::none)});
-            const Token t = inner.next();
-            if (t.type == Token::Type::end)
-                break;
-            if (t.type != Token::Type::command || t.name != u"\\")
-                fail("a column in a stack of lines");
-            if (a.rows.size() > 100)
-                fail("too many rows");
-        }
-        if (a.rows.size() > 1 && a.rows.back().front().empty())
-            a.rows.pop_back();
-        out.push_back(std::move(a));
-        return true;
-    }
-    if (name == u"tag") {
-        skipSpace();
-        bool bare = false;
-        if (pos_ < src_.size() && src_[pos_] == u'*') {
-            ++pos_;
-            bare = true;
-        }
-        if (tag_)
-            fail("two tags");
-        tag_ = parseText(bare ? parseRawGroup() : u'(' + parseRawGroup() + u')', TexFace::main);
-        return true;
-    }
-    if (name == u"char") {
-        skipSpace();
-        int base = 10;
-        if (pos_ < src_.size() && src_[pos_] == u'"') {
-            base = 16;
-            ++pos_;
-        }
-        QString digits;
-        while (pos_ < src_.size() && (base == 16 ? src_[pos_].isLetterOrNumber() : src_[pos_].isDigit()))
-            digits += src_[pos_++];
-        bool ok = false;
-        const uint code = digits.toUInt(&ok, base);
-        if (!ok || code == 0 || code > 0x10FFFF)
-            fail("a bad character code");
-        const TexSymbol sym = TexSymbols::character(code);
-        out.push_back(symbolAtom(sym.code, sym.cls, sym.face));
-        return true;
-    }
-    if (name == u"verb") {
-        if (pos_ >= src_.size())
-            fail("\\verb without text");
-        const QChar delimiter = src_[pos_++];
-        const qsizetype end = src_.indexOf(delimiter, pos_);
-        if (end < 0 || delimiter.isLetter() || delimiter.isSpace())
-            fail("\\verb is not closed");
-        TexAtom a;
-        a.kind = TexAtom::Kind::text;
-        a.face = TexFace::typewriter;
-        a.text = src_.mid(pos_, end - pos_).toString();
-        pos_ = end + 1;
-        out.push_back(std::move(a));
-        return true;
-    }
-    if (name == u"href") {
-        parseRawGroup();
-        out.push_back(groupAtom(parseArgument()));
-        return true;
-    }
-    if (name == u"url") {
-        TexAtom a;
-        a.kind = TexAtom::Kind::text;
-        a.face = TexFace::typewriter;
-        a.text = parseRawGroup();
-        out.push_back(std::move(a));
-        return true;
-    }
-    if (name == u"middle") {
-        // Sized with the \left and \right around it.
-        TexAtom a;
-        a.kind = TexAtom::Kind::bigDelimiter;
-        a.bigSize = 0;
-        // No space on either side of it, as after a closing delimiter.
-        a.cls = TexClass::close;
-        a.code = parseDelimiter();
-        out.push_back(std::move(a));
-        return true;
-    }
-    if (name == u"genfrac") {
-        // \genfrac{left}{right}{rule}{style}{numerator}{denominator}
-        auto delimiterOrNone = [&] {
-            skipSpace();
-            if (pos_ < src_.size() && src_[pos_] == u'{') {
-                const QString raw = parseRawGroup().trimmed();
-                if (raw.isEmpty())
-                    return char32_t('.');
-                const std::optional<char32_t> d = TexSymbols::delimiter(raw);
-                if (!d)
-                    fail("not a delimiter");
-                return *d;
-            }
-            return parseDelimiter();
-        };
-        TexAtom a;
-        a.kind = TexAtom::Kind::fraction;
-        a.left = delimiterOrNone();
-        a.right = delimiterOrNone();
-        if (a.left == '.' && a.right == '.')
-            a.left = a.right = 0;
-        const QString rule = parseRawGroup().trimmed();
-        a.em = rule.isEmpty() ? 0 : parseDimension(rule);
-        a.bar = rule.isEmpty() || a.em > 0;
-        const QString style = parseRawGroup().trimmed();
-        if (!style.isEmpty()) {
-            static const TexStyle styles[] = {TexStyle::display, TexStyle::text, TexStyle::script, TexStyle::scriptScript};
-            bool ok = false;
-            const int s = style.toInt(&ok);
-            if (!ok || s < 0 || s > 3)
-                fail("a bad style");
-            a.fractionStyle = styles[s];
-        }
-        a.body = parseArgument();
-        a.second = parseArgument();
-        out.push_back(std::move(a));
-        return true;
-    }
-    return false;
+    return true;
 }
 
+void TexParser::parseTextCharacterCode(TextState& s)
+{
+    const QString& raw = s.raw;
+    QString digits;
+    int base = 10;
+    if (s.i < raw.size() && raw[s.i] == u'"') {
+        base = 16;
+        ++s.i;
+    }
+    while (s.i < raw.size() && (base == 16 ? raw[s.i].isLetterOrNumber() : raw[s.i].isDigit()))
+        digits += raw[s.i++];
+    const char32_t c32 = characterCode(digits, base);
+    s.run += QString::fromUcs4(&c32, 1);
+}
 
 void TexParser::parseArrayColumns(TexAtom& array)
 {
@@ -1654,8 +1864,6 @@ void TexParser::parseEnvironment(TexList& out)
     a.style = TexStyle::text;
     a.columns = QStringLiteral("c");
     a.columnGap = 1.0;
-    char32_t left = 0;
-    char32_t right = 0;
     const QString base = env.endsWith(u'*') ? env.chopped(1) : env;
     if (env.endsWith(u'*') && base.endsWith(QLatin1String("matrix"))) {
         // The starred matrices take the columns' alignment.
@@ -1666,36 +1874,54 @@ void TexParser::parseEnvironment(TexList& out)
             a.columns = a1;
         }
     }
-    if (base == u"matrix" || base == u"smallmatrix") {
-        if (base == u"smallmatrix") {
-            a.style = TexStyle::script;
-            a.columnGap = 0.5;
-            a.stretch = 0.5;
-        }
-    } else if (base == u"pmatrix") {
-        left = '(';
-        right = ')';
-    } else if (base == u"bmatrix") {
-        left = '[';
-        right = ']';
-    } else if (base == u"Bmatrix") {
-        left = '{';
-        right = '}';
-    } else if (base == u"vmatrix") {
-        left = '|';
-        right = '|';
-    } else if (base == u"Vmatrix") {
-        left = 0x2225;
-        right = 0x2225;
+    const std::pair<char32_t, char32_t> fences = shapeEnvironment(base, a);
+    if (auto it = macros_.constFind(QStringLiteral("arraystretch")); it != macros_.constEnd()) {
+        bool ok = false;
+        const double stretch = it->body.trimmed().toDouble(&ok);
+        if (ok && stretch > 0 && stretch <= 10)
+            a.stretch = stretch;
+    }
+    parseEnvironmentRows(env, a);
+    --environments_;
+    if (fences.first || fences.second) {
+        TexAtom d;
+        d.kind = TexAtom::Kind::delimited;
+        d.cls = TexClass::inner;
+        d.left = fences.first ? fences.first : '.';
+        d.right = fences.second ? fences.second : '.';
+        d.body.push_back(std::move(a));
+        out.push_back(std::move(d));
+    } else {
+        out.push_back(std::move(a));
+    }
+}
+
+// Sets the array's look for the environment `base` (its name without a
+// star) and gives the delimiters around it, 0 for none.
+std::pair<char32_t, char32_t> TexParser::shapeEnvironment(const QString& base, TexAtom& a)
+{
+    static const QHash<QString, std::pair<char32_t, char32_t>> fencedMatrices{
+        {QStringLiteral("pmatrix"), {'(', ')'}}, {QStringLiteral("bmatrix"), {'[', ']'}},
+        {QStringLiteral("Bmatrix"), {'{', '}'}}, {QStringLiteral("vmatrix"), {'|', '|'}},
+        {QStringLiteral("Vmatrix"), {0x2225, 0x2225}},
+    };
+    if (auto it = fencedMatrices.constFind(base); it != fencedMatrices.constEnd())
+        return *it;
+    if (base == u"matrix")
+        return {0, 0};
+    if (base == u"smallmatrix") {
+        a.style = TexStyle::script;
+        a.columnGap = 0.5;
+        a.stretch = 0.5;
     } else if (base == u"cases" || base == u"dcases" || base == u"rcases" || base == u"drcases") {
         a.columns = QStringLiteral("ll");
         a.stretch = 1.2;
         a.variant = 1;
-        const bool right_ = base.endsWith(QLatin1String("rcases"));
-        left = right_ ? '.' : '{';
-        right = right_ ? '}' : '.';
         if (base.startsWith(u'd'))
             a.style = TexStyle::display;
+        if (base.endsWith(QLatin1String("rcases")))
+            return {'.', '}'};
+        return {'{', '.'};
     } else if (base == u"aligned" || base == u"align" || base == u"split" || base == u"alignat" || base == u"alignedat") {
         if (base.startsWith(QLatin1String("alignat"))) {
             parseRawGroup(); // the number of column pairs
@@ -1714,24 +1940,25 @@ void TexParser::parseEnvironment(TexList& out)
     } else {
         fail("an unknown environment");
     }
+    return {0, 0};
+}
 
-    if (auto it = macros_.constFind(QStringLiteral("arraystretch")); it != macros_.constEnd()) {
-        bool ok = false;
-        const double stretch = it->body.trimmed().toDouble(&ok);
-        if (ok && stretch > 0 && stretch <= 10)
-            a.stretch = stretch;
+// Horizontal rules before a row.
+void TexParser::parseRowRules(TexAtom& a)
+{
+    for (;;) {
+        const Token t = peek();
+        if (t.type != Token::Type::command || (t.name != u"hline" && t.name != u"hdashline"))
+            return;
+        next();
+        (t.name == u"hline" ? a.ruleRows : a.dashedRuleRows).push_back(int(a.rows.size()));
     }
-    // Horizontal rules before a row.
-    auto rules = [&] {
-        for (;;) {
-            const Token t = peek();
-            if (t.type != Token::Type::command || (t.name != u"hline" && t.name != u"hdashline"))
-                return;
-            next();
-            (t.name == u"hline" ? a.ruleRows : a.dashedRuleRows).push_back(int(a.rows.size()));
-        }
-    };
-    rules();
+}
+
+// The cells up to \end{env}, row by row.
+void TexParser::parseEnvironmentRows(const QString& env, TexAtom& a)
+{
+    parseRowRules(a);
     std::vector<TexList> row;
     for (;;) {
         TexList cell = parseList(Stop::cell);
@@ -1755,25 +1982,13 @@ void TexParser::parseEnvironment(TexList& out)
             a.rowGaps.back() = parseDimension(*extra);
         a.rows.push_back(std::move(row));
         row.clear();
-        rules();
+        parseRowRules(a);
         if (a.rows.size() > 500)
             fail("too many rows");
     }
     const bool emptyLast = row.size() == 1 && row.front().empty();
     if (!emptyLast || a.rows.empty())
         a.rows.push_back(std::move(row));
-    --environments_;
-    if (left || right) {
-        TexAtom d;
-        d.kind = TexAtom::Kind::delimited;
-        d.cls = TexClass::inner;
-        d.left = left ? left : '.';
-        d.right = right ? right : '.';
-        d.body.push_back(std::move(a));
-        out.push_back(std::move(d));
-    } else {
-        out.push_back(std::move(a));
-    }
 }
 
 } // namespace quillory

@@ -34,6 +34,8 @@ private:
         int arguments = 0;
         QString body;
     };
+    struct Commands;
+    struct TextState;
 
     explicit TexParser(QStringView source) : buffer_(source.toString()), src_(buffer_) {}
     TexParser(QStringView source, const TexParser& outer)
@@ -48,6 +50,10 @@ private:
 
     enum class Stop { none, brace, right, cell };
     TexList parseList(Stop stop);
+    bool isInfixFraction(const Token& t) const;
+    TexList parseInfixFraction(const QString& name, TexList numerator, Stop stop);
+    bool endsList(const Token& t, Stop stop) const;
+    void attachPrime(TexList& list) const;
     TexList parseRowsAtTop(TexList first);
     void parseAtom(TexList& out);
     void parseCommand(const Token& token, TexList& out);
@@ -58,16 +64,23 @@ private:
     std::optional<QString> parseOptional();
     char32_t parseDelimiter();
     void parseEnvironment(TexList& out);
+    std::pair<char32_t, char32_t> shapeEnvironment(const QString& base, TexAtom& a);
+    void parseRowRules(TexAtom& a);
+    void parseEnvironmentRows(const QString& env, TexAtom& a);
     double parseDimension(const QString& text) const;
     TexAtom symbolAtom(char32_t code, TexClass cls, TexFace face) const;
     bool expandMacro(const Token& token);
     void defineMacro(const QString& command);
     TexList parseRest();
     TexList parseText(const QString& raw, TexFace face);
+    void parseTextCommand(TextState& s);
+    bool parseTextSwitch(TextState& s, const QString& name, bool letterName);
+    void parseTextCharacterCode(TextState& s);
+    void parseTextMath(TextState& s);
+    void parseTextCharacter(TextState& s);
     TexList parseMath(const QString& raw, std::optional<TexFace> face = std::nullopt);
     QString parseTokenText();
     QString parseDimensionText();
-    bool parseCommandMore(const QString& name, TexList& out);
     void parseArrayColumns(TexAtom& array);
 
     QString buffer_;

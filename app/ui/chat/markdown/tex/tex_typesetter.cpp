@@ -226,6 +226,117 @@ TexBox betweenDelimiters(const TexBox& left, const TexBox& body, const TexBox& r
     return out;
 }
 
+// An array's cells laid out in a grid from its top left corner, then set
+// with its middle on the axis.
+struct ArrayGrid {
+    const TexAtom& a;
+    double px;
+    const std::vector<double>& widths;
+    std::vector<double> xs;
+    std::vector<double> boundaries; // where a vertical rule goes
+    double width = 0;
+    std::vector<double> rowTops;
+    double total = 0;
+    TexBox box;
+
+    char16_t alignOf(std::size_t c) const
+    {
+        if (a.aligned)
+            return c % 2 == 0 ? u'r' : u'l';
+        return a.columns.isEmpty() ? u'c' : a.columns[qsizetype(std::min<std::size_t>(c, std::size_t(a.columns.size()) - 1))].unicode();
+    }
+
+    void placeColumns()
+    {
+        const std::size_t columns = widths.size();
+        xs.assign(columns, 0);
+        boundaries.assign(columns + 1, 0);
+        const double pad = a.outerPadding ? a.columnGap * px / 2 : 0;
+        double x = pad;
+        for (std::size_t c = 0; c < columns; ++c) {
+            if (c > 0) {
+                const double gap = a.aligned ? (c % 2 == 1 || a.variant == 3 ? 0 : 1.0 * px) : a.columnGap * px;
+                boundaries[c] = x + gap / 2;
+                x += gap;
+            }
+            xs[c] = x;
+            x += widths[c];
+        }
+        width = x + pad;
+        boundaries[columns] = width;
+    }
+
+    void placeRows(const std::vector<std::vector<TexBox>>& boxes, double strutHeight, double strutDepth)
+    {
+        const double jot = a.aligned || a.variant == 2 ? 0.3 * px : 0;
+        double top = 0;
+        for (std::size_t r = 0; r < boxes.size(); ++r) {
+            rowTops.push_back(top);
+            double h = strutHeight;
+            double d = strutDepth;
+            for (const TexBox& b : boxes[r]) {
+                h = std::max(h, b.height);
+                d = std::max(d, b.depth);
+            }
+            const double baseline = top + h;
+            for (std::size_t c = 0; c < boxes[r].size(); ++c) {
+                const TexBox& b = boxes[r][c];
+                const char16_t align = alignOf(c);
+                const double cx = align == u'l' ? xs[c] : align == u'r' ? xs[c] + widths[c] - b.width : xs[c] + (widths[c] - b.width) / 2;
+                box.add(b, cx, -baseline);
+            }
+            const double extra = r < a.rowGaps.size() ? a.rowGaps[r] * px : 0;
+            top = baseline + d + (r + 1 < boxes.size() ? jot + extra : 0);
+        }
+        total = top;
+    }
+
+    // Rules between columns and rows, over the whole grid.
+    void drawRules()
+    {
+        const double rule = kRule * px;
+        const std::size_t columns = widths.size();
+        auto vertical = [&](const std::vector<int>& at, bool dashed) {
+            for (const int c : at) {
+                if (c < 0 || std::size_t(c) > columns)
+                    continue;
+                const double bx = std::clamp(boundaries[std::size_t(c)], rule / 2, width - rule / 2);
+                box.addLine(QPointF(bx, 0), QPointF(bx, total), rule, dashed);
+            }
+        };
+        vertical(a.ruleColumns, false);
+        vertical(a.dashedRuleColumns, true);
+        auto horizontal = [&](const std::vector<int>& at, bool dashed) {
+            for (const int r : at) {
+                if (r < 0 || std::size_t(r) > rowTops.size())
+                    continue;
+                const double by = std::clamp(std::size_t(r) == rowTops.size() ? total : rowTops[std::size_t(r)], rule / 2,
+                                             total - rule / 2);
+                box.addLine(QPointF(0, by), QPointF(width, by), rule, dashed);
+            }
+        };
+        horizontal(a.ruleRows, false);
+        horizontal(a.dashedRuleRows, true);
+    }
+
+    // The grid's middle goes on the axis.
+    TexBox onAxis() const
+    {
+        TexBox out;
+        for (TexItem item : box.items) {
+            const QPointF shift(0, -kAxis * px - total / 2);
+            item.at += shift;
+            item.to += shift;
+            item.rect.translate(shift);
+            out.items.push_back(item);
+        }
+        out.width = width;
+        out.height = kAxis * px + total / 2;
+        out.depth = total / 2 - kAxis * px;
+        return out;
+    }
+};
+
 } // namespace
 
 double TexTypesetter::size(TexStyle style) const
@@ -313,16 +424,27 @@ TexBox TexTypesetter::glyphBox(const Glyph& g, double scaleX, double scaleY)
     return box;
 }
 
+// One laid out atom of a list, or a space, before the list is joined.
+struct TexTypesetter::Piece {
+    TexClass cls;
+    TexBox box;
+    bool space;
+    TexStyle style;
+};
+
 TexBox TexTypesetter::list(const TexList& atoms, Ctx ctx)
 {
     if (++depth_ > kMaxTypesetDepth)
         throw TexError("formula nested too deeply");
-    struct Piece {
-        TexClass cls;
-        TexBox box;
-        bool space;
-        TexStyle style;
-    };
+    std::vector<Piece> laid = pieces(atoms, ctx);
+    settleBinaries(laid);
+    TexBox out = join(laid);
+    --depth_;
+    return out;
+}
+
+std::vector<TexTypesetter::Piece> TexTypesetter::pieces(const TexList& atoms, Ctx ctx)
+{
     std::vector<Piece> pieces;
     pieces.reserve(atoms.size());
     for (const TexAtom& a : atoms) {
@@ -352,7 +474,12 @@ TexBox TexTypesetter::list(const TexList& atoms, Ctx ctx)
         }
         pieces.push_back({cls, std::move(b), false, ctx.style});
     }
-    // A binary operator with nothing to combine on one side is ordinary.
+    return pieces;
+}
+
+// A binary operator with nothing to combine on one side is ordinary.
+void TexTypesetter::settleBinaries(std::vector<Piece>& pieces)
+{
     int prev = -1;
     for (int i = 0; i < int(pieces.size()); ++i) {
         Piece& p = pieces[std::size_t(i)];
@@ -371,10 +498,14 @@ TexBox TexTypesetter::list(const TexList& atoms, Ctx ctx)
     }
     if (prev >= 0 && pieces[std::size_t(prev)].cls == TexClass::bin)
         pieces[std::size_t(prev)].cls = TexClass::ord;
+}
 
+// The pieces side by side, with the space their classes put between them.
+TexBox TexTypesetter::join(const std::vector<Piece>& pieces) const
+{
     TexBox out;
     double x = 0;
-    prev = -1;
+    int prev = -1;
     for (int i = 0; i < int(pieces.size()); ++i) {
         const Piece& p = pieces[std::size_t(i)];
         if (p.space) {
@@ -397,37 +528,16 @@ TexBox TexTypesetter::list(const TexList& atoms, Ctx ctx)
     out.width = x;
     if (!pieces.empty() && pieces.size() == 1 && !pieces.front().space)
         out.italic = pieces.front().box.italic;
-    --depth_;
     return out;
 }
 
 TexBox TexTypesetter::atom(const TexAtom& a, Ctx ctx, TexClass* cls)
 {
     switch (a.kind) {
-    case TexAtom::Kind::symbol: {
-        TexBox b = symbol(a, ctx);
-        const bool display = ctx.style == TexStyle::display;
-        if (a.largeOp && (a.limits == TexAtom::Limits::limits || (display && a.limits == TexAtom::Limits::automatic)))
-            return limits(std::move(b), a, ctx);
-        // The lower script of a slanted operator tucks under its overhang.
-        return scripts(std::move(b), a, ctx, !a.largeOp, a.largeOp);
-    }
-    case TexAtom::Kind::group: {
-        TexBox b = list(a.body, ctx);
-        if (a.tag) {
-            // The tag after the formula, a quad and a half away.
-            const TexBox tag = list(*a.tag, Ctx{TexStyle::text, false});
-            const double x = b.width + 1.5 * em(ctx);
-            b.add(tag, x, 0);
-            b.width = x + tag.width;
-        }
-        // \mathop{...}\limits sets its scripts as limits; as in KaTeX, only
-        // when told, in display style too.
-        if (a.cls == TexClass::op && !a.tag && a.limits == TexAtom::Limits::limits)
-            return limits(std::move(b), a, ctx);
-        const bool single = a.body.size() == 1 && a.body.front().kind == TexAtom::Kind::symbol;
-        return scripts(std::move(b), a, ctx, single);
-    }
+    case TexAtom::Kind::symbol:
+        return symbolAtom(a, ctx);
+    case TexAtom::Kind::group:
+        return group(a, ctx);
     case TexAtom::Kind::fraction:
         // TeX spaces a fraction as an inner atom; KaTeX, whose spacing we
         // follow, as an ordinary one.
@@ -437,82 +547,23 @@ TexBox TexTypesetter::atom(const TexAtom& a, Ctx ctx, TexClass* cls)
         return scripts(radical(a, ctx), a, ctx, false);
     case TexAtom::Kind::delimited:
         return scripts(delimited(a, ctx), a, ctx, false);
-    case TexAtom::Kind::bigDelimiter: {
-        if (a.bigSize == 0) {
-            // \middle: as tall as the delimiters around it, once they are known.
-            const double total = middleTotal_ > 0 ? middleTotal_ : 0;
-            return scripts(delimiter(a.code, total, ctx), a, ctx, false);
-        }
-        // \big to \Bigg are the glyphs of the four size faces.
-        static const TexFace faces[] = {TexFace::size1, TexFace::size1, TexFace::size2, TexFace::size3, TexFace::size4};
-        const TexFace face = faces[std::clamp(a.bigSize, 1, 4)];
-        const double px = em(ctx);
-        if (const std::optional<Glyph> g = glyph(face, sizedCode(a.code, face), px, false)) {
-            const TexBox b = glyphBox(*g);
-            TexBox c;
-            c.add(b, 0, kAxis * px - (b.height - b.depth) / 2);
-            c.width = b.width;
-            return scripts(std::move(c), a, ctx, false);
-        }
-        static const double heights[] = {0, 1.2, 1.8, 2.4, 3.0};
-        return scripts(delimiter(a.code, heights[std::clamp(a.bigSize, 1, 4)] * px, ctx), a, ctx, false);
-    }
+    case TexAtom::Kind::bigDelimiter:
+        return scripts(bigDelimiter(a, ctx), a, ctx, false);
     case TexAtom::Kind::text:
         return scripts(text(a.text, a.face, ctx), a, ctx, false);
     case TexAtom::Kind::accent:
         return scripts(accent(a, ctx), a, ctx, false);
     case TexAtom::Kind::overline:
-    case TexAtom::Kind::underline: {
-        TexBox body = list(a.body, Ctx{ctx.style, true});
-        const double t = kRule * em(ctx);
-        TexBox out;
-        out.add(body, 0, 0);
-        if (a.kind == TexAtom::Kind::overline) {
-            out.addRule(0, -(body.height + 4 * t), body.width, t);
-            out.height = body.height + 5 * t;
-        } else {
-            out.addRule(0, body.depth + 3 * t, body.width, t);
-            out.depth = body.depth + 5 * t;
-        }
-        out.width = body.width;
-        return scripts(std::move(out), a, ctx, false);
-    }
+    case TexAtom::Kind::underline:
+        return scripts(line(a, ctx), a, ctx, false);
     case TexAtom::Kind::stack:
         return scripts(stack(a, ctx), a, ctx, false);
     case TexAtom::Kind::array:
         return scripts(array(a, ctx), a, ctx, false);
-    case TexAtom::Kind::opName: {
-        TexBox b = a.body.empty() ? text(a.text, TexFace::main, ctx) : list(a.body, ctx);
-        if (a.body.empty() && !a.text.isEmpty()) {
-            // The name's last letter keeps its italic correction (dif\/f).
-            b.italic = uprightItalicCorrection(a.text.back().unicode(), false) * em(ctx);
-            b.width += b.italic;
-        }
-        const bool display = ctx.style == TexStyle::display;
-        if (a.limits == TexAtom::Limits::limits || (display && a.limits == TexAtom::Limits::automatic))
-            return limits(std::move(b), a, ctx);
-        return scripts(std::move(b), a, ctx, false);
-    }
-    case TexAtom::Kind::brace: {
-        // The script of a brace goes above or below it, as an operator's limits do.
-        TexBox b = brace(a, ctx);
-        if (!a.sub && !a.sup)
-            return b;
-        const double px = em(ctx);
-        TexBox out;
-        const std::optional<TexList>& script = a.over ? a.sup : a.sub;
-        if (!script)
-            return scripts(std::move(b), a, ctx, false);
-        const TexBox s = list(*script, Ctx{scriptStyle(ctx.style), !a.over || ctx.cramped});
-        const double w = std::max(b.width, s.width);
-        out.add(b, (w - b.width) / 2, 0);
-        if (a.over)
-            out.add(s, (w - s.width) / 2, b.height + 0.2 * px + s.depth);
-        else
-            out.add(s, (w - s.width) / 2, -(b.depth + 0.2 * px + s.height));
-        out.width = w;
-        return out;
-    }
+    case TexAtom::Kind::opName:
+        return operatorName(a, ctx);
+    case TexAtom::Kind::brace:
+        return braceWithScript(a, ctx);
     case TexAtom::Kind::sizing:
     case TexAtom::Kind::rule:
     case TexAtom::Kind::phantom:
@@ -530,10 +581,111 @@ TexBox TexTypesetter::atom(const TexAtom& a, Ctx ctx, TexClass* cls)
     return {};
 }
 
+TexBox TexTypesetter::symbolAtom(const TexAtom& a, Ctx ctx)
+{
+    TexBox b = symbol(a, ctx);
+    const bool display = ctx.style == TexStyle::display;
+    if (a.largeOp && (a.limits == TexAtom::Limits::limits || (display && a.limits == TexAtom::Limits::automatic)))
+        return limits(std::move(b), a, ctx);
+    // The lower script of a slanted operator tucks under its overhang.
+    return scripts(std::move(b), a, ctx, !a.largeOp, a.largeOp);
+}
+
+TexBox TexTypesetter::group(const TexAtom& a, Ctx ctx)
+{
+    TexBox b = list(a.body, ctx);
+    if (a.tag) {
+        // The tag after the formula, a quad and a half away.
+        const TexBox tag = list(*a.tag, Ctx{TexStyle::text, false});
+        const double x = b.width + 1.5 * em(ctx);
+        b.add(tag, x, 0);
+        b.width = x + tag.width;
+    }
+    // \mathop{...}\limits sets its scripts as limits; as in KaTeX, only
+    // when told, in display style too.
+    if (a.cls == TexClass::op && !a.tag && a.limits == TexAtom::Limits::limits)
+        return limits(std::move(b), a, ctx);
+    const bool single = a.body.size() == 1 && a.body.front().kind == TexAtom::Kind::symbol;
+    return scripts(std::move(b), a, ctx, single);
+}
+
+TexBox TexTypesetter::bigDelimiter(const TexAtom& a, Ctx ctx)
+{
+    if (a.bigSize == 0) {
+        // \middle: as tall as the delimiters around it, once they are known.
+        const double total = middleTotal_ > 0 ? middleTotal_ : 0;
+        return delimiter(a.code, total, ctx);
+    }
+    // \big to \Bigg are the glyphs of the four size faces.
+    static const TexFace faces[] = {TexFace::size1, TexFace::size1, TexFace::size2, TexFace::size3, TexFace::size4};
+    const TexFace face = faces[std::clamp(a.bigSize, 1, 4)];
+    const double px = em(ctx);
+    if (const std::optional<Glyph> g = glyph(face, sizedCode(a.code, face), px, false)) {
+        const TexBox b = glyphBox(*g);
+        TexBox c;
+        c.add(b, 0, kAxis * px - (b.height - b.depth) / 2);
+        c.width = b.width;
+        return c;
+    }
+    static const double heights[] = {0, 1.2, 1.8, 2.4, 3.0};
+    return delimiter(a.code, heights[std::clamp(a.bigSize, 1, 4)] * px, ctx);
+}
+
+TexBox TexTypesetter::line(const TexAtom& a, Ctx ctx)
+{
+    TexBox body = list(a.body, Ctx{ctx.style, true});
+    const double t = kRule * em(ctx);
+    TexBox out;
+    out.add(body, 0, 0);
+    if (a.kind == TexAtom::Kind::overline) {
+        out.addRule(0, -(body.height + 4 * t), body.width, t);
+        out.height = body.height + 5 * t;
+    } else {
+        out.addRule(0, body.depth + 3 * t, body.width, t);
+        out.depth = body.depth + 5 * t;
+    }
+    out.width = body.width;
+    return out;
+}
+
+TexBox TexTypesetter::operatorName(const TexAtom& a, Ctx ctx)
+{
+    TexBox b = a.body.empty() ? text(a.text, TexFace::main, ctx) : list(a.body, ctx);
+    if (a.body.empty() && !a.text.isEmpty()) {
+        // The name's last letter keeps its italic correction (dif\/f).
+        b.italic = uprightItalicCorrection(a.text.back().unicode(), false) * em(ctx);
+        b.width += b.italic;
+    }
+    const bool display = ctx.style == TexStyle::display;
+    if (a.limits == TexAtom::Limits::limits || (display && a.limits == TexAtom::Limits::automatic))
+        return limits(std::move(b), a, ctx);
+    return scripts(std::move(b), a, ctx, false);
+}
+
+// The script of a brace goes above or below it, as an operator's limits do.
+TexBox TexTypesetter::braceWithScript(const TexAtom& a, Ctx ctx)
+{
+    TexBox b = brace(a, ctx);
+    if (!a.sub && !a.sup)
+        return b;
+    const double px = em(ctx);
+    TexBox out;
+    const std::optional<TexList>& script = a.over ? a.sup : a.sub;
+    if (!script)
+        return scripts(std::move(b), a, ctx, false);
+    const TexBox s = list(*script, Ctx{scriptStyle(ctx.style), !a.over || ctx.cramped});
+    const double w = std::max(b.width, s.width);
+    out.add(b, (w - b.width) / 2, 0);
+    if (a.over)
+        out.add(s, (w - s.width) / 2, b.height + 0.2 * px + s.depth);
+    else
+        out.add(s, (w - s.width) / 2, -(b.depth + 0.2 * px + s.height));
+    out.width = w;
+    return out;
+}
+
 TexBox TexTypesetter::more(const TexAtom& a, Ctx ctx)
 {
-    const double px = em(ctx);
-    const double t = kRule * px;
     switch (a.kind) {
     case TexAtom::Kind::sizing: {
         const double saved = scale_;
@@ -542,30 +694,10 @@ TexBox TexTypesetter::more(const TexAtom& a, Ctx ctx)
         scale_ = saved;
         return b;
     }
-    case TexAtom::Kind::rule: {
-        TexBox b;
-        b.width = std::max(0.0, a.em * px);
-        const double top = (a.em2 + a.em3) * px;
-        const double bottom = a.em3 * px;
-        b.addRule(0, -top, b.width, std::max(0.0, top - bottom));
-        b.height = std::max(0.0, top);
-        b.depth = std::max(0.0, -bottom);
-        return b;
-    }
-    case TexAtom::Kind::phantom: {
-        TexBox b = list(a.body, ctx);
-        if (a.variant <= 2)
-            b.items.clear();
-        if (a.variant == 1)
-            b.height = b.depth = 0;
-        if (a.variant == 2)
-            b.width = 0;
-        if (a.variant == 3 || a.variant == 4)
-            b.height = 0;
-        if (a.variant == 3 || a.variant == 5)
-            b.depth = 0;
-        return b;
-    }
+    case TexAtom::Kind::rule:
+        return rule(a, ctx);
+    case TexAtom::Kind::phantom:
+        return phantom(a, ctx);
     case TexAtom::Kind::lap: {
         const TexBox b = list(a.body, ctx);
         TexBox out;
@@ -573,52 +705,12 @@ TexBox TexTypesetter::more(const TexAtom& a, Ctx ctx)
         out.width = 0;
         return out;
     }
-    case TexAtom::Kind::raise: {
-        const TexBox b = list(a.body, ctx);
-        TexBox out;
-        const double up = a.variant == 1 ? kAxis * px - (b.height - b.depth) / 2 : a.em * px;
-        out.add(b, 0, up);
-        out.width = b.width;
-        out.height = std::max(0.0, b.height + up);
-        out.depth = std::max(0.0, b.depth - up);
-        return out;
-    }
-    case TexAtom::Kind::boxed: {
-        const TexBox b = list(a.body, a.wide ? Ctx{TexStyle::display, ctx.cramped} : ctx);
-        const double padX = 0.3 * px;
-        const double padY = a.variant == 1 ? 0.3 * px : 0.34 * px;
-        TexBox out;
-        out.add(b, padX, 0);
-        out.width = b.width + 2 * padX;
-        out.height = b.height + padY;
-        out.depth = b.depth + padY;
-        if (a.variant != 1) {
-            const double top = -out.height;
-            const double h = out.height + out.depth;
-            out.addRule(0, top, out.width, t);
-            out.addRule(0, out.depth - t, out.width, t);
-            out.addRule(0, top, t, h);
-            out.addRule(out.width - t, top, t, h);
-        }
-        return out;
-    }
-    case TexAtom::Kind::cancel: {
-        TexBox b = list(a.body, ctx);
-        const double top = -b.height;
-        const double bottom = b.depth;
-        if (a.variant == 3) {
-            const double y = -kAxis * px;
-            b.addLine(QPointF(0, y), QPointF(b.width, y), 0.08 * px);
-            return b;
-        }
-        // A hairline of the rule's width would fade to grey at text sizes.
-        const double pen = std::max(t, 1.0);
-        if (a.variant == 0 || a.variant == 2)
-            b.addLine(QPointF(0, bottom), QPointF(b.width, top), pen);
-        if (a.variant == 1 || a.variant == 2)
-            b.addLine(QPointF(0, top), QPointF(b.width, bottom), pen);
-        return b;
-    }
+    case TexAtom::Kind::raise:
+        return raise(a, ctx);
+    case TexAtom::Kind::boxed:
+        return boxed(a, ctx);
+    case TexAtom::Kind::cancel:
+        return cancel(a, ctx);
     case TexAtom::Kind::wideArrow:
         return wideArrow(a, ctx);
     case TexAtom::Kind::xarrow:
@@ -626,6 +718,92 @@ TexBox TexTypesetter::more(const TexAtom& a, Ctx ctx)
     default:
         return {};
     }
+}
+
+TexBox TexTypesetter::rule(const TexAtom& a, Ctx ctx)
+{
+    const double px = em(ctx);
+    TexBox b;
+    b.width = std::max(0.0, a.em * px);
+    const double top = (a.em2 + a.em3) * px;
+    const double bottom = a.em3 * px;
+    b.addRule(0, -top, b.width, std::max(0.0, top - bottom));
+    b.height = std::max(0.0, top);
+    b.depth = std::max(0.0, -bottom);
+    return b;
+}
+
+TexBox TexTypesetter::phantom(const TexAtom& a, Ctx ctx)
+{
+    TexBox b = list(a.body, ctx);
+    if (a.variant <= 2)
+        b.items.clear();
+    if (a.variant == 1)
+        b.height = b.depth = 0;
+    if (a.variant == 2)
+        b.width = 0;
+    if (a.variant == 3 || a.variant == 4)
+        b.height = 0;
+    if (a.variant == 3 || a.variant == 5)
+        b.depth = 0;
+    return b;
+}
+
+TexBox TexTypesetter::raise(const TexAtom& a, Ctx ctx)
+{
+    const double px = em(ctx);
+    const TexBox b = list(a.body, ctx);
+    TexBox out;
+    const double up = a.variant == 1 ? kAxis * px - (b.height - b.depth) / 2 : a.em * px;
+    out.add(b, 0, up);
+    out.width = b.width;
+    out.height = std::max(0.0, b.height + up);
+    out.depth = std::max(0.0, b.depth - up);
+    return out;
+}
+
+TexBox TexTypesetter::boxed(const TexAtom& a, Ctx ctx)
+{
+    const double px = em(ctx);
+    const double t = kRule * px;
+    const TexBox b = list(a.body, a.wide ? Ctx{TexStyle::display, ctx.cramped} : ctx);
+    const double padX = 0.3 * px;
+    const double padY = a.variant == 1 ? 0.3 * px : 0.34 * px;
+    TexBox out;
+    out.add(b, padX, 0);
+    out.width = b.width + 2 * padX;
+    out.height = b.height + padY;
+    out.depth = b.depth + padY;
+    if (a.variant != 1) {
+        const double top = -out.height;
+        const double h = out.height + out.depth;
+        out.addRule(0, top, out.width, t);
+        out.addRule(0, out.depth - t, out.width, t);
+        out.addRule(0, top, t, h);
+        out.addRule(out.width - t, top, t, h);
+    }
+    return out;
+}
+
+TexBox TexTypesetter::cancel(const TexAtom& a, Ctx ctx)
+{
+    const double px = em(ctx);
+    const double t = kRule * px;
+    TexBox b = list(a.body, ctx);
+    const double top = -b.height;
+    const double bottom = b.depth;
+    if (a.variant == 3) {
+        const double y = -kAxis * px;
+        b.addLine(QPointF(0, y), QPointF(b.width, y), 0.08 * px);
+        return b;
+    }
+    // A hairline of the rule's width would fade to grey at text sizes.
+    const double pen = std::max(t, 1.0);
+    if (a.variant == 0 || a.variant == 2)
+        b.addLine(QPointF(0, bottom), QPointF(b.width, top), pen);
+    if (a.variant == 1 || a.variant == 2)
+        b.addLine(QPointF(0, top), QPointF(b.width, bottom), pen);
+    return b;
 }
 
 TexBox TexTypesetter::brace(const TexAtom& a, Ctx ctx)
@@ -809,31 +987,8 @@ TexBox TexTypesetter::xarrow(const TexAtom& a, Ctx ctx)
 TexBox TexTypesetter::symbol(const TexAtom& a, Ctx ctx)
 {
     const double px = em(ctx);
-    if (a.largeOp) {
-        const TexFace face = ctx.style == TexStyle::display ? TexFace::size2 : TexFace::size1;
-        const std::optional<Glyph> g = glyph(face, a.code, px, false);
-        TexBox op = glyphBox(g ? *g : requireGlyph(TexFace::main, a.code, px));
-        const Glyph& used = g ? *g : requireGlyph(TexFace::main, a.code, px);
-        op.italic = std::max(0.0, used.ink.right() - used.advance);
-        // The integral signs' italic correction is TeX's, wider than their
-        // ink's overhang: without it the upper limit crowds the sign.
-        if (a.code >= 0x222B && a.code <= 0x2230)
-            op.italic = (face == TexFace::size2 ? 0.44445 : 0.19445) * px;
-        // Big operators sit centred on the axis; a slanted one (the
-        // integrals) takes its overhang as width, which its upper limit
-        // clears and its lower limit tucks under.
-        const double shift = (op.height - op.depth) / 2 - kAxis * px;
-        TexBox out;
-        out.add(op, 0, -shift);
-        out.width = op.width + op.italic;
-        out.italic = op.italic;
-        // The operators' boxes are an em tall, 1.6 em in display style,
-        // about the axis, however much of it the sign's ink fills.
-        const double half = (face == TexFace::size2 ? 0.8 : 0.5) * px;
-        out.height = std::max(out.height, kAxis * px + half);
-        out.depth = std::max(out.depth, half - kAxis * px);
-        return out;
-    }
+    if (a.largeOp)
+        return largeOperator(a, ctx);
     const Glyph g = requireGlyph(a.face, a.code, px);
     TexBox box = glyphBox(g);
     if (const auto joined = joinedArrowBox(a.code); joined && a.face == TexFace::main) {
@@ -868,25 +1023,58 @@ TexBox TexTypesetter::symbol(const TexAtom& a, Ctx ctx)
         box.italic = capitalItalicCorrection(a.face, a.code) * px;
         box.width += box.italic;
     }
-    if (a.negated) {
-        // The fonts' negation slash, drawn over the symbol from its left edge.
-        if (const std::optional<Glyph> not_ = glyph(TexFace::main, 0xE020, px, false)) {
-            const double width = box.width;
-            box.add(glyphBox(*not_), 0, 0);
-            box.width = width;
-            return box;
-        }
-        TexItem slash;
-        slash.type = TexItem::Type::line;
-        const double pad = 0.12 * px;
-        slash.at = QPointF(g.ink.left() + g.ink.width() * 0.22, std::max(g.ink.bottom(), 0.0) + pad);
-        slash.to = QPointF(g.ink.left() + g.ink.width() * 0.78, g.ink.top() - pad);
-        slash.width = kRule * px * 1.4;
-        box.items.push_back(slash);
-        box.height = std::max(box.height, -g.ink.top() + pad);
-        box.depth = std::max(box.depth, std::max(g.ink.bottom(), 0.0) + pad);
-    }
+    if (a.negated)
+        negate(box, g, px);
     return box;
+}
+
+TexBox TexTypesetter::largeOperator(const TexAtom& a, Ctx ctx)
+{
+    const double px = em(ctx);
+    const TexFace face = ctx.style == TexStyle::display ? TexFace::size2 : TexFace::size1;
+    const std::optional<Glyph> g = glyph(face, a.code, px, false);
+    TexBox op = glyphBox(g ? *g : requireGlyph(TexFace::main, a.code, px));
+    const Glyph& used = g ? *g : requireGlyph(TexFace::main, a.code, px);
+    op.italic = std::max(0.0, used.ink.right() - used.advance);
+    // The integral signs' italic correction is TeX's, wider than their
+    // ink's overhang: without it the upper limit crowds the sign.
+    if (a.code >= 0x222B && a.code <= 0x2230)
+        op.italic = (face == TexFace::size2 ? 0.44445 : 0.19445) * px;
+    // Big operators sit centred on the axis; a slanted one (the
+    // integrals) takes its overhang as width, which its upper limit
+    // clears and its lower limit tucks under.
+    const double shift = (op.height - op.depth) / 2 - kAxis * px;
+    TexBox out;
+    out.add(op, 0, -shift);
+    out.width = op.width + op.italic;
+    out.italic = op.italic;
+    // The operators' boxes are an em tall, 1.6 em in display style,
+    // about the axis, however much of it the sign's ink fills.
+    const double half = (face == TexFace::size2 ? 0.8 : 0.5) * px;
+    out.height = std::max(out.height, kAxis * px + half);
+    out.depth = std::max(out.depth, half - kAxis * px);
+    return out;
+}
+
+// The fonts' negation slash, drawn over the symbol from its left edge; a
+// line across its ink where no font has the slash.
+void TexTypesetter::negate(TexBox& box, const Glyph& g, double px) const
+{
+    if (const std::optional<Glyph> not_ = glyph(TexFace::main, 0xE020, px, false)) {
+        const double width = box.width;
+        box.add(glyphBox(*not_), 0, 0);
+        box.width = width;
+        return;
+    }
+    TexItem slash;
+    slash.type = TexItem::Type::line;
+    const double pad = 0.12 * px;
+    slash.at = QPointF(g.ink.left() + g.ink.width() * 0.22, std::max(g.ink.bottom(), 0.0) + pad);
+    slash.to = QPointF(g.ink.left() + g.ink.width() * 0.78, g.ink.top() - pad);
+    slash.width = kRule * px * 1.4;
+    box.items.push_back(slash);
+    box.height = std::max(box.height, -g.ink.top() + pad);
+    box.depth = std::max(box.depth, std::max(g.ink.bottom(), 0.0) + pad);
 }
 
 TexBox TexTypesetter::scripts(TexBox nucleus, const TexAtom& a, Ctx ctx, bool isCharacter, bool tuck)
@@ -1033,32 +1221,10 @@ TexBox TexTypesetter::radical(const TexAtom& a, Ctx ctx)
     const double t = kRule * px;
     const double phi = ctx.style == TexStyle::display ? kXHeight * px : t;
     double psi = t + phi / 4;
-    const double need = body.height + body.depth + psi + t;
-
-    // The sign comes in five sizes, 1, 1.2, 1.8, 2.4 and 3 em from its top to
-    // its foot; the first that reaches below the body is taken, and past the
-    // largest it is stretched to fit.
-    static const struct {
-        TexFace face;
-        double em;
-    } sizes[] = {{TexFace::main, 1.0}, {TexFace::size1, 1.2}, {TexFace::size2, 1.8}, {TexFace::size3, 2.4},
-                 {TexFace::size4, 3.0}};
-    std::optional<Glyph> surd;
+    const double fit = body.height + body.depth + psi + t;
     double nominal = 0;
     bool small = true;
-    const double fit = need;
-    for (const auto& size : sizes) {
-        const double extentPx = size.em * px;
-        if (const std::optional<Glyph> g = glyph(size.face, 0x221A, px, false)) {
-            surd = g;
-            nominal = extentPx;
-            small = size.face == TexFace::main;
-            if (extentPx >= fit)
-                break;
-        }
-    }
-    if (!surd)
-        throw TexError("no radical sign");
+    const Glyph surd = surdFor(fit, px, &nominal, &small);
     const bool stretched = nominal < fit;
     if (stretched)
         nominal = fit;
@@ -1068,14 +1234,14 @@ TexBox TexTypesetter::radical(const TexAtom& a, Ctx ctx)
         psi = (psi + nominal - t - body.height - body.depth) / 2;
     const double ruleTop = body.height + psi + t;
     const double extent = nominal;
-    const double scale = extent / std::max(0.01, surd->ink.height());
-    TexBox sign = glyphBox(*surd, 1, scale);
+    const double scale = extent / std::max(0.01, surd.ink.height());
+    TexBox sign = glyphBox(surd, 1, scale);
     const double up = ruleTop - sign.height;
     // The body starts at the sign's advance; the rule joins the sign's ink
     // and runs to the end of the body, at least to the sign's least width.
-    const double advance = stretched ? 1.056 * px : surd->advance;
+    const double advance = stretched ? 1.056 * px : surd.advance;
     const double least = (stretched ? 0.742 : small ? 0.853 : 1.02) * px;
-    const double ruleX = std::min(advance, std::max(0.0, surd->ink.right() - 0.02 * px));
+    const double ruleX = std::min(advance, std::max(0.0, surd.ink.right() - 0.02 * px));
     const double width = std::max(advance + body.width, least);
 
     TexBox root;
@@ -1088,8 +1254,39 @@ TexBox TexTypesetter::radical(const TexAtom& a, Ctx ctx)
     root.width = width;
     if (a.second.empty())
         return root;
+    return withIndex(std::move(root), a.second, px);
+}
 
-    const TexBox index = list(a.second, Ctx{TexStyle::scriptScript, false});
+// The sign comes in five sizes, 1, 1.2, 1.8, 2.4 and 3 em from its top to
+// its foot; the first that reaches `fit` is taken, else the largest (to be
+// stretched). Gives its nominal extent and whether it is the smallest.
+TexTypesetter::Glyph TexTypesetter::surdFor(double fit, double px, double* nominal, bool* small) const
+{
+    static const struct {
+        TexFace face;
+        double em;
+    } sizes[] = {{TexFace::main, 1.0}, {TexFace::size1, 1.2}, {TexFace::size2, 1.8}, {TexFace::size3, 2.4},
+                 {TexFace::size4, 3.0}};
+    std::optional<Glyph> surd;
+    for (const auto& size : sizes) {
+        const double extentPx = size.em * px;
+        if (const std::optional<Glyph> g = glyph(size.face, 0x221A, px, false)) {
+            surd = g;
+            *nominal = extentPx;
+            *small = size.face == TexFace::main;
+            if (extentPx >= fit)
+                break;
+        }
+    }
+    if (!surd)
+        throw TexError("no radical sign");
+    return *surd;
+}
+
+// A root's index, raised over the sign's left part.
+TexBox TexTypesetter::withIndex(TexBox root, const TexList& indexList, double px)
+{
+    const TexBox index = list(indexList, Ctx{TexStyle::scriptScript, false});
     const double raise = 0.6 * (root.height - root.depth);
     const double before = 5.0 / 18 * px;
     const double after = -10.0 / 18 * px;
@@ -1156,74 +1353,93 @@ TexBox TexTypesetter::delimiter(char32_t code, double total, Ctx ctx)
             return centred(glyphBox(*g));
         largest = g;
     }
-    if (const std::optional<Extensible> ext = extensible(code)) {
-        const std::optional<Glyph> rep = glyph(ext->face, ext->repeat, px, false);
-        if (rep && rep->ink.height() > 0) {
-            // Pieces from the top of the delimiter (y = 0) downwards.
-            TexBox stackBox;
-            double w = rep->advance;
-            auto place = [&](const Glyph& g, double inkTop, double scaleY) {
-                TexBox b = glyphBox(g, 1, scaleY);
-                TexItem item = b.items.front();
-                item.at = QPointF(0, inkTop - g.ink.top() * scaleY);
-                stackBox.items.push_back(item);
-                w = std::max(w, g.advance);
-            };
-            std::optional<Glyph> top = ext->top ? glyph(ext->face, ext->top, px, false) : std::nullopt;
-            std::optional<Glyph> bottom = ext->bottom ? glyph(ext->face, ext->bottom, px, false) : std::nullopt;
-            std::optional<Glyph> middle = ext->middle ? glyph(ext->face, ext->middle, px, false) : std::nullopt;
-            // A stack is its end pieces and a whole number of extenders (two
-            // at a time when a middle piece splits them), as tall as asked at
-            // the least.
-            // The bars' extender stands for 0.6 em in TeX's font, more than
-            // its ink: bars grow in steps of that.
-            const bool bar = code == '|' || code == 0x2225;
-            const double repeatHeight = bar ? 0.6 * px : rep->ink.height();
-            const double least = (top ? top->ink.height() : repeatHeight) + (bottom ? bottom->ink.height() : repeatHeight)
-                                 + (middle ? middle->ink.height() : 0);
-            const double step = (middle ? 2 : 1) * repeatHeight;
-            total = least + std::ceil(std::max(0.0, total - least) / step - 1e-6) * step;
-            double filledTop = 0;
-            double filledBottom = total;
-            if (top) {
-                place(*top, 0, 1);
-                filledTop = top->ink.height();
-            }
-            if (bottom) {
-                place(*bottom, total - bottom->ink.height(), 1);
-                filledBottom = total - bottom->ink.height();
-            }
-            const double overlap = 0.01 * px;
-            auto fill = [&](double from, double to) {
-                if (to - from <= 0)
-                    return;
-                const double scale = (to - from + 2 * overlap) / rep->ink.height();
-                place(*rep, from - overlap, scale);
-            };
-            if (middle) {
-                const double mTop = total / 2 - middle->ink.height() / 2;
-                place(*middle, mTop, 1);
-                fill(filledTop, mTop);
-                fill(mTop + middle->ink.height(), filledBottom);
-            } else {
-                fill(filledTop, filledBottom);
-            }
-            // The stack's top is at y = 0; its middle goes on the axis.
-            TexBox placed;
-            for (TexItem item : stackBox.items) {
-                item.at += QPointF(0, -axis - total / 2);
-                placed.items.push_back(item);
-            }
-            placed.width = w;
-            placed.height = axis + total / 2;
-            placed.depth = total / 2 - axis;
-            return placed;
-        }
-    }
+    if (std::optional<TexBox> stacked = stackedDelimiter(code, total, px))
+        return std::move(*stacked);
     if (!largest)
         largest = requireGlyph(TexFace::main, code, px);
     const double scale = total / std::max(0.01, largest->ink.height());
     return centred(glyphBox(*largest, 1, std::max(1.0, scale)));
+}
+
+// A delimiter built of its pieces, its middle on the axis; none for one
+// that has no pieces.
+std::optional<TexBox> TexTypesetter::stackedDelimiter(char32_t code, double total, double px) const
+{
+    const std::optional<Extensible> ext = extensible(code);
+    if (!ext)
+        return std::nullopt;
+    const std::optional<Glyph> rep = glyph(ext->face, ext->repeat, px, false);
+    if (!rep || rep->ink.height() <= 0)
+        return std::nullopt;
+    const std::optional<Glyph> top = ext->top ? glyph(ext->face, ext->top, px, false) : std::nullopt;
+    const std::optional<Glyph> bottom = ext->bottom ? glyph(ext->face, ext->bottom, px, false) : std::nullopt;
+    const std::optional<Glyph> middle = ext->middle ? glyph(ext->face, ext->middle, px, false) : std::nullopt;
+    // A stack is its end pieces and a whole number of extenders (two
+    // at a time when a middle piece splits them), as tall as asked at
+    // the least.
+    // The bars' extender stands for 0.6 em in TeX's font, more than
+    // its ink: bars grow in steps of that.
+    const bool bar = code == '|' || code == 0x2225;
+    const double repeatHeight = bar ? 0.6 * px : rep->ink.height();
+    const double least = (top ? top->ink.height() : repeatHeight) + (bottom ? bottom->ink.height() : repeatHeight)
+                         + (middle ? middle->ink.height() : 0);
+    const double step = (middle ? 2 : 1) * repeatHeight;
+    total = least + std::ceil(std::max(0.0, total - least) / step - 1e-6) * step;
+    const TexBox stackBox = stackPieces(*rep, top, middle, bottom, total, px);
+    // The stack's top is at y = 0; its middle goes on the axis.
+    const double axis = kAxis * px;
+    TexBox placed;
+    for (TexItem item : stackBox.items) {
+        item.at += QPointF(0, -axis - total / 2);
+        placed.items.push_back(item);
+    }
+    placed.width = stackBox.width;
+    placed.height = axis + total / 2;
+    placed.depth = total / 2 - axis;
+    return placed;
+}
+
+// The pieces of a stacked delimiter `total` tall, from its top (y = 0)
+// downwards; the box's width is the widest piece's advance.
+TexBox TexTypesetter::stackPieces(const Glyph& rep, const std::optional<Glyph>& top, const std::optional<Glyph>& middle,
+                                  const std::optional<Glyph>& bottom, double total, double px)
+{
+    TexBox stackBox;
+    double w = rep.advance;
+    auto place = [&](const Glyph& g, double inkTop, double scaleY) {
+        TexBox b = glyphBox(g, 1, scaleY);
+        TexItem item = b.items.front();
+        item.at = QPointF(0, inkTop - g.ink.top() * scaleY);
+        stackBox.items.push_back(item);
+        w = std::max(w, g.advance);
+    };
+    double filledTop = 0;
+    double filledBottom = total;
+    if (top) {
+        place(*top, 0, 1);
+        filledTop = top->ink.height();
+    }
+    if (bottom) {
+        place(*bottom, total - bottom->ink.height(), 1);
+        filledBottom = total - bottom->ink.height();
+    }
+    const double overlap = 0.01 * px;
+    auto fill = [&](double from, double to) {
+        if (to - from <= 0)
+            return;
+        const double scale = (to - from + 2 * overlap) / rep.ink.height();
+        place(rep, from - overlap, scale);
+    };
+    if (middle) {
+        const double mTop = total / 2 - middle->ink.height() / 2;
+        place(*middle, mTop, 1);
+        fill(filledTop, mTop);
+        fill(mTop + middle->ink.height(), filledBottom);
+    } else {
+        fill(filledTop, filledBottom);
+    }
+    stackBox.width = w;
+    return stackBox;
 }
 
 TexBox TexTypesetter::accent(const TexAtom& a, Ctx ctx)
@@ -1305,90 +1521,13 @@ TexBox TexTypesetter::array(const TexAtom& a, Ctx ctx)
         }
         boxes.push_back(std::move(line));
     }
+    ArrayGrid grid{a, px, widths};
+    grid.placeColumns();
     // Rows are a baseline skip apart (1.2 em, times the array's stretch) at
     // the least.
-    const double strutHeight = 0.7 * 1.2 * a.stretch * cellPx;
-    const double strutDepth = 0.3 * 1.2 * a.stretch * cellPx;
-    const double jot = a.aligned || a.variant == 2 ? 0.3 * px : 0;
-    auto alignOf = [&](std::size_t c) {
-        if (a.aligned)
-            return c % 2 == 0 ? u'r' : u'l';
-        return a.columns.isEmpty() ? u'c' : a.columns[qsizetype(std::min<std::size_t>(c, std::size_t(a.columns.size()) - 1))].unicode();
-    };
-    std::vector<double> xs(columns, 0);
-    std::vector<double> boundaries(columns + 1, 0); // where a vertical rule goes
-    const double pad = a.outerPadding ? a.columnGap * px / 2 : 0;
-    double x = pad;
-    for (std::size_t c = 0; c < columns; ++c) {
-        if (c > 0) {
-            const double gap = a.aligned ? (c % 2 == 1 || a.variant == 3 ? 0 : 1.0 * px) : a.columnGap * px;
-            boundaries[c] = x + gap / 2;
-            x += gap;
-        }
-        xs[c] = x;
-        x += widths[c];
-    }
-    const double width = x + pad;
-    boundaries[columns] = width;
-
-    TexBox grid;
-    double top = 0;
-    std::vector<double> rowTops;
-    for (std::size_t r = 0; r < boxes.size(); ++r) {
-        rowTops.push_back(top);
-        double h = strutHeight;
-        double d = strutDepth;
-        for (const TexBox& b : boxes[r]) {
-            h = std::max(h, b.height);
-            d = std::max(d, b.depth);
-        }
-        const double baseline = top + h;
-        for (std::size_t c = 0; c < boxes[r].size(); ++c) {
-            const TexBox& b = boxes[r][c];
-            const char16_t align = alignOf(c);
-            const double cx = align == u'l' ? xs[c] : align == u'r' ? xs[c] + widths[c] - b.width : xs[c] + (widths[c] - b.width) / 2;
-            grid.add(b, cx, -baseline);
-        }
-        const double extra = r < a.rowGaps.size() ? a.rowGaps[r] * px : 0;
-        top = baseline + d + (r + 1 < boxes.size() ? jot + extra : 0);
-    }
-    const double total = top;
-    // Rules between columns and rows, over the whole grid.
-    const double rule = kRule * px;
-    auto vertical = [&](const std::vector<int>& at, bool dashed) {
-        for (const int c : at) {
-            if (c < 0 || std::size_t(c) > columns)
-                continue;
-            const double bx = std::clamp(boundaries[std::size_t(c)], rule / 2, width - rule / 2);
-            grid.addLine(QPointF(bx, 0), QPointF(bx, total), rule, dashed);
-        }
-    };
-    vertical(a.ruleColumns, false);
-    vertical(a.dashedRuleColumns, true);
-    auto horizontal = [&](const std::vector<int>& at, bool dashed) {
-        for (const int r : at) {
-            if (r < 0 || std::size_t(r) > rowTops.size())
-                continue;
-            const double by = std::clamp(std::size_t(r) == rowTops.size() ? total : rowTops[std::size_t(r)], rule / 2,
-                                         total - rule / 2);
-            grid.addLine(QPointF(0, by), QPointF(width, by), rule, dashed);
-        }
-    };
-    horizontal(a.ruleRows, false);
-    horizontal(a.dashedRuleRows, true);
-    // The grid's middle goes on the axis.
-    TexBox out;
-    for (TexItem item : grid.items) {
-        const QPointF shift(0, -kAxis * px - total / 2);
-        item.at += shift;
-        item.to += shift;
-        item.rect.translate(shift);
-        out.items.push_back(item);
-    }
-    out.width = width;
-    out.height = kAxis * px + total / 2;
-    out.depth = total / 2 - kAxis * px;
-    return out;
+    grid.placeRows(boxes, 0.7 * 1.2 * a.stretch * cellPx, 0.3 * 1.2 * a.stretch * cellPx);
+    grid.drawRules();
+    return grid.onAxis();
 }
 
 TexBox TexTypesetter::text(const QString& text, TexFace face, Ctx ctx)
