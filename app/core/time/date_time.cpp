@@ -81,8 +81,8 @@ public:
 
     std::optional<QDate> date()
     {
-        const std::optional<int> year = this->year();
-        if (!year)
+        int year = 0;
+        if (!this->year(year))
             return std::nullopt;
         int month = 1, day = 1;
         if (take(u'-')) {
@@ -96,7 +96,7 @@ public:
         }
         if (month < 0 || day < 0)
             return std::nullopt;
-        const QDate date(*year, month, day);
+        const QDate date(year, month, day);
         if (!date.isValid())
             return std::nullopt;
         return date;
@@ -139,20 +139,21 @@ private:
     }
 
     // Four digits, or with a sign four to six (the expanded form).
-    std::optional<int> year()
+    bool year(int& out)
     {
         const bool negative = at(u'-');
         if (!take(u'+') && !take(u'-')) {
-            const int value = digits(s_, pos_, 4);
-            return value < 0 ? std::nullopt : std::optional<int>(value);
+            out = digits(s_, pos_, 4);
+            return out >= 0;
         }
         const qsizetype start = pos_;
         int value = 0;
         while (pos_ < s_.size() && pos_ - start < 6 && s_[pos_] >= u'0' && s_[pos_] <= u'9')
             value = value * 10 + (s_[pos_++].unicode() - u'0');
         if (pos_ - start < 4)
-            return std::nullopt;
-        return negative ? -value : value;
+            return false;
+        out = negative ? -value : value;
+        return true;
     }
 
     // A minute or second field: absent is fine, present must be two digits.
