@@ -10,10 +10,11 @@
 // screen painted) and streamed in random pieces (the longest and the mean
 // update): a table of 1,000 rows, a list of 1,200 items, one word of
 // 100,000 characters (three ways) and a reply of a megabyte; and a thread
-// whose reply is that megabyte opened in the transcript: the time to its
-// first painted frame and the longest turn of the loop while the rest is
-// built; the same for a reply that holds the list of 1,200 items and for a
-// megabyte of paragraphs that each hold a link, a citation and a formula.
+// whose reply is that megabyte opened in the transcript of a window on
+// screen: the time to its first painted frame and the longest turn of the
+// loop while the rest is built; the same for a reply that holds the list of
+// 1,200 items and for a megabyte of paragraphs that each hold a link, a
+// citation and a formula.
 #include "ui/chat/markdown/agent_markdown.h"
 #include "ui/chat/markdown/markdown_parser.h"
 #include "ui/chat/markdown/tex/tex_formula.h"
@@ -361,12 +362,25 @@ Turns idleTurns()
     return turns;
 }
 
-// A thread whose last reply is `reply`, opened: from showing the
-// transcript to its first painted frame; then the loop runs until the
-// rest is built, and its longest turn (the gap between two ticks of a 1 ms
-// timer, and the most CPU time between two) is the frame the user could
-// have waited for. Then the window is narrowed: the turn that lays it out,
-// and the longest turn while the rest is laid out again.
+// Shows an empty window and runs the loop until the platform has exposed
+// and painted it; the milliseconds that took.
+double showAndWaitForExpose(QWidget& window)
+{
+    QElapsedTimer clock;
+    clock.start();
+    window.show();
+    while (!window.testAttribute(Qt::WA_Mapped) && clock.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// A thread whose last reply is `reply`, opened in a window on screen: from
+// showing the transcript to its first painted frame; then the loop runs
+// until the rest is built, and its longest turn (the gap between two ticks
+// of a 1 ms timer, and the most CPU time between two) is the frame the user
+// could have waited for. Then the window is narrowed: the turn that lays it
+// out, and the longest turn while the rest is laid out again.
 void openThreadWithReply(benchmark::State& state, const QString& reply)
 {
     const DateTime at = DateTime::now();
@@ -374,6 +388,7 @@ void openThreadWithReply(benchmark::State& state, const QString& reply)
         ChatCards::say(ChatAuthor::user(), QStringLiteral("Analizza il fascicolo"), at, QStringLiteral("u1")),
         ChatCards::say(ChatAuthor::agent(), reply, at, QStringLiteral("a1")),
     };
+    double windowShown = 0;
     double firstFrame = 0;
     Turns built;
     double resized = 0;
@@ -384,11 +399,21 @@ void openThreadWithReply(benchmark::State& state, const QString& reply)
         transcript->replaceAll(messages);
         QWidget window;
         window.resize(1000, 760);
+        // The window is on screen before the thread opens, as the program's
+        // is: one shown in the same turn is exposed only in the next, so the
+        // repaint below painted nothing and the platform's first expose (the
+        // window's buffer made and first written, the process's first paint)
+        // counted as a turn of the build.
+        windowShown = std::max(windowShown, showAndWaitForExpose(window));
+        if (!window.testAttribute(Qt::WA_Mapped)) {
+            state.SkipWithError("the window was never exposed: its repaint would paint nothing");
+            break;
+        }
         QElapsedTimer clock;
         clock.start();
         auto* view = new TranscriptView(container, transcript, QStringLiteral("t1"), &window);
         view->setGeometry(0, 0, 1000, 760);
-        window.show();
+        view->show();
         view->flushLayout();
         window.repaint();
         firstFrame = std::max(firstFrame, clock.nsecsElapsed() / 1e6);
@@ -409,6 +434,7 @@ void openThreadWithReply(benchmark::State& state, const QString& reply)
         relaid = {std::max(relaid.longestMs, r.longestMs), std::max(relaid.longestCpuMs, r.longestCpuMs),
                   std::max(relaid.busyForMs, r.busyForMs)};
     }
+    state.counters["window_exposed_ms"] = windowShown;
     state.counters["first_frame_ms"] = firstFrame;
     state.counters["longest_turn_after_ms"] = built.longestMs;
     state.counters["longest_turn_cpu_after_ms"] = built.longestCpuMs;
