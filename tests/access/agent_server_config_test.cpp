@@ -208,7 +208,11 @@ protected:
         return awaitTask(AgentServerConfig::check(key, texts, limits, &credentials));
     }
 
-    KeyCheckLimits limits{2000ms, 300ms, 300ms, 1048576};
+    // Long enough for a loaded machine never to run into them; a case about
+    // a limit running out sets a short one.
+    static constexpr KeyCheckLimits longLimits{10000ms, 10000ms, 10000ms, 1048576};
+    static constexpr KeyCheckLimits shortLimits{2000ms, 300ms, 300ms, 1048576};
+    KeyCheckLimits limits = longLimits;
 };
 
 TEST_F(KeyCheckTest, EveryReplyHasItsOutcome)
@@ -218,6 +222,7 @@ TEST_F(KeyCheckTest, EveryReplyHasItsOutcome)
         ScriptedReply reply;
         KeyCheck outcome;
         std::optional<QString> text;
+        bool runsOutOfTime = false; // checked under the short limits
     };
     const QString timeText = it.noAnswerInTime;
     const Case cases[] = {
@@ -240,12 +245,13 @@ TEST_F(KeyCheckTest, EveryReplyHasItsOutcome)
          it.serverError(302)},
         {"body of 2 MB", ScriptedReply::text(200, QByteArray(2 * 1024 * 1024, 'a')), KeyCheck::unverified, it.unexpected},
         {"body not utf-8", ScriptedReply::text(200, "\xff\xfe"), KeyCheck::unverified, it.unexpected},
-        {"no head in time", ScriptedReply::silence(), KeyCheck::unverified, timeText},
-        {"silent body", ScriptedReply::stream().write("{").stall(), KeyCheck::unverified, timeText},
+        {"no head in time", ScriptedReply::silence(), KeyCheck::unverified, timeText, true},
+        {"silent body", ScriptedReply::stream().write("{").stall(), KeyCheck::unverified, timeText, true},
         {"cut short", ScriptedReply::text(200, "{}").declareLength(50).cut(), KeyCheck::unverified, it.cannotReachAgent},
     };
     for (const auto& c : cases) {
         service.reply("GET", "/v1/tools", c.reply);
+        limits = c.runsOutOfTime ? shortLimits : longLimits;
         const KeyCheckResult result = check(QStringLiteral("candidate"));
         EXPECT_EQ(result.outcome, c.outcome) << c.name;
         EXPECT_EQ(result.text, c.text) << c.name;
@@ -273,6 +279,7 @@ TEST_F(KeyCheckTest, SendsTheCandidateKeyWithTheComputersHeaders)
 TEST_F(KeyCheckTest, TheChecksConnectionIsClosedAtOnce)
 {
     service.reply("GET", "/v1/tools", ScriptedReply::silence());
+    limits = shortLimits;
     EXPECT_EQ(check(QStringLiteral("k")).outcome, KeyCheck::unverified);
     EXPECT_TRUE(waitUntil([this]() { return service.openConnections() == 0; }, 2000));
 }

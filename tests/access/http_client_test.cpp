@@ -18,10 +18,10 @@ struct Outcome {
     std::optional<HttpPhase> phase;
 };
 
-QCoro::Task<Outcome> fetch(HttpClient* client, HttpRequest request, HttpLimits limits)
+// What a reply sent already comes to.
+QCoro::Task<Outcome> collect(HttpReply* reply)
 {
     Outcome outcome;
-    auto reply = client->send(request, limits);
     try {
         co_await reply->head();
         outcome.status = reply->status();
@@ -31,6 +31,12 @@ QCoro::Task<Outcome> fetch(HttpClient* client, HttpRequest request, HttpLimits l
         outcome.phase = e.phase();
     }
     co_return outcome;
+}
+
+QCoro::Task<Outcome> fetch(HttpClient* client, HttpRequest request, HttpLimits limits)
+{
+    auto reply = client->send(request, limits);
+    co_return co_await collect(reply.get());
 }
 
 HttpRequest get(const QUrl& base, const QString& path)
@@ -255,25 +261,48 @@ TEST_F(HttpClientTest, ARequestWaitingForAFreeConnectionDoesNotRunIntoTheConnect
 {
     service.reply("GET", "/held", ScriptedReply::stream().waitFor("go").write("held"));
     service.reply("GET", "/x", ScriptedReply::text(200, "x"));
-    HttpClient client(150ms);
+    // Every connection is held by a request past its own connect phase (its
+    // head is in). The held requests run under the same limit from when they
+    // are sent: one that a busy machine did not see connected in time ran
+    // into it and holds nothing, and then the set-up starts over with a
+    // longer limit.
+    std::unique_ptr<HttpClient> client;
     std::vector<std::unique_ptr<HttpReply>> held;
+    std::chrono::milliseconds limit = 150ms;
+    for (;; limit *= 2) {
+        ASSERT_LE(limit, 4800ms) << "the held requests never got past their connect limit";
+        held.clear();
+        client = std::make_unique<HttpClient>(limit);
+        for (int i = 0; i < HttpClient::kConnectionsPerHost; ++i)
+            held.push_back(client->send(get(service.baseUrl(), "/held")));
+        bool allHeld = true;
+        for (auto& h : held) {
+            try {
+                awaitTask(h->head());
+            } catch (const HttpError&) {
+                allHeld = false;
+            }
+        }
+        if (allHeld)
+            break;
+    }
+
+    auto waiting = client->send(get(service.baseUrl(), "/x"));
+    // A limit started when the request was sent would come due before this
+    // timer, however late the event loop gets to either: timers fire in the
+    // order they fall due.
+    bool wellPastTheLimit = false;
+    QTimer::singleShot(3 * limit, client.get(), [&] { wellPastTheLimit = true; });
+    ASSERT_TRUE(waitUntil([&] { return wellPastTheLimit; }, 60000));
+    EXPECT_FALSE(waiting->isFinished());
+    for (const auto& h : held)
+        ASSERT_FALSE(h->isFinished()) << "a held connection was let go";
+
     for (int i = 0; i < HttpClient::kConnectionsPerHost; ++i)
-        held.push_back(client.send(get(service.baseUrl(), "/held")));
-    ASSERT_TRUE(service.waitForRequests(HttpClient::kConnectionsPerHost));
-    bool ended = false;
-    Outcome waiting;
-    // Runs on the event loop from here on; the task lives to the end of the test.
-    auto sending = [](HttpClient* c, HttpRequest r, Outcome* out, bool* flag) -> QCoro::Task<void> {
-        *out = co_await fetch(c, r, {});
-        *flag = true;
-    }(&client, get(service.baseUrl(), "/x"), &waiting, &ended);
-    // Well past the connect limit, the request still waits for its turn.
-    spinFor(500);
-    EXPECT_FALSE(ended) << (waiting.error ? int(*waiting.error) : -1);
-    service.release("go");
-    ASSERT_TRUE(waitUntil([&] { return ended; }));
-    EXPECT_FALSE(waiting.error);
-    EXPECT_EQ(waiting.body, "x");
+        service.release("go");
+    const Outcome o = awaitTask(collect(waiting.get()));
+    EXPECT_FALSE(o.error);
+    EXPECT_EQ(o.body, "x");
 }
 
 // Long-lived replies (run streams) each take a connection of a pool of their

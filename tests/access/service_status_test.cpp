@@ -21,13 +21,16 @@ class ServiceStatusTest : public ServiceAccessTest {
 protected:
 
     // A status whose version lookup answers only when the test says so.
-    std::unique_ptr<ServiceStatus> makeStatus(const AccessTexts& texts = AccessTexts::it())
+    // The limits are long enough for a loaded machine never to run into
+    // them; a case about a limit running out asks for a short one.
+    std::unique_ptr<ServiceStatus> makeStatus(const AccessTexts& texts = AccessTexts::it(),
+                                              std::chrono::milliseconds limit = 10000ms)
     {
         ServiceStatusOptions options;
         options.poll = 3600000ms; // the tests trigger checks themselves
-        options.connect = 1000ms;
-        options.head = 300ms;
-        options.chunk = 300ms;
+        options.connect = 10000ms;
+        options.head = limit;
+        options.chunk = limit;
         options.followLifecycle = false;
         options.versionLookup = [this](std::function<void(QString)> answer) { answerVersion = std::move(answer); };
         return std::make_unique<ServiceStatus>(texts, credentials, options);
@@ -127,6 +130,7 @@ TEST_F(ServiceStatusTest, EveryReplyFoldsIntoTheFlags)
         ScriptedReply reply;
         bool fromStale; // after a 503 "earlier" and then a failed check
         Flags after;
+        bool runsOutOfTime = false; // checked under a short limit
     };
     const Case cases[] = {
         {"200 healthy", ScriptedReply::json(200, Json::parse(R"({"schema":1,"maintenance":false})")), true, {}},
@@ -163,13 +167,13 @@ TEST_F(ServiceStatusTest, EveryReplyFoldsIntoTheFlags)
         {"body of 65537 bytes", ScriptedReply::text(200, statusBodyOfSize(65537)), false, {false, true, false, QString()}},
         {"body of 65536 bytes", ScriptedReply::text(200, statusBodyOfSize(65536)), false,
          {false, false, false, QString(65536 - 45, QLatin1Char('a'))}},
-        {"no head in time", ScriptedReply::silence(), false, {false, true, false, QString()}},
+        {"no head in time", ScriptedReply::silence(), false, {false, true, false, QString()}, true},
         {"silent body", ScriptedReply::stream(200, "application/json").write("{").stall(), false,
-         {false, true, false, QString()}},
+         {false, true, false, QString()}, true},
         {"cut short", ScriptedReply::text(200, "{}").declareLength(40).cut(), false, {false, true, false, QString()}},
     };
     for (const auto& c : cases) {
-        auto status = makeStatus();
+        auto status = c.runsOutOfTime ? makeStatus(AccessTexts::it(), 300ms) : makeStatus();
         if (c.fromStale) {
             service.reply("GET", "/v1/client/status", ScriptedReply::json(503, Json{{"message", "earlier"}}));
             awaitTask(status->check());
