@@ -6,11 +6,13 @@
 
 #include "core/theme/app_theme.h"
 #include "features/workspace/workspace_notifier.h"
+#include "ui/common/page_thumbnail.h"
 #include "ui/panel/side_panel.h"
 #include "ui/shell/resize_handle.h"
 
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <map>
 
 namespace quillory {
@@ -125,11 +127,21 @@ protected:
         if (QWidget* focused = QApplication::focusWidget())
             focused->clearFocus();
         settle();
+        SidePanel* panel = shell()->findChild<SidePanel*>();
+        // A page thumbnail shows its skeleton until its page image is made in
+        // the background: a look taken before that tells how far the render
+        // got, not which theme is shown.
+        EXPECT_TRUE(waitUntil([&] {
+            const auto thumbnails = panel->findChildren<PageThumbnail*>();
+            return std::none_of(thumbnails.begin(), thumbnails.end(), [](const PageThumbnail* t) {
+                return t->isVisible() && t->height() > 0 && t->state() == PageThumbnail::State::loading;
+            });
+        }, 30000)) << "the panel's thumbnails drew their pages";
+        settle();
         Look out;
         for (QWidget* w : shell()->findChildren<QWidget*>())
             if (w->isVisible())
                 out.palettes[pathOf(w, shell())] = paletteOf(w);
-        SidePanel* panel = shell()->findChild<SidePanel*>();
         // The strip, the tab's toolbar and the line of checks under it.
         out.top = panel->grab(QRect(0, 0, panel->width(), 140)).toImage().convertToFormat(QImage::Format_RGB32);
         return out;
