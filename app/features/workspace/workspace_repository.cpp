@@ -318,16 +318,18 @@ void runPartsNow(QThreadPool* pool, qsizetype parts, const Part& run)
         for (qsizetype p = next.fetch_add(1); p < parts; p = next.fetch_add(1))
             run(p);
     };
-    QSemaphore finished;
+    // Each helper holds the semaphore it releases: this thread may go on
+    // (and its frame end) while the helper is still inside the release.
+    const auto finished = std::make_shared<QSemaphore>();
     int helpers = 0;
-    for (qsizetype i = 1; i < parts && pool->tryStart([&] {
+    for (qsizetype i = 1; i < parts && pool->tryStart([&work, finished] {
              work();
-             finished.release();
+             finished->release();
          });
          ++i)
         ++helpers;
     work();
-    finished.acquire(helpers);
+    finished->acquire(helpers);
 }
 
 } // namespace
