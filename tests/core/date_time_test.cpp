@@ -210,7 +210,7 @@ QString localText(const QDate& date, int hour, int minute, int second)
 }
 
 // Reads every minute (and a late second of each) of the given local hours
-// forwards and then backwards, so that an hour read after a neighbour has
+// forwards and then backwards, so that a time read after another of its day has
 // been kept meets what was kept, and compares each with Qt.
 void expectReadAsQtDoes(const char* tz, const QDate& date, int fromHour, int toHour)
 {
@@ -243,6 +243,10 @@ TEST_F(LocalZone, LocalTimesAroundDaylightSavingChangesReadAsQtConvertsThem)
     const Case cases[] = {
         {"Europe/Rome", QDate(2024, 3, 31), 0, 6},   // 02:00 becomes 03:00
         {"Europe/Rome", QDate(2024, 10, 27), 0, 6},  // 03:00 becomes 02:00
+        {"Europe/Rome", QDate(2024, 3, 30), 20, 24}, // the days either side of the changes
+        {"Europe/Rome", QDate(2024, 4, 1), 0, 4},
+        {"Europe/Rome", QDate(2024, 10, 26), 20, 24},
+        {"Europe/Rome", QDate(2024, 10, 28), 0, 4},
         {"Europe/Rome", QDate(1980, 4, 6), 0, 4},    // an older rule: the change at 00:00
         {"Europe/Rome", QDate(1980, 4, 5), 20, 24},  // the evening before it
         {"America/New_York", QDate(2024, 3, 10), 0, 5},
@@ -272,7 +276,7 @@ TEST_F(LocalZone, LocalTimesFarFromNowAndAtMidnightReadAsQtConvertsThem)
     };
     for (const char* tz : {"Europe/Rome", "America/New_York"}) {
         use(tz);
-        // Twice: the second pass reads hours that the first one kept.
+        // Twice: the second pass reads days that the first one kept.
         for (int pass = 0; pass < 2; ++pass)
             for (const Case& k : cases) {
                 const QString text = localText(k.date, k.hour, k.minute, k.second);

@@ -51,39 +51,41 @@ std::int64_t qtOffsetMillisAt(std::int64_t utcMillis)
     return std::int64_t(QDateTime::fromMSecsSinceEpoch(utcMillis, Qt::LocalTime).offsetFromUtc()) * 1000;
 }
 
-// The zone offsets of recently read local hours, one table per thread.
+// The zone offsets of recently read local days, one table per thread.
 // Every conversion through Qt takes the C library's process-wide zone lock,
-// which serialises workers that read thousands of stored times at once. An
-// hour is kept only when the offset Qt gives its start holds for three hours
-// on either side of it, so an hour near a daylight-saving change (in a gap,
-// repeated, or beside one) always goes to Qt. The table is dropped when TZ
-// changes, as Qt follows it.
+// which serialises workers that read thousands of stored times at once. A
+// day is kept only when the offset Qt gives its midnight holds from three
+// hours before it to three hours after it ends, so a day with a
+// daylight-saving change in it or beside it (a gap, a repeated hour) always
+// goes to Qt. Days rather than hours, so that the stored times of a year of
+// work are mostly found. The table is dropped when TZ changes, as Qt follows
+// it.
 class LocalOffsets {
 public:
     std::int64_t utcMillis(std::int64_t wall)
     {
         followZone();
-        const std::int64_t hour = floorDiv(wall, 3600);
-        Slot& slot = slots_[std::size_t(hour & (kSlots - 1))];
-        if (slot.known && slot.hour == hour)
+        const std::int64_t day = floorDiv(wall, 86400);
+        Slot& slot = slots_[std::size_t(day & (kSlots - 1))];
+        if (slot.known && slot.day == day)
             return wall * 1000 - slot.offsetMillis;
-        const std::int64_t start = hour * 3600;
+        const std::int64_t start = day * 86400;
         const std::int64_t offset = start * 1000 - qtUtcMillis(start);
-        // No change of offset can make any time of this hour repeated or
+        // No change of offset can make any time of this day repeated or
         // missing unless it falls within this margin (changes are shorter).
         constexpr std::int64_t margin = 3 * 3600;
         if (qtOffsetMillisAt((start - margin) * 1000 - offset) != offset
-            || qtOffsetMillisAt((start + 3600 + margin) * 1000 - offset) != offset)
+            || qtOffsetMillisAt((start + 86400 + margin) * 1000 - offset) != offset)
             return qtUtcMillis(wall);
-        slot = {true, hour, offset};
+        slot = {true, day, offset};
         return wall * 1000 - offset;
     }
 
 private:
-    static constexpr std::size_t kSlots = 64;
+    static constexpr std::size_t kSlots = 512;
     struct Slot {
         bool known = false;
-        std::int64_t hour = 0;
+        std::int64_t day = 0;
         std::int64_t offsetMillis = 0;
     };
 
