@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <tuple>
+#include <vector>
 #include <ctime>
 
 using namespace quillory;
@@ -180,6 +182,131 @@ TEST_F(LocalZone, LocalFormsHaveNoZoneAndFollowDaylightSaving)
         ASSERT_TRUE(back) << k.tz;
         EXPECT_FALSE(back->isUtc());
         EXPECT_EQ(back->microsSinceEpoch(), k.micros) << k.tz;
+    }
+}
+
+// What Qt makes of a local wall-clock time ("24:00" is the next midnight).
+std::int64_t qtLocalMicros(const QDate& date, int hour, int minute, int second)
+{
+    QDateTime local(date, QTime(hour % 24, minute, second), Qt::LocalTime);
+    if (hour == 24)
+        local = local.addDays(1);
+    return local.toMSecsSinceEpoch() * 1000;
+}
+
+QString localText(const QDate& date, int hour, int minute, int second)
+{
+    const int year = date.year();
+    QString yearText = QString::number(std::abs(year)).rightJustified(year >= 0 && year <= 9999 ? 4 : 6, u'0');
+    if (year < 0)
+        yearText.prepend(u'-');
+    return QStringLiteral("%1-%2-%3T%4:%5:%6")
+        .arg(yearText)
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'))
+        .arg(hour, 2, 10, QLatin1Char('0'))
+        .arg(minute, 2, 10, QLatin1Char('0'))
+        .arg(second, 2, 10, QLatin1Char('0'));
+}
+
+// Reads every minute (and a late second of each) of the given local hours
+// forwards and then backwards, so that a time read after another of its day has
+// been kept meets what was kept, and compares each with Qt.
+void expectReadAsQtDoes(const char* tz, const QDate& date, int fromHour, int toHour)
+{
+    std::vector<std::tuple<int, int, int>> times;
+    for (int hour = fromHour; hour < toHour; ++hour)
+        for (int minute = 0; minute < 60; ++minute) {
+            times.emplace_back(hour, minute, 0);
+            times.emplace_back(hour, minute, 59);
+        }
+    const std::size_t forwards = times.size();
+    times.insert(times.end(), times.rbegin(), times.rend());
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const auto [hour, minute, second] = times[i];
+        const QString text = localText(date, hour, minute, second);
+        const std::optional<DateTime> read = DateTime::parseIso8601(text);
+        ASSERT_TRUE(read) << tz << " " << text.toStdString();
+        EXPECT_EQ(read->microsSinceEpoch(), qtLocalMicros(date, hour, minute, second))
+            << tz << " " << text.toStdString() << (i < forwards ? " (forwards)" : " (backwards)");
+        EXPECT_FALSE(read->isUtc());
+    }
+}
+
+TEST_F(LocalZone, LocalTimesAroundDaylightSavingChangesReadAsQtConvertsThem)
+{
+    struct Case {
+        const char* tz;
+        QDate date;
+        int fromHour, toHour;
+    };
+    const Case cases[] = {
+        {"Europe/Rome", QDate(2024, 3, 31), 0, 6},   // 02:00 becomes 03:00
+        {"Europe/Rome", QDate(2024, 10, 27), 0, 6},  // 03:00 becomes 02:00
+        {"Europe/Rome", QDate(2024, 3, 30), 20, 24}, // the days either side of the changes
+        {"Europe/Rome", QDate(2024, 4, 1), 0, 4},
+        {"Europe/Rome", QDate(2024, 10, 26), 20, 24},
+        {"Europe/Rome", QDate(2024, 10, 28), 0, 4},
+        {"Europe/Rome", QDate(1980, 4, 6), 0, 4},    // an older rule: the change at 00:00
+        {"Europe/Rome", QDate(1980, 4, 5), 20, 24},  // the evening before it
+        {"America/New_York", QDate(2024, 3, 10), 0, 5},
+        {"America/New_York", QDate(2024, 11, 3), 0, 4},
+        {"Australia/Lord_Howe", QDate(2024, 4, 7), 0, 4},  // half an hour back at 02:00
+        {"Australia/Lord_Howe", QDate(2024, 10, 6), 0, 4}, // half an hour on at 02:00
+    };
+    for (const Case& k : cases) {
+        use(k.tz);
+        expectReadAsQtDoes(k.tz, k.date, k.fromHour, k.toHour);
+    }
+}
+
+TEST_F(LocalZone, LocalTimesFarFromNowAndAtMidnightReadAsQtConvertsThem)
+{
+    struct Case {
+        QDate date;
+        int hour, minute, second;
+    };
+    const Case cases[] = {
+        {QDate(1, 1, 1), 12, 0, 0},          {QDate(-44, 3, 15), 11, 30, 0},     {QDate(1866, 12, 12), 10, 0, 0},
+        {QDate(1893, 10, 31), 23, 30, 0},    {QDate(1900, 1, 1), 0, 0, 0},       {QDate(1916, 6, 4), 12, 0, 0},
+        {QDate(1944, 7, 1), 3, 0, 0},        {QDate(1969, 12, 31), 23, 59, 59},  {QDate(1970, 1, 1), 0, 0, 0},
+        {QDate(2038, 1, 19), 4, 14, 7},      {QDate(2038, 7, 1), 12, 0, 0},      {QDate(2100, 6, 15), 8, 0, 0},
+        {QDate(2999, 12, 31), 23, 0, 0},     {QDate(9999, 12, 31), 23, 59, 59},  {QDate(2024, 3, 30), 24, 0, 0},
+        {QDate(2024, 10, 26), 24, 0, 0},     {QDate(2024, 7, 1), 24, 0, 0},
+    };
+    for (const char* tz : {"Europe/Rome", "America/New_York"}) {
+        use(tz);
+        // Twice: the second pass reads days that the first one kept.
+        for (int pass = 0; pass < 2; ++pass)
+            for (const Case& k : cases) {
+                const QString text = localText(k.date, k.hour, k.minute, k.second);
+                const std::optional<DateTime> read = DateTime::parseIso8601(text);
+                ASSERT_TRUE(read) << tz << " " << text.toStdString();
+                EXPECT_EQ(read->microsSinceEpoch(), qtLocalMicros(k.date, k.hour, k.minute, k.second))
+                    << tz << " " << text.toStdString() << " pass " << pass;
+            }
+    }
+}
+
+TEST_F(LocalZone, ALocalTimeReadAgainAfterTheZoneChangesFollowsTheNewZone)
+{
+    const QString text = QStringLiteral("2024-07-01T12:00:00.250");
+    constexpr std::int64_t noonUtc = 1719835200LL * kSecond;
+    struct Case {
+        const char* tz;
+        std::int64_t micros;
+    };
+    const Case cases[] = {
+        {"Europe/Rome", noonUtc - 2 * 3600 * kSecond + 250'000},
+        {"America/New_York", noonUtc + 4 * 3600 * kSecond + 250'000},
+        {"UTC", noonUtc + 250'000},
+        {"Europe/Rome", noonUtc - 2 * 3600 * kSecond + 250'000},
+    };
+    for (const Case& k : cases) {
+        use(k.tz);
+        const std::optional<DateTime> read = DateTime::parseIso8601(text);
+        ASSERT_TRUE(read) << k.tz;
+        EXPECT_EQ(read->microsSinceEpoch(), k.micros) << k.tz;
     }
 }
 

@@ -644,6 +644,26 @@ TEST_F(Repository, ARestartReadsEachDocumentsHeadAndItsPagesOnlyWhenAskedFor)
     EXPECT_EQ(shared->notices().value(), nullptr);
 }
 
+TEST_F(Repository, TheHeadsAreReadWhileEveryWorkerIsBusyWithOtherWork)
+{
+    // At start-up the workers may all be busy (the first screen's render):
+    // the heads, read in several parts, must not wait for them.
+    const StoredWorkspace original = longDocuments(130);
+    repository()->save(original);
+
+    StoredWorkspacePtr loaded;
+    {
+        HeldPool held(backgroundPool());
+        EXPECT_TRUE(held.ranWithoutThePool([&] { loaded = repository()->load(); }));
+    }
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->documents.size(), original.documents.size());
+    for (qsizetype i = 0; i < loaded->documents.size(); ++i) {
+        EXPECT_EQ(loaded->documents[i].first, original.documents[i].first) << "the index's order";
+        EXPECT_EQ(loaded->documents[i].second->metadata().title(), original.documents[i].second->metadata().title());
+    }
+}
+
 TEST_F(Repository, ADocumentFileWithItsPagesBeforeItsOtherMembersIsReadWhole)
 {
     repository()->save(longDocuments(1));

@@ -2,8 +2,11 @@
 
 #include <QTimeZone>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 
 namespace quillory {
 
@@ -28,6 +31,81 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b)
         --q;
     return q;
 }
+
+constexpr std::int64_t kEpochJulianDay = 2440588;
+
+// What Qt makes of a local wall-clock time, in milliseconds since the epoch;
+// `wall` counts seconds from 1970-01-01T00:00 on the local clock.
+std::int64_t qtUtcMillis(std::int64_t wall)
+{
+    const std::int64_t day = floorDiv(wall, 86400);
+    const int second = int(wall - day * 86400);
+    return QDateTime(QDate::fromJulianDay(day + kEpochJulianDay), QTime(second / 3600, second / 60 % 60, second % 60),
+                     Qt::LocalTime)
+        .toMSecsSinceEpoch();
+}
+
+// The zone's offset from UTC at an instant, in milliseconds, as Qt gives it.
+std::int64_t qtOffsetMillisAt(std::int64_t utcMillis)
+{
+    return std::int64_t(QDateTime::fromMSecsSinceEpoch(utcMillis, Qt::LocalTime).offsetFromUtc()) * 1000;
+}
+
+// The zone offsets of recently read local days, one table per thread.
+// Every conversion through Qt takes the C library's process-wide zone lock,
+// which serialises workers that read thousands of stored times at once. A
+// day is kept only when the offset Qt gives its midnight holds from three
+// hours before it to three hours after it ends, so a day with a
+// daylight-saving change in it or beside it (a gap, a repeated hour) always
+// goes to Qt. Days rather than hours, so that the stored times of a year of
+// work are mostly found. The table is dropped when TZ changes, as Qt follows
+// it.
+class LocalOffsets {
+public:
+    std::int64_t utcMillis(std::int64_t wall)
+    {
+        followZone();
+        const std::int64_t day = floorDiv(wall, 86400);
+        Slot& slot = slots_[std::size_t(day & (kSlots - 1))];
+        if (slot.known && slot.day == day)
+            return wall * 1000 - slot.offsetMillis;
+        const std::int64_t start = day * 86400;
+        const std::int64_t offset = start * 1000 - qtUtcMillis(start);
+        // No change of offset can make any time of this day repeated or
+        // missing unless it falls within this margin (changes are shorter).
+        constexpr std::int64_t margin = 3 * 3600;
+        if (qtOffsetMillisAt((start - margin) * 1000 - offset) != offset
+            || qtOffsetMillisAt((start + 86400 + margin) * 1000 - offset) != offset)
+            return qtUtcMillis(wall);
+        slot = {true, day, offset};
+        return wall * 1000 - offset;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 512;
+    struct Slot {
+        bool known = false;
+        std::int64_t day = 0;
+        std::int64_t offsetMillis = 0;
+    };
+
+    void followZone()
+    {
+        const char* tz = std::getenv("TZ");
+        const bool set = tz != nullptr;
+        if (set == zoneSet_ && (!set || zone_ == tz))
+            return;
+        zoneSet_ = set;
+        zone_ = set ? tz : "";
+        slots_.fill(Slot{});
+    }
+
+    std::array<Slot, kSlots> slots_{};
+    bool zoneSet_ = false;
+    std::string zone_;
+};
+
+thread_local LocalOffsets localOffsets;
 
 // Reads exactly `count` digits at `pos`; returns -1 when they are not there.
 int digits(QStringView s, qsizetype& pos, int count)
@@ -64,11 +142,10 @@ struct IsoClock {
             const std::int64_t midnight = QDateTime(date, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
             return midnight + (std::int64_t(hour) * 3600 + minute * 60 + second - offsetSeconds) * 1000;
         }
-        // Local wall-clock time: let Qt resolve the zone offset for that day.
-        QDateTime local(date, QTime(hour == 24 ? 0 : hour, minute, second), Qt::LocalTime);
-        if (hour == 24)
-            local = local.addDays(1);
-        return local.toMSecsSinceEpoch();
+        // Local wall-clock time: the zone's offset for that moment.
+        const std::int64_t wall = (date.toJulianDay() - kEpochJulianDay) * 86400 + std::int64_t(hour) * 3600
+                                  + minute * 60 + second;
+        return localOffsets.utcMillis(wall);
     }
 };
 

@@ -8,9 +8,10 @@
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QSemaphore>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -304,6 +305,35 @@ StoredWorkspacePtr WorkspaceRepository::loadIndex()
     }
 }
 
+namespace {
+
+// Runs parts 0 to `parts` - 1 on this thread and on the workers free now.
+// A worker busy with other work (the first screen's render) is not waited
+// for: a job queued behind it would hold the whole read until it ends.
+template<typename Part>
+void runPartsNow(QThreadPool* pool, qsizetype parts, const Part& run)
+{
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        for (qsizetype p = next.fetch_add(1); p < parts; p = next.fetch_add(1))
+            run(p);
+    };
+    // Each helper holds the semaphore it releases: this thread may go on
+    // (and its frame end) while the helper is still inside the release.
+    const auto finished = std::make_shared<QSemaphore>();
+    int helpers = 0;
+    for (qsizetype i = 1; i < parts && pool->tryStart([&work, finished] {
+             work();
+             finished->release();
+         });
+         ++i)
+        ++helpers;
+    work();
+    finished->acquire(helpers);
+}
+
+} // namespace
+
 // What reading deferred pages found, for the store of the interface thread:
 // the stores of those reads that met a file they could not read now, or a
 // newer format. A read sets a damaged file aside itself.
@@ -353,14 +383,7 @@ QList<DocumentPtr> WorkspaceRepository::readDocumentHeads(const QStringList& ids
             }
         }
     };
-    if (parts == 1) {
-        readPart(0);
-    } else {
-        QList<qsizetype> all;
-        for (qsizetype p = 0; p < parts; ++p)
-            all.append(p);
-        QtConcurrent::blockingMap(backgroundPool(), all, readPart);
-    }
+    runPartsNow(backgroundPool(), parts, readPart);
     for (const std::unique_ptr<LocalStore>& store : stores)
         store_->adoptReadState(*store);
     for (const std::exception_ptr& error : errors)
